@@ -1,0 +1,15 @@
+#include "Log.h"
+
+Q_LOGGING_CATEGORY(logDictation, "com.pardu.wendlow.dictation")
+Q_LOGGING_CATEGORY(logHotkey, "com.pardu.wendlow.hotkey")
+Q_LOGGING_CATEGORY(logPermissions, "com.pardu.wendlow.permissions")
+Q_LOGGING_CATEGORY(logCleanup, "com.pardu.wendlow.cleanup")
+Q_LOGGING_CATEGORY(logMedia, "com.pardu.wendlow.media")
+Q_LOGGING_CATEGORY(logStartTiming, "com.pardu.wendlow.StartTiming")
+Q_LOGGING_CATEGORY(logStore, "com.pardu.wendlow.store")
+Q_LOGGING_CATEGORY(logCapture, "com.pardu.wendlow.capture")
+Q_LOGGING_CATEGORY(logSpeech, "com.pardu.wendlow.speech")
+Q_LOGGING_CATEGORY(logIntake, "com.pardu.wendlow.intake")
+Q_LOGGING_CATEGORY(logInsert, "com.pardu.wendlow.insert")
+Q_LOGGING_CATEGORY(logLanguageModel, "com.pardu.wendlow.languagemodel")
+Q_LOGGING_CATEGORY(logApp, "com.pardu.wendlow.app")

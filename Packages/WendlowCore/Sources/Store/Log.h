@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Logging categories "com.pardu.wendlow.<area>". Dictated text is never logged, only counts.
+Q_DECLARE_LOGGING_CATEGORY(logDictation)
+Q_DECLARE_LOGGING_CATEGORY(logHotkey)
+Q_DECLARE_LOGGING_CATEGORY(logPermissions)
+Q_DECLARE_LOGGING_CATEGORY(logCleanup)
+Q_DECLARE_LOGGING_CATEGORY(logMedia)
+Q_DECLARE_LOGGING_CATEGORY(logStartTiming)
+Q_DECLARE_LOGGING_CATEGORY(logStore)
+Q_DECLARE_LOGGING_CATEGORY(logCapture)
+Q_DECLARE_LOGGING_CATEGORY(logSpeech)
+Q_DECLARE_LOGGING_CATEGORY(logIntake)
+Q_DECLARE_LOGGING_CATEGORY(logInsert)
+Q_DECLARE_LOGGING_CATEGORY(logLanguageModel)
+Q_DECLARE_LOGGING_CATEGORY(logApp)

@@ -1,0 +1,78 @@
+# Helpers shared by the kits, their tests, the fuzzers and the benchmarks.
+
+set(WENDLOW_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+set(WENDLOW_TEST_TIMEOUT 300)
+
+# wendlow_add_kit(<Kit> [LIBS <targets>...])
+# One static library "Wendlow<Kit>" from every source file of the calling folder
+# (subfolders included). Consumers include headers by file name.
+function(wendlow_add_kit kit)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(Wendlow${kit} STATIC ${sources})
+  target_include_directories(Wendlow${kit} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(Wendlow${kit} PUBLIC ${ARG_LIBS})
+  set_target_properties(Wendlow${kit} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# wendlow_add_tests(<label> LIBS <targets>... [GUI <tst_name>...])
+# One Qt Test executable per tst_*.cpp of the calling folder; the other .cpp files of the
+# folder are shared by that folder's tests. Tests run on the offscreen platform unless
+# named under X11 (they then need scripts/desktop-session).
+function(wendlow_add_tests label)
+  if(WENDLOW_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS;X11" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER support EXCLUDE REGEX "/tst_[^/]*\\.cpp$")
+  if(support)
+    add_library(${label}TestSupport STATIC ${support})
+    target_include_directories(${label}TestSupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${label}TestSupport PUBLIC ${ARG_LIBS} WendlowTestSupport Qt6::Test)
+    set(extra ${label}TestSupport)
+  endif()
+  foreach(src ${tests})
+    get_filename_component(name ${src} NAME_WE)
+    set(target ${label}_${name})
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${extra} WendlowTestSupport Qt6::Test)
+    target_compile_definitions(${target} PRIVATE
+      WENDLOW_SOURCE_DIR="${WENDLOW_ROOT}" WENDLOW_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    add_test(NAME ${label}.${name} COMMAND ${target})
+    if(name IN_LIST ARG_X11)
+      set(platform xcb)
+    else()
+      set(platform offscreen)
+    endif()
+    set_tests_properties(${label}.${name} PROPERTIES
+      LABELS ${label} TIMEOUT ${WENDLOW_TEST_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=${platform};WENDLOW_SOURCE_DIR=${WENDLOW_ROOT}")
+  endforeach()
+endfunction()
+
+# wendlow_add_fuzzer(<name> SOURCES <files>... LIBS <targets>... [CORPUS <folder>])
+# A libFuzzer target, built only in the fuzz configuration, run for 20 seconds as a test.
+function(wendlow_add_fuzzer name)
+  if(NOT WENDLOW_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+  add_test(NAME Fuzz.${name}
+           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+                   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+                   LSAN_OPTIONS=suppressions=${WENDLOW_ROOT}/cmake/lsan.supp
+                   $<TARGET_FILE:${name}> -max_total_time=20 -timeout=10 -rss_limit_mb=2048
+                   ${corpus} ${ARG_CORPUS})
+  set_tests_properties(Fuzz.${name} PROPERTIES LABELS Fuzz TIMEOUT 120
+                       FIXTURES_REQUIRED ${name}-corpus)
+  add_test(NAME Fuzz.${name}.corpus COMMAND ${CMAKE_COMMAND} -E make_directory ${corpus})
+  set_tests_properties(Fuzz.${name}.corpus PROPERTIES FIXTURES_SETUP ${name}-corpus LABELS Fuzz)
+endfunction()
