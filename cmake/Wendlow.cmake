@@ -14,6 +14,10 @@ function(wendlow_add_kit kit)
   target_include_directories(Wendlow${kit} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(Wendlow${kit} PUBLIC ${ARG_LIBS})
   set_target_properties(Wendlow${kit} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(WENDLOW_FUZZ)
+    # The fuzz build compiles only what its fuzzers link.
+    set_target_properties(Wendlow${kit} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 # wendlow_add_tests(<label> LIBS <targets>... [GUI <tst_name>...])
