@@ -1,0 +1,12 @@
+#pragma once
+
+class QScreen;
+
+// The screen that holds the mouse pointer.
+namespace PointerScreen {
+
+// The first screen whose frame, grown by one point on every side, contains the pointer;
+// else the primary screen; none without screens.
+QScreen *current();
+
+} // namespace PointerScreen
