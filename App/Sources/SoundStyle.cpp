@@ -1,0 +1,116 @@
+#include "SoundStyle.h"
+
+#include "Defaults.h"
+
+#include <QFile>
+#include <QSoundEffect>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Names
+{
+    const char *raw;
+    const char *display;
+    const char *start;
+    const char *stop;
+};
+
+constexpr Names names[] = {
+    {"chime", "Chime", "wendlow-start", "wendlow-stop"},
+    {"pop", "Pop", "wendlow-pop-start", "wendlow-pop-stop"},
+    {"click", "Click", "wendlow-click-start", "wendlow-click-stop"},
+    {"bell", "Bell", "wendlow-bell-start", "wendlow-bell-stop"},
+    {"droplet", "Droplet", "wendlow-drop-start", "wendlow-drop-stop"},
+};
+
+std::vector<std::unique_ptr<QSoundEffect>> &previewPlayers()
+{
+    static std::vector<std::unique_ptr<QSoundEffect>> players;
+    return players;
+}
+
+} // namespace
+
+std::optional<SoundStyle> SoundStyle::fromRawValue(const QString &raw)
+{
+    for (const SoundStyle style : allCases()) {
+        if (style.rawValue() == raw)
+            return style;
+    }
+    return std::nullopt;
+}
+
+QString SoundStyle::rawValue() const { return QString::fromLatin1(names[m_value].raw); }
+QString SoundStyle::displayName() const { return QString::fromLatin1(names[m_value].display); }
+QString SoundStyle::startTone() const { return QString::fromLatin1(names[m_value].start); }
+QString SoundStyle::stopTone() const { return QString::fromLatin1(names[m_value].stop); }
+
+std::optional<QUrl> SoundStyle::url(const QString &toneName)
+{
+    const QString path = QStringLiteral(":/Sounds/%1.wav").arg(toneName);
+    if (!QFile::exists(path))
+        return std::nullopt;
+    return QUrl(QStringLiteral("qrc") + path);
+}
+
+std::optional<SoundStyle> SoundStyle::saved(Moment moment)
+{
+    const auto raw = Defaults::shared().string(QString::fromLatin1(moment == Moment::start ? startKey : stopKey));
+    if (!raw)
+        return chime;
+    return fromRawValue(*raw);
+}
+
+std::optional<SoundStyle> SoundStyle::current(Moment moment)
+{
+    const auto start = saved(Moment::start);
+    if (moment == Moment::start || !start)
+        return start;
+    return saved(Moment::stop);
+}
+
+void SoundStyle::apply(std::optional<SoundStyle> start, std::optional<SoundStyle> stop, bool differentStop)
+{
+    const QString off = QStringLiteral("off");
+    Defaults &defaults = Defaults::shared();
+    defaults.setString(QString::fromLatin1(startKey), start ? start->rawValue() : off);
+    QString stopValue = off;
+    if (start)
+        stopValue = differentStop ? (stop ? stop->rawValue() : off) : start->rawValue();
+    defaults.setString(QString::fromLatin1(stopKey), stopValue);
+}
+
+float SoundStyle::volume()
+{
+    const double value = Defaults::shared().number(QString::fromLatin1(volumeKey)).value_or(0.7);
+    if (value <= 0.1)
+        return 0.1f;
+    if (value > 1.0)
+        return 1.0f;
+    return float(value);
+}
+
+void SoundStyle::preview(std::optional<SoundStyle> start, std::optional<SoundStyle> stop)
+{
+    auto &players = previewPlayers();
+    players.clear();
+    const std::optional<QString> entries[2] = {start ? std::optional(start->startTone()) : std::nullopt,
+                                               stop ? std::optional(stop->stopTone()) : std::nullopt};
+    for (int i = 0; i < 2; ++i) {
+        if (!entries[i])
+            continue;
+        const auto location = url(*entries[i]);
+        if (!location)
+            continue;
+        auto player = std::make_unique<QSoundEffect>();
+        player->setSource(*location);
+        player->setVolume(volume());
+        QSoundEffect *raw = player.get();
+        players.push_back(std::move(player));
+        QTimer::singleShot(i * 700, raw, [raw] { raw->play(); });
+    }
+}
