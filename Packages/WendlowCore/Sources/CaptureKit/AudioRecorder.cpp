@@ -141,7 +141,7 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
     if (!device)
         device = devices.defaultInput();
     if (!device) {
-        qCWarning(logCapture) << "No microphone to record from";
+        qCCritical(logCapture) << "No microphone to record from";
         return CaptureError::noMicrophone;
     }
 
@@ -172,7 +172,7 @@ std::optional<CaptureError> AudioRecorder::begin(const std::shared_ptr<Tap> &tap
 {
     if (device.sampleRate == 0 || device.channels == 0) {
         m_engine.reset();
-        qCWarning(logCapture) << "The microphone has no usable input format";
+        qCCritical(logCapture) << "The microphone has no usable input format";
         return CaptureError::noMicrophone;
     }
     const Clock::time_point t0 = Clock::now();
@@ -181,7 +181,7 @@ std::optional<CaptureError> AudioRecorder::begin(const std::shared_ptr<Tap> &tap
     });
     if (!started) {
         m_engine.reset();
-        qCWarning(logCapture) << "The microphone stream did not start";
+        qCCritical(logCapture) << "The microphone stream did not start";
         return CaptureError::noMicrophone;
     }
     const Clock::time_point t1 = Clock::now();
