@@ -170,19 +170,23 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
 std::optional<CaptureError> AudioRecorder::begin(const std::shared_ptr<Tap> &tap, Clock::time_point mark,
                                                  const AudioSource &device)
 {
-    if (device.sampleRate == 0 || device.channels == 0) {
+    const auto fail = [this] {
         m_engine.reset();
-        qCCritical(logCapture) << "The microphone has no usable input format";
+        std::lock_guard lock(m_reportLock);
+        m_lastStart.reset();
         return CaptureError::noMicrophone;
+    };
+    if (device.sampleRate == 0 || device.channels == 0) {
+        qCCritical(logCapture) << "The microphone has no usable input format";
+        return fail();
     }
     const Clock::time_point t0 = Clock::now();
     const bool started = m_engine->start([this, tap](const float *samples, std::size_t count) {
         receive(tap, samples, count);
     });
     if (!started) {
-        m_engine.reset();
         qCCritical(logCapture) << "The microphone stream did not start";
-        return CaptureError::noMicrophone;
+        return fail();
     }
     const Clock::time_point t1 = Clock::now();
     {

@@ -12,9 +12,10 @@ public:
 
     bool start(Buffers buffers) override
     {
-        if (m_devices.startFails)
+        const int number = m_devices.starts++;
+        if (m_devices.failingStart >= 0 && number >= m_devices.failingStart)
             return false;
-        const std::size_t start = std::size_t(m_devices.starts++);
+        const std::size_t start = std::size_t(number);
         if (start < m_devices.buffersPerStart.size()) {
             for (const std::vector<float> &buffer : m_devices.buffersPerStart[start])
                 buffers(buffer.data(), buffer.size());

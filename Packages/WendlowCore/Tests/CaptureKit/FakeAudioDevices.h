@@ -11,7 +11,8 @@ class FakeAudioDevices : public AudioDevices
 public:
     std::vector<AudioSource> sourceList;
     std::optional<QString> defaultName;
-    bool startFails = false;
+    // The start (0 the first) from which every stream start fails; -1 for none.
+    int failingStart = -1;
     // The buffers of the first start, the second, ...; later starts deliver nothing.
     std::vector<std::vector<std::vector<float>>> buffersPerStart;
     int starts = 0;

@@ -198,11 +198,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withSource");
         QTest::addColumn<bool>("defaultIsMonitor");
         QTest::addColumn<bool>("withoutFormat");
-        QTest::addColumn<bool>("startFails");
-        QTest::addRow("no source at all") << false << false << false << false;
-        QTest::addRow("only the monitor of an output") << false << true << false << false;
-        QTest::addRow("an input without sample rate") << true << false << true << false;
-        QTest::addRow("a stream that does not start") << true << false << false << true;
+        QTest::addColumn<int>("failingStart");
+        QTest::addRow("no source at all") << false << false << false << -1;
+        QTest::addRow("only the monitor of an output") << false << true << false << -1;
+        QTest::addRow("an input without sample rate") << true << false << true << -1;
+        QTest::addRow("a stream that does not start") << true << false << false << 0;
+        QTest::addRow("a restart that does not start") << true << false << false << 1;
     }
 
     void noMicrophone()
@@ -210,7 +211,7 @@ private Q_SLOTS:
         QFETCH(bool, withSource);
         QFETCH(bool, defaultIsMonitor);
         QFETCH(bool, withoutFormat);
-        QFETCH(bool, startFails);
+        QFETCH(int, failingStart);
         FakeAudioDevices devices;
         FakeAudioScope scope(devices);
         if (withSource) {
@@ -224,12 +225,14 @@ private Q_SLOTS:
             devices.sourceList.push_back(FakeAudioDevices::source(1, QStringLiteral("out.monitor"), true));
             devices.defaultName = QStringLiteral("out.monitor");
         }
-        devices.startFails = startFails;
+        devices.failingStart = failingStart;
+        devices.buffersPerStart = {{{0.0f}}};
 
         AudioRecorder recorder;
+        recorder.setFirstWait(0.05);
         QCOMPARE(await(recorder.start(QStringLiteral("gone"))), std::optional<CaptureError>(CaptureError::noMicrophone));
         QVERIFY(!recorder.lastStart());
-        QCOMPARE(await(recorder.stop()).samples.size(), std::size_t(0));
+        QCOMPARE(await(recorder.stop()).peak(), 0.0f);
     }
 
     void theRestartIsReportedAndTheFirstBufferCountedOnce()
