@@ -1,0 +1,250 @@
+#include "AudioRecorder.h"
+
+#include "AudioDevices.h"
+#include "AudioEngine.h"
+#include "Log.h"
+#include "MicSpeed.h"
+#include "SerialQueue.h"
+
+#include <QPromise>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <semaphore>
+
+// State of one start, shared by the audio thread and the waiting start; kept through the restart.
+struct AudioRecorder::Tap
+{
+    std::atomic<bool> firstBuffer{false};
+    std::atomic<bool> sound{false};
+    std::counting_semaphore<> soundSignal{0};
+};
+
+namespace {
+
+double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+std::chrono::duration<double> seconds(double value)
+{
+    return std::chrono::duration<double>(std::max(0.0, value));
+}
+
+} // namespace
+
+AudioRecorder::AudioRecorder()
+    : m_maxSamples(std::size_t(defaultMaxDuration * Recording::sampleRate))
+    , m_queue(std::make_unique<SerialQueue>("com.pardu.wendlow.capture"))
+{
+}
+
+AudioRecorder::~AudioRecorder()
+{
+    // After this no buffer arrives any more; the queue then ends with the recorder.
+    run<void>([this] {
+        if (m_running && m_engine)
+            stopEngine();
+        m_engine.reset();
+    }).waitForFinished();
+}
+
+template <typename T> QFuture<T> AudioRecorder::run(std::function<T()> work)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    m_queue->async([promise, work = std::move(work)] {
+        if constexpr (std::is_void_v<T>)
+            work();
+        else
+            promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<std::optional<CaptureError>> AudioRecorder::start(const std::optional<QString> &microphoneID)
+{
+    return run<std::optional<CaptureError>>([this, microphoneID] { return startOnQueue(microphoneID); });
+}
+
+QFuture<Recording> AudioRecorder::stop()
+{
+    return run<Recording>([this] {
+        if (m_running && m_engine)
+            stopEngine();
+        std::lock_guard lock(m_lock);
+        return Recording{m_samples};
+    });
+}
+
+QFuture<void> AudioRecorder::discard()
+{
+    return run<void>([this] {
+        if (m_running && m_engine)
+            stopEngine();
+        std::lock_guard lock(m_lock);
+        m_samples = std::vector<float>();
+    });
+}
+
+double AudioRecorder::maxDuration() const
+{
+    return double(m_maxSamples.load()) / Recording::sampleRate;
+}
+
+void AudioRecorder::setMaxDuration(double seconds)
+{
+    m_maxSamples.store(std::size_t(std::max(0.0, seconds) * Recording::sampleRate));
+}
+
+std::optional<MicStartReport> AudioRecorder::lastStart() const
+{
+    std::lock_guard lock(m_reportLock);
+    return m_lastStart;
+}
+
+std::optional<quint32> AudioRecorder::deviceID(const QString &uid)
+{
+    if (const std::optional<AudioSource> source = AudioDevices::current().input(uid))
+        return source->index;
+    return std::nullopt;
+}
+
+bool AudioRecorder::hasSound(const float *samples, std::size_t count)
+{
+    return std::any_of(samples, samples + count, [](float sample) { return sample != 0.0f; });
+}
+
+std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QString> &microphoneID)
+{
+    const Clock::time_point mark = Clock::now();
+    {
+        std::lock_guard lock(m_reportLock);
+        m_lastStart.reset();
+    }
+    if (m_running && m_engine)
+        stopEngine();
+    {
+        std::lock_guard lock(m_lock);
+        m_samples.clear();
+        m_full = false;
+    }
+
+    AudioDevices &devices = AudioDevices::current();
+    std::optional<AudioSource> device;
+    if (microphoneID)
+        device = devices.input(*microphoneID);
+    if (!device)
+        device = devices.defaultInput();
+    if (!device) {
+        qCCritical(logCapture) << "No microphone to record from";
+        return CaptureError::noMicrophone;
+    }
+
+    // A stream that died (its source went away, the server restarted) cannot be reused either.
+    if (!m_engine || !m_engineDevice || *m_engineDevice != device->index || !m_engine->isUsable()) {
+        m_engine.reset();
+        m_engine = devices.makeEngine(microphoneID ? std::optional<QString>(device->name) : std::nullopt);
+        m_engineDevice = device->index;
+    }
+
+    auto tap = std::make_shared<Tap>();
+    m_tap = tap;
+    if (const std::optional<CaptureError> error = begin(tap, mark, *device))
+        return error;
+    if (tap->soundSignal.try_acquire_for(seconds(firstWait())))
+        return std::nullopt;
+
+    if (m_running)
+        stopEngine();
+    if (const std::optional<CaptureError> error = begin(tap, mark, *device))
+        return error;
+    tap->soundSignal.try_acquire_for(seconds(retryWait()));
+    return std::nullopt;
+}
+
+std::optional<CaptureError> AudioRecorder::begin(const std::shared_ptr<Tap> &tap, Clock::time_point mark,
+                                                 const AudioSource &device)
+{
+    const auto fail = [this] {
+        m_engine.reset();
+        std::lock_guard lock(m_reportLock);
+        m_lastStart.reset();
+        return CaptureError::noMicrophone;
+    };
+    if (device.sampleRate == 0 || device.channels == 0) {
+        qCCritical(logCapture) << "The microphone has no usable input format";
+        return fail();
+    }
+    const Clock::time_point t0 = Clock::now();
+    const bool started = m_engine->start([this, tap](const float *samples, std::size_t count) {
+        receive(tap, samples, count);
+    });
+    if (!started) {
+        qCCritical(logCapture) << "The microphone stream did not start";
+        return fail();
+    }
+    const Clock::time_point t1 = Clock::now();
+    {
+        std::lock_guard lock(m_reportLock);
+        if (!m_lastStart) {
+            m_lastStart = MicStartReport{device.description.isEmpty() ? QStringLiteral("Microphone") : device.description,
+                                         device.transport, secondsBetween(mark, t0), secondsBetween(t0, t1), false};
+        } else {
+            m_lastStart->engineStart += secondsBetween(t0, t1);
+            m_lastStart->restarted = true;
+        }
+    }
+    m_running = true;
+    return std::nullopt;
+}
+
+void AudioRecorder::stopEngine()
+{
+    m_engine->stop();
+    m_running = false;
+}
+
+void AudioRecorder::receive(const std::shared_ptr<Tap> &tap, const float *samples, std::size_t count)
+{
+    if (!tap->firstBuffer.exchange(true) && onFirstAudio)
+        onFirstAudio();
+    if (!tap->sound.load() && hasSound(samples, count)) {
+        tap->sound.store(true);
+        tap->soundSignal.release();
+    }
+
+    std::size_t accepted = 0;
+    bool reachedLimit = false;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_full)
+            return;
+        const std::size_t limit = m_maxSamples.load();
+        accepted = std::min(count, limit > m_samples.size() ? limit - m_samples.size() : 0);
+        m_samples.insert(m_samples.end(), samples, samples + accepted);
+        if (m_samples.size() >= limit) {
+            m_full = true;
+            reachedLimit = true;
+        }
+    }
+    if (accepted > 0 && onLevel) {
+        float level = 0.0f;
+        for (std::size_t i = 0; i < accepted; ++i)
+            level = std::max(level, std::fabs(samples[i]));
+        onLevel(std::min(level, 1.0f));
+    }
+    if (reachedLimit) {
+        qCInfo(logCapture) << "Recording reached its longest length; capture stopped";
+        m_queue->async([this, tap] {
+            if (m_tap == tap && m_running && m_engine)
+                stopEngine();
+        });
+        if (onLimitReached)
+            onLimitReached();
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "CaptureError.h"
+#include "MicStartReport.h"
+#include "Recording.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class AudioEngine;
+struct AudioSource;
+class SerialQueue;
+
+// Records the chosen microphone as 16 kHz mono float samples. Every stream operation runs on
+// the recorder's own serial queue "com.pardu.wendlow.capture"; start, stop and discard return
+// futures that finish there, strictly in the order they were issued. The stream is kept
+// between dictations while the device stays the same. A start waits up to `firstWait` for the
+// first sound, restarts the stream once when none came, and then waits up to `retryWait`.
+class AudioRecorder
+{
+public:
+    AudioRecorder();
+    ~AudioRecorder();
+    AudioRecorder(const AudioRecorder &) = delete;
+    AudioRecorder &operator=(const AudioRecorder &) = delete;
+
+    // Starts capture from the microphone with this id (source name), or the server's default
+    // source when none is given or it is not connected. The result is the error, if any.
+    QFuture<std::optional<CaptureError>> start(const std::optional<QString> &microphoneID);
+    // Stops capture and hands back every sample since the last start.
+    QFuture<Recording> stop();
+    // Stops capture like stop and drops the samples.
+    QFuture<void> discard();
+
+    // Called on the audio thread: the level (peak, 0…1) of each buffer, and once per start the
+    // first buffer, silent or not. Set before the first start and left alone afterwards.
+    std::function<void(float level)> onLevel;
+    std::function<void()> onFirstAudio;
+    // Called on the audio thread when a recording reached maxDuration and capture stopped by itself.
+    std::function<void()> onLimitReached;
+
+    double firstWait() const { return m_firstWait.load(); }
+    void setFirstWait(double seconds) { m_firstWait.store(seconds); }
+    double retryWait() const { return m_retryWait.load(); }
+    void setRetryWait(double seconds) { m_retryWait.store(seconds); }
+    // The longest recording kept; beyond it capture stops and the samples so far stay.
+    double maxDuration() const;
+    void setMaxDuration(double seconds);
+
+    // The timing of the latest start; none from the beginning of a start until its stream started.
+    std::optional<MicStartReport> lastStart() const;
+
+    // The server's id of the connected microphone with this id (source name), or none.
+    static std::optional<quint32> deviceID(const QString &uid);
+    // True at the first sample that is not exactly zero.
+    static bool hasSound(const float *samples, std::size_t count);
+
+    static constexpr double defaultMaxDuration = 2 * 60 * 60;
+
+private:
+    struct Tap;
+    using Clock = std::chrono::steady_clock;
+
+    template <typename T> QFuture<T> run(std::function<T()> work);
+    std::optional<CaptureError> startOnQueue(const std::optional<QString> &microphoneID);
+    std::optional<CaptureError> begin(const std::shared_ptr<Tap> &tap, Clock::time_point mark,
+                                      const AudioSource &device);
+    void stopEngine();
+    void receive(const std::shared_ptr<Tap> &tap, const float *samples, std::size_t count);
+
+    // Only touched on the queue.
+    std::unique_ptr<AudioEngine> m_engine;
+    std::optional<quint32> m_engineDevice;
+    bool m_running = false;
+    std::shared_ptr<Tap> m_tap;
+
+    std::mutex m_lock; // guards m_samples and m_full
+    std::vector<float> m_samples;
+    bool m_full = false;
+    std::atomic<std::size_t> m_maxSamples;
+
+    mutable std::mutex m_reportLock;
+    std::optional<MicStartReport> m_lastStart;
+
+    std::atomic<double> m_firstWait{0.6};
+    std::atomic<double> m_retryWait{2.0};
+
+    std::unique_ptr<SerialQueue> m_queue;
+};

@@ -1,0 +1,153 @@
+#include "PulseRecordEngine.h"
+
+#include "PulseConnection.h"
+#include "Recording.h"
+
+#include <pulse/context.h>
+#include <pulse/stream.h>
+
+namespace {
+
+// About 40 ms per buffer: small enough for a quick first buffer and a lively level meter.
+constexpr uint32_t fragmentFrames = 640;
+
+struct Success
+{
+    PulseConnection *pulse;
+    int value = 0;
+};
+
+void onSuccess(pa_stream *, int success, void *data)
+{
+    auto *result = static_cast<Success *>(data);
+    result->value = success;
+    result->pulse->signal();
+}
+
+} // namespace
+
+PulseRecordEngine::PulseRecordEngine(std::shared_ptr<PulseConnection> pulse, const std::optional<QString> &sourceName)
+    : m_pulse(std::move(pulse))
+{
+    if (sourceName)
+        m_source = sourceName->toUtf8();
+}
+
+PulseRecordEngine::~PulseRecordEngine()
+{
+    PulseConnection::Locker lock(*m_pulse);
+    dropStream();
+}
+
+bool PulseRecordEngine::start(Buffers buffers)
+{
+    PulseConnection::Locker lock(*m_pulse);
+    if (m_stream && pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        dropStream();
+    m_buffers = std::move(buffers);
+    const bool started = m_stream ? cork(false) : connect();
+    if (!started) {
+        m_buffers = nullptr;
+        dropStream();
+    }
+    return started;
+}
+
+void PulseRecordEngine::stop()
+{
+    PulseConnection::Locker lock(*m_pulse);
+    m_buffers = nullptr;
+    if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+        cork(true);
+        discardReadable();
+    }
+}
+
+bool PulseRecordEngine::isUsable() const
+{
+    PulseConnection::Locker lock(*m_pulse);
+    return !m_stream || pa_stream_get_state(m_stream) == PA_STREAM_READY;
+}
+
+bool PulseRecordEngine::connect()
+{
+    pa_context *context = m_pulse->context(PulseConnection::timeoutMs);
+    if (!context)
+        return false;
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, uint32_t(Recording::sampleRate), 1};
+    m_stream = pa_stream_new(context, "Dictation", &spec, nullptr);
+    if (!m_stream)
+        return false;
+    pa_stream_set_state_callback(m_stream, onState, this);
+    pa_stream_set_read_callback(m_stream, onRead, this);
+    pa_buffer_attr attributes;
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = uint32_t(-1);
+    attributes.prebuf = uint32_t(-1);
+    attributes.minreq = uint32_t(-1);
+    attributes.fragsize = fragmentFrames * sizeof(float);
+    int flags = PA_STREAM_ADJUST_LATENCY;
+    if (m_source)
+        flags |= PA_STREAM_DONT_MOVE;
+    if (pa_stream_connect_record(m_stream, m_source ? m_source->constData() : nullptr, &attributes,
+                                 pa_stream_flags_t(flags)) < 0)
+        return false;
+    m_pulse->wait([this] {
+        const pa_stream_state_t state = pa_stream_get_state(m_stream);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    }, PulseConnection::timeoutMs);
+    return pa_stream_get_state(m_stream) == PA_STREAM_READY;
+}
+
+bool PulseRecordEngine::cork(bool paused)
+{
+    if (!paused) {
+        // Drop what the server kept from before the pause, so a recording holds only new sound.
+        discardReadable();
+        m_pulse->finish(pa_stream_flush(m_stream, nullptr, nullptr), PulseConnection::timeoutMs);
+    }
+    Success result{m_pulse.get(), 0};
+    const bool finished = m_pulse->finish(pa_stream_cork(m_stream, paused ? 1 : 0, onSuccess, &result),
+                                          PulseConnection::timeoutMs);
+    return finished && result.value;
+}
+
+void PulseRecordEngine::dropStream()
+{
+    if (!m_stream)
+        return;
+    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
+        pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+}
+
+void PulseRecordEngine::discardReadable()
+{
+    const void *data = nullptr;
+    std::size_t bytes = 0;
+    while (pa_stream_readable_size(m_stream) > 0 && pa_stream_peek(m_stream, &data, &bytes) == 0 && bytes > 0)
+        pa_stream_drop(m_stream);
+}
+
+void PulseRecordEngine::onRead(pa_stream *stream, std::size_t, void *data)
+{
+    auto *engine = static_cast<PulseRecordEngine *>(data);
+    const void *bytes = nullptr;
+    std::size_t size = 0;
+    while (pa_stream_readable_size(stream) > 0) {
+        if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0)
+            return;
+        // A hole (no data) is skipped; a buffer reaches the recorder only while it listens.
+        if (bytes && engine->m_buffers)
+            engine->m_buffers(static_cast<const float *>(bytes), size / sizeof(float));
+        pa_stream_drop(stream);
+    }
+}
+
+void PulseRecordEngine::onState(pa_stream *, void *data)
+{
+    static_cast<PulseRecordEngine *>(data)->m_pulse->signal();
+}

@@ -1,0 +1,199 @@
+#include "Defaults.h"
+#include "FakeAudioDevices.h"
+#include "MicSpeed.h"
+#include "MicStartReport.h"
+#include "Microphones.h"
+#include "SoundServer.h"
+#include "TestEnvironment.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(MicStartReport)
+
+namespace {
+
+QStringList names(const QList<Microphone> &microphones)
+{
+    QStringList list;
+    for (const Microphone &microphone : microphones)
+        list.append(microphone.name);
+    return list;
+}
+
+QStringList ids(const QList<Microphone> &microphones)
+{
+    QStringList list;
+    for (const Microphone &microphone : microphones)
+        list.append(microphone.id);
+    return list;
+}
+
+} // namespace
+
+class TestMicrophones : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theSoundServersInputsAreListedWithoutMonitors()
+    {
+        SKIP_WITHOUT_SOUND_SERVER();
+        const QList<Microphone> microphones = Microphones::connected();
+        QVERIFY(microphones.contains(Microphone{QStringLiteral("wendlow_sine"), QStringLiteral("Sine source at 440 Hz")}));
+        QVERIFY(microphones.contains(Microphone{QStringLiteral("wendlow_silent"), QStringLiteral("Null Input")}));
+        QVERIFY(!ids(microphones).contains(QStringLiteral("wendlow_null.monitor")));
+        QCOMPARE(microphones, Microphones::sortedByName(microphones));
+
+        QCOMPARE(Microphones::systemDefaultName(), std::optional<QString>(QStringLiteral("Sine source at 440 Hz")));
+        Microphones::setChosen(QStringLiteral("wendlow_silent"));
+        QCOMPARE(Microphones::inUseName(), std::optional<QString>(QStringLiteral("Null Input")));
+        // A monitor is not a microphone, even when chosen.
+        Microphones::setChosen(QStringLiteral("wendlow_null.monitor"));
+        QCOMPARE(Microphones::inUseName(), Microphones::systemDefaultName());
+        Microphones::setChosen(std::nullopt);
+        QCOMPARE(MicSpeed::slowMicName(std::nullopt), std::optional<QString>());
+    }
+
+    void naturalOrder_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::addRow("numbers by their value") << QStringList{QStringLiteral("USB Mic 10"), QStringLiteral("USB Mic 9")}
+                                                << QStringList{QStringLiteral("USB Mic 9"), QStringLiteral("USB Mic 10")};
+        QTest::addRow("letters before case")
+            << QStringList{QStringLiteral("webcam"), QStringLiteral("Built-in Audio"), QStringLiteral("Headset")}
+            << QStringList{QStringLiteral("Built-in Audio"), QStringLiteral("Headset"), QStringLiteral("webcam")};
+    }
+
+    void naturalOrder()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, sorted);
+        QList<Microphone> microphones;
+        for (const QString &name : given)
+            microphones.append(Microphone{name + QStringLiteral(".id"), name});
+        QCOMPARE(names(Microphones::sortedByName(microphones)), sorted);
+    }
+
+    void identicalNamesKeepTheServersOrder()
+    {
+        const QList<Microphone> microphones{{QStringLiteral("b"), QStringLiteral("Mic")},
+                                            {QStringLiteral("a"), QStringLiteral("Mic")},
+                                            {QStringLiteral("c"), QStringLiteral("Alpha")}};
+        QCOMPARE(ids(Microphones::sortedByName(microphones)),
+                 (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
+    }
+
+    void theChoiceIsKeptUnderMicrophone()
+    {
+        Microphones::setChosen(QStringLiteral("alsa_input.usb-mic"));
+        QCOMPARE(Defaults::shared().string(QStringLiteral("microphone")),
+                 std::optional<QString>(QStringLiteral("alsa_input.usb-mic")));
+        QCOMPARE(Microphones::chosen(), std::optional<QString>(QStringLiteral("alsa_input.usb-mic")));
+        Microphones::setChosen(std::nullopt);
+        QVERIFY(!Defaults::shared().contains(QStringLiteral("microphone")));
+        QCOMPARE(Microphones::chosen(), std::optional<QString>());
+    }
+
+    void withoutAnyInputEverythingIsNone()
+    {
+        FakeAudioDevices devices;
+        FakeAudioScope scope(devices);
+        devices.sourceList = {FakeAudioDevices::source(1, QStringLiteral("out.monitor"), true)};
+        devices.defaultName = QStringLiteral("out.monitor");
+        Microphones::setChosen(QStringLiteral("gone"));
+        QVERIFY(Microphones::connected().isEmpty());
+        QCOMPARE(Microphones::systemDefaultName(), std::optional<QString>());
+        QCOMPARE(Microphones::inUseName(), std::optional<QString>());
+        QCOMPARE(MicSpeed::slowMicName(QStringLiteral("gone")), std::optional<QString>());
+        Microphones::setChosen(std::nullopt);
+    }
+
+    void aBluetoothInputIsSlowToStart()
+    {
+        FakeAudioDevices devices;
+        FakeAudioScope scope(devices);
+        AudioSource headset = FakeAudioDevices::source(4, QStringLiteral("bluez_input.headset"));
+        headset.transport = MicSpeed::transport(QStringLiteral("bluetooth"), QStringLiteral("sound"));
+        AudioSource usb = FakeAudioDevices::source(5, QStringLiteral("alsa_input.usb"));
+        usb.transport = MicSpeed::transport(QStringLiteral("usb"), QStringLiteral("sound"));
+        devices.sourceList = {headset, usb};
+        devices.defaultName = usb.name;
+
+        QCOMPARE(MicSpeed::slowMicName(headset.name), std::optional<QString>(headset.description));
+        QCOMPARE(MicSpeed::slowMicName(std::nullopt), std::optional<QString>());
+        // An unplugged choice is judged by the default device.
+        QCOMPARE(MicSpeed::slowMicName(QStringLiteral("unplugged")), std::optional<QString>());
+        QCOMPARE(MicSpeed::name(4), headset.description);
+        QCOMPARE(MicSpeed::name(99), QStringLiteral("Microphone"));
+    }
+
+    void transportFromTheSourcesProperties_data()
+    {
+        QTest::addColumn<QString>("bus");
+        QTest::addColumn<QString>("deviceClass");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("slow");
+        QTest::addRow("usb") << QStringLiteral("usb") << QStringLiteral("sound") << QStringLiteral("USB") << false;
+        QTest::addRow("bluetooth") << QStringLiteral("bluetooth") << QStringLiteral("sound") << QStringLiteral("Bluetooth") << true;
+        QTest::addRow("pci sound card") << QStringLiteral("pci") << QStringLiteral("sound") << QStringLiteral("Built-in") << false;
+        QTest::addRow("module source") << QString() << QStringLiteral("abstract") << QStringLiteral("Virtual") << false;
+        QTest::addRow("filter source") << QString() << QStringLiteral("filter") << QStringLiteral("Virtual") << false;
+        QTest::addRow("unknown") << QStringLiteral("firewire") << QStringLiteral("sound") << QStringLiteral("Other") << false;
+    }
+
+    void transportFromTheSourcesProperties()
+    {
+        QFETCH(QString, bus);
+        QFETCH(QString, deviceClass);
+        QFETCH(QString, kind);
+        QFETCH(bool, slow);
+        const quint32 transport = MicSpeed::transport(bus, deviceClass);
+        QCOMPARE(MicSpeed::kind(transport), kind);
+        QCOMPARE(MicSpeed::isSlowToStart(transport), slow);
+    }
+
+    void kindsOfTransportCodes_data()
+    {
+        QTest::addColumn<quint32>("transport");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("slow");
+        QTest::addRow("bltn") << MicSpeed::code("bltn") << QStringLiteral("Built-in") << false;
+        QTest::addRow("blea") << MicSpeed::code("blea") << QStringLiteral("Bluetooth") << true;
+        QTest::addRow("ccwd") << MicSpeed::code("ccwd") << QStringLiteral("Continuity (iPhone)") << true;
+        QTest::addRow("ccwl") << MicSpeed::code("ccwl") << QStringLiteral("Continuity (iPhone)") << true;
+        QTest::addRow("grup") << MicSpeed::code("grup") << QStringLiteral("Virtual") << false;
+        QTest::addRow("zero") << quint32(0) << QStringLiteral("Other") << false;
+    }
+
+    void kindsOfTransportCodes()
+    {
+        QFETCH(quint32, transport);
+        QFETCH(QString, kind);
+        QFETCH(bool, slow);
+        QCOMPARE(MicSpeed::kind(transport), kind);
+        QCOMPARE(MicSpeed::isSlowToStart(transport), slow);
+    }
+
+    void summary_data()
+    {
+        QTest::addColumn<MicStartReport>("report");
+        QTest::addColumn<QString>("line");
+        QTest::addRow("built-in")
+            << MicStartReport{QStringLiteral("Mic"), MicSpeed::code("bltn"), 0.0121, 0.0834, false}
+            << QStringLiteral("Built-in mic started in 83 ms after 12 ms of setup");
+        QTest::addRow("restarted, unknown transport")
+            << MicStartReport{QStringLiteral("Mic"), 0, 0.002, 0.6, true}
+            << QStringLiteral("Other mic started in 600 ms after 2 ms of setup, restarted once");
+    }
+
+    void summary()
+    {
+        QFETCH(MicStartReport, report);
+        QFETCH(QString, line);
+        QCOMPARE(report.summary(), line);
+    }
+};
+
+WENDLOW_TEST_MAIN(TestMicrophones)
+#include "tst_Microphones.moc"
