@@ -102,14 +102,36 @@ void EventTap::findIgnoredDevices()
 
 void EventTap::seedHeldKeys()
 {
-    char keys[32] = {};
-    XQueryKeymap(m_connection->display(), keys);
-    QList<quint32> down;
-    for (quint32 keycode = 0; keycode < 256; ++keycode) {
-        if (keys[keycode / 8] & (1 << (keycode % 8)))
-            down.append(keycode);
+    // The key map answers for the keyboard paired with the connection's client pointer, so it
+    // is asked once per master device pair; this connection's client pointer is ours to move.
+    Display *display = m_connection->display();
+    QList<int> pointers;
+    int corePointer = -1;
+    int count = 0;
+    XIDeviceInfo *devices = XIQueryDevice(display, XIAllMasterDevices, &count);
+    for (int i = 0; devices && i < count; ++i) {
+        if (devices[i].use != XIMasterPointer)
+            continue;
+        pointers.append(devices[i].deviceid);
+        if (qstrcmp(devices[i].name, "Virtual core pointer") == 0)
+            corePointer = devices[i].deviceid;
     }
-    m_translation.seed(down);
+    if (devices)
+        XIFreeDeviceInfo(devices);
+
+    QSet<quint32> down;
+    for (int pointer : pointers) {
+        XISetClientPointer(display, None, pointer);
+        char keys[32] = {};
+        XQueryKeymap(display, keys);
+        for (quint32 keycode = 0; keycode < 256; ++keycode) {
+            if (keys[keycode / 8] & (1 << (keycode % 8)))
+                down.insert(keycode);
+        }
+    }
+    if (corePointer >= 0)
+        XISetClientPointer(display, None, corePointer);
+    m_translation.seed(QList<quint32>(down.begin(), down.end()));
 }
 
 void EventTap::readEvents()
