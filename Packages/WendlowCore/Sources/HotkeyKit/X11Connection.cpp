@@ -6,10 +6,12 @@
 
 namespace {
 
-// Xlib keeps one process-wide handler for broken connections; the toolkit's (or Xlib's own)
-// ends the process. Ours answers for our connections and passes every other one on.
-XIOErrorHandler previousHandler = nullptr;
-bool handlerInstalled = false;
+// Xlib keeps one process-wide handler for broken connections and one for protocol errors; the
+// toolkit's (or Xlib's own) end the process. Ours answer for our connections and pass every
+// other one on. They are installed with the first connection, after the toolkit's own.
+XIOErrorHandler previousIoHandler = nullptr;
+XErrorHandler previousErrorHandler = nullptr;
+bool handlersInstalled = false;
 
 QSet<Display *> &ownConnections()
 {
@@ -17,13 +19,22 @@ QSet<Display *> &ownConnections()
     return displays;
 }
 
+// A request of ours that failed (a device that went away meanwhile) changes nothing here.
+int protocolError(Display *display, XErrorEvent *error)
+{
+    if (ownConnections().contains(display))
+        return 0;
+    return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
 } // namespace
 
 X11Connection::X11Connection(const QByteArray &displayName)
 {
-    if (!handlerInstalled) {
-        previousHandler = XSetIOErrorHandler(&X11Connection::ioError);
-        handlerInstalled = true;
+    if (!handlersInstalled) {
+        previousIoHandler = XSetIOErrorHandler(&X11Connection::ioError);
+        previousErrorHandler = XSetErrorHandler(&protocolError);
+        handlersInstalled = true;
     }
     m_display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
     if (!m_display)
@@ -50,8 +61,10 @@ int X11Connection::ioError(Display *display)
 {
     if (ownConnections().contains(display))
         return 0;
-    return previousHandler ? previousHandler(display) : 0;
+    return previousIoHandler ? previousIoHandler(display) : 0;
 }
+
+
 
 void X11Connection::ioErrorExit(Display *, void *connection)
 {
