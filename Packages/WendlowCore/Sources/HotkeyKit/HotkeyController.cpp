@@ -5,9 +5,19 @@
 
 #include <QPointer>
 
+namespace {
+
+HotkeyEngine savedEngine()
+{
+    const auto [hotkey, mode] = HotkeyController::savedHotkey();
+    return HotkeyEngine(hotkey, mode);
+}
+
+} // namespace
+
 HotkeyController::HotkeyController(DictationSessionControl &session, TapFactory makeTap, QObject *parent)
     : QObject(parent)
-    , m_engine(savedHotkey().first, savedHotkey().second)
+    , m_engine(savedEngine())
     , m_session(session)
     , m_makeTap(std::move(makeTap))
 {

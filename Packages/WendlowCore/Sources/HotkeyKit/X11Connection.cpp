@@ -1,5 +1,6 @@
 #include "X11Connection.h"
 
+#include <QMutex>
 #include <QSet>
 
 #include <X11/Xlib.h>
@@ -13,16 +14,19 @@ XIOErrorHandler previousIoHandler = nullptr;
 XErrorHandler previousErrorHandler = nullptr;
 bool handlersInstalled = false;
 
-QSet<Display *> &ownConnections()
+QMutex mutex;
+QSet<Display *> displays;
+
+bool isOwn(Display *display)
 {
-    static QSet<Display *> displays;
-    return displays;
+    QMutexLocker lock(&mutex);
+    return displays.contains(display);
 }
 
 // A request of ours that failed (a device that went away meanwhile) changes nothing here.
 int protocolError(Display *display, XErrorEvent *error)
 {
-    if (ownConnections().contains(display))
+    if (isOwn(display))
         return 0;
     return previousErrorHandler ? previousErrorHandler(display, error) : 0;
 }
@@ -31,15 +35,21 @@ int protocolError(Display *display, XErrorEvent *error)
 
 X11Connection::X11Connection(const QByteArray &displayName)
 {
-    if (!handlersInstalled) {
-        previousIoHandler = XSetIOErrorHandler(&X11Connection::ioError);
-        previousErrorHandler = XSetErrorHandler(&protocolError);
-        handlersInstalled = true;
+    {
+        QMutexLocker lock(&mutex);
+        if (!handlersInstalled) {
+            previousIoHandler = XSetIOErrorHandler(&X11Connection::ioError);
+            previousErrorHandler = XSetErrorHandler(&protocolError);
+            handlersInstalled = true;
+        }
     }
     m_display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
     if (!m_display)
         return;
-    ownConnections().insert(m_display);
+    {
+        QMutexLocker lock(&mutex);
+        displays.insert(m_display);
+    }
     XSetIOErrorExitHandler(m_display, &X11Connection::ioErrorExit, this);
 }
 
@@ -49,7 +59,8 @@ X11Connection::~X11Connection()
         return;
     // After a broken connection Xlib skips its final round trip; either way this is safe.
     XCloseDisplay(m_display);
-    ownConnections().remove(m_display);
+    QMutexLocker lock(&mutex);
+    displays.remove(m_display);
 }
 
 int X11Connection::fileDescriptor() const
@@ -59,7 +70,7 @@ int X11Connection::fileDescriptor() const
 
 int X11Connection::ioError(Display *display)
 {
-    if (ownConnections().contains(display))
+    if (isOwn(display))
         return 0;
     return previousIoHandler ? previousIoHandler(display) : 0;
 }

@@ -6,7 +6,7 @@ struct _XDisplay;
 
 // A connection of our own to an X server, apart from the one the toolkit uses. When the server
 // goes away, Xlib would end the whole process; a connection opened here only marks itself lost
-// (hasFailed), and the owner closes it. Main thread only.
+// (hasFailed), and the owner closes it. One connection is used by one thread at a time.
 class X11Connection
 {
 public:
