@@ -51,8 +51,9 @@ bool EventTap::start()
     m_notifier = std::make_unique<QSocketNotifier>(m_connection->fileDescriptor(), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &EventTap::readEvents);
     // Replies read while starting may have queued events already.
+    QPointer<EventTap> self(this);
     readEvents();
-    return isRunning();
+    return self && isRunning();
 }
 
 void EventTap::stop()

@@ -28,6 +28,8 @@ TestInputDevice::TestInputDevice(const QByteArray &displayName)
         const QByteArray device = devices[i].name;
         if (device == name + " pointer")
             m_master = devices[i].deviceid;
+        else if (device == name + " keyboard")
+            m_masterKeyboard = devices[i].deviceid;
         else if (device == name + " XTEST keyboard")
             m_keyboard = XOpenDevice(m_display, devices[i].deviceid);
         else if (device == name + " XTEST pointer")
@@ -93,4 +95,22 @@ void TestInputDevice::corePaste()
     XTestFakeKeyEvent(m_display, letterV, False, CurrentTime);
     XTestFakeKeyEvent(m_display, leftCtrl, False, CurrentTime);
     flush();
+}
+
+bool TestInputDevice::grabKeyboard()
+{
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_KeyPress);
+    XISetMask(bits, XI_KeyRelease);
+    XIEventMask mask{m_masterKeyboard, int(sizeof bits), bits};
+    const Status status = XIGrabDevice(m_display, m_masterKeyboard, DefaultRootWindow(m_display), CurrentTime, None,
+                                       XIGrabModeAsync, XIGrabModeAsync, False, &mask);
+    XSync(m_display, False);
+    return status == GrabSuccess;
+}
+
+void TestInputDevice::ungrabKeyboard()
+{
+    XIUngrabDevice(m_display, m_masterKeyboard, CurrentTime);
+    XSync(m_display, False);
 }

@@ -25,12 +25,16 @@ public:
     void pressButton(unsigned button);
     void releaseButton(unsigned button);
     void corePaste();
+    // Grabs the device's master keyboard on the root window, as a menu or a game would.
+    bool grabKeyboard();
+    void ungrabKeyboard();
 
 private:
     void flush();
 
     _XDisplay *m_display = nullptr;
     int m_master = -1;
+    int m_masterKeyboard = -1;
     void *m_keyboard = nullptr;
     void *m_pointer = nullptr;
 };

@@ -118,6 +118,19 @@ private Q_SLOTS:
         QCOMPARE(m_events, QList<InputEvent>());
     }
 
+    void keysArriveWhileAnotherClientGrabs()
+    {
+        QVERIFY(m_device->grabKeyboard());
+        m_device->tap(TestInputDevice::leftAlt);
+        m_device->ungrabKeyboard();
+        QVERIFY(waitForSentinel());
+        const QList<InputEvent> expected = {
+            InputEvent::modifierDown(ModifierKey::leftOption, held({ModifierKey::leftOption})),
+            InputEvent::modifierUp(ModifierKey::leftOption),
+        };
+        QCOMPARE(m_events, expected);
+    }
+
     void heldKeysAreSeededAtStart()
     {
         m_tap.reset();
