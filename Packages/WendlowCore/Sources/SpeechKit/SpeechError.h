@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QException>
+#include <QString>
+
+#include <string>
+
+// The transcriber's own failures. They carry no user text; the callers word their messages.
+enum class SpeechError { modelNotDownloaded, downloadFailed, transcriptionFailed };
+
+// How a SpeechError travels through a QFuture: result() and waitForFinished() rethrow it.
+class SpeechFailure : public QException
+{
+public:
+    explicit SpeechFailure(SpeechError error) : m_error(error) {}
+
+    SpeechError error() const { return m_error; }
+
+    void raise() const override { throw *this; }
+    SpeechFailure *clone() const override { return new SpeechFailure(*this); }
+    const char *what() const noexcept override;
+
+private:
+    SpeechError m_error;
+};
+
+// A failure inside the speech engine (a model it cannot load, a recognition that throws), with
+// the engine's own description for the log.
+class EngineFailure : public QException
+{
+public:
+    explicit EngineFailure(std::string detail) : m_detail(std::move(detail)) {}
+
+    void raise() const override { throw *this; }
+    EngineFailure *clone() const override { return new EngineFailure(*this); }
+    const char *what() const noexcept override { return m_detail.c_str(); }
+
+private:
+    std::string m_detail;
+};
