@@ -149,7 +149,10 @@ bool ModelDownload::checkStatus(QNetworkReply *reply)
 
 void ModelDownload::readAvailable()
 {
-    if (m_reply && !m_failure && !consume(m_reply))
+    if (!m_reply || m_failure)
+        return;
+    // An answer other than 200 ends by itself; its body is never written.
+    if (!consume(m_reply) && m_failure->domain != DownloadError::Domain::http)
         m_reply->abort(); // ends in fileFinished()
 }
 
