@@ -124,16 +124,18 @@ bool isStrictChild(const QString &parent, const QString &path)
         // Resolve the existing part of the path; the rest is cleaned lexically.
         QString existing = QDir::cleanPath(QDir::isAbsolutePath(p) ? p : QDir::current().absoluteFilePath(p));
         QString rest;
-        while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
-            const int slash = existing.lastIndexOf(QLatin1Char('/'));
-            if (slash <= 0)
-                return existing;
+        while (!QFileInfo::exists(existing)) {
+            const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+            if (slash < 0)
+                return QString();
             rest.prepend(existing.mid(slash));
-            existing.truncate(slash);
+            existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
         }
         const QString canonical = QFileInfo(existing).canonicalFilePath();
         return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + rest);
     };
+    if (parent.isEmpty() || path.isEmpty())
+        return false;
     const QString base = resolve(parent);
     const QString child = resolve(path);
     if (base.isEmpty() || child.isEmpty())
