@@ -24,6 +24,11 @@ DownloadProblem::DownloadProblem(const DownloadError &error)
 {
 }
 
+DownloadProblem::DownloadProblem(const SpeechFailure &failure)
+    : m_kind(failure.cause() ? classify(*failure.cause()) : unknown)
+{
+}
+
 DownloadProblem::Kind DownloadProblem::classify(const DownloadError &error)
 {
     using Domain = DownloadError::Domain;

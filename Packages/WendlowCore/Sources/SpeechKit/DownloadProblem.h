@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DownloadError.h"
+#include "SpeechError.h"
 
 #include <QString>
 
@@ -18,6 +19,8 @@ public:
 
     // Classifies what a download failed with.
     explicit DownloadProblem(const DownloadError &error);
+    // A failed preparation of a speech model: what its download failed with, else unknown.
+    explicit DownloadProblem(const SpeechFailure &failure);
 
     static DownloadProblem make(Kind kind) { return DownloadProblem(kind, 0, 0); }
     static DownloadProblem makeNotEnoughSpace(qint64 needed, qint64 available)

@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr auto stagingManifestName = "wendlow-staging.json";
+
 QString partName(const QString &name)
 {
     return name + QLatin1String(".part");
@@ -74,8 +76,15 @@ void ModelDownload::start()
         return succeed();
     if (m_options.isOffline(m_base))
         return fail(DownloadError::make(DownloadError::Domain::offline, 0));
+    // Files kept from an earlier run count only for the same files at the same revision.
+    const QString stagedManifest = m_staging + QLatin1String("/") + QLatin1String(stagingManifestName);
+    QFile kept(stagedManifest);
+    const bool sameFiles = kept.open(QIODevice::ReadOnly) && ModelManifest::fromJson(kept.readAll()) == m_manifest;
+    kept.close();
+    if (!sameFiles)
+        QDir(m_staging).removeRecursively();
     errno = 0;
-    if (!QDir().mkpath(m_staging)) {
+    if (!QDir().mkpath(m_staging) || (!sameFiles && !writeStagingManifest(stagedManifest))) {
         const int code = errno ? errno : EACCES;
         return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotCreateFile,
                                         QStringLiteral("staging folder"),
@@ -131,7 +140,6 @@ void ModelDownload::nextFile()
     m_failure.reset();
     QNetworkRequest request(ModelLibrary::fileAddress(m_base, m_manifest, file));
     request.setTransferTimeout(m_options.stallTimeoutMs);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &ModelDownload::readAvailable);
     connect(m_reply, &QNetworkReply::finished, this, &ModelDownload::fileFinished);
@@ -261,8 +269,16 @@ void ModelDownload::fileFinished()
     nextFile();
 }
 
+bool ModelDownload::writeStagingManifest(const QString &path)
+{
+    QFile file(path);
+    const QByteArray json = m_manifest.toJson();
+    return file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.flush();
+}
+
 void ModelDownload::install()
 {
+    QFile::remove(m_staging + QLatin1String("/") + QLatin1String(stagingManifestName));
     // Only the model's own files move into place; a leftover of anything else stays behind.
     if (QFileInfo::exists(m_folder) && !QDir(m_folder).removeRecursively())
         return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotMoveFile,

@@ -69,6 +69,7 @@ private:
     bool consume(QNetworkReply *reply);
     void fileFinished();
     void install();
+    bool writeStagingManifest(const QString &path);
     void fail(const DownloadError &error);
     void succeed();
     bool writeAll(const char *data, qint64 size);

@@ -134,6 +134,7 @@ void Transcriber::runPreparation(const std::shared_ptr<Preparation> &preparation
     };
 
     std::optional<SpeechError> error;
+    std::optional<DownloadError> cause;
     bool failed = false;
     if (!ModelFolder::isComplete(location.folder, location.manifest)) {
         preparation->report(DownloadStage::downloadingAt(0.0));
@@ -150,6 +151,7 @@ void Transcriber::runPreparation(const std::shared_ptr<Preparation> &preparation
         if (downloadError) {
             failed = true;
             error = downloadError->domain == DownloadError::Domain::cancelled ? std::nullopt : failure();
+            cause = downloadError;
         }
     }
 
@@ -185,7 +187,7 @@ void Transcriber::runPreparation(const std::shared_ptr<Preparation> &preparation
     std::lock_guard lock(preparation->mutex);
     for (const auto &promise : preparation->promises) {
         if (failed && error)
-            promise->setException(SpeechFailure(*error));
+            promise->setException(SpeechFailure(*error, cause));
         else if (failed)
             promise->future().cancel();
         promise->finish();

@@ -113,6 +113,7 @@ private:
 private Q_SLOTS:
     void init()
     {
+        m_model = fakeModel();
         m_dir = std::make_unique<QTemporaryDir>();
         m_folder = m_dir->filePath(QStringLiteral("models/fake-model"));
     }
@@ -231,6 +232,26 @@ private Q_SLOTS:
         verifyAllOrNothing(true);
         QCOMPARE(server.requestCount(first), 1);
         QCOMPARE(server.requestCount(last), 2);
+    }
+
+    void startsAgainForAnotherRevision()
+    {
+        LoopbackHttpServer server;
+        serveAll(server);
+        server.remove(pathOf(m_model.manifest, QStringLiteral("tokens.txt")));
+        QVERIFY(download(server.baseUrl()));
+
+        // A new pin: same names and sizes, other content. Nothing staged before may count.
+        m_model.manifest.revision = QStringLiteral("84b478d541cdbf0c296a7ab5f1e20a6f8f998114");
+        for (ModelFile &f : m_model.manifest.files) {
+            QByteArray &data = m_model.content[f.name];
+            data[0] = char(data.at(0) ^ 0xff);
+            f.sha256 = QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+        }
+        serveAll(server);
+        QCOMPARE(download(server.baseUrl()), std::nullopt);
+        verifyAllOrNothing(true);
+        QCOMPARE(server.requestCount(pathOf(m_model.manifest, QStringLiteral("encoder.int8.onnx"))), 1);
     }
 
     void replacesAnIncompleteFolder()

@@ -1,3 +1,4 @@
+#include "DownloadProblem.h"
 #include "Fixtures/TinyModels.h"
 #include "LoopbackHttpServer.h"
 #include "ModelFolder.h"
@@ -228,7 +229,15 @@ private Q_SLOTS:
     {
         LoopbackHttpServer server; // knows no file: every request is a 404
         auto transcriber = make(QStringLiteral("predictable"), QStringLiteral("random"), server.baseUrl());
-        QCOMPARE(failureOf(transcriber->prepare(SpeechModel::parakeetV3)), SpeechError::downloadFailed);
+        QFuture<void> future = transcriber->prepare(SpeechModel::parakeetV3);
+        try {
+            future.waitForFinished();
+            QFAIL("the download should have failed");
+        } catch (const SpeechFailure &failure) {
+            QCOMPARE(failure.error(), SpeechError::downloadFailed);
+            // The caller can still tell the user why.
+            QCOMPARE(DownloadProblem(failure), DownloadProblem::make(DownloadProblem::libraryUnreachable));
+        }
         QVERIFY(!transcriber->loaded());
         QVERIFY(!QFileInfo::exists(folderOf(SpeechModel::parakeetV3)));
     }
