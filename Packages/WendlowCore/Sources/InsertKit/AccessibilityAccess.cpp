@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int busTimeoutMs = 250;
+constexpr int busTimeoutMs = 1000;  // the bus launcher answers at once; this only bounds a hang
 const QString busService = QStringLiteral("org.a11y.Bus");
 const QString busPath = QStringLiteral("/org/a11y/bus");
 const QString statusInterface = QStringLiteral("org.a11y.Status");

@@ -37,7 +37,7 @@ void Inserter::setAccessibilityCheck(std::function<bool()> check)
 
 void Inserter::setPasteKeys(std::unique_ptr<PasteKeys> keys)
 {
-    m_keys = std::move(keys);
+    m_keys = keys ? std::move(keys) : std::make_unique<XTestPasteKeys>();
 }
 
 bool Inserter::isTerminal(const FocusedElement &element,

@@ -34,7 +34,7 @@ public:
     static bool isTerminal(const FocusedElement &element,
                            const std::optional<RunningApplication> &frontmost);
 
-    // Replaceable parts (tests).
+    // Replaceable parts (tests); no keys means the XTest ones.
     void setAccessibilityCheck(std::function<bool()> check);
     void setPasteKeys(std::unique_ptr<PasteKeys> keys);
 
