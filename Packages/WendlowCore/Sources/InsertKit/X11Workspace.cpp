@@ -133,9 +133,18 @@ std::optional<RunningApplication> X11Workspace::frontmost()
     if (!m_x)
         return std::nullopt;
     const auto window = m_x->cardinal(m_x->root, m_x->activeWindow, XA_WINDOW);
+    readQueuedEventsLater();
     if (!window || *window == 0)
         return std::nullopt;
     return applicationOf(*window);
+}
+
+void X11Workspace::readQueuedEventsLater()
+{
+    // A reply read from the socket may have brought events with it into Xlib's queue, where the
+    // socket notifier no longer sees them.
+    if (XQLength(m_x->display) > 0)
+        QMetaObject::invokeMethod(this, &X11Workspace::readEvents, Qt::QueuedConnection);
 }
 
 unsigned long X11Workspace::windowOfProcess(qint64 processId)
@@ -185,6 +194,7 @@ void X11Workspace::activate(const RunningApplication &application)
     event.xclient.data.l[2] = 0;
     XSendEvent(m_x->display, m_x->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(m_x->display);
+    readQueuedEventsLater();
 }
 
 bool X11Workspace::isTerminated(const RunningApplication &application)
@@ -193,8 +203,10 @@ bool X11Workspace::isTerminated(const RunningApplication &application)
         return ::kill(pid_t(application.processId), 0) != 0 && errno == ESRCH;
     if (!m_x || application.window == 0)
         return true;
-    return !withoutErrors(m_x->display, [&] {
+    const bool exists = withoutErrors(m_x->display, [&] {
         XWindowAttributes attributes;
         return XGetWindowAttributes(m_x->display, application.window, &attributes) != 0;
     });
+    readQueuedEventsLater();
+    return !exists;
 }

@@ -21,6 +21,7 @@ public:
 
 private:
     void readEvents();
+    void readQueuedEventsLater();
     std::optional<RunningApplication> applicationOf(unsigned long window);
     unsigned long windowOfProcess(qint64 processId);
 
