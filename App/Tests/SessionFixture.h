@@ -29,6 +29,8 @@ public:
 
     // The session over the tiny models; `cleanup` may be none.
     std::unique_ptr<DictationSession> makeSession(std::shared_ptr<CleanupStep> cleanup = {});
+    // Free bytes the session's space check sees; none for "cannot be measured".
+    std::optional<qint64> freeSpace;
 
     ModelContainer &container() { return *m_container; }
     QString folderOf(SpeechModel model) const;

@@ -420,6 +420,73 @@ private Q_SLOTS:
         QCOMPARE(item.state.value, FileTranscriptionQueue::State::done);
         QCOMPARE(item.state.text, u"Howdy"_qs);
     }
+
+    void downloadNeedsSpace_data()
+    {
+        QTest::addColumn<qint64>("free");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("999999999 bytes") << qint64(999999999) << true;
+        QTest::newRow("1000000000 bytes") << qint64(1000000000) << false;
+        QTest::newRow("not measurable") << qint64(-1) << false;
+    }
+
+    void downloadNeedsSpace()
+    {
+        QFETCH(qint64, free);
+        QFETCH(bool, refused);
+        m_fixture->freeSpace = free < 0 ? std::nullopt : std::optional<qint64>(free);
+        m_session = m_fixture->makeSession();
+        m_session->startDownload(SpeechModel::parakeetV3);
+        if (refused) {
+            QCOMPARE(m_session->failedDownload(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
+            QCOMPARE(m_session->failedDownloadProblem(),
+                     std::optional(DownloadProblem::makeNotEnoughSpace(1000000000, 999999999)));
+            QCOMPARE(m_session->downloadingModel(), std::nullopt);
+        } else {
+            QCOMPARE(m_session->downloadingModel(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
+            // The files are there, so preparing only loads them.
+            QTRY_COMPARE_WITH_TIMEOUT(m_session->downloadingModel(), std::nullopt, longWait);
+            QCOMPARE(m_session->modelsChanged(), 1);
+            QCOMPARE(m_session->failedDownload(), std::nullopt);
+        }
+    }
+
+    // A download of a model whose files were complete loads them; cancelling it keeps them.
+    void cancellingADownloadOfCompleteFilesKeepsThem_data()
+    {
+        QTest::addColumn<bool>("firstRun");
+        QTest::newRow("Settings download") << false;
+        QTest::newRow("first-run download") << true;
+    }
+
+    void cancellingADownloadOfCompleteFilesKeepsThem()
+    {
+        QFETCH(bool, firstRun);
+        if (firstRun)
+            m_session->downloadModel();
+        else
+            m_session->startDownload(SpeechModel::parakeetV3);
+        m_session->startDownload(SpeechModel::parakeetV2); // refused while one runs
+        QCOMPARE(m_session->downloadingModel().has_value(), !firstRun);
+        QCOMPARE(m_session->modelStage().has_value(), firstRun);
+        m_session->cancelDownload();
+        QCOMPARE(m_session->modelDownloadCancelled(), firstRun);
+        QCOMPARE(m_session->modelsChanged(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->modelsChanged(), 2, longWait);
+        QVERIFY(m_fixture->installed(SpeechModel::parakeetV3));
+        QCOMPARE(m_session->modelStage(), std::nullopt);
+        QCOMPARE(m_session->modelDownloadProblem(), std::nullopt);
+        QCOMPARE(m_session->failedDownload(), std::nullopt);
+    }
+
+    void removeSparesTheChosenModel()
+    {
+        m_session->remove(SpeechModel::parakeetV3);
+        m_session->remove(SpeechModel::parakeetV2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->modelsChanged(), 1, longWait);
+        QVERIFY(m_fixture->installed(SpeechModel::parakeetV3));
+        QVERIFY(!m_fixture->installed(SpeechModel::parakeetV2));
+    }
 };
 
 WENDLOW_TEST_MAIN_WITH(TestDictationSession, QApplication)
