@@ -45,6 +45,21 @@ void trigger()
     QTimer::singleShot(3000, [] { report(); });
 }
 
+std::optional<double> toneDelay()
+{
+    if (!(triggerAt > 0) || !(toneAt > 0))
+        return std::nullopt;
+    return toneAt - triggerAt;
+}
+
+std::optional<double> firstAudioDelay()
+{
+    const double firstAudio = firstAudioAt.load();
+    if (!(triggerAt > 0) || !(firstAudio > 0))
+        return std::nullopt;
+    return firstAudio - triggerAt;
+}
+
 void markTone()
 {
     toneAt = uptime();

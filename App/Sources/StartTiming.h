@@ -23,4 +23,8 @@ std::optional<QString> line(double triggerAt, double toneAt, double firstAudioAt
                             const std::optional<MicStartReport> &micStart);
 double uptime();
 
+// Seconds from the latest trigger to its start tone and to its first audio; none while not (yet).
+std::optional<double> toneDelay();
+std::optional<double> firstAudioDelay();
+
 } // namespace StartTiming

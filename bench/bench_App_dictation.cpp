@@ -1,0 +1,128 @@
+// The dictation session's own path on the test desktop (run under scripts/desktop-session):
+// the start latency that start timing reports (trigger to start tone, trigger to first audio),
+// and the time from stop to the text in a Qt line edit, with the tiny speech model so that the
+// engine's share stays small.
+#include "../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
+
+#include "AccessibilityAccess.h"
+#include "DictationSession.h"
+#include "FocusTracker.h"
+#include "Microphones.h"
+#include "ModelContainer.h"
+#include "ModelFolder.h"
+#include "SherpaOnnxEngine.h"
+#include "StartTiming.h"
+#include "TestEnvironment.h"
+#include "WendlowStore.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+struct Road
+{
+    QTemporaryDir models;
+    std::unique_ptr<ModelContainer> container = WendlowStore::container(true);
+    std::unique_ptr<DictationSession> session;
+    QLineEdit field;
+
+    Road()
+    {
+        const QString folder = models.filePath(QStringLiteral("parakeet-v3"));
+        TinyModels::install(QStringLiteral("predictable"), folder);
+        const ModelManifest manifest = TinyModels::manifest(QStringLiteral("predictable"));
+        DictationSession::Parts parts;
+        parts.transcriber = std::make_shared<Transcriber>(
+            std::make_shared<SherpaOnnxEngine>(),
+            [folder, manifest](SpeechModel) { return Transcriber::ModelLocation{folder, manifest}; });
+        parts.models.isDownloaded = [folder, manifest](SpeechModel) {
+            return ModelFolder::isComplete(folder, manifest);
+        };
+        session = std::make_unique<DictationSession>(container->mainContext(), std::move(parts));
+        field.show();
+        field.activateWindow();
+        field.setFocus();
+        QTest::qWaitForWindowActive(&field);
+    }
+
+    bool listen()
+    {
+        session->start(DictationSession::StartedBy::toggle);
+        return QTest::qWaitFor([&] { return StartTiming::toneDelay().has_value(); }, 20000);
+    }
+
+    bool idle()
+    {
+        return QTest::qWaitFor([&] { return session->phase() == DictationSession::Phase::idle; }, 20000);
+    }
+};
+
+Road &road()
+{
+    // Left to the end of the process: its windows and workers must not outlive the application.
+    static Road *shared = new Road;
+    return *shared;
+}
+
+void BM_StartLatency(benchmark::State &state)
+{
+    Road &r = road();
+    double audio = 0;
+    for (auto _ : state) {
+        if (!r.listen()) {
+            state.SkipWithError("the microphone did not start");
+            return;
+        }
+        state.SetIterationTime(*StartTiming::toneDelay());
+        audio += StartTiming::firstAudioDelay().value_or(0);
+        r.session->cancel();
+        r.idle();
+    }
+    state.counters["first_audio_ms"] = benchmark::Counter(audio * 1000 / double(state.iterations()));
+}
+BENCHMARK(BM_StartLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_StopToTextInField(benchmark::State &state)
+{
+    Road &r = road();
+    for (auto _ : state) {
+        r.field.clear();
+        if (!r.listen()) {
+            state.SkipWithError("the microphone did not start");
+            return;
+        }
+        QTest::qWait(1000); // one second of speech
+        const auto stop = std::chrono::steady_clock::now();
+        r.session->stop();
+        if (!QTest::qWaitFor([&] { return !r.field.text().isEmpty(); }, 20000)) {
+            state.SkipWithError("no text arrived");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count());
+        r.idle();
+    }
+}
+BENCHMARK(BM_StopToTextInField)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QApplication app(argc, argv);
+    AccessibilityAccess::setBusEnabled(true);
+    FocusTracker::shared().start();
+    Microphones::setChosen(QStringLiteral("wendlow_sine"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
