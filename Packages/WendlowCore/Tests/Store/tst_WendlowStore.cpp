@@ -271,6 +271,7 @@ private Q_SLOTS:
         QSignalSpy inserted(&context, &ModelContext::inserted);
         QSignalSpy removed(&context, &ModelContext::removed);
         QSignalSpy saved(&context, &ModelContext::saved);
+        QSignalSpy edited(&context, &ModelContext::edited);
         Dictation *record = typed(QStringLiteral("a"));
         QSignalSpy textChanged(record, &Dictation::textChanged);
         QSignalSpy changed(record, &StoredRecord::changed);
@@ -280,6 +281,7 @@ private Q_SLOTS:
         record->setText(QStringLiteral("b"));
         QCOMPARE(textChanged.count(), 1);
         QCOMPARE(changed.count(), 1);
+        QCOMPARE(edited.count(), 1);
         QVERIFY(context.save());
         QCOMPARE(saved.count(), 1);
         context.remove(record);
