@@ -1,5 +1,15 @@
 #include "WendlowStore.h"
 
+#include "DemoMode.h"
+#include "Dictation.h"
+#include "ExactFix.h"
+#include "ModelContainer.h"
+#include "NameTerm.h"
+#include "PrivateFolder.h"
+#include "StoreError.h"
+#include "StoreSchema.h"
+
+#include <QDir>
 #include <QStandardPaths>
 
 namespace WendlowStore {
@@ -17,8 +27,32 @@ QString dataFolder(bool demo, const QString &demoFolder)
 
 QString folder()
 {
-    // Demo-data mode is wired in with DemoMode.
-    return realFolder();
+    const bool demo = DemoMode::isOn();
+    return dataFolder(demo, demo ? DemoMode::currentFolder() : QString());
+}
+
+const StoreSchema &schema()
+{
+    static const StoreSchema schema{
+        QStringLiteral("1.0.0"),
+        {&Dictation::storeEntity(), &ExactFix::storeEntity(), &NameTerm::storeEntity()},
+    };
+    return schema;
+}
+
+std::unique_ptr<ModelContainer> container(const QString &folder)
+{
+    QString error;
+    if (!PrivateFolder::create(folder, &error))
+        throw StoreError(error);
+    return ModelContainer::openFile(QDir(folder).filePath(QLatin1String(storeFileName)));
+}
+
+std::unique_ptr<ModelContainer> container(bool inMemory)
+{
+    if (inMemory)
+        return ModelContainer::openMemory();
+    return container(folder());
 }
 
 } // namespace WendlowStore

@@ -1,0 +1,156 @@
+#include "AudioFiles.h"
+
+#include "PrivateFolder.h"
+#include "WavFile.h"
+#include "WendlowStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace AudioFiles {
+namespace {
+
+const QString uuidPattern = QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+
+int16_t toPcm16(float sample)
+{
+    if (std::isnan(sample))
+        return 0;
+    const double scaled = std::nearbyint(double(sample) * 32768.0);
+    if (scaled >= 32767.0)
+        return 32767;
+    if (scaled <= -32768.0)
+        return -32768;
+    return int16_t(scaled);
+}
+
+bool syncFolder(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+QString folder()
+{
+    return folder(WendlowStore::folder());
+}
+
+QString folder(const QString &dataFolder)
+{
+    return QDir(dataFolder).filePath(QLatin1String(folderName));
+}
+
+bool isValidName(const QString &name)
+{
+    static const QRegularExpression valid(QStringLiteral("\\A") + uuidPattern + QStringLiteral("\\.wav\\z"));
+    return valid.match(name).hasMatch();
+}
+
+bool isTemporaryName(const QString &name)
+{
+    static const QRegularExpression temporary(QStringLiteral("\\A\\.") + uuidPattern + QStringLiteral("\\.wav\\.partial\\z"));
+    return temporary.match(name).hasMatch();
+}
+
+QString url(const QString &name)
+{
+    return url(name, WendlowStore::folder());
+}
+
+QString url(const QString &name, const QString &dataFolder)
+{
+    if (!isValidName(name))
+        return QString();
+    return QDir(folder(dataFolder)).filePath(name);
+}
+
+bool fitsInWav(uint64_t frames)
+{
+    return frames <= maxFrames;
+}
+
+std::optional<QString> save(const std::vector<float> &samples, double sampleRate)
+{
+    return save(samples, sampleRate, WendlowStore::folder());
+}
+
+std::optional<QString> save(const std::vector<float> &samples, double sampleRate, const QString &dataFolder)
+{
+    if (samples.empty() || !fitsInWav(samples.size()))
+        return std::nullopt;
+    if (!std::isfinite(sampleRate) || sampleRate < 1 || sampleRate > std::numeric_limits<int>::max()
+        || std::floor(sampleRate) != sampleRate)
+        return std::nullopt;
+
+    std::vector<int16_t> pcm(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        pcm[i] = toPcm16(samples[i]);
+
+    const QString recordings = folder(dataFolder);
+    if (!PrivateFolder::create(recordings))
+        return std::nullopt;
+
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".wav");
+    const QByteArray temporary = QFile::encodeName(QDir(recordings).filePath(QLatin1Char('.') + name + QStringLiteral(".partial")));
+    const QByteArray target = QFile::encodeName(QDir(recordings).filePath(name));
+
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::nullopt;
+    bool written = WavFile::writePcm16(fd, pcm, int(sampleRate));
+    written = ::fsync(fd) == 0 && written;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return std::nullopt;
+    }
+    syncFolder(recordings);
+    return name;
+}
+
+std::optional<std::vector<float>> load(const QString &name)
+{
+    return load(name, WendlowStore::folder());
+}
+
+std::optional<std::vector<float>> load(const QString &name, const QString &dataFolder)
+{
+    const QString path = url(name, dataFolder);
+    if (path.isEmpty())
+        return std::nullopt;
+    return WavFile::readFirstChannel(path);
+}
+
+bool exists(const std::optional<QString> &name)
+{
+    if (!name)
+        return false;
+    const QString path = url(*name);
+    struct stat info {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+void remove(const std::optional<QString> &name)
+{
+    if (!name)
+        return;
+    const QString path = url(*name);
+    if (!path.isEmpty())
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+} // namespace AudioFiles

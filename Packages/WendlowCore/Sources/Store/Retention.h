@@ -1,0 +1,34 @@
+#pragma once
+
+#include "DictationStatus.h"
+#include "KeepHistory.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QUuid>
+
+class ModelContext;
+
+// The sweep of expired history records and their recordings.
+namespace Retention {
+
+struct Entry
+{
+    QUuid id;
+    QDateTime date;
+    DictationStatus status;
+};
+
+inline constexpr double cancelledLifetime = 86400;
+// A recording that no record names is removed once it is this old, so that a file saved just
+// before its record is inserted is never taken.
+inline constexpr qint64 orphanGraceSeconds = 3600;
+
+// The ids of the expired entries, in input order.
+QList<QUuid> expired(const QList<Entry> &entries, KeepHistory keep, const QDateTime &now, bool launching);
+
+// Deletes the expired records and saves; only after the save succeeded are their recordings
+// removed, together with recordings in "Recordings" that no record names. Main thread.
+void sweep(ModelContext &context, const QDateTime &now, bool launching);
+
+} // namespace Retention

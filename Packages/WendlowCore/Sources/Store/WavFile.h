@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Reading and writing WAV files through libsndfile.
+namespace WavFile {
+
+// Writes 16-bit PCM mono samples to an open, empty file descriptor. False on any failure.
+bool writePcm16(int fd, const std::vector<int16_t> &samples, int sampleRate);
+// The first channel of any audio file libsndfile reads, as floats (a 16-bit value v reads as
+// v / 32768), at the file's own rate; none when the file is not readable audio.
+std::optional<std::vector<float>> readFirstChannel(const QString &path);
+
+} // namespace WavFile
