@@ -1,0 +1,94 @@
+#include "ModelManifest.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// Plain checks without regular expressions: this runs before every transcription.
+bool isPlainFileName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 128 || name.at(0) == QLatin1Char('.') || name.at(0) == QLatin1Char('-'))
+        return false;
+    for (const QChar c : name) {
+        const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('.')
+            || c == QLatin1Char('-');
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+bool isSha256Hex(const QByteArray &hex)
+{
+    if (hex.size() != 64)
+        return false;
+    for (const char c : hex) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 ModelManifest::totalBytes() const
+{
+    qint64 total = 0;
+    for (const ModelFile &f : files)
+        total += f.size;
+    return total;
+}
+
+const ModelFile *ModelManifest::file(const QString &name) const
+{
+    for (const ModelFile &f : files) {
+        if (f.name == name)
+            return &f;
+    }
+    return nullptr;
+}
+
+std::optional<ModelManifest> ModelManifest::fromJson(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    ModelManifest manifest;
+    manifest.repository = object.value(QLatin1String("repository")).toString();
+    manifest.revision = object.value(QLatin1String("revision")).toString();
+    const QJsonValue list = object.value(QLatin1String("files"));
+    if (!list.isArray() || list.toArray().isEmpty())
+        return std::nullopt;
+    for (const QJsonValue &value : list.toArray()) {
+        const QJsonObject entry = value.toObject();
+        ModelFile file;
+        file.name = entry.value(QLatin1String("name")).toString();
+        const QJsonValue size = entry.value(QLatin1String("size"));
+        file.size = size.isDouble() ? qint64(size.toDouble(-1)) : -1;
+        file.sha256 = entry.value(QLatin1String("sha256")).toString().toLatin1();
+        if (!isPlainFileName(file.name) || file.size < 0 || !isSha256Hex(file.sha256)
+            || manifest.file(file.name))
+            return std::nullopt;
+        manifest.files.append(file);
+    }
+    return manifest;
+}
+
+QByteArray ModelManifest::toJson() const
+{
+    QJsonArray list;
+    for (const ModelFile &f : files) {
+        list.append(QJsonObject{{QStringLiteral("name"), f.name},
+                                {QStringLiteral("size"), double(f.size)},
+                                {QStringLiteral("sha256"), QString::fromLatin1(f.sha256)}});
+    }
+    const QJsonObject object{{QStringLiteral("repository"), repository},
+                             {QStringLiteral("revision"), revision},
+                             {QStringLiteral("files"), list}};
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
