@@ -146,7 +146,7 @@ QString decodeUtf8Lossy(const QByteArray &bytes)
             ++got;
         }
         if (got == need)
-            out.append(QString::fromUcs4(&code, 1));
+            out.append(QChar::fromUcs4(code)); // not QString::fromUcs4, which drops a U+FEFF
         else
             out.append(QChar(QChar::ReplacementCharacter));
         i = j;
