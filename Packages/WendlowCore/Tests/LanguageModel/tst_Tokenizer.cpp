@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,8 +81,47 @@ private:
 
     static QByteArray toBytes(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
+    // Texts drawn with a fixed seed from characters that the split pattern treats apart:
+    // letters of several scripts, digits and other numbers, every kind of blank and line break,
+    // apostrophes and contraction letters, punctuation, combining marks, emoji.
+    static QString randomText(quint32 seed)
+    {
+        static const QList<QString> pool = {
+            QStringLiteral("a"), QStringLiteral("Z"), QStringLiteral("s"), QStringLiteral("t"), QStringLiteral("re"),
+            QStringLiteral("ve"), QStringLiteral("LL"), QStringLiteral("d"), QStringLiteral("M"), QStringLiteral("'"),
+            QStringLiteral("’"), QStringLiteral("é"), QStringLiteral("e\u0301"), QStringLiteral("\u0308"),
+            QStringLiteral("ß"), QStringLiteral("Ж"), QStringLiteral("λ"), QStringLiteral("ש"), QStringLiteral("م"),
+            QStringLiteral("中"), QStringLiteral("文"), QStringLiteral("か"), QStringLiteral("한"), QStringLiteral("क"),
+            QStringLiteral("\u093F"), QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("٣"), QStringLiteral("½"),
+            QStringLiteral("Ⅻ"), QStringLiteral("²"), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("  "),
+            QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r"),
+            QStringLiteral("\u00A0"), QStringLiteral("\u2009"), QStringLiteral("\u3000"), QStringLiteral("\u0085"),
+            QStringLiteral("\u000B"), QStringLiteral("\u200B"), QStringLiteral("."), QStringLiteral(","),
+            QStringLiteral("!?"), QStringLiteral("-"), QStringLiteral("\""), QStringLiteral("("), QStringLiteral("…"),
+            QStringLiteral("<"), QStringLiteral("|>"), QStringLiteral("<|im_end|>"), QStringLiteral("$"),
+            QStringLiteral("👍"), QStringLiteral("🏽"), QStringLiteral("\u200D"), QStringLiteral("\uFE0F"),
+            QStringLiteral("\u0001"),
+        };
+        QRandomGenerator random(seed);
+        QString text;
+        const int parts = 1 + int(random.bounded(40));
+        for (int i = 0; i < parts; ++i)
+            text += pool.at(random.bounded(int(pool.size())));
+        return text;
+    }
+
     // A text for every kind of input the pre-tokenizer and the byte-level BPE treat apart.
-    static QList<std::pair<const char *, QString>> texts()
+    static QList<std::pair<QByteArray, QString>> texts()
+    {
+        QList<std::pair<QByteArray, QString>> all;
+        for (const auto &[name, text] : namedTexts())
+            all.append({QByteArray(name), text});
+        for (quint32 seed = 1; seed <= 150; ++seed)
+            all.append({"random " + QByteArray::number(seed), randomText(seed)});
+        return all;
+    }
+
+    static QList<std::pair<const char *, QString>> namedTexts()
     {
         QString longWord(700, QLatin1Char('a'));
         QString spaces(40, QLatin1Char(' '));
@@ -140,7 +180,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         for (const auto &[name, text] : texts())
-            QTest::newRow(name) << text;
+            QTest::newRow(name.constData()) << text;
     }
 
     void encodesLikeTheReference()
@@ -155,6 +195,7 @@ private Q_SLOTS:
             const QJsonArray answers = reference(requests);
             for (qsizetype i = 0; i < answers.size(); ++i)
                 expected.insert(QString::fromLatin1(texts().at(i).first), toIds(answers.at(i).toArray()));
+            QVERIFY(!expected.isEmpty());
         }
         const QList<int> ids = m_qwen->encode(text);
         QCOMPARE(ids, expected.value(QString::fromLatin1(QTest::currentDataTag())));
