@@ -486,6 +486,11 @@ std::optional<int> Tokenizer::unknownTokenId() const
     return std::nullopt;
 }
 
+std::optional<int> Tokenizer::beginningOfSequenceId() const
+{
+    return std::nullopt;
+}
+
 int Tokenizer::idLimit() const
 {
     return int(d->kinds.size());

@@ -1,11 +1,13 @@
 // Input: one selector byte, then the payload.
 //   0: the payload is a tokenizer.json; when it loads, texts are encoded and decoded with it.
-//   1: the payload is a config.json / generation_config.json object for the stop-token rule.
+//   1: the payload is a config.json / generation_config.json object for the stop-token rule,
+//      and a tokenizer_config.json.
 //   otherwise: the payload is text (UTF-8, possibly malformed) for the tiny tokenizer.
 #include "ChatPrompt.h"
 #include "PreTokenizer.h"
 #include "StopTokens.h"
 #include "Tokenizer.h"
+#include "TokenizerConfig.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -64,6 +66,9 @@ void fuzzConfig(const QByteArray &payload)
     QString error;
     const auto ids = StopTokens::fromConfigs(object, object.value(QLatin1String("generation")).toObject(), tiny(), &error);
     check(ids.has_value() || !error.isEmpty());
+    error.clear();
+    const auto config = TokenizerConfig::fromJson(payload, &error);
+    check(config.has_value() != !error.isEmpty());
 }
 
 void fuzzText(const QByteArray &payload)
@@ -75,6 +80,10 @@ void fuzzText(const QByteArray &payload)
         at = end;
     }
     check(at == payload.size());
+
+    // The same bytes as UTF-16, lone surrogates included: no round trip, but no fault either.
+    const QString utf16(reinterpret_cast<const QChar *>(payload.constData()), payload.size() / 2);
+    tiny().decode(tiny().encode(utf16));
 
     const QString text = QString::fromUtf8(payload);
     roundTrip(tiny(), text);
