@@ -51,11 +51,10 @@ struct Candidate
     bool operator>(const Candidate &o) const { return rank != o.rank ? rank > o.rank : pos > o.pos; }
 };
 
-QString fail(QString *error, const QString &reason)
+void fail(QString *error, const QString &reason)
 {
     if (error)
         *error = reason;
-    return {};
 }
 
 bool isNullOrAbsent(const QJsonValue &v)
