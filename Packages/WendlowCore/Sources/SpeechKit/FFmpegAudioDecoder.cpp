@@ -1,0 +1,349 @@
+#include "FFmpegAudioDecoder.h"
+
+#include "FileAudioError.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int outputRate = 16000;
+constexpr int ioBufferSize = 64 * 1024;
+// A decoder that keeps failing without giving a frame is given up on.
+constexpr int maxErrorsInARow = 1000;
+
+int readFromFile(void *opaque, uint8_t *buffer, int size)
+{
+    const int fd = *static_cast<int *>(opaque);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return AVERROR(errno);
+        return n == 0 ? AVERROR_EOF : int(n);
+    }
+}
+
+int64_t seekInFile(void *opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<int *>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+    }
+    whence &= ~AVSEEK_FORCE;
+    const off_t position = ::lseek(fd, off_t(offset), whence);
+    return position < 0 ? AVERROR(errno) : int64_t(position);
+}
+
+// Demuxers ask for other files through this (playlists, concat scripts, references in movies);
+// none of the allowed kinds needs one, so every such request is refused.
+int refuseNestedOpen(AVFormatContext *, AVIOContext **, const char *, int, AVDictionary **)
+{
+    return AVERROR(EPERM);
+}
+
+[[noreturn]] void fail(FileAudioError error)
+{
+    throw error;
+}
+
+void silenceLibraryLog()
+{
+    // The library's own messages can quote names and text from inside a file.
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+} // namespace
+
+struct FFmpegAudioDecoder::Parts
+{
+    int fd = -1;
+    AVIOContext *io = nullptr;
+    AVFormatContext *format = nullptr;
+    AVCodecContext *codec = nullptr;
+    SwrContext *resampler = nullptr;
+    AVChannelLayout resamplerLayout{};
+    int resamplerRate = 0;
+    int resamplerFormat = -1;
+    AVPacket *packet = nullptr;
+    AVFrame *frame = nullptr;
+    int stream = -1;
+    bool inputEnded = false;
+    bool finished = false;
+    qint64 framesDecoded = 0;
+    qint64 decodeErrors = 0;
+    int errorsInARow = 0;
+
+    ~Parts()
+    {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        swr_free(&resampler);
+        av_channel_layout_uninit(&resamplerLayout);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    void openFile(const QString &path);
+    void openContainer();
+    void openTrack();
+    void feedPacket();
+    void convert(std::vector<float> &out);
+    void prepareResampler(std::vector<float> &out);
+    void drainResampler(std::vector<float> &out);
+    void noteDecodeError();
+};
+
+const char *FFmpegAudioDecoder::allowedDemuxers()
+{
+    // m4a, mp4, mov, m4v, qta → mov; the rest by their own names.
+    return "mov,mp3,wav,aac,flac,aiff,caf";
+}
+
+FFmpegAudioDecoder::FFmpegAudioDecoder(const QString &path)
+    : d(std::make_unique<Parts>())
+{
+    silenceLibraryLog();
+    d->openFile(path);
+    d->openContainer();
+    d->openTrack();
+}
+
+FFmpegAudioDecoder::~FFmpegAudioDecoder() = default;
+
+void FFmpegAudioDecoder::Parts::openFile(const QString &path)
+{
+    // Opened without blocking so that a FIFO or device is seen and refused, not waited on.
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty())
+        fail(FileAudioError::unreadable);
+    fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        fail(FileAudioError::unreadable);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        fail(FileAudioError::unreadable);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        fail(FileAudioError::unreadable);
+}
+
+void FFmpegAudioDecoder::Parts::openContainer()
+{
+    auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
+    if (!buffer)
+        fail(FileAudioError::unreadable);
+    io = avio_alloc_context(buffer, ioBufferSize, 0, &fd, readFromFile, nullptr, seekInFile);
+    if (!io) {
+        av_free(buffer);
+        fail(FileAudioError::unreadable);
+    }
+    format = avformat_alloc_context();
+    if (!format)
+        fail(FileAudioError::unreadable);
+    format->pb = io;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->format_whitelist = av_strdup(FFmpegAudioDecoder::allowedDemuxers());
+    format->protocol_whitelist = av_strdup("file");
+    format->io_open = refuseNestedOpen;
+
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "enable_drefs", "0", 0);
+    // No name is given: the kind is told from the content alone, never from the extension.
+    const int opened = avformat_open_input(&format, "", nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        format = nullptr; // freed by avformat_open_input
+        fail(FileAudioError::unreadable);
+    }
+}
+
+void FFmpegAudioDecoder::Parts::openTrack()
+{
+    if (format->nb_streams == 0)
+        fail(FileAudioError::unreadable);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream *candidate = format->streams[i];
+        if (stream < 0 && candidate->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            stream = int(i);
+        else
+            candidate->discard = AVDISCARD_ALL;
+    }
+    if (stream < 0)
+        fail(FileAudioError::noAudioTrack);
+    if (avformat_find_stream_info(format, nullptr) < 0)
+        fail(FileAudioError::unreadable);
+
+    AVStream *track = format->streams[stream];
+    const AVCodec *decoder = avcodec_find_decoder(track->codecpar->codec_id);
+    if (!decoder)
+        fail(FileAudioError::unreadable);
+    codec = avcodec_alloc_context3(decoder);
+    if (!codec || avcodec_parameters_to_context(codec, track->codecpar) < 0)
+        fail(FileAudioError::unreadable);
+    codec->pkt_timebase = track->time_base;
+    if (avcodec_open2(codec, decoder, nullptr) < 0)
+        fail(FileAudioError::unreadable);
+    packet = av_packet_alloc();
+    frame = av_frame_alloc();
+    if (!packet || !frame)
+        fail(FileAudioError::unreadable);
+}
+
+bool FFmpegAudioDecoder::read(std::vector<float> &out, std::size_t wanted)
+{
+    const std::size_t start = out.size();
+    while (!d->finished && out.size() - start < wanted) {
+        const int received = avcodec_receive_frame(d->codec, d->frame);
+        if (received == 0) {
+            ++d->framesDecoded;
+            d->errorsInARow = 0;
+            d->convert(out);
+            av_frame_unref(d->frame);
+        } else if (received == AVERROR(EAGAIN)) {
+            d->feedPacket();
+        } else if (received == AVERROR_EOF) {
+            if (d->resampler)
+                d->drainResampler(out);
+            d->finished = true;
+            // Damaged through and through: not one frame could be decoded.
+            if (d->framesDecoded == 0 && d->decodeErrors > 0)
+                fail(FileAudioError::unreadable);
+        } else if (received == AVERROR_INVALIDDATA) {
+            d->noteDecodeError();
+        } else {
+            fail(FileAudioError::unreadable);
+        }
+    }
+    return !d->finished;
+}
+
+void FFmpegAudioDecoder::Parts::feedPacket()
+{
+    if (inputEnded) {
+        // The decoder was flushed and still wants input: treat it as the end.
+        finished = true;
+        return;
+    }
+    const int read = av_read_frame(format, packet);
+    if (read == AVERROR_EOF) {
+        inputEnded = true;
+        avcodec_send_packet(codec, nullptr);
+        return;
+    }
+    if (read < 0)
+        fail(FileAudioError::unreadable);
+    if (packet->stream_index != stream) {
+        av_packet_unref(packet);
+        return;
+    }
+    const int sent = avcodec_send_packet(codec, packet);
+    av_packet_unref(packet);
+    if (sent == AVERROR_INVALIDDATA)
+        noteDecodeError(); // one damaged packet is skipped
+    else if (sent < 0 && sent != AVERROR(EAGAIN))
+        fail(FileAudioError::unreadable);
+}
+
+void FFmpegAudioDecoder::Parts::noteDecodeError()
+{
+    ++decodeErrors;
+    if (++errorsInARow > maxErrorsInARow)
+        fail(FileAudioError::unreadable);
+}
+
+void FFmpegAudioDecoder::Parts::prepareResampler(std::vector<float> &out)
+{
+    if (frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0)
+        fail(FileAudioError::unreadable);
+    AVChannelLayout layout{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+    else if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0)
+        fail(FileAudioError::unreadable);
+
+    if (resampler && av_channel_layout_compare(&layout, &resamplerLayout) == 0
+        && frame->sample_rate == resamplerRate && frame->format == resamplerFormat) {
+        av_channel_layout_uninit(&layout);
+        return;
+    }
+    if (resampler) {
+        // The track changed its format midway: finish what the old converter holds first.
+        drainResampler(out);
+        swr_free(&resampler);
+    }
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    const int made = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, outputRate, &layout,
+                                         AVSampleFormat(frame->format), frame->sample_rate, 0,
+                                         nullptr);
+    av_channel_layout_uninit(&resamplerLayout);
+    resamplerLayout = layout;
+    resamplerRate = frame->sample_rate;
+    resamplerFormat = frame->format;
+    if (made < 0 || swr_init(resampler) < 0)
+        fail(FileAudioError::unreadable);
+}
+
+void FFmpegAudioDecoder::Parts::convert(std::vector<float> &out)
+{
+    prepareResampler(out);
+    const int capacity = swr_get_out_samples(resampler, frame->nb_samples);
+    if (capacity < 0)
+        fail(FileAudioError::unreadable);
+    const std::size_t old = out.size();
+    out.resize(old + std::size_t(capacity));
+    auto *target = reinterpret_cast<uint8_t *>(out.data() + old);
+    const int made = swr_convert(resampler, &target, capacity,
+                                 const_cast<const uint8_t **>(frame->extended_data),
+                                 frame->nb_samples);
+    if (made < 0)
+        fail(FileAudioError::unreadable);
+    out.resize(old + std::size_t(made));
+}
+
+void FFmpegAudioDecoder::Parts::drainResampler(std::vector<float> &out)
+{
+    for (;;) {
+        const int capacity = swr_get_out_samples(resampler, 0);
+        if (capacity <= 0)
+            return;
+        const std::size_t old = out.size();
+        out.resize(old + std::size_t(capacity));
+        auto *target = reinterpret_cast<uint8_t *>(out.data() + old);
+        const int made = swr_convert(resampler, &target, capacity, nullptr, 0);
+        out.resize(old + std::size_t(std::max(made, 0)));
+        if (made <= 0)
+            return;
+    }
+}
+
+std::optional<double> FFmpegAudioDecoder::statedSeconds() const
+{
+    const AVStream *track = d->format->streams[d->stream];
+    if (track->duration != AV_NOPTS_VALUE && track->duration > 0)
+        return double(track->duration) * av_q2d(track->time_base);
+    if (d->format->duration != AV_NOPTS_VALUE && d->format->duration > 0)
+        return double(d->format->duration) / double(AV_TIME_BASE);
+    return std::nullopt;
+}

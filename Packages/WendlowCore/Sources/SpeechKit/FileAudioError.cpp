@@ -1,0 +1,18 @@
+#include "FileAudioError.h"
+
+QString FileAudioError::message() const
+{
+    switch (value) {
+    case notAudio:
+        return QStringLiteral("Wendlow can’t read this kind of file. Try an m4a, mp3, wav, aac, or "
+                              "flac file, or a video.");
+    case unreadable:
+        return QStringLiteral("Wendlow couldn’t open this file. It may be damaged, copy-protected, "
+                              "or still downloading.");
+    case noAudioTrack:
+        return QStringLiteral("This file has no sound in it.");
+    case empty:
+        return QStringLiteral("This file is too short to hold any speech.");
+    }
+    return {};
+}

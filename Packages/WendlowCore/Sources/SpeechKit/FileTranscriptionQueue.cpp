@@ -1,0 +1,387 @@
+#include "FileTranscriptionQueue.h"
+
+#include "AudioFileLoader.h"
+#include "Clock.h"
+#include "FileAudioError.h"
+#include "SpeechError.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+// What an awaited step came to: a value, an error, or a cancellation without one.
+template <typename T>
+struct Settled
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool cancelled = false;
+};
+
+template <typename T>
+Settled<T> settle(QFuture<T> future)
+{
+    Settled<T> outcome;
+    try {
+        future.waitForFinished();
+        if (future.resultCount() == 0)
+            outcome.cancelled = true;
+        else
+            outcome.value = future.takeResult();
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    return outcome;
+}
+
+// Calls `handler` with what the future came to, on the context's thread once it has finished,
+// also when it was cancelled. Nothing is called once the context is gone.
+template <typename T, typename Handler>
+void whenSettled(QObject *context, QFuture<T> future, Handler handler)
+{
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, handler = std::move(handler)]() mutable {
+                         watcher->deleteLater();
+                         handler(settle(watcher->future()));
+                     });
+    watcher->setFuture(future);
+}
+
+// Runs a blocking step on the decoding threads; an exception it throws travels in the future.
+template <typename T, typename Step>
+QFuture<T> inBackground(Step step)
+{
+    return QtConcurrent::run(AudioFileLoader::pool(), [step = std::move(step)](QPromise<T> &promise) {
+        try {
+            promise.addResult(step());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+}
+
+template <typename T>
+QFuture<T> failedFuture(std::exception_ptr error)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.setException(error);
+    promise.finish();
+    return promise.future();
+}
+
+double secondsOf(std::size_t samples)
+{
+    return double(samples) / double(Recording::sampleRate);
+}
+
+} // namespace
+
+// One run of the worker loop. A cancelled worker finishes the step in progress, drops its
+// result and ends.
+struct FileTranscriptionQueue::Worker
+{
+    bool cancelled = false;
+};
+
+// The file in progress.
+struct FileTranscriptionQueue::Job
+{
+    QUuid id;
+    QUrl url;
+    std::shared_ptr<AudioPieces> pieces;
+    QStringList texts;
+    std::size_t samples = 0;
+    int piecesHeard = 0;
+};
+
+FileTranscriptionQueue::FileTranscriptionQueue(Speech speech, Polish polish, Load load,
+                                               QObject *parent)
+    : QObject(parent)
+    , m_load(load ? std::move(load) : Load(&AudioFileLoader::pieces))
+    , m_speech(std::move(speech))
+    , m_polish(std::move(polish))
+{
+}
+
+FileTranscriptionQueue::~FileTranscriptionQueue() = default;
+
+QString FileTranscriptionQueue::noSpeechMessage()
+{
+    return QStringLiteral("Wendlow didn’t hear any speech in this file.");
+}
+
+QString FileTranscriptionQueue::stoppedMessage()
+{
+    return QStringLiteral("This file was stopped.");
+}
+
+QString FileTranscriptionQueue::reason(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const FileAudioError &fileError) {
+        return fileError.message();
+    } catch (const SpeechFailure &failure) {
+        if (failure.error() == SpeechError::transcriptionFailed)
+            return QStringLiteral("Wendlow couldn’t turn this file into text. Try it again, or try "
+                                  "a different file.");
+        return QStringLiteral("The speech model isn’t on this computer yet. Open Settings, then "
+                              "Speech recognition, to get it.");
+    } catch (...) {
+    }
+    return QStringLiteral("Something went wrong with this file. Try it again.");
+}
+
+bool FileTranscriptionQueue::isWorking() const
+{
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [](const Item &item) { return !item.isFinished(); });
+}
+
+QSet<QUrl> FileTranscriptionQueue::filesInUse() const
+{
+    QSet<QUrl> files;
+    for (const Item &item : m_items) {
+        if (item.state.value != State::done)
+            files.insert(item.url);
+    }
+    return files;
+}
+
+void FileTranscriptionQueue::setItems(QList<Item> items)
+{
+    if (items == m_items)
+        return;
+    m_items = std::move(items);
+    Q_EMIT itemsChanged();
+}
+
+void FileTranscriptionQueue::change(const QUuid &id, const std::function<void(Item &)> &edit)
+{
+    QList<Item> items = m_items;
+    const auto found = std::find_if(items.begin(), items.end(),
+                                    [&](const Item &item) { return item.id == id; });
+    if (found == items.end())
+        return;
+    edit(*found);
+    setItems(std::move(items));
+}
+
+void FileTranscriptionQueue::add(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        Item item{QUuid::createUuid(), url, {}, std::nullopt, std::nullopt};
+        if (!AudioFileLoader::isSupported(url))
+            item.state = {State::failed, FileAudioError(FileAudioError::notAudio).message()};
+        QList<Item> items = m_items;
+        items.append(item);
+        setItems(std::move(items));
+    }
+    startWorker();
+}
+
+void FileTranscriptionQueue::remove(const QUuid &id)
+{
+    const auto found = std::find_if(m_items.cbegin(), m_items.cend(),
+                                    [&](const Item &item) { return item.id == id; });
+    if (found == m_items.cend())
+        return;
+    const bool running = found->state.value == State::reading
+                         || found->state.value == State::transcribing;
+    QList<Item> items = m_items;
+    items.removeAt(found - m_items.cbegin());
+    setItems(std::move(items));
+    if (running && m_worker)
+        m_worker->cancelled = true;
+}
+
+void FileTranscriptionQueue::retry(const QUuid &id)
+{
+    const auto found = std::find_if(m_items.cbegin(), m_items.cend(),
+                                    [&](const Item &item) { return item.id == id; });
+    if (found == m_items.cend() || found->state.value != State::failed
+        || !AudioFileLoader::isSupported(found->url))
+        return;
+    change(id, [](Item &item) { item.state = {State::waiting, {}}; });
+    startWorker();
+}
+
+void FileTranscriptionQueue::cancelAll()
+{
+    QList<Item> kept;
+    for (const Item &item : m_items) {
+        if (item.isFinished())
+            kept.append(item);
+    }
+    setItems(std::move(kept));
+    if (m_worker)
+        m_worker->cancelled = true;
+}
+
+void FileTranscriptionQueue::clearFinished()
+{
+    QList<Item> kept;
+    for (const Item &item : m_items) {
+        if (!item.isFinished())
+            kept.append(item);
+    }
+    setItems(std::move(kept));
+}
+
+int FileTranscriptionQueue::clear(const QSet<QUuid> &ids)
+{
+    const int before = int(m_items.size());
+    QList<Item> kept;
+    for (const Item &item : m_items) {
+        if (!(item.isFinished() && ids.contains(item.id)))
+            kept.append(item);
+    }
+    setItems(std::move(kept));
+    return before - int(m_items.size());
+}
+
+void FileTranscriptionQueue::startWorker()
+{
+    if (m_worker)
+        return;
+    auto worker = std::make_shared<Worker>();
+    m_worker = worker;
+    // The loop begins once the caller's own changes are done, as a task of the main thread.
+    QMetaObject::invokeMethod(this, [this, worker] { pass(worker); }, Qt::QueuedConnection);
+}
+
+void FileTranscriptionQueue::endLoop(const std::shared_ptr<Worker> &worker)
+{
+    if (m_worker == worker)
+        m_worker.reset();
+    const bool waiting = std::any_of(m_items.begin(), m_items.end(), [](const Item &item) {
+        return item.state.value == State::waiting;
+    });
+    if (waiting)
+        startWorker();
+}
+
+void FileTranscriptionQueue::pass(const std::shared_ptr<Worker> &worker)
+{
+    if (worker->cancelled)
+        return endLoop(worker);
+    const auto next = std::find_if(m_items.cbegin(), m_items.cend(), [](const Item &item) {
+        return item.state.value == State::waiting;
+    });
+    if (next == m_items.cend())
+        return endLoop(worker);
+
+    auto job = std::make_shared<Job>();
+    job->id = next->id;
+    job->url = next->url;
+    change(job->id, [](Item &item) { item.state = {State::reading, {}}; });
+    change(job->id, [](Item &item) { item.startedAt = Clock::now(); });
+
+    const Load load = m_load;
+    const QUrl url = job->url;
+    whenSettled(this,
+                inBackground<std::shared_ptr<AudioPieces>>(
+                    [load, url] { return std::shared_ptr<AudioPieces>(load(url)); }),
+                [this, worker, job](Settled<std::shared_ptr<AudioPieces>> opened) {
+                    if (!opened.value || !*opened.value)
+                        return stepFailed(worker, job, opened.error, opened.cancelled);
+                    if (worker->cancelled)
+                        return endLoop(worker);
+                    job->pieces = *opened.value;
+                    readPiece(worker, job);
+                });
+}
+
+void FileTranscriptionQueue::readPiece(const std::shared_ptr<Worker> &worker,
+                                       const std::shared_ptr<Job> &job)
+{
+    const std::shared_ptr<AudioPieces> pieces = job->pieces;
+    whenSettled(this, inBackground<AudioPieces::Piece>([pieces] { return pieces->next(); }),
+                [this, worker, job](Settled<AudioPieces::Piece> read) {
+                    if (!read.value)
+                        return stepFailed(worker, job, read.error, read.cancelled);
+                    if (worker->cancelled)
+                        return endLoop(worker);
+                    hear(worker, job, std::move(*read.value));
+                });
+}
+
+void FileTranscriptionQueue::hear(const std::shared_ptr<Worker> &worker,
+                                  const std::shared_ptr<Job> &job, AudioPieces::Piece piece)
+{
+    const std::size_t length = piece.audio.samples.size();
+    if (job->piecesHeard == 0) {
+        // The length is known once the first piece is decoded; for a file of several pieces
+        // the container's statement stands in until the end.
+        double seconds = secondsOf(length);
+        if (!piece.last)
+            seconds = std::max(seconds, job->pieces->statedSeconds().value_or(0.0));
+        change(job->id, [seconds](Item &item) {
+            item.audioSeconds = seconds;
+            item.state = {State::transcribing, {}};
+        });
+    }
+    job->samples += length;
+    ++job->piecesHeard;
+    const bool last = piece.last;
+
+    QFuture<QString> heard;
+    if (length == 0) {
+        heard = QtFuture::makeReadyFuture(QString());
+    } else {
+        try {
+            heard = m_speech(piece.audio);
+        } catch (...) {
+            heard = failedFuture<QString>(std::current_exception());
+        }
+    }
+    piece = {};
+    whenSettled(this, heard, [this, worker, job, last](Settled<QString> text) {
+        if (!text.value)
+            return stepFailed(worker, job, text.error, text.cancelled);
+        if (worker->cancelled)
+            return endLoop(worker);
+        const QString trimmed = text.value->trimmed();
+        if (!trimmed.isEmpty())
+            job->texts.append(trimmed);
+        if (last)
+            finish(worker, job);
+        else
+            readPiece(worker, job);
+    });
+}
+
+void FileTranscriptionQueue::finish(const std::shared_ptr<Worker> &worker,
+                                    const std::shared_ptr<Job> &job)
+{
+    const QString raw = job->texts.join(QLatin1Char(' '));
+    const QString text = (m_polish ? m_polish(raw) : raw).trimmed();
+    const double seconds = secondsOf(job->samples);
+    const bool several = job->piecesHeard > 1;
+    change(job->id, [&](Item &item) {
+        if (several)
+            item.audioSeconds = seconds;
+        item.state = text.isEmpty() ? State{State::failed, noSpeechMessage()}
+                                    : State{State::done, text};
+    });
+    pass(worker);
+}
+
+void FileTranscriptionQueue::stepFailed(const std::shared_ptr<Worker> &worker,
+                                        const std::shared_ptr<Job> &job,
+                                        const std::exception_ptr &error, bool cancelled)
+{
+    if (cancelled && worker->cancelled)
+        return endLoop(worker);
+    const QString message = cancelled ? stoppedMessage() : reason(error);
+    change(job->id, [&](Item &item) { item.state = {State::failed, message}; });
+    pass(worker);
+}

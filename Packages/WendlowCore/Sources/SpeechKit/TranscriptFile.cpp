@@ -1,0 +1,162 @@
+#include "TranscriptFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct NameParts
+{
+    QString base;
+    QString extension; // without the dot; empty when there is none
+};
+
+// Splits at the last dot; a name whose only dot leads it (".notes") has no extension.
+NameParts split(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {name, {}};
+    return {name.left(dot), name.mid(dot + 1)};
+}
+
+QString numbered(const NameParts &parts, int n)
+{
+    QString name = parts.base + QLatin1Char(' ') + QString::number(n);
+    if (!parts.extension.isEmpty())
+        name += QLatin1Char('.') + parts.extension;
+    return name;
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return QDir(folder).filePath(name);
+}
+
+// Moves the finished temporary file to the target only when nothing is there: atomically by
+// renameat2 with RENAME_NOREPLACE, or, where the file system lacks it, by a hard link.
+// Returns 0 or the errno; EEXIST when the target is taken.
+int placeWithoutReplacing(const QByteArray &temporary, const QByteArray &target)
+{
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
+                    RENAME_NOREPLACE)
+        == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::link(temporary.constData(), target.constData()) != 0)
+        return errno;
+    ::unlink(temporary.constData());
+    return 0;
+}
+
+} // namespace
+
+namespace TranscriptFile {
+
+QByteArray contents(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (!bytes.endsWith('\n'))
+        bytes.append('\n');
+    return bytes;
+}
+
+QString suggestedName(const QUrl &source)
+{
+    const QString last = source.fileName();
+    return split(last).base + QStringLiteral(".txt");
+}
+
+QUrl uniqueURL(const QUrl &folderUrl, const QString &name,
+               const std::function<bool(const QString &)> &exists)
+{
+    const QString folder = folderUrl.toLocalFile();
+    const auto taken = [&](const QString &path) {
+        return exists ? exists(path) : QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+    };
+    QString candidate = joined(folder, name);
+    const NameParts parts = split(name);
+    for (int n = 2; taken(candidate); ++n)
+        candidate = joined(folder, numbered(parts, n));
+    return QUrl::fromLocalFile(candidate);
+}
+
+bool write(const QString &text, const QUrl &destination, QString *error)
+{
+    // Only a regular file is ever replaced; a device or FIFO at the path is left alone.
+    const QFileInfo target(destination.toLocalFile());
+    if (target.exists() && !target.isFile()) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(EINVAL));
+        return false;
+    }
+    QSaveFile file(destination.toLocalFile());
+    const QByteArray bytes = contents(text);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QUrl writeNew(const QString &text, const QUrl &folderUrl, const QString &name, QString *error)
+{
+    const auto failed = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        return QUrl();
+    };
+    const QString folder = folderUrl.toLocalFile();
+
+    // The whole text goes into a hidden temporary file first, so a name that appears in the
+    // folder always holds a complete file.
+    QTemporaryFile temporary(joined(folder, QStringLiteral(".wendlow-XXXXXX.tmp")));
+    const QByteArray bytes = contents(text);
+    if (!temporary.open())
+        return failed(temporary.errorString());
+    if (temporary.write(bytes) != bytes.size() || !temporary.flush()
+        || ::fsync(temporary.handle()) != 0)
+        return failed(temporary.errorString());
+    temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                             | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QByteArray temporaryPath = QFile::encodeName(temporary.fileName());
+
+    const NameParts parts = split(name);
+    QString candidate = joined(folder, name);
+    for (int n = 2;; ++n) {
+        const int placed = placeWithoutReplacing(temporaryPath, QFile::encodeName(candidate));
+        if (placed == 0) {
+            temporary.setAutoRemove(false);
+            return QUrl::fromLocalFile(candidate);
+        }
+        if (placed != EEXIST)
+            return failed(QString::fromLocal8Bit(std::strerror(placed)));
+        candidate = joined(folder, numbered(parts, n));
+    }
+}
+
+QString combined(const QList<Entry> &entries)
+{
+    if (entries.isEmpty())
+        return {};
+    if (entries.size() == 1)
+        return entries.first().text;
+    QStringList parts;
+    parts.reserve(entries.size());
+    for (const Entry &entry : entries)
+        parts.append(entry.name + QStringLiteral("\n\n") + entry.text);
+    return parts.join(QStringLiteral("\n\n\n"));
+}
+
+} // namespace TranscriptFile

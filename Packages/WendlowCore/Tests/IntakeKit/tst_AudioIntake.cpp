@@ -1,0 +1,307 @@
+#include "AudioIntake.h"
+#include "FileDates.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <fcntl.h>
+#include <numeric>
+#include <sys/stat.h>
+#include <system_error>
+
+using AudioIntake::Item;
+using AudioIntake::Outcome;
+
+namespace {
+
+QString write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(bytes);
+    return path;
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList entries(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                               | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+void backdate(const QString &path, qint64 seconds)
+{
+    const struct timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+} // namespace
+
+class tst_AudioIntake : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fileName_data();
+    void fileName();
+    void audioType();
+    void copyInNumbersDuplicates();
+    void copyInRefuses_data();
+    void copyInRefuses();
+    void copyInResolvesLinks();
+    void copyInUnderARace();
+    void files();
+    void newFolderAndShareProblem();
+    void sweepRemovesOldUnusedFolders();
+    void sweepTakesTheNewerDate();
+};
+
+void tst_AudioIntake::fileName_data()
+{
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("data with a type") << "Team call" << "audio/mp4" << "Team call.m4a";
+    QTest::newRow("separators") << "a/b:c" << "" << "a-b-c";
+    QTest::newRow("blank") << "  \n " << "audio/mpeg" << "Recording.mp3";
+    QTest::newRow("none") << "" << "" << "Recording";
+    QTest::newRow("only an extension") << ".m4a" << "" << "Recording.m4a";
+    QTest::newRow("dot dot") << ".." << "" << "Recording..";
+    QTest::newRow("climbing out") << "../../etc/passwd" << "" << "Recording..-..-etc-passwd";
+    QTest::newRow("keeps its audio extension") << "talk.mp3" << "audio/mp4" << "talk.mp3";
+    QTest::newRow("another extension") << "notes.txt" << "audio/mp4" << "notes.txt.m4a";
+    QTest::newRow("caf") << "memo.caf" << "audio/mp4" << "memo.caf";
+    QTest::newRow("quicktime") << "Clip" << "video/quicktime" << "Clip.mov";
+    QTest::newRow("control characters") << "line\nbreak\ttab\x7f" << "" << "line-break-tab-";
+    QTest::newRow("unknown type") << "name" << "application/x-not-a-type" << "name";
+}
+
+void tst_AudioIntake::fileName()
+{
+    QFETCH(QString, suggested);
+    QFETCH(QString, type);
+    QFETCH(QString, name);
+    QCOMPARE(AudioIntake::fileName(suggested, type), name);
+}
+
+void tst_AudioIntake::audioType()
+{
+    QCOMPARE(AudioIntake::audioType({"text/plain", "audio/mp4", "video/mp4"}), QString("audio/mp4"));
+    QCOMPARE(AudioIntake::audioType({"not a type", "video/quicktime"}), QString("video/quicktime"));
+    QCOMPARE(AudioIntake::audioType({"text/uri-list", "image/png"}), QString());
+    QCOMPARE(AudioIntake::audioType({}), QString());
+
+    // Long names stay within 255 bytes and keep their extension.
+    const QString longName = AudioIntake::fileName(QString(300, QChar(0xe9)), "audio/mp4");
+    QVERIFY(longName.toUtf8().size() <= 255);
+    QVERIFY(longName.endsWith(".m4a"));
+}
+
+void tst_AudioIntake::copyInNumbersDuplicates()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir.path() + "/in/Memo.m4a", "first recording");
+    const QString drop = dir.path() + "/Received Files/DROP";
+    QCOMPARE(QFileInfo(AudioIntake::copyIn(source, drop, "Memo.m4a")).fileName(), "Memo.m4a");
+    QCOMPARE(QFileInfo(AudioIntake::copyIn(source, drop, "Memo.m4a")).fileName(), "Memo 2.m4a");
+    QCOMPARE(QFileInfo(AudioIntake::copyIn(source, drop, "Memo.m4a")).fileName(), "Memo 3.m4a");
+    QCOMPARE(read(drop + "/Memo 3.m4a"), QByteArray("first recording"));
+    QCOMPARE(read(source), QByteArray("first recording"));
+
+    // A numbered copy of a name at the limit still fits.
+    const QString longName = AudioIntake::fileName(QString(251, 'x') + ".m4a");
+    QCOMPARE(longName.toUtf8().size(), 255);
+    AudioIntake::copyIn(source, drop, longName);
+    const QString second = QFileInfo(AudioIntake::copyIn(source, drop, longName)).fileName();
+    QVERIFY(second.endsWith(" 2.m4a"));
+    QVERIFY(second.toUtf8().size() <= 255);
+}
+
+void tst_AudioIntake::copyInRefuses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("link to a device") << "device";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("missing") << "missing";
+}
+
+void tst_AudioIntake::copyInRefuses()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/source.m4a";
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+    else if (kind == "device")
+        QVERIFY(QFile::link("/dev/zero", source));
+    else if (kind == "folder")
+        QVERIFY(QDir().mkdir(source));
+    const QString drop = dir.path() + "/drop";
+    QVERIFY_THROWS_EXCEPTION(std::system_error, AudioIntake::copyIn(source, drop, "source.m4a"));
+    QCOMPARE(entries(drop), QStringList());
+}
+
+void tst_AudioIntake::copyInResolvesLinks()
+{
+    QTemporaryDir dir;
+    const QString real = write(dir.path() + "/real.wav", "sound");
+    QVERIFY(QFile::link(real, dir.path() + "/alias.wav"));
+    const QString copy = AudioIntake::copyIn(dir.path() + "/alias.wav", dir.path() + "/drop", "alias.wav");
+    QVERIFY(!QFileInfo(copy).isSymLink());
+    QCOMPARE(read(copy), QByteArray("sound"));
+}
+
+void tst_AudioIntake::copyInUnderARace()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir.path() + "/talk.mp3", QByteArray(100000, 'a'));
+    QList<int> copies(16);
+    std::iota(copies.begin(), copies.end(), 0);
+    const QList<QString> made = QtConcurrent::blockingMapped(copies, [&](int) {
+        return AudioIntake::copyIn(source, dir.path() + "/drop", "talk.mp3");
+    });
+    QCOMPARE(QSet<QString>(made.begin(), made.end()).size(), 16);
+    QCOMPARE(entries(dir.path() + "/drop").size(), 16);
+    for (const QString &path : made)
+        QCOMPARE(read(path).size(), 100000);
+}
+
+void tst_AudioIntake::files()
+{
+    QTemporaryDir dir;
+    const QString a = write(dir.path() + "/one/Memo.m4a", "one");
+    const QString b = write(dir.path() + "/two/Memo.m4a", "two");
+    const QString drop = dir.path() + "/drop";
+    const QString fifo = dir.path() + "/pipe.mp3";
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    // Used in place: the very URLs, nothing copied.
+    const QList<Outcome> inPlace = AudioIntake::files(
+        {AudioIntake::itemFor(QUrl::fromLocalFile(a)), AudioIntake::itemFor(QUrl::fromLocalFile(b))},
+        drop, false);
+    QCOMPARE(inPlace, (QList<Outcome>{Outcome::ofFile(QUrl::fromLocalFile(a)),
+                                      Outcome::ofFile(QUrl::fromLocalFile(b))}));
+    QVERIFY(!QFileInfo::exists(drop));
+
+    Item data;
+    data.types = {"text/plain", "audio/mp4"};
+    data.data = "mp4 bytes";
+    data.suggestedName = "Team call";
+    Item text;
+    text.types = {"text/plain"};
+    text.data = "hello";
+    Item image;
+    image.types = {"image/png"};
+    Item promisedNothing;
+    promisedNothing.url = QUrl::fromLocalFile(dir.path() + "/gone.m4a");
+    Item fifoWithData;
+    fifoWithData.url = QUrl::fromLocalFile(fifo);
+    fifoWithData.types = {"audio/mpeg"};
+    fifoWithData.data = "mp3 bytes";
+    Item webLink;
+    webLink.url = QUrl("https://example.com/talk.mp3");
+    webLink.types = {"text/uri-list"};
+
+    const QList<Outcome> copied = AudioIntake::files(
+        {AudioIntake::itemFor(QUrl::fromLocalFile(a)), AudioIntake::itemFor(QUrl::fromLocalFile(b)),
+         data, text, image, promisedNothing, fifoWithData, webLink},
+        drop, true);
+    const auto inDrop = [&](const QString &name) { return Outcome::ofFile(QUrl::fromLocalFile(drop + "/" + name)); };
+    QCOMPARE(copied, (QList<Outcome>{inDrop("Memo.m4a"), inDrop("Memo 2.m4a"), inDrop("Team call.m4a"),
+                                     Outcome::ofProblem(AudioIntake::notAudioMessage()),
+                                     Outcome::ofProblem(AudioIntake::notAudioMessage()),
+                                     Outcome::ofProblem(AudioIntake::couldNotGetMessage()),
+                                     inDrop("pipe.mp3"),
+                                     Outcome::ofProblem(AudioIntake::notAudioMessage())}));
+    QCOMPARE(read(drop + "/Memo 2.m4a"), QByteArray("two"));
+    QCOMPARE(read(drop + "/Team call.m4a"), QByteArray("mp4 bytes"));
+    QCOMPARE(read(drop + "/pipe.mp3"), QByteArray("mp3 bytes"));
+    QCOMPARE(AudioIntake::files({}, drop, true), QList<Outcome>());
+}
+
+void tst_AudioIntake::newFolderAndShareProblem()
+{
+    QTemporaryDir dir;
+    const QString received = dir.path() + "/data/Received Files";
+    QCOMPARE(AudioIntake::shareProblem(received), AudioIntake::openWendlowFirstMessage());
+    const QString drop = AudioIntake::newFolder(received);
+    QCOMPARE(QFileInfo(drop).path(), received);
+    QVERIFY(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                .match(QFileInfo(drop).fileName())
+                .hasMatch());
+    QVERIFY(QFileInfo(drop).isDir());
+    QCOMPARE(AudioIntake::shareProblem(received), std::nullopt);
+    QVERIFY(AudioIntake::newFolder(received) != drop);
+    QVERIFY_THROWS_EXCEPTION(std::system_error, AudioIntake::newFolder(write(dir.path() + "/file", "x")));
+}
+
+void tst_AudioIntake::sweepRemovesOldUnusedFolders()
+{
+    QTemporaryDir dir;
+    const QString received = dir.path() + "/Received Files";
+    const QString outside = write(dir.path() + "/outside/keep.m4a", "mine");
+    const QString old = AudioIntake::newFolder(received);
+    write(old + "/a.m4a", "a");
+    QVERIFY(QFile::link(dir.path() + "/outside", old + "/link to outside"));
+    const QString queued = AudioIntake::newFolder(received);
+    const QString queuedFile = write(queued + "/b.m4a", "b");
+    write(received + "/.hidden", "h");
+    QVERIFY(QFile::link(dir.path() + "/outside", received + "/loose link"));
+    QCOMPARE(entries(received).size(), 4);
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The queue names its file through another path to the same folder.
+    QVERIFY(QFile::link(received, dir.path() + "/alias"));
+    const QSet<QUrl> keeping{QUrl::fromLocalFile(dir.path() + "/alias/" + QFileInfo(queued).fileName() + "/b.m4a")};
+
+    AudioIntake::sweep(received, AudioIntake::sweepAge, keeping, now.addSecs(23 * 3600));
+    QCOMPARE(entries(received).size(), 4);
+
+    AudioIntake::sweep(received, AudioIntake::sweepAge, keeping, now.addSecs(25 * 3600));
+    QCOMPARE(entries(received), QStringList{QFileInfo(queued).fileName()});
+    QCOMPARE(read(queuedFile), QByteArray("b"));
+    QCOMPARE(read(outside), QByteArray("mine"));
+
+    // Once the file has left the queue, its folder goes too.
+    AudioIntake::sweep(received, AudioIntake::sweepAge, {}, now.addSecs(25 * 3600));
+    QCOMPARE(entries(received), QStringList());
+    QCOMPARE(read(outside), QByteArray("mine"));
+
+    // A missing folder is no failure.
+    AudioIntake::sweep(dir.path() + "/nowhere", AudioIntake::sweepAge, {}, now);
+}
+
+void tst_AudioIntake::sweepTakesTheNewerDate()
+{
+    QTemporaryDir dir;
+    const QString received = dir.path() + "/Received Files";
+    const QString drop = AudioIntake::newFolder(received);
+    backdate(drop, 3 * 86400); // as a copy that kept its source's dates would be
+    const FileDates dates = FileDates::of(drop);
+    QVERIFY(dates.modified);
+    QVERIFY(dates.modified->secsTo(QDateTime::currentDateTimeUtc()) > 2 * 86400);
+
+    AudioIntake::sweep(received, AudioIntake::sweepAge, {}, QDateTime::currentDateTimeUtc().addSecs(3600));
+    if (dates.created) // born just now: not yet a day old
+        QCOMPARE(entries(received).size(), 1);
+    else
+        QCOMPARE(entries(received).size(), 0);
+}
+
+WENDLOW_TEST_MAIN(tst_AudioIntake)
+#include "tst_AudioIntake.moc"

@@ -1,0 +1,352 @@
+#include "AudioFileLoader.h"
+#include "AudioFileReader.h"
+#include "AudioPieceCut.h"
+#include "FFmpegAudioDecoder.h"
+#include "FileAudioError.h"
+#include "FileFixtures.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+using namespace FileFixtures;
+
+namespace {
+
+struct Decoded
+{
+    std::optional<Recording> recording;
+    std::optional<FileAudioError> error;
+    bool finished = false;
+};
+
+// Waits for the decode with a generous limit; a decode that hangs shows as unfinished.
+Decoded decode(const QString &path, int timeoutMs = 60000)
+{
+    QFuture<Recording> future = AudioFileLoader::samples(QUrl::fromLocalFile(path));
+    Decoded decoded;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QTest::qWait(10);
+    if (!future.isFinished())
+        return decoded;
+    decoded.finished = true;
+    try {
+        decoded.recording = future.result();
+    } catch (const FileAudioError &error) {
+        decoded.error = error;
+    }
+    return decoded;
+}
+
+// Counts the times a file is opened while it is watched.
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const QString &path)
+    {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0)
+            m_watch = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isWatching() const { return m_fd >= 0 && m_watch >= 0; }
+    int opens()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t offset = 0; offset < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
+                if (event->mask & IN_OPEN)
+                    ++m_opens;
+                offset += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_opens;
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+    int m_opens = 0;
+};
+
+// True while some process holds the FIFO open for reading.
+bool fifoHasReader(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return errno != ENXIO;
+}
+
+} // namespace
+
+class tst_AudioFileLoader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void extensions_data();
+    void extensions();
+    void decodesEachKind_data();
+    void decodesEachKind();
+    void failures_data();
+    void failures();
+    void minimumLength_data();
+    void minimumLength();
+    void firstAudioTrackOnly();
+    void hostileFilesOpenNothingElse_data();
+    void hostileFilesOpenNothingElse();
+    void piecesAreBoundedAndWhole();
+    void cutFallsInTheQuietGap();
+
+private:
+    QTemporaryDir m_dir;
+    QString folder() const { return m_dir.path(); }
+};
+
+void tst_AudioFileLoader::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_AudioFileLoader::extensions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("supported");
+    QTest::newRow("m4a") << "talk.m4a" << true;
+    QTest::newRow("capitals") << "TALK.WAV" << true;
+    QTest::newRow("qta") << "old.qta" << true;
+    QTest::newRow("m4v") << "clip.m4v" << true;
+    QTest::newRow("two dots") << "a.b.flac" << true;
+    QTest::newRow("text") << "notes.txt" << false;
+    QTest::newRow("no extension") << "recording" << false;
+    QTest::newRow("only a dot name") << ".wav" << false;
+    QTest::newRow("trailing dot") << "talk." << false;
+}
+
+void tst_AudioFileLoader::extensions()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, supported);
+    QCOMPARE(AudioFileLoader::supportedExtensions().size(), 12);
+    QCOMPARE(AudioFileLoader::isSupported(QUrl::fromLocalFile(QStringLiteral("/x/") + name)),
+             supported);
+    if (!supported) {
+        // Refused before the file is touched: there is no such file at all.
+        const Decoded decoded = decode(QStringLiteral("/nonexistent/") + name);
+        QVERIFY(decoded.error);
+        QCOMPARE(*decoded.error, FileAudioError::notAudio);
+    }
+}
+
+void tst_AudioFileLoader::decodesEachKind_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"tone.wav", "tone.mp3", "tone.m4a", "tone.flac", "tone.aiff",
+                             "tone.aif", "tone.caf", "tone.aac", "tone.qta", "tone.mov",
+                             "tone.mp4", "tone.m4v", "TONE.WAV"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void tst_AudioFileLoader::decodesEachKind()
+{
+    QFETCH(QString, name);
+    const QString path = tone(folder(), name, 1.5);
+    QVERIFY(!path.isEmpty());
+    const Decoded decoded = decode(path);
+    QVERIFY(decoded.finished);
+    QVERIFY2(decoded.recording, decoded.error ? qPrintable(decoded.error->message()) : "");
+    const std::vector<float> &samples = decoded.recording->samples;
+    // 1.5 s at 16 kHz, give or take the encoders' priming and padding.
+    QVERIFY2(std::abs(double(samples.size()) - 24000.0) < 2500.0,
+             qPrintable(QString::number(samples.size())));
+    QVERIFY(decoded.recording->peak() > 0.05f);
+    QVERIFY(decoded.recording->peak() <= 1.0f);
+    const double frequency = frequencyOf(samples);
+    QVERIFY2(std::abs(frequency - 440.0) < 15.0, qPrintable(QString::number(frequency)));
+}
+
+void tst_AudioFileLoader::failures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("error");
+    const QString dir = folder();
+    QTest::newRow("text named mp3")
+        << writeText(dir, "letter.mp3", QByteArray("Dear team,\nthe meeting moves to Friday.\n").repeated(200))
+        << int(FileAudioError::unreadable);
+    QTest::newRow("empty file") << writeText(dir, "nothing.m4a", {}) << int(FileAudioError::unreadable);
+    QTest::newRow("random bytes") << writeText(dir, "noise.wav", QByteArray(5000, '\x5a'))
+                                  << int(FileAudioError::unreadable);
+    QTest::newRow("missing") << dir + "/missing.wav" << int(FileAudioError::unreadable);
+    QDir(dir).mkdir("folder.wav");
+    QTest::newRow("folder") << dir + "/folder.wav" << int(FileAudioError::unreadable);
+    QTest::newRow("fifo") << makeFifo(dir, "pipe.mp3") << int(FileAudioError::unreadable);
+    QTest::newRow("device") << QStringLiteral("/dev/zero.wav") << int(FileAudioError::unreadable);
+    QTest::newRow("mp4 without audio") << silentVideo(dir, "silent.mp4")
+                                       << int(FileAudioError::noAudioTrack);
+    QTest::newRow("mov without audio") << silentVideo(dir, "silent.mov")
+                                       << int(FileAudioError::noAudioTrack);
+    QTest::newRow("unsupported") << tone(dir, "tone.ogg", 1.0) << int(FileAudioError::notAudio);
+    QFile::link(tone(dir, "target.wav", 1.0), dir + "/link.txt");
+    QTest::newRow("link with another extension") << dir + "/link.txt" << int(FileAudioError::notAudio);
+}
+
+void tst_AudioFileLoader::failures()
+{
+    QFETCH(QString, path);
+    QFETCH(int, error);
+    QVERIFY(!path.isEmpty());
+    const Decoded decoded = decode(path);
+    QVERIFY2(decoded.finished, "the decode hung");
+    QVERIFY(!decoded.recording);
+    QVERIFY(decoded.error);
+    QCOMPARE(int(decoded.error->value), error);
+}
+
+void tst_AudioFileLoader::minimumLength_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("expected"); // samples, or -1 for FileAudioError::empty
+    QTest::newRow("1599 samples") << exactWav(folder(), "1599.wav", 1599) << -1;
+    QTest::newRow("1600 samples") << exactWav(folder(), "1600.wav", 1600) << 1600;
+    QTest::newRow("0.0999 s at 44.1 kHz") << tone(folder(), "short.wav", 0.0999) << -1;
+    QTest::newRow("0.0999 s flac") << tone(folder(), "short.flac", 0.0999) << -1;
+}
+
+void tst_AudioFileLoader::minimumLength()
+{
+    QFETCH(QString, path);
+    QFETCH(int, expected);
+    const Decoded decoded = decode(path);
+    QVERIFY(decoded.finished);
+    if (expected < 0) {
+        QVERIFY(decoded.error);
+        QCOMPARE(*decoded.error, FileAudioError::empty);
+    } else {
+        QVERIFY(decoded.recording);
+        QCOMPARE(int(decoded.recording->samples.size()), expected);
+    }
+}
+
+void tst_AudioFileLoader::firstAudioTrackOnly()
+{
+    const QString low = tone(folder(), "low.wav", 1.0, 300);
+    const QString high = tone(folder(), "high.wav", 1.0, 1200);
+    const QString both = ffmpeg(folder(), "two tracks.mov",
+                                {"-i", low, "-i", high, "-map", "0:a", "-map", "1:a", "-c:a", "aac"});
+    QVERIFY(!both.isEmpty());
+    const Decoded decoded = decode(both);
+    QVERIFY(decoded.recording);
+    QVERIFY(std::abs(frequencyOf(decoded.recording->samples) - 300.0) < 15.0);
+}
+
+void tst_AudioFileLoader::hostileFilesOpenNothingElse_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("script");
+    const QByteArray concat = "ffconcat version 1.0\nfile 'target.wav'\nfile 'pipe.wav'\n";
+    const QByteArray hls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n"
+                           "#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:1.0,\ntarget.wav\n"
+                           "#EXTINF:1.0,\npipe.wav\n#EXT-X-ENDLIST\n";
+    QTest::newRow("ffconcat as m4a") << "concat.m4a" << concat;
+    QTest::newRow("ffconcat as mp4") << "concat.mp4" << concat;
+    QTest::newRow("hls as m4a") << "playlist.m4a" << hls;
+    QTest::newRow("hls as mp4") << "playlist.mp4" << hls;
+    QTest::newRow("hls as mp3") << "playlist.mp3" << hls;
+}
+
+void tst_AudioFileLoader::hostileFilesOpenNothingElse()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, script);
+    QTemporaryDir dir;
+    const QString target = tone(dir.path(), "target.wav", 1.0);
+    const QString pipe = makeFifo(dir.path(), "pipe.wav");
+    const QString hostile = writeText(dir.path(), name, script);
+    QVERIFY(!target.isEmpty() && !pipe.isEmpty() && !hostile.isEmpty());
+
+    // The fixture is real: FFmpeg left to itself follows the script to the target.
+    {
+        const QString onlyTarget = writeText(dir.path(), "control-" + name,
+                                             QByteArray(script).replace("pipe.wav", "target.wav"));
+        OpenWatch watch(target);
+        QVERIFY(watch.isWatching());
+        QProcess probe;
+        probe.start("ffprobe", {"-v", "quiet", "-show_format", onlyTarget});
+        QVERIFY(probe.waitForFinished(60000));
+        QVERIFY2(watch.opens() > 0, "the control probe did not follow the script");
+    }
+
+    OpenWatch watch(target);
+    QVERIFY(watch.isWatching());
+    const Decoded decoded = decode(hostile, 20000);
+    QVERIFY2(decoded.finished, "the decode waited on the FIFO");
+    QVERIFY(decoded.error);
+    QCOMPARE(*decoded.error, FileAudioError::unreadable);
+    QCOMPARE(watch.opens(), 0);
+    QVERIFY(!fifoHasReader(pipe));
+}
+
+void tst_AudioFileLoader::piecesAreBoundedAndWhole()
+{
+    const QString path = tone(folder(), "long.flac", 7.3);
+    const Decoded whole = decode(path);
+    QVERIFY(whole.recording);
+
+    constexpr std::size_t maxPiece = 16000;
+    AudioFileReader reader(std::make_unique<FFmpegAudioDecoder>(path), maxPiece, 4000);
+    QVERIFY(reader.statedSeconds());
+    QVERIFY(std::abs(*reader.statedSeconds() - 7.3) < 0.1);
+    std::vector<float> joined;
+    int pieces = 0;
+    for (;;) {
+        AudioPieces::Piece piece = reader.next();
+        ++pieces;
+        QVERIFY(!piece.audio.samples.empty());
+        QVERIFY(piece.audio.samples.size() <= maxPiece);
+        if (!piece.last)
+            QVERIFY(piece.audio.samples.size() > maxPiece - 4000);
+        joined.insert(joined.end(), piece.audio.samples.begin(), piece.audio.samples.end());
+        if (piece.last)
+            break;
+        QVERIFY(pieces < 100);
+    }
+    QVERIFY(pieces >= 8);
+    QVERIFY(joined == whole.recording->samples);
+    QVERIFY(reader.next().audio.samples.empty());
+}
+
+void tst_AudioFileLoader::cutFallsInTheQuietGap()
+{
+    std::vector<float> samples(16000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (i >= 12000 && i < 12800) ? 0.0f : 0.5f * float(std::sin(double(i) * 0.3));
+    const std::size_t cut = AudioPieceCut::quietPoint(samples.data(), samples.size(), 8000);
+    QVERIFY2(cut >= 12000 && cut <= 12800, qPrintable(QString::number(cut)));
+    // Nothing to weigh: the piece ends where it is.
+    QCOMPARE(AudioPieceCut::quietPoint(samples.data(), 100, 8000), std::size_t(100));
+}
+
+WENDLOW_TEST_MAIN(tst_AudioFileLoader)
+#include "tst_AudioFileLoader.moc"
