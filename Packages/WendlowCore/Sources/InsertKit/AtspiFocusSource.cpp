@@ -106,13 +106,18 @@ struct AtspiFocusSource::Worker
 void AtspiFocusSource::Worker::run()
 {
     g_main_context_push_thread_default(context);
-    // Every connection of libatspi goes through the one accessibility bus, served by this
-    // thread's context; the direct per-application connections would land on the default one.
-    qputenv("ATSPI_DISABLE_P2P", "1");
     // atspi_init attaches the bus to the default context first: hold that context until the
-    // bus has moved to ours, so the main thread never dispatches libatspi's messages.
+    // bus has moved to ours, so the main thread never dispatches libatspi's messages. The main
+    // thread owns it while it polls; wake it and try again for a short while.
     GMainContext *defaultContext = g_main_context_default();
-    const bool heldDefault = g_main_context_acquire(defaultContext);
+    bool heldDefault = false;
+    for (int attempt = 0; attempt < 200 && !heldDefault; ++attempt) {
+        heldDefault = g_main_context_acquire(defaultContext);
+        if (!heldDefault) {
+            g_main_context_wakeup(defaultContext);
+            g_usleep(1000);
+        }
+    }
     const int status = atspi_init();
     connected = status == 0 || status == 1;
     if (connected) {
@@ -358,6 +363,9 @@ void AtspiFocusSource::start()
 {
     if (m_worker)
         return;
+    // Every connection of libatspi goes through the one accessibility bus, served by the
+    // worker's context; the direct per-application connections would land on the default one.
+    qputenv("ATSPI_DISABLE_P2P", "1");
     m_worker = new Worker;
     m_worker->receiver = m_receiver;
     m_worker->context = g_main_context_new();

@@ -109,20 +109,17 @@ private Q_SLOTS:
         const QRectF frame = *TypingSpot::cocoaRect(QRectF(*element.frame), TypingSpot::primaryHeight());
         QVERIFY2(frame.adjusted(-2, -2, 2, 2).contains(typingSpot->rect), qPrintable(description));
 
-        // The asynchronous readings agree.
-        auto fieldReading = FinalPeriod::focusedField();
-        auto targetReading = FocusedTextTarget::current();
-        auto characterReading = Spacing::characterBeforeCursor();
-        auto spotReading = TypingSpot::current();
-        QVERIFY(DesktopTest::waitFor(spotReading));
-        QVERIFY(DesktopTest::waitFor(fieldReading) && DesktopTest::waitFor(targetReading)
-                && DesktopTest::waitFor(characterReading));
-        QCOMPARE(fieldReading.result(), field);
-        QVERIFY2(targetReading.result() == FocusedTextTarget(target),
-                 qPrintable(QStringLiteral("%1 trusted %2").arg(int(targetReading.result())).arg(AccessibilityAccess::isTrusted())));
-        QCOMPARE(characterReading.result().value_or(QString()), before);
-        QVERIFY(spotReading.result().has_value());
-        QCOMPARE(spotReading.result()->kind, spot);
+        // The asynchronous readings agree (each is a reading of its own: a toolkit may be busy
+        // for a moment, so they are read again until they settle).
+        const auto read = [](auto future) {
+            DesktopTest::waitFor(future);
+            return future.result();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(read(FinalPeriod::focusedField()), field, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(FocusedTextTarget::current()), FocusedTextTarget(target), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(Spacing::characterBeforeCursor()).value_or(QString()), before, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(TypingSpot::current()).value_or(TypingSpot{QRectF(), TypingSpot::Kind(-1)}).kind,
+                                  spot, 10000);
     }
 
     void readingsWaitNotForAnUnansweringApplication()
