@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Workspace.h"
+
+class QSocketNotifier;
+
+// The workspace over EWMH: _NET_ACTIVE_WINDOW and _NET_WM_PID on a connection of its own.
+class X11Workspace final : public Workspace
+{
+    Q_OBJECT
+
+public:
+    X11Workspace();
+    ~X11Workspace() override;
+
+    bool isConnected() const;
+
+    std::optional<RunningApplication> frontmost() override;
+    void activate(const RunningApplication &application) override;
+    bool isTerminated(const RunningApplication &application) override;
+
+private:
+    void readEvents();
+    void readQueuedEventsLater();
+    std::optional<RunningApplication> applicationOf(unsigned long window);
+    unsigned long windowOfProcess(qint64 processId);
+
+    struct Connection;
+    Connection *m_x = nullptr;
+    QSocketNotifier *m_notifier = nullptr;
+};

@@ -1,0 +1,98 @@
+#include "DesktopTest.h"
+
+#include "AccessibilityAccess.h"
+#include "FocusTracker.h"
+#include "Workspace.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+bool DesktopTest::available()
+{
+    return qEnvironmentVariableIsSet("WENDLOW_DESKTOP_SESSION");
+}
+
+bool DesktopTest::prepare()
+{
+    FocusTracker::shared().start();
+    return AccessibilityAccess::setBusEnabled(true);
+}
+
+bool DesktopTest::waitFor(const QFuture<void> &future, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!future.isFinished() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return future.isFinished();
+}
+
+FocusedElement DesktopTest::readUntil(const std::function<bool(const FocusedElement &)> &check,
+                                      int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    FocusedElement element;
+    do {
+        QFuture<FocusedElement> reading = FocusTracker::shared().focusedElement();
+        if (!waitFor(reading, 5000))
+            return element;
+        element = reading.result();
+        if (check(element))
+            return element;
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    } while (!deadline.hasExpired());
+    return element;
+}
+
+qint64 DesktopTest::frontmostProcess()
+{
+    const auto front = Workspace::shared().frontmost();
+    return front ? front->processId : 0;
+}
+
+QString DesktopTest::describe(const FocusedElement &e)
+{
+    QString text;
+    QDebug(&text) << "present" << e.present << "pid" << e.processId << "role" << int(e.role)
+                  << "editable" << e.editableState << "single" << e.singleLineState << "multi"
+                  << e.multiLineState << "readOnly" << e.readOnlyState << "text" << e.hasTextInterface << "editableText"
+                  << e.hasEditableTextInterface << "start" << e.selectionStart.value_or(-1)
+                  << "length" << e.selectionLength << "before" << e.characterBefore.value_or(QString())
+                  << "beforeBounds" << e.characterBeforeBounds.value_or(QRect()) << "atBounds"
+                  << e.characterAtBounds.value_or(QRect()) << "frame" << e.frame.value_or(QRect());
+    return text;
+}
+
+bool DesktopTest::bringToFront(const TargetProgram &program)
+{
+    RunningApplication application;
+    application.processId = program.processId();
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        if (frontmostProcess() == program.processId())
+            return true;
+        Workspace::shared().activate(application);
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return false;
+}
+
+bool DesktopTest::waitUntil(const std::function<bool()> &check, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!check()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "FocusedElement.h"
+#include "TargetProgram.h"
+
+#include <QDebug>
+#include <QFuture>
+#include <QString>
+
+#include <functional>
+
+// Helpers of the tests that run inside scripts/desktop-session.
+namespace DesktopTest {
+
+// True inside the headless desktop; tests skip themselves elsewhere.
+bool available();
+
+// Switches the accessibility bus on and starts following focus.
+bool prepare();
+
+// Waits for a future while the event loop runs; false on timeout.
+bool waitFor(const QFuture<void> &future, int timeoutMs = 10000);
+
+template<typename T>
+bool waitFor(const QFuture<T> &future, int timeoutMs = 10000)
+{
+    return waitFor(QFuture<void>(future), timeoutMs);
+}
+
+// Runs the event loop until the check holds; false on timeout.
+bool waitUntil(const std::function<bool()> &check, int timeoutMs = 10000);
+
+// Reads the focused element until the check holds (focus events arrive asynchronously).
+FocusedElement readUntil(const std::function<bool(const FocusedElement &)> &check, int timeoutMs = 10000);
+
+// Activates the program's window and waits until it is in front.
+bool bringToFront(const TargetProgram &program);
+
+// The process whose window is active, 0 when none.
+qint64 frontmostProcess();
+
+QString describe(const FocusedElement &element);
+
+} // namespace DesktopTest

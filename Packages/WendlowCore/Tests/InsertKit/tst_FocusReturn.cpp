@@ -1,0 +1,160 @@
+// Brings back the application that had focus, over the real window manager.
+#include "DesktopTest.h"
+#include "FocusReturn.h"
+#include "TargetProgram.h"
+#include "TestEnvironment.h"
+#include "Workspace.h"
+
+#include <QGuiApplication>
+#include <QInputMethodQueryEvent>
+#include <QWindow>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A window of this process; with `editable` it acts as a focused text field.
+class OwnWindow : public QWindow
+{
+public:
+    explicit OwnWindow(bool editable) : m_editable(editable)
+    {
+        setTitle(QStringLiteral("Own window"));
+        resize(200, 120);
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::InputMethodQuery) {
+            auto *query = static_cast<QInputMethodQueryEvent *>(event);
+            query->setValue(Qt::ImEnabled, m_editable);
+            query->setValue(Qt::ImReadOnly, false);
+            return true;
+        }
+        return QWindow::event(event);
+    }
+
+private:
+    bool m_editable;
+};
+
+} // namespace
+
+class FocusReturnTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!DesktopTest::available())
+            QSKIP("needs scripts/desktop-session");
+        m_editor = std::make_unique<TargetProgram>(TargetProgram::Kind::qt, QStringLiteral("Editor"));
+        m_other = std::make_unique<TargetProgram>(TargetProgram::Kind::gtk, QStringLiteral("Other"));
+        QVERIFY(m_editor->start());
+        QVERIFY(m_other->start());
+    }
+
+    void returnsToTheApplicationThatHadFocus()
+    {
+        QVERIFY(DesktopTest::bringToFront(*m_editor));
+        FocusReturn focusReturn(&Workspace::shared());
+        focusReturn.start();
+        OwnWindow own(false);
+        QVERIFY(bringOwnToFront(own));
+        QCOMPARE(focusReturn.lastExternalApp()->processId, m_editor->processId());
+
+        QFuture<void> returning = focusReturn.returnFocusIfNeeded();
+        QVERIFY(!returning.isFinished());
+        QVERIFY(DesktopTest::waitFor(returning));
+        QCOMPARE(DesktopTest::frontmostProcess(), m_editor->processId());
+    }
+
+    void doesNothingWhenAnotherApplicationIsInFront()
+    {
+        QVERIFY(DesktopTest::bringToFront(*m_editor));
+        FocusReturn focusReturn(&Workspace::shared());
+        focusReturn.start();
+        QVERIFY(DesktopTest::bringToFront(*m_other));
+        QTRY_COMPARE(focusReturn.lastExternalApp()->processId, m_other->processId());
+        QFuture<void> returning = focusReturn.returnFocusIfNeeded();
+        QVERIFY(returning.isFinished());
+        QCOMPARE(DesktopTest::frontmostProcess(), m_other->processId());
+    }
+
+    void ownActivationsKeepTheLastOtherApplication()
+    {
+        QVERIFY(DesktopTest::bringToFront(*m_editor));
+        FocusReturn focusReturn(&Workspace::shared());
+        focusReturn.start();
+        QVERIFY(DesktopTest::bringToFront(*m_other));
+        QTRY_COMPARE(focusReturn.lastExternalApp()->processId, m_other->processId());
+        OwnWindow own(false);
+        QVERIFY(bringOwnToFront(own));
+        QCOMPARE(focusReturn.lastExternalApp()->processId, m_other->processId());
+        QVERIFY(DesktopTest::waitFor(focusReturn.returnFocusIfNeeded()));
+        QCOMPARE(DesktopTest::frontmostProcess(), m_other->processId());
+    }
+
+    void nothingWhenOnlyThisApplicationWasActive()
+    {
+        OwnWindow own(false);
+        QVERIFY(bringOwnToFront(own));
+        FocusReturn focusReturn(&Workspace::shared());
+        focusReturn.start();
+        QVERIFY(!focusReturn.lastExternalApp());
+        QVERIFY(focusReturn.returnFocusIfNeeded().isFinished());
+        QCOMPARE(DesktopTest::frontmostProcess(), Workspace::ownProcessId());
+    }
+
+    void nothingWhenTheApplicationQuit()
+    {
+        auto gone = std::make_unique<TargetProgram>(TargetProgram::Kind::qt, QStringLiteral("Gone"));
+        QVERIFY(gone->start());
+        QVERIFY(DesktopTest::bringToFront(*gone));
+        FocusReturn focusReturn(&Workspace::shared());
+        focusReturn.start();
+        OwnWindow own(false);
+        QVERIFY(bringOwnToFront(own));
+        gone.reset();
+        QVERIFY(focusReturn.returnFocusIfNeeded().isFinished());
+        QCOMPARE(DesktopTest::frontmostProcess(), Workspace::ownProcessId());
+    }
+
+    void nothingWhenOwnTextFieldHasFocus()
+    {
+        QVERIFY(DesktopTest::bringToFront(*m_editor));
+        FocusReturn focusReturn(&Workspace::shared());
+        focusReturn.start();
+        OwnWindow own(true);
+        QVERIFY(bringOwnToFront(own));
+        QTRY_VERIFY(QGuiApplication::focusWindow() == &own);
+        QVERIFY(focusReturn.returnFocusIfNeeded().isFinished());
+        QCOMPARE(DesktopTest::frontmostProcess(), Workspace::ownProcessId());
+    }
+
+private:
+    bool bringOwnToFront(OwnWindow &window)
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        RunningApplication own;
+        own.processId = Workspace::ownProcessId();
+        own.window = window.winId();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (DesktopTest::frontmostProcess() == own.processId && QGuiApplication::focusWindow() == &window)
+                return true;
+            Workspace::shared().activate(own);
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    std::unique_ptr<TargetProgram> m_editor;
+    std::unique_ptr<TargetProgram> m_other;
+};
+
+WENDLOW_TEST_MAIN_WITH(FocusReturnTest, QGuiApplication)
+#include "tst_FocusReturn.moc"

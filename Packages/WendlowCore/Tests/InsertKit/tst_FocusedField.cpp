@@ -1,0 +1,152 @@
+// Reads the focused element of real X clients through the accessibility bus: the field kind, the
+// text target, the character before the caret and the typing spot.
+#include "AccessibilityAccess.h"
+#include "DesktopTest.h"
+#include "FinalPeriod.h"
+#include "FocusTracker.h"
+#include "FocusedTextTarget.h"
+#include "Spacing.h"
+#include "TargetProgram.h"
+#include "TestEnvironment.h"
+#include "TypingSpot.h"
+#include "Workspace.h"
+
+#include <csignal>
+
+#include <QGuiApplication>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+Q_DECLARE_METATYPE(TargetProgram::Kind)
+Q_DECLARE_METATYPE(FinalPeriod::Field)
+Q_DECLARE_METATYPE(FocusedTextTarget::Value)
+
+class FocusedFieldTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!DesktopTest::available())
+            QSKIP("needs scripts/desktop-session");
+        QVERIFY(DesktopTest::prepare());
+        for (auto kind : {TargetProgram::Kind::qt, TargetProgram::Kind::gtk}) {
+            auto target = std::make_unique<TargetProgram>(kind, QStringLiteral("Focused field"));
+            QVERIFY2(target->start(), qPrintable(TargetProgram::kindName(kind)));
+            m_targets[kind] = std::move(target);
+        }
+    }
+
+    void readsTheFocusedElement_data()
+    {
+        QTest::addColumn<TargetProgram::Kind>("kind");
+        QTest::addColumn<QByteArray>("widget");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<FinalPeriod::Field>("field");
+        QTest::addColumn<FocusedTextTarget::Value>("target");
+        QTest::addColumn<QString>("before");  // empty: none
+        QTest::addColumn<TypingSpot::Kind>("spot");
+
+        using K = TargetProgram::Kind;
+        using F = FinalPeriod::Field;
+        const auto caret = TypingSpot::Kind::caret;
+        const auto field = TypingSpot::Kind::field;
+        QTest::newRow("qt line edit after a word") << K::qt << QByteArray("line") << "word" << F::singleLine << FocusedTextTarget::editable << "d" << caret;
+        QTest::newRow("qt line edit, empty") << K::qt << QByteArray("line") << "" << F::singleLine << FocusedTextTarget::editable << "" << field;
+        QTest::newRow("qt text edit after a line break") << K::qt << QByteArray("text") << "first\n" << F::multiLine << FocusedTextTarget::editable << "\n" << field;
+        QTest::newRow("qt text edit after an accent") << K::qt << QByteArray("text") << "café" << F::multiLine << FocusedTextTarget::editable << "é" << caret;
+        QTest::newRow("qt read-only line edit") << K::qt << QByteArray("readonly") << QString() << F::unknown << FocusedTextTarget::notEditable << "y" << caret;
+        QTest::newRow("qt button") << K::qt << QByteArray("button") << QString() << F::unknown << FocusedTextTarget::notEditable << "" << field;
+        QTest::newRow("gtk entry after a word") << K::gtk << QByteArray("line") << "word" << F::singleLine << FocusedTextTarget::editable << "d" << caret;
+        QTest::newRow("gtk text view after a parenthesis") << K::gtk << QByteArray("text") << "two (" << F::multiLine << FocusedTextTarget::editable << "(" << caret;
+        QTest::newRow("gtk button") << K::gtk << QByteArray("button") << QString() << F::unknown << FocusedTextTarget::notEditable << "" << field;
+    }
+
+    void readsTheFocusedElement()
+    {
+        QFETCH(TargetProgram::Kind, kind);
+        QFETCH(QByteArray, widget);
+        QFETCH(QString, content);
+        QFETCH(FinalPeriod::Field, field);
+        QFETCH(FocusedTextTarget::Value, target);
+        QFETCH(QString, before);
+        QFETCH(TypingSpot::Kind, spot);
+
+        TargetProgram &program = *m_targets[kind];
+        QVERIFY(DesktopTest::bringToFront(program));
+        QVERIFY(program.focus(widget));
+        // After focusing: a GTK entry selects its text when it takes focus.
+        if (widget != "readonly" && widget != "button")
+            QVERIFY(program.set(widget, content));
+        const bool textWidget = widget != "button";
+        const FocusedElement element = DesktopTest::readUntil([&](const FocusedElement &e) {
+            if (!e.present || e.processId != program.processId())
+                return false;
+            if (widget == "button")
+                return e.role == FocusedElement::Role::button;
+            if (widget == "readonly")
+                return !e.isEditable() && e.selectionStart.has_value();
+            return e.selectionStart == int(content.toUcs4().size()) && e.isEditable()
+                   && (field == FinalPeriod::Field::multiLine) == e.multiLineState;
+        });
+        const QString description = DesktopTest::describe(element);
+        QVERIFY2(element.present && element.processId == program.processId(), qPrintable(description));
+        Q_UNUSED(textWidget);
+
+        QVERIFY2(FinalPeriod::field(true, element) == field, qPrintable(description));
+        QCOMPARE(FocusedTextTarget::classify(true, element, Workspace::shared().frontmost()),
+                 FocusedTextTarget(target));
+        const auto character = Spacing::characterBefore(element);
+        QCOMPARE(character.value_or(QString()), before);
+
+        const auto typingSpot = TypingSpot::fromElement(element, TypingSpot::primaryHeight());
+        QVERIFY2(typingSpot.has_value(), qPrintable(description));
+        QCOMPARE(typingSpot->kind, spot);
+        // The spot lies on the element's frame, in the y-up space.
+        const QRectF frame = *TypingSpot::cocoaRect(QRectF(*element.frame), TypingSpot::primaryHeight());
+        QVERIFY2(frame.adjusted(-2, -2, 2, 2).contains(typingSpot->rect), qPrintable(description));
+
+        // The asynchronous readings agree (each is a reading of its own: a toolkit may be busy
+        // for a moment, so they are read again until they settle).
+        const auto read = [](auto future) {
+            DesktopTest::waitFor(future);
+            return future.result();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(read(FinalPeriod::focusedField()), field, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(FocusedTextTarget::current()), FocusedTextTarget(target), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(Spacing::characterBeforeCursor()).value_or(QString()), before, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(TypingSpot::current()).value_or(TypingSpot{QRectF(), TypingSpot::Kind(-1)}).kind,
+                                  spot, 10000);
+    }
+
+    void readingsWaitNotForAnUnansweringApplication()
+    {
+        // A target that stops answering costs at most the bus timeout per call; the main
+        // thread keeps running meanwhile.
+        TargetProgram &program = *m_targets[TargetProgram::Kind::qt];
+        QVERIFY(program.set("line", QStringLiteral("stopped")));
+        QVERIFY(DesktopTest::bringToFront(program));
+        QVERIFY(program.focus("line"));
+        DesktopTest::readUntil([&](const FocusedElement &e) { return e.present && e.processId == program.processId(); });
+        ::kill(pid_t(program.processId()), SIGSTOP);
+        auto reading = FocusTracker::shared().focusedElement();
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start(20);
+        const bool finished = DesktopTest::waitFor(reading, 20000);
+        ::kill(pid_t(program.processId()), SIGCONT);
+        QVERIFY(finished);
+        QVERIFY(ticks > 0);
+        QVERIFY(!reading.result().present);
+    }
+
+private:
+    std::map<TargetProgram::Kind, std::unique_ptr<TargetProgram>> m_targets;
+};
+
+WENDLOW_TEST_MAIN_WITH(FocusedFieldTest, QGuiApplication)
+#include "tst_FocusedField.moc"

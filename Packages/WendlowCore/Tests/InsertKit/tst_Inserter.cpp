@@ -1,0 +1,237 @@
+// Types into real X clients through the clipboard and XTest, and puts the previous clipboard
+// back once the target has fetched the text.
+#include "AccessibilityAccess.h"
+#include "DesktopTest.h"
+#include "Inserter.h"
+#include "PastedText.h"
+#include "TargetProgram.h"
+#include "TestEnvironment.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QtTest>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <map>
+#include <memory>
+
+Q_DECLARE_METATYPE(TargetProgram::Kind)
+
+namespace {
+
+// A paste key that is never pressed: the target never fetches the text.
+class SilentKeys final : public PasteKeys
+{
+public:
+    bool press(bool) override { return true; }
+};
+
+} // namespace
+
+class InserterTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!DesktopTest::available())
+            QSKIP("needs scripts/desktop-session");
+        QVERIFY(DesktopTest::prepare());
+        for (auto kind : {TargetProgram::Kind::qt, TargetProgram::Kind::gtk}) {
+            auto target = std::make_unique<TargetProgram>(kind, QStringLiteral("Inserter"));
+            QVERIFY2(target->start(), qPrintable(TargetProgram::kindName(kind)));
+            m_targets[kind] = std::move(target);
+        }
+    }
+
+    void cleanup()
+    {
+        Inserter::shared().setAccessibilityCheck(&AccessibilityAccess::isTrusted);
+        Inserter::shared().setPasteKeys(nullptr);
+    }
+
+    void pastesIntoTheFieldAndRestoresTheClipboard_data()
+    {
+        QTest::addColumn<TargetProgram::Kind>("kind");
+        QTest::addColumn<QByteArray>("widget");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        using K = TargetProgram::Kind;
+        QTest::newRow("qt line edit after a word") << K::qt << QByteArray("line") << "word" << "next one" << "word next one";
+        QTest::newRow("qt line edit, empty") << K::qt << QByteArray("line") << "" << "Hello" << "Hello";
+        QTest::newRow("qt text edit before a comma") << K::qt << QByteArray("text") << "line one\nword" << ", then more" << "line one\nword, then more";
+        QTest::newRow("qt text edit, non-Latin and emoji") << K::qt << QByteArray("text") << "Привет" << "мир 👋" << "Привет мир 👋";
+        QTest::newRow("gtk entry after a word") << K::gtk << QByteArray("line") << "word" << "next" << "word next";
+        QTest::newRow("gtk text view after a space") << K::gtk << QByteArray("text") << "two " << "three" << "two three";
+    }
+
+    void pastesIntoTheFieldAndRestoresTheClipboard()
+    {
+        QFETCH(TargetProgram::Kind, kind);
+        QFETCH(QByteArray, widget);
+        QFETCH(QString, content);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+
+        QVERIFY(qtTarget().command("copy-text " + TargetProgram::encoded(QStringLiteral("previous"))) == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        TargetProgram &program = *m_targets[kind];
+        focusField(program, widget, content);
+
+        QFuture<InsertResult> insertion = Inserter::shared().insert(text);
+        // While the text is on the clipboard it carries the transient markers.
+        QTRY_COMPARE(QGuiApplication::clipboard()->mimeData()->data(PastedText::passwordManagerHint),
+                     QByteArray("secret"));
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(PastedText::transientType));
+
+        QVERIFY(DesktopTest::waitFor(insertion));
+        QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::typed, false}));
+        QTRY_COMPARE(program.get(widget), expected);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat(PastedText::passwordManagerHint));
+    }
+
+    void restoresAnImage()
+    {
+        QVERIFY(qtTarget().command("copy-image 16 12") == "ok");
+        QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+        focusField(qtTarget(), "line", QString());
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("picture"));
+        QVERIFY(DesktopTest::waitFor(insertion));
+        QCOMPARE(insertion.result().outcome, InsertOutcome::typed);
+        QTRY_COMPARE(qtTarget().get("line"), QStringLiteral("picture"));
+        const QImage image = QGuiApplication::clipboard()->image();
+        QCOMPARE(image.size(), QSize(16, 12));
+        QCOMPARE(QColor(image.pixel(3, 3)), QColor(20, 120, 220));
+    }
+
+    void anEmptyClipboardStaysEmpty()
+    {
+        QGuiApplication::clipboard()->clear();
+        QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()->formats().isEmpty());
+        focusField(qtTarget(), "line", QStringLiteral("a"));
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("b"));
+        QVERIFY(DesktopTest::waitFor(insertion));
+        QTRY_COMPARE(qtTarget().get("line"), QStringLiteral("a b"));
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->formats().isEmpty());
+    }
+
+    void leavesTheTextWhenItCannotType_data()
+    {
+        QTest::addColumn<bool>("accessibility");
+        QTest::addColumn<QByteArray>("widget");
+        QTest::addColumn<InsertOutcome>("outcome");
+        QTest::newRow("no accessibility") << false << QByteArray("line") << InsertOutcome::clipboardNoAccessibility;
+        QTest::newRow("a button") << true << QByteArray("button") << InsertOutcome::clipboardNoTextField;
+        QTest::newRow("a read-only field") << true << QByteArray("readonly") << InsertOutcome::clipboardNoTextField;
+    }
+
+    void leavesTheTextWhenItCannotType()
+    {
+        QFETCH(bool, accessibility);
+        QFETCH(QByteArray, widget);
+        QFETCH(InsertOutcome, outcome);
+        QVERIFY(qtTarget().set("line", QStringLiteral("untouched")));
+        focusField(qtTarget(), widget, QStringLiteral("untouched"));
+        Inserter::shared().setAccessibilityCheck([accessibility] { return accessibility; });
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("kept"));
+        QVERIFY(DesktopTest::waitFor(insertion));
+        QCOMPARE(insertion.result(), (InsertResult{outcome, true}));
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QCOMPARE(data->text(), QStringLiteral("kept"));
+        QVERIFY(!data->hasFormat(PastedText::passwordManagerHint));
+        QVERIFY(!data->hasFormat(PastedText::transientType));
+        QCOMPARE(qtTarget().get("line"), QStringLiteral("untouched"));
+    }
+
+    void aNewerCopyStays()
+    {
+        QVERIFY(qtTarget().command("copy-text previous") == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        focusField(qtTarget(), "line", QString());
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("typed"));
+        QTRY_COMPARE(qtTarget().get("line"), QStringLiteral("typed"));
+        QVERIFY(!insertion.isFinished());
+        QVERIFY(qtTarget().command("copy-text newer") == "ok");
+        QVERIFY(DesktopTest::waitFor(insertion));
+        QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::typed, false}));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("newer"));
+    }
+
+    void keepsTheTextWhenTheTargetNeverFetchedIt()
+    {
+        QVERIFY(qtTarget().command("copy-text previous") == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        focusField(qtTarget(), "line", QString());
+        Inserter::shared().setPasteKeys(std::make_unique<SilentKeys>());
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("late"));
+        QVERIFY(DesktopTest::waitFor(insertion));
+        QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::typed, true}));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("late"));
+        QCOMPARE(qtTarget().get("line"), QString());
+    }
+
+    void insertsOneAtATime()
+    {
+        focusField(qtTarget(), "line", QStringLiteral("word"));
+        QFuture<InsertResult> first = Inserter::shared().insert(QStringLiteral("one"));
+        QFuture<InsertResult> second = Inserter::shared().insert(QStringLiteral("two"));
+        QVERIFY(DesktopTest::waitFor(second));
+        QVERIFY(first.isFinished());
+        QTRY_COMPARE(qtTarget().get("line"), QStringLiteral("word one two"));
+    }
+
+    void aHeldModifierDoesNotLeak()
+    {
+        focusField(qtTarget(), "line", QString());
+        Display *display = XOpenDisplay(nullptr);
+        QVERIFY(display);
+        const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+        const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+        XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display, alt, True, CurrentTime);
+        XSync(display, False);
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("plain"));
+        const bool finished = DesktopTest::waitFor(insertion);
+        XTestFakeKeyEvent(display, alt, False, CurrentTime);
+        XTestFakeKeyEvent(display, shift, False, CurrentTime);
+        XCloseDisplay(display);
+        QVERIFY(finished);
+        QTRY_COMPARE(qtTarget().get("line"), QStringLiteral("plain"));
+    }
+
+private:
+    TargetProgram &qtTarget() { return *m_targets[TargetProgram::Kind::qt]; }
+
+    void focusField(TargetProgram &program, const QByteArray &widget, const QString &content)
+    {
+        QVERIFY(DesktopTest::bringToFront(program));
+        QVERIFY(program.focus(widget));
+        const bool text = widget == "line" || widget == "text";
+        if (text)
+            QVERIFY(program.set(widget, content));
+        const FocusedElement element = DesktopTest::readUntil([&](const FocusedElement &e) {
+            if (!e.present || e.processId != program.processId())
+                return false;
+            if (widget == "button")
+                return e.role == FocusedElement::Role::button;
+            if (widget == "readonly")
+                return e.readOnlyState;
+            return e.selectionStart == int(content.toUcs4().size())
+                   && e.multiLineState == (widget == "text");
+        });
+        QVERIFY2(element.present, qPrintable(DesktopTest::describe(element)));
+    }
+
+    std::map<TargetProgram::Kind, std::unique_ptr<TargetProgram>> m_targets;
+};
+
+WENDLOW_TEST_MAIN_WITH(InserterTest, QGuiApplication)
+#include "tst_Inserter.moc"
