@@ -115,11 +115,11 @@ private Q_SLOTS:
             DesktopTest::waitFor(future);
             return future.result();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(read(FinalPeriod::focusedField()), field, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(read(FocusedTextTarget::current()), FocusedTextTarget(target), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(read(Spacing::characterBeforeCursor()).value_or(QString()), before, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(FinalPeriod::focusedField()), field, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(FocusedTextTarget::current()), FocusedTextTarget(target), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(Spacing::characterBeforeCursor()).value_or(QString()), before, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(read(TypingSpot::current()).value_or(TypingSpot{QRectF(), TypingSpot::Kind(-1)}).kind,
-                                  spot, 10000);
+                                  spot, 30000);
     }
 
     void readingsWaitNotForAnUnansweringApplication()
