@@ -52,24 +52,6 @@ void requireOptional(const QJsonObject &object, const char *key, const QJsonValu
         refuse(QStringLiteral("config.json"), QStringLiteral("“%1” has a value this runtime does not implement").arg(QLatin1String(key)));
 }
 
-std::vector<int> readIds(const QJsonValue &value, const QString &file)
-{
-    std::vector<int> ids;
-    const auto addId = [&](const QJsonValue &item) {
-        const double number = item.toDouble(-1);
-        if (!item.isDouble() || std::floor(number) != number || number < 0 || number > 1e9)
-            refuse(file, QStringLiteral("“eos_token_id” is not a token id"));
-        ids.push_back(static_cast<int>(number));
-    };
-    if (value.isArray()) {
-        for (const QJsonValue &item : value.toArray())
-            addId(item);
-    } else {
-        addId(value);
-    }
-    return ids;
-}
-
 // One quantization setting: {"group_size": 64, "bits": 4, "mode": "affine"} is all we run.
 void checkQuantization(const QJsonObject &settings, const QString &path)
 {
@@ -109,7 +91,7 @@ void readQuantization(const QJsonObject &config)
 
 } // namespace
 
-ModelConfig ModelConfig::parse(const QByteArray &configJson, const QByteArray &generationConfigJson)
+ModelConfig ModelConfig::parse(const QByteArray &configJson)
 {
     const QString file = QStringLiteral("config.json");
     const QJsonObject config = readObject(configJson, file);
@@ -151,18 +133,5 @@ ModelConfig ModelConfig::parse(const QByteArray &configJson, const QByteArray &g
         || (result.heads * result.headDim) % group != 0)
         refuse(file, QStringLiteral("the matrix sizes are not whole groups of %1").arg(group));
 
-    const QJsonValue configEos = config.value(QLatin1String("eos_token_id"));
-    if (!configEos.isUndefined() && !configEos.isNull())
-        result.eosTokenIds = readIds(configEos, file);
-
-    const QString generationFile = QStringLiteral("generation_config.json");
-    const QJsonObject generation = readObject(generationConfigJson, generationFile);
-    const QJsonValue eos = generation.value(QLatin1String("eos_token_id"));
-    if (!eos.isUndefined() && !eos.isNull())
-        result.eosTokenIds = readIds(eos, generationFile);
-    for (const int id : result.eosTokenIds) {
-        if (id >= result.vocabSize)
-            refuse(file, QStringLiteral("an end token lies outside the vocabulary"));
-    }
     return result;
 }

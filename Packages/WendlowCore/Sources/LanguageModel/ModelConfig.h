@@ -3,9 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include <vector>
 
-// The shape of a Qwen3 dense model as config.json and generation_config.json give it.
+// The shape of a Qwen3 dense model as config.json gives it.
 // parse() accepts only what the runtime implements (Qwen3ForCausalLM, SiLU, tied embeddings,
 // no attention bias, no rope scaling, MLX affine 4-bit quantization in groups of 64, also for
 // every per-path override) and throws LanguageModelError on anything else.
@@ -23,8 +22,6 @@ struct ModelConfig
     double rmsNormEps = 0;
     int quantBits = 4;
     int quantGroupSize = 64;
-    // config.json's eos, replaced by generation_config.json's eos_token_id when it has one.
-    std::vector<int> eosTokenIds;
 
-    static ModelConfig parse(const QByteArray &configJson, const QByteArray &generationConfigJson);
+    static ModelConfig parse(const QByteArray &configJson);
 };

@@ -127,8 +127,7 @@ std::unique_ptr<Qwen3Model> Qwen3Model::load(const QString &folder)
     if (!QFileInfo(folder).isDir())
         throw LanguageModelError(QStringLiteral("The model folder %1 is missing.").arg(folder));
     std::unique_ptr<Qwen3Model> model(new Qwen3Model);
-    model->m_config = ModelConfig::parse(readSmallFile(folder, QStringLiteral("config.json")),
-                                         readSmallFile(folder, QStringLiteral("generation_config.json")));
+    model->m_config = ModelConfig::parse(readSmallFile(folder, QStringLiteral("config.json")));
     model->m_file = SafetensorsFile::open(QDir(folder).filePath(QStringLiteral("model.safetensors")));
     checkIndex(folder, model->m_file->header());
 

@@ -10,8 +10,8 @@
 
 class SafetensorsFile;
 
-// The weights of a Qwen3 dense model from an MLX 4-bit model folder: config.json,
-// generation_config.json and model.safetensors (mapped, not copied), checked tensor by tensor
+// The weights of a Qwen3 dense model from an MLX 4-bit model folder: config.json and
+// model.safetensors (mapped, not copied), checked tensor by tensor
 // against the names, dtypes and shapes the configuration implies, and against
 // model.safetensors.index.json when the folder has one. Only the small norm vectors are
 // copied out as float32.
