@@ -6,14 +6,23 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace {
 constexpr int spinRounds = 20000;
 }
 
 ThreadPool::ThreadPool(int threads)
 {
-    for (int i = 1; i < std::max(1, threads); ++i)
-        m_workers.emplace_back([this] { workerLoop(); });
+    m_active = std::max(1, threads);
+    for (int i = 1; i < m_active; ++i)
+        m_workers.emplace_back([this, i] { workerLoop(i); });
+}
+
+void ThreadPool::setThreads(int threads)
+{
+    std::lock_guard lock(m_mutex);
+    m_active = std::clamp(threads, 1, static_cast<int>(m_workers.size()) + 1);
 }
 
 ThreadPool::~ThreadPool()
@@ -46,7 +55,7 @@ void ThreadPool::run(int count, const std::function<void(int)> &task)
 {
     if (count <= 0)
         return;
-    if (m_workers.empty() || count == 1) {
+    if (m_active == 1 || count == 1) {
         for (int i = 0; i < count; ++i)
             task(i);
         return;
@@ -69,7 +78,7 @@ void ThreadPool::run(int count, const std::function<void(int)> &task)
     m_done.wait(lock, [this] { return m_pending.load(std::memory_order_acquire) == 0 && m_inside == 0; });
 }
 
-void ThreadPool::workerLoop()
+void ThreadPool::workerLoop(int index)
 {
     unsigned seen = 0;
     for (;;) {
@@ -81,6 +90,8 @@ void ThreadPool::workerLoop()
             seen = m_generation.load(std::memory_order_relaxed);
             if (m_stop)
                 return;
+            if (index >= m_active)
+                continue;
             ++m_inside;
         }
         drain();

@@ -18,14 +18,16 @@ public:
     ThreadPool(const ThreadPool &) = delete;
     ThreadPool &operator=(const ThreadPool &) = delete;
 
-    int threads() const { return static_cast<int>(m_workers.size()) + 1; }
+    // Threads that take part in run(), the caller included; at most the pool's size.
+    int threads() const { return m_active; }
+    void setThreads(int threads);
     void run(int count, const std::function<void(int)> &task);
 
     // The machine's physical cores (hyper-threads of one core count once), at least 1.
     static int physicalCores();
 
 private:
-    void workerLoop();
+    void workerLoop(int index);
     void drain();
 
     std::vector<std::thread> m_workers;
@@ -37,6 +39,7 @@ private:
     std::atomic<int> m_next{0};
     std::atomic<int> m_pending{0};
     std::atomic<unsigned> m_generation{0};
+    int m_active = 1;
     int m_inside = 0; // workers between picking up a run and leaving it; guarded by m_mutex
     bool m_stop = false;
 };
