@@ -8,6 +8,9 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 
+#include <algorithm>
+#include <vector>
+
 #define WENDLOW_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")))
 
 namespace Kernels {
@@ -96,42 +99,98 @@ WENDLOW_AVX512 float rowTail(const QuantizedMatrix &w, int r, const float *prepa
     return _mm_cvtss_f32(_mm_add_ss(s2, _mm_shuffle_ps(s2, s2, 1)));
 }
 
+// 16 bfloat16 values (count of them, the rest zero) as floats.
+WENDLOW_AVX512 inline __m512 bf16x16(const unsigned char *p, int count)
+{
+    const __mmask16 mask = count >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
+    const __m256i bits = _mm256_maskz_loadu_epi16(mask, p);
+    return _mm512_castsi512_ps(_mm512_slli_epi32(_mm512_cvtepu16_epi32(bits), 16));
+}
+
+// For one row: the scales laid out per pair of groups (eight lanes each), and the bias term
+// Σ_g bias_g · groupSum_g.
+WENDLOW_AVX512 float rowScalesAndBias(const QuantizedMatrix &w, int r, const float *groupSums, float *pairScales)
+{
+    const int groups = w.groups();
+    const size_t base = static_cast<size_t>(r) * groups * 2;
+    __m512 bias = _mm512_setzero_ps();
+    for (int c = 0; c < groups; c += 16) {
+        const int count = std::min(16, groups - c);
+        const __mmask16 mask = count >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
+        bias = _mm512_fmadd_ps(bf16x16(w.biases + base + 2 * c, count), _mm512_maskz_loadu_ps(mask, groupSums + c), bias);
+        const __m512 scales = bf16x16(w.scales + base + 2 * c, count);
+        for (int q = 0; 2 * q + 1 < count; ++q) {
+            const __m512i index = _mm512_set_epi32(2 * q + 1, 2 * q + 1, 2 * q + 1, 2 * q + 1, 2 * q + 1, 2 * q + 1,
+                                                   2 * q + 1, 2 * q + 1, 2 * q, 2 * q, 2 * q, 2 * q, 2 * q, 2 * q,
+                                                   2 * q, 2 * q);
+            _mm512_storeu_ps(pairScales + (c / 2 + q) * 16, _mm512_permutexvar_ps(index, scales));
+        }
+    }
+    return _mm512_reduce_add_ps(bias);
+}
+
+#define WENDLOW_NIBBLE(words, mask) _mm512_cvtepi32_ps(_mm512_and_si512(words, _mm512_set1_epi32(mask)))
+
 WENDLOW_AVX512 void matvecAvx512(const QuantizedMatrix &w, const float *prepared, const float *groupSums,
                                  float *out, int rowBegin, int rowEnd)
 {
     const int groups = w.groups();
     const int pairs = groups / 2;
+    thread_local std::vector<float> scaleBuffer;
+    scaleBuffer.resize(static_cast<size_t>(4) * (pairs + 8) * 16);
+    float *s[4];
+    for (int k = 0; k < 4; ++k)
+        s[k] = scaleBuffer.data() + static_cast<size_t>(k) * (pairs + 8) * 16;
     int r = rowBegin;
     for (; r + 4 <= rowEnd; r += 4) {
-        const unsigned char *p[4] = {w.rowPacked(r), w.rowPacked(r + 1), w.rowPacked(r + 2), w.rowPacked(r + 3)};
-        __m512 acc[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps()};
+        float bias[4];
+        for (int k = 0; k < 4; ++k)
+            bias[k] = rowScalesAndBias(w, r + k, groupSums, s[k]);
+        const unsigned char *p0 = w.rowPacked(r), *p1 = w.rowPacked(r + 1), *p2 = w.rowPacked(r + 2),
+                            *p3 = w.rowPacked(r + 3);
+        __m512 acc0 = _mm512_setzero_ps(), acc1 = _mm512_setzero_ps(), acc2 = _mm512_setzero_ps(),
+               acc3 = _mm512_setzero_ps();
         for (int q = 0; q < pairs; ++q) {
             const float *x = prepared + q * 128;
-            for (int k = 0; k < 4; ++k) {
-                const __m512i words = _mm512_loadu_si512(p[k] + q * 64);
-                acc[k] = _mm512_fmadd_ps(pairScale(w, r + k, 2 * q), pairDot(words, x), acc[k]);
+            const __m512i w0 = _mm512_loadu_si512(p0 + q * 64), w1 = _mm512_loadu_si512(p1 + q * 64),
+                          w2 = _mm512_loadu_si512(p2 + q * 64), w3 = _mm512_loadu_si512(p3 + q * 64);
+            __m512 xv = _mm512_loadu_ps(x);
+            __m512 d0 = _mm512_mul_ps(WENDLOW_NIBBLE(w0, 0xF), xv), d1 = _mm512_mul_ps(WENDLOW_NIBBLE(w1, 0xF), xv),
+                   d2 = _mm512_mul_ps(WENDLOW_NIBBLE(w2, 0xF), xv), d3 = _mm512_mul_ps(WENDLOW_NIBBLE(w3, 0xF), xv);
+            int mask = 0xF0;
+            for (int i = 1; i < 7; ++i, mask <<= 4) {
+                xv = _mm512_loadu_ps(x + 16 * i);
+                d0 = _mm512_fmadd_ps(WENDLOW_NIBBLE(w0, mask), xv, d0);
+                d1 = _mm512_fmadd_ps(WENDLOW_NIBBLE(w1, mask), xv, d1);
+                d2 = _mm512_fmadd_ps(WENDLOW_NIBBLE(w2, mask), xv, d2);
+                d3 = _mm512_fmadd_ps(WENDLOW_NIBBLE(w3, mask), xv, d3);
             }
+            xv = _mm512_loadu_ps(x + 112);
+            d0 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(w0, 28)), xv, d0);
+            d1 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(w1, 28)), xv, d1);
+            d2 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(w2, 28)), xv, d2);
+            d3 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(w3, 28)), xv, d3);
+            acc0 = _mm512_fmadd_ps(_mm512_loadu_ps(s[0] + q * 16), d0, acc0);
+            acc1 = _mm512_fmadd_ps(_mm512_loadu_ps(s[1] + q * 16), d1, acc1);
+            acc2 = _mm512_fmadd_ps(_mm512_loadu_ps(s[2] + q * 16), d2, acc2);
+            acc3 = _mm512_fmadd_ps(_mm512_loadu_ps(s[3] + q * 16), d3, acc3);
         }
+        const __m512 accs[4] = {acc0, acc1, acc2, acc3};
         for (int k = 0; k < 4; ++k) {
-            float bias = 0;
-            for (int g = 0; g < groups; ++g)
-                bias += w.bias(r + k, g) * groupSums[g];
-            float value = _mm512_reduce_add_ps(acc[k]) + bias;
+            float value = _mm512_reduce_add_ps(accs[k]) + bias[k];
             if (groups % 2)
                 value += rowTail(w, r + k, prepared);
             out[r + k] = value;
         }
     }
     for (; r < rowEnd; ++r) {
+        const float bias = rowScalesAndBias(w, r, groupSums, s[0]);
         const unsigned char *p0 = w.rowPacked(r);
         __m512 acc = _mm512_setzero_ps();
         for (int q = 0; q < pairs; ++q) {
             const __m512i words = _mm512_loadu_si512(p0 + q * 64);
-            acc = _mm512_fmadd_ps(pairScale(w, r, 2 * q), pairDot(words, prepared + q * 128), acc);
+            acc = _mm512_fmadd_ps(_mm512_loadu_ps(s[0] + q * 16), pairDot(words, prepared + q * 128), acc);
         }
-        float bias = 0;
-        for (int g = 0; g < groups; ++g)
-            bias += w.bias(r, g) * groupSums[g];
         float value = _mm512_reduce_add_ps(acc) + bias;
         if (groups % 2)
             value += rowTail(w, r, prepared);
