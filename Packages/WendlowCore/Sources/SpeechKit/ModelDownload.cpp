@@ -1,0 +1,344 @@
+#include "ModelDownload.h"
+
+#include "ModelFolder.h"
+#include "ModelLibrary.h"
+#include "NetworkState.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr auto stagingManifestName = "wendlow-staging.json";
+
+QString partName(const QString &name)
+{
+    return name + QLatin1String(".part");
+}
+
+DownloadError posixError(int code, const QString &detail)
+{
+    return DownloadError::make(DownloadError::Domain::posix, code, detail);
+}
+
+} // namespace
+
+ModelDownload::ModelDownload(const QUrl &base, const QString &folder, const ModelManifest &manifest,
+                             Options options, QObject *parent)
+    : QObject(parent)
+    , m_base(base)
+    , m_folder(QDir::cleanPath(folder))
+    , m_staging(stagingFolder(folder))
+    , m_manifest(manifest)
+    , m_options(std::move(options))
+{
+    if (!m_options.isOffline)
+        m_options.isOffline = &NetworkState::isOfflineFor;
+}
+
+ModelDownload::~ModelDownload()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+    closePart();
+}
+
+QString ModelDownload::stagingFolder(const QString &folder)
+{
+    const QFileInfo info(QDir::cleanPath(folder));
+    return info.path() + QLatin1String("/.") + info.fileName() + QLatin1String(".partial");
+}
+
+void ModelDownload::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_error.reset();
+    m_failure.reset();
+    m_cancelled = false;
+    if (!ModelLibrary::isAcceptableBase(m_base))
+        return fail(DownloadError::make(DownloadError::Domain::address, 0, m_base.scheme()));
+    if (ModelFolder::isComplete(m_folder, m_manifest))
+        return succeed();
+    if (m_options.isOffline(m_base))
+        return fail(DownloadError::make(DownloadError::Domain::offline, 0));
+    // Files kept from an earlier run count only for the same files at the same revision.
+    const QString stagedManifest = m_staging + QLatin1String("/") + QLatin1String(stagingManifestName);
+    QFile kept(stagedManifest);
+    const bool sameFiles = kept.open(QIODevice::ReadOnly) && ModelManifest::fromJson(kept.readAll()) == m_manifest;
+    kept.close();
+    if (!sameFiles)
+        QDir(m_staging).removeRecursively();
+    errno = 0;
+    if (!QDir().mkpath(m_staging) || (!sameFiles && !writeStagingManifest(stagedManifest))) {
+        const int code = errno ? errno : EACCES;
+        return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotCreateFile,
+                                        QStringLiteral("staging folder"),
+                                        std::make_shared<DownloadError>(posixError(code, {}))));
+    }
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    m_done = 0;
+    m_index = -1;
+    nextFile();
+}
+
+void ModelDownload::cancel()
+{
+    if (!m_running)
+        return;
+    m_cancelled = true;
+    if (m_reply)
+        m_reply->abort(); // ends in fileFinished()
+    else
+        fail(DownloadError::make(DownloadError::Domain::cancelled, 0));
+}
+
+void ModelDownload::nextFile()
+{
+    for (++m_index; m_index < m_manifest.files.size(); ++m_index) {
+        const ModelFile &file = m_manifest.files.at(m_index);
+        const QFileInfo kept(m_staging + QLatin1Char('/') + file.name);
+        if (kept.isFile() && kept.size() == file.size) {
+            m_done += file.size;
+            continue;
+        }
+        QFile::remove(kept.filePath());
+        break;
+    }
+    reportProgress();
+    if (m_index >= m_manifest.files.size())
+        return install();
+
+    const ModelFile &file = m_manifest.files.at(m_index);
+    const QString part = m_staging + QLatin1Char('/') + partName(file.name);
+    QFile::remove(part);
+    m_fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        const int code = errno;
+        return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotCreateFile,
+                                        file.name, std::make_shared<DownloadError>(posixError(code, {}))));
+    }
+    m_received = 0;
+    m_hash.reset();
+    m_failure.reset();
+    QNetworkRequest request(ModelLibrary::fileAddress(m_base, m_manifest, file));
+    request.setTransferTimeout(m_options.stallTimeoutMs);
+    m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &ModelDownload::readAvailable);
+    connect(m_reply, &QNetworkReply::finished, this, &ModelDownload::fileFinished);
+}
+
+bool ModelDownload::checkStatus(QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || status.toInt() == 200)
+        return true;
+    m_failure = DownloadError::make(DownloadError::Domain::http, status.toInt(),
+                                    m_manifest.files.at(m_index).name);
+    return false;
+}
+
+void ModelDownload::readAvailable()
+{
+    if (!m_reply || m_failure)
+        return;
+    // An answer other than 200 ends by itself; its body is never written.
+    if (!consume(m_reply) && m_failure->domain != DownloadError::Domain::http)
+        m_reply->abort(); // ends in fileFinished()
+}
+
+bool ModelDownload::consume(QNetworkReply *reply)
+{
+    if (!checkStatus(reply))
+        return false;
+    const QByteArray data = reply->readAll();
+    if (data.isEmpty())
+        return true;
+    const ModelFile &file = m_manifest.files.at(m_index);
+    if (m_received + data.size() > file.size) {
+        m_failure = DownloadError::make(DownloadError::Domain::verification, DownloadError::wrongSize, file.name);
+        return false;
+    }
+    if (!writeAll(data.constData(), data.size()))
+        return false;
+    m_hash.addData(data);
+    m_received += data.size();
+    reportProgress();
+    return true;
+}
+
+bool ModelDownload::writeAll(const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_failure = posixError(errno, m_manifest.files.at(m_index).name);
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+void ModelDownload::closePart()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+void ModelDownload::fileFinished()
+{
+    QNetworkReply *reply = m_reply;
+    if (!reply)
+        return;
+    m_reply = nullptr;
+    reply->deleteLater();
+    const ModelFile file = m_manifest.files.at(m_index);
+    const QString part = m_staging + QLatin1Char('/') + partName(file.name);
+    const auto failWith = [&](const DownloadError &error) {
+        closePart();
+        QFile::remove(part);
+        fail(error);
+    };
+
+    if (m_cancelled)
+        return failWith(DownloadError::make(DownloadError::Domain::cancelled, 0));
+    if (m_failure)
+        return failWith(*m_failure);
+    if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied) {
+        if (m_options.isOffline(m_base))
+            return failWith(DownloadError::make(DownloadError::Domain::offline, 0, reply->errorString()));
+        // A transfer time-out aborts the reply like a cancellation; it is a time-out here.
+        const int code = reply->error() == QNetworkReply::OperationCanceledError
+            ? QNetworkReply::TimeoutError : reply->error();
+        return failWith(DownloadError::make(DownloadError::Domain::network, code, reply->errorString()));
+    }
+    if (!checkStatus(reply))
+        return failWith(*m_failure);
+    if (reply->error() != QNetworkReply::NoError)
+        return failWith(DownloadError::make(DownloadError::Domain::network, reply->error(), reply->errorString()));
+    if (!consume(reply))
+        return failWith(*m_failure);
+
+    if (::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
+        const int code = errno;
+        m_fd = -1;
+        QFile::remove(part);
+        return fail(posixError(code, file.name));
+    }
+    m_fd = -1;
+    if (m_received != file.size) {
+        QFile::remove(part);
+        return fail(DownloadError::make(DownloadError::Domain::verification, DownloadError::wrongSize, file.name));
+    }
+    if (m_hash.result().toHex() != file.sha256) {
+        QFile::remove(part);
+        return fail(DownloadError::make(DownloadError::Domain::verification, DownloadError::wrongHash, file.name));
+    }
+    const QString target = m_staging + QLatin1Char('/') + file.name;
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int code = errno;
+        QFile::remove(part);
+        return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotMoveFile, file.name,
+                                        std::make_shared<DownloadError>(posixError(code, {}))));
+    }
+    m_done += file.size;
+    m_received = 0;
+    nextFile();
+}
+
+bool ModelDownload::writeStagingManifest(const QString &path)
+{
+    QFile file(path);
+    const QByteArray json = m_manifest.toJson();
+    return file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.flush();
+}
+
+void ModelDownload::install()
+{
+    QFile::remove(m_staging + QLatin1String("/") + QLatin1String(stagingManifestName));
+    // Only the model's own files move into place; a leftover of anything else stays behind.
+    if (QFileInfo::exists(m_folder) && !QDir(m_folder).removeRecursively())
+        return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotMoveFile,
+                                        QStringLiteral("model folder")));
+    if (std::rename(QFile::encodeName(m_staging).constData(), QFile::encodeName(m_folder).constData()) != 0) {
+        const int code = errno;
+        return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotMoveFile,
+                                        QStringLiteral("model folder"),
+                                        std::make_shared<DownloadError>(posixError(code, {}))));
+    }
+    if (const int code = ModelFolder::writeMarker(m_folder, m_manifest)) {
+        // Back to staging: the model folder never holds an unmarked model.
+        std::rename(QFile::encodeName(m_folder).constData(), QFile::encodeName(m_staging).constData());
+        return fail(posixError(code, QStringLiteral("completion marker")));
+    }
+    succeed();
+}
+
+void ModelDownload::reportProgress()
+{
+    const qint64 total = m_manifest.totalBytes();
+    Q_EMIT progress(total > 0 ? qMin(1.0, double(m_done + m_received) / double(total)) : 1.0);
+}
+
+void ModelDownload::succeed()
+{
+    m_running = false;
+    m_error.reset();
+    Q_EMIT progress(1.0);
+    Q_EMIT finished();
+}
+
+void ModelDownload::fail(const DownloadError &error)
+{
+    closePart();
+    m_running = false;
+    m_error = error;
+    Q_EMIT finished();
+}
+
+std::optional<DownloadError> ModelDownload::run(const QUrl &base, const QString &folder,
+                                                const ModelManifest &manifest,
+                                                const std::function<void(double)> &progress,
+                                                const std::function<bool()> &cancelled, Options options)
+{
+    QEventLoop loop;
+    ModelDownload download(base, folder, manifest, std::move(options));
+    if (progress)
+        connect(&download, &ModelDownload::progress, &loop, [&](double f) { progress(f); });
+    connect(&download, &ModelDownload::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer poll;
+    if (cancelled) {
+        connect(&poll, &QTimer::timeout, &download, [&] {
+            if (cancelled())
+                download.cancel();
+        });
+        poll.start(50);
+    }
+    download.start();
+    if (download.isRunning())
+        loop.exec();
+    return download.error();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "DownloadError.h"
+#include "ModelManifest.h"
+
+#include <QCryptographicHash>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+struct ModelDownloadOptions
+{
+    // A transfer that receives nothing for this long fails with a time-out.
+    int stallTimeoutMs = 30000;
+    // Asked before the download and after a network failure; default NetworkState.
+    std::function<bool(const QUrl &)> isOffline;
+};
+
+// Downloads the files of one model from the model library into its folder, one file at a time.
+// Each file arrives under a temporary name in a staging folder beside the model folder, is
+// checked by size and SHA-256 and only then takes its real name; when all files are there the
+// staging folder becomes the model folder and the completion marker is written last. So the
+// model folder holds a complete verified model or nothing. Verified files of an interrupted
+// download stay in the staging folder and are not fetched again; an interrupted file starts
+// again from its first byte.
+//
+// Lives in the thread that creates it and needs that thread's event loop.
+class ModelDownload : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Options = ModelDownloadOptions;
+
+    ModelDownload(const QUrl &base, const QString &folder, const ModelManifest &manifest,
+                  Options options = {}, QObject *parent = nullptr);
+    ~ModelDownload() override;
+
+    void start();
+    void cancel();
+
+    bool isRunning() const { return m_running; }
+    // After finished(): none when the model folder is complete.
+    const std::optional<DownloadError> &error() const { return m_error; }
+
+    static QString stagingFolder(const QString &folder);
+
+    // Runs a whole download in the calling thread with a local event loop. `progress` gets the
+    // fraction of the model's bytes; `cancelled` is polled and ends the download when true.
+    static std::optional<DownloadError> run(const QUrl &base, const QString &folder,
+                                            const ModelManifest &manifest,
+                                            const std::function<void(double)> &progress,
+                                            const std::function<bool()> &cancelled,
+                                            Options options = {});
+
+Q_SIGNALS:
+    void progress(double fraction);
+    void finished();
+
+private:
+    void nextFile();
+    void readAvailable();
+    bool consume(QNetworkReply *reply);
+    void fileFinished();
+    void install();
+    bool writeStagingManifest(const QString &path);
+    void fail(const DownloadError &error);
+    void succeed();
+    bool writeAll(const char *data, qint64 size);
+    void closePart();
+    bool checkStatus(QNetworkReply *reply);
+    void reportProgress();
+
+    QUrl m_base;
+    QString m_folder;
+    QString m_staging;
+    ModelManifest m_manifest;
+    Options m_options;
+    QNetworkAccessManager *m_network = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    int m_index = -1;
+    int m_fd = -1;
+    qint64 m_received = 0;
+    qint64 m_done = 0;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    bool m_running = false;
+    bool m_cancelled = false;
+    std::optional<DownloadError> m_failure; // a failure found while the reply was still open
+    std::optional<DownloadError> m_error;
+};

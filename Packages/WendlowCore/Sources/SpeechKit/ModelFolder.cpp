@@ -1,0 +1,147 @@
+#include "ModelFolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cerrno>
+
+namespace ModelFolder {
+
+namespace {
+
+struct Marker
+{
+    ModelManifest manifest;
+    QHash<QString, qint64> modified; // file name → modification time in ms when verified
+};
+
+qint64 modifiedMs(const QString &path)
+{
+    return QFileInfo(path).lastModified().toMSecsSinceEpoch();
+}
+
+std::optional<Marker> readMarker(const QString &folder)
+{
+    QFile file(folder + QLatin1Char('/') + QLatin1String(markerName));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+        return std::nullopt;
+    const QByteArray json = file.readAll();
+    const auto manifest = ModelManifest::fromJson(json);
+    if (!manifest)
+        return std::nullopt;
+    Marker marker{*manifest, {}};
+    const QJsonObject stamps = QJsonDocument::fromJson(json).object().value(QLatin1String("verifiedAt")).toObject();
+    for (auto it = stamps.begin(); it != stamps.end(); ++it)
+        marker.modified.insert(it.key(), qint64(it.value().toDouble()));
+    return marker;
+}
+
+bool hasFileOfSize(const QString &path, qint64 size)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() == size;
+}
+
+} // namespace
+
+bool isComplete(const QString &folder, const ModelManifest &manifest)
+{
+    const auto marker = readMarker(folder);
+    if (!marker || marker->manifest != manifest)
+        return false;
+    for (const ModelFile &f : manifest.files) {
+        if (!hasFileOfSize(folder + QLatin1Char('/') + f.name, f.size))
+            return false;
+    }
+    return true;
+}
+
+bool verifyForLoading(const QString &folder, const ModelManifest &manifest)
+{
+    const auto marker = readMarker(folder);
+    if (!marker || marker->manifest != manifest)
+        return false;
+    for (const ModelFile &f : manifest.files) {
+        const QString path = folder + QLatin1Char('/') + f.name;
+        bool good = hasFileOfSize(path, f.size);
+        if (good && (f.size <= rehashLimit || marker->modified.value(f.name, -1) != modifiedMs(path)))
+            good = sha256(path) == f.sha256;
+        if (!good) {
+            QFile::remove(folder + QLatin1Char('/') + QLatin1String(markerName));
+            QFile::remove(path);
+            return false;
+        }
+    }
+    return true;
+}
+
+int writeMarker(const QString &folder, const ModelManifest &manifest)
+{
+    QJsonObject object = QJsonDocument::fromJson(manifest.toJson()).object();
+    QJsonObject stamps;
+    for (const ModelFile &f : manifest.files)
+        stamps.insert(f.name, double(modifiedMs(folder + QLatin1Char('/') + f.name)));
+    object.insert(QStringLiteral("verifiedAt"), stamps);
+    QSaveFile file(folder + QLatin1Char('/') + QLatin1String(markerName));
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        return errno ? errno : EIO;
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (file.write(json) != json.size() || !file.commit())
+        return errno ? errno : EIO;
+    return 0;
+}
+
+std::optional<QByteArray> sha256(const QString &path, const std::atomic_bool *stop)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray buffer(8 * 1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        if (stop && stop->load())
+            return std::nullopt;
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.constData(), n));
+    }
+    return hash.result().toHex();
+}
+
+bool isStrictChild(const QString &parent, const QString &path)
+{
+    const auto resolve = [](const QString &p) {
+        // Resolve the existing part of the path; the rest is cleaned lexically.
+        QString existing = QDir::cleanPath(QDir::isAbsolutePath(p) ? p : QDir::current().absoluteFilePath(p));
+        QString rest;
+        while (!QFileInfo::exists(existing)) {
+            const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+            if (slash < 0)
+                return QString();
+            rest.prepend(existing.mid(slash));
+            existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+        }
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + rest);
+    };
+    if (parent.isEmpty() || path.isEmpty())
+        return false;
+    const QString base = resolve(parent);
+    const QString child = resolve(path);
+    if (base.isEmpty() || child.isEmpty())
+        return false;
+    const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+    return child.startsWith(prefix) && child.size() > prefix.size();
+}
+
+} // namespace ModelFolder

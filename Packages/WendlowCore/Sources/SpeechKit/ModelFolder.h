@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ModelManifest.h"
+
+#include <QString>
+
+#include <atomic>
+#include <optional>
+
+// The on-disk rules of a verified model folder. A folder is complete when its completion marker
+// (written last, after every file passed its size and SHA-256) names exactly the expected
+// manifest and every file is there with its size. Nothing here is cached.
+namespace ModelFolder {
+
+inline constexpr auto markerName = "wendlow-verified.json";
+
+// Files up to this size are hashed again before every load; larger ones when they changed on
+// disk since they were verified.
+inline constexpr qint64 rehashLimit = 32 * 1024 * 1024;
+
+bool isComplete(const QString &folder, const ModelManifest &manifest);
+
+// The check made right before the engine reads the files: complete, and each file's content
+// still the verified one. A file that fails is deleted together with the marker, so the model
+// reads as not downloaded and can be fetched again.
+bool verifyForLoading(const QString &folder, const ModelManifest &manifest);
+
+// Writes the marker for files that have just passed their checks (through a temporary file and a
+// rename, so a marker is never half written). Returns the errno of a failure, 0 on success.
+int writeMarker(const QString &folder, const ModelManifest &manifest);
+
+// Lower-case hex SHA-256 of a file, read 8 MiB at a time; none when it cannot be read or when
+// `stop` becomes true meanwhile.
+std::optional<QByteArray> sha256(const QString &path, const std::atomic_bool *stop = nullptr);
+
+// True when `path` lies strictly inside `parent` (after resolving "." and ".." and symbolic links
+// of the existing part); the parent itself is not its own child.
+bool isStrictChild(const QString &parent, const QString &path);
+
+} // namespace ModelFolder

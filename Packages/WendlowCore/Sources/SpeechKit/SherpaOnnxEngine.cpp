@@ -1,0 +1,136 @@
+#include "SherpaOnnxEngine.h"
+
+#include "SherpaOnnxApi.h"
+#include "SpeechError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr int sampleRate = 16000;
+constexpr int featureDim = 128;
+
+class SherpaOnnxRecognizer : public SpeechRecognizer
+{
+public:
+    explicit SherpaOnnxRecognizer(const SherpaOnnxOfflineRecognizer *recognizer) : m_recognizer(recognizer) {}
+    ~SherpaOnnxRecognizer() override { SherpaOnnxDestroyOfflineRecognizer(m_recognizer); }
+
+    QString recognize(const std::vector<float> &samples) override
+    {
+        // The library aborts on an empty input: never hand it one.
+        if (samples.empty())
+            throw EngineFailure("no samples");
+        if (samples.size() > size_t(INT32_MAX))
+            throw EngineFailure("too many samples");
+        const SherpaOnnxOfflineStream *stream = SherpaOnnxCreateOfflineStream(m_recognizer);
+        if (!stream)
+            throw EngineFailure("no stream");
+        QString text;
+        try {
+            SherpaOnnxAcceptWaveformOffline(stream, sampleRate, samples.data(), int32_t(samples.size()));
+            SherpaOnnxDecodeOfflineStream(m_recognizer, stream);
+            const SherpaOnnxOfflineRecognizerResult *result = SherpaOnnxGetOfflineStreamResult(stream);
+            if (!result) {
+                SherpaOnnxDestroyOfflineStream(stream);
+                throw EngineFailure("no result");
+            }
+            text = QString::fromUtf8(result->text ? result->text : "");
+            SherpaOnnxDestroyOfflineRecognizerResult(result);
+        } catch (const EngineFailure &) {
+            throw;
+        } catch (const std::exception &e) {
+            SherpaOnnxDestroyOfflineStream(stream);
+            throw EngineFailure(e.what());
+        } catch (...) {
+            SherpaOnnxDestroyOfflineStream(stream);
+            throw EngineFailure("recognition failed");
+        }
+        SherpaOnnxDestroyOfflineStream(stream);
+        return text;
+    }
+
+private:
+    const SherpaOnnxOfflineRecognizer *m_recognizer;
+};
+
+} // namespace
+
+QString SherpaOnnxEngine::libraryVersion()
+{
+    const char *version = SherpaOnnxGetVersionStr();
+    return QString::fromUtf8(version ? version : "");
+}
+
+bool SherpaOnnxEngine::isSupportedLibrary()
+{
+    return libraryVersion() == QLatin1String(requiredVersion);
+}
+
+int SherpaOnnxEngine::defaultThreadCount()
+{
+    // Distinct (package, core) pairs of the CPUs; hyper-threads share a core.
+    QSet<QString> cores;
+    const QDir cpus(QStringLiteral("/sys/devices/system/cpu"));
+    const auto names = cpus.entryList({QStringLiteral("cpu[0-9]*")}, QDir::Dirs);
+    for (const QString &name : names) {
+        QFile package(cpus.filePath(name + QStringLiteral("/topology/physical_package_id")));
+        QFile core(cpus.filePath(name + QStringLiteral("/topology/core_id")));
+        if (package.open(QIODevice::ReadOnly) && core.open(QIODevice::ReadOnly))
+            cores.insert(QString::fromLatin1(package.readAll().trimmed() + ':' + core.readAll().trimmed()));
+    }
+    int count = cores.isEmpty() ? QThread::idealThreadCount() : int(cores.size());
+    count = qMin(count, QThread::idealThreadCount()); // CPUs offline or outside this process's reach
+    return qBound(1, count, 8);
+}
+
+std::shared_ptr<SpeechRecognizer> SherpaOnnxEngine::load(const QString &folder, const ModelManifest &manifest,
+                                                         int threads)
+{
+    if (!isSupportedLibrary())
+        throw EngineFailure("unsupported sherpa-onnx version " + libraryVersion().toStdString());
+    const auto path = [&](const char *name) -> QByteArray {
+        if (!manifest.file(QLatin1String(name)))
+            throw EngineFailure(std::string("the model has no ") + name);
+        const QString file = QDir(folder).filePath(QLatin1String(name));
+        if (!QFileInfo(file).isFile())
+            throw EngineFailure(std::string("missing ") + name);
+        return QFile::encodeName(file);
+    };
+    const QByteArray encoder = path("encoder.int8.onnx");
+    const QByteArray decoder = path("decoder.int8.onnx");
+    const QByteArray joiner = path("joiner.int8.onnx");
+    const QByteArray tokens = path("tokens.txt");
+
+    SherpaOnnxOfflineRecognizerConfig config;
+    std::memset(&config, 0, sizeof config);
+    config.feat_config.sample_rate = sampleRate;
+    config.feat_config.feature_dim = featureDim;
+    config.model_config.transducer.encoder = encoder.constData();
+    config.model_config.transducer.decoder = decoder.constData();
+    config.model_config.transducer.joiner = joiner.constData();
+    config.model_config.tokens = tokens.constData();
+    config.model_config.num_threads = qBound(1, threads, 64);
+    config.model_config.provider = "cpu";
+    config.model_config.model_type = "nemo_transducer";
+    config.decoding_method = "greedy_search";
+
+    const SherpaOnnxOfflineRecognizer *recognizer = nullptr;
+    try {
+        recognizer = SherpaOnnxCreateOfflineRecognizer(&config);
+    } catch (const std::exception &e) {
+        throw EngineFailure(e.what());
+    } catch (...) {
+        throw EngineFailure("the engine could not load the model");
+    }
+    if (!recognizer)
+        throw EngineFailure("the engine could not load the model");
+    return std::make_shared<SherpaOnnxRecognizer>(recognizer);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "DownloadError.h"
+
+#include <QException>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+// The transcriber's own failures. They carry no user text; the callers word their messages.
+enum class SpeechError { modelNotDownloaded, downloadFailed, transcriptionFailed };
+
+// How a SpeechError travels through a QFuture: result() and waitForFinished() rethrow it.
+// A failed download also keeps what the download failed with, so that the caller can tell the
+// user why (DownloadProblem).
+class SpeechFailure : public QException
+{
+public:
+    explicit SpeechFailure(SpeechError error, std::optional<DownloadError> cause = std::nullopt)
+        : m_error(error), m_cause(std::move(cause))
+    {
+    }
+
+    SpeechError error() const { return m_error; }
+    const std::optional<DownloadError> &cause() const { return m_cause; }
+
+    void raise() const override { throw *this; }
+    SpeechFailure *clone() const override { return new SpeechFailure(*this); }
+    const char *what() const noexcept override;
+
+private:
+    SpeechError m_error;
+    std::optional<DownloadError> m_cause;
+};
+
+// A failure inside the speech engine (a model it cannot load, a recognition that throws), with
+// the engine's own description for the log.
+class EngineFailure : public QException
+{
+public:
+    explicit EngineFailure(std::string detail) : m_detail(std::move(detail)) {}
+
+    void raise() const override { throw *this; }
+    EngineFailure *clone() const override { return new EngineFailure(*this); }
+    const char *what() const noexcept override { return m_detail.c_str(); }
+
+private:
+    std::string m_detail;
+};

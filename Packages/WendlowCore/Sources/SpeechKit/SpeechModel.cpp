@@ -1,0 +1,119 @@
+#include "SpeechModel.h"
+
+#include "Defaults.h"
+#include "ModelDownload.h"
+#include "ModelFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const ModelManifest &parakeetV3Files()
+{
+    static const ModelManifest manifest{
+        QStringLiteral("csukuangfj/sherpa-onnx-nemo-parakeet-tdt-0.6b-v3-int8"),
+        QStringLiteral("ed5d745623472f97cfc2e6c2916ee248798fc5a8"),
+        {
+            {QStringLiteral("encoder.int8.onnx"), 652282294,
+             "1afbe69c1ffdabee94755f42e4daf1d93549131a3da11356bda84fcef0f2c479"},
+            {QStringLiteral("decoder.int8.onnx"), 11845274,
+             "0222a86147299d4dee90edf95b6d13827edb42ad8b7c9cf0b2582f030937c0b5"},
+            {QStringLiteral("joiner.int8.onnx"), 6355277,
+             "cbd02f3696e9944970111fb439d9c3fd365a80374565f13f2b9c7007d253fc98"},
+            {QStringLiteral("tokens.txt"), 93939,
+             "d58544679ea4bc6ac563d1f545eb7d474bd6cfa467f0a6e2c1dc1c7d37e3c35d"},
+        }};
+    return manifest;
+}
+
+const ModelManifest &parakeetV2Files()
+{
+    static const ModelManifest manifest{
+        QStringLiteral("csukuangfj/sherpa-onnx-nemo-parakeet-tdt-0.6b-v2-int8"),
+        QStringLiteral("84b478d541cdbf0c296a7ab5f1e20a6f8f998114"),
+        {
+            {QStringLiteral("encoder.int8.onnx"), 652282309,
+             "92a10bd9c23936ea0566c29f963bc57c2a5df4261b6a8921c39abea66557ca8b"},
+            {QStringLiteral("decoder.int8.onnx"), 7257753,
+             "4d097bae3bac5c96018d5293ba39f1b657296102b142affda40378f38b020f41"},
+            {QStringLiteral("joiner.int8.onnx"), 1739080,
+             "77a29f3e5ac7d37074e0af465391b80f314015d5b97f0f90c6c7767f1d56f428"},
+            {QStringLiteral("tokens.txt"), 9384,
+             "ec182b70dd42113aff6c5372c75cac58c952443eb22322f57bbd7f53977d497d"},
+        }};
+    return manifest;
+}
+
+void removeInside(const QString &parent, const QString &path)
+{
+    if (ModelFolder::isStrictChild(parent, path) && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+        QDir(path).removeRecursively();
+}
+
+} // namespace
+
+SpeechModel SpeechModel::chosen()
+{
+    const auto stored = Defaults::shared().string(QLatin1String(defaultsKey));
+    return stored == QLatin1String("parakeet-v2") ? parakeetV2 : parakeetV3;
+}
+
+void SpeechModel::setChosen(SpeechModel model)
+{
+    Defaults::shared().setString(QLatin1String(defaultsKey), model.rawValue());
+}
+
+std::optional<SpeechModel> SpeechModel::fromRawValue(const QString &raw)
+{
+    if (raw == QLatin1String("parakeet-v3"))
+        return SpeechModel(parakeetV3);
+    if (raw == QLatin1String("parakeet-v2"))
+        return SpeechModel(parakeetV2);
+    return std::nullopt;
+}
+
+QString SpeechModel::rawValue() const
+{
+    return m_value == parakeetV2 ? QStringLiteral("parakeet-v2") : QStringLiteral("parakeet-v3");
+}
+
+QString SpeechModel::displayName() const
+{
+    return m_value == parakeetV2 ? QStringLiteral("Parakeet V2") : QStringLiteral("Parakeet V3");
+}
+
+QString SpeechModel::sizeDescription() const
+{
+    return m_value == parakeetV2 ? QStringLiteral("470 MB") : QStringLiteral("490 MB");
+}
+
+const ModelManifest &SpeechModel::manifest() const
+{
+    return m_value == parakeetV2 ? parakeetV2Files() : parakeetV3Files();
+}
+
+QString SpeechModel::modelsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/com.pardu.wendlow.speech/speech-models");
+}
+
+QString SpeechModel::directory() const
+{
+    const QString name = manifest().repository.section(QLatin1Char('/'), -1);
+    return modelsFolder() + QLatin1Char('/') + name;
+}
+
+bool SpeechModel::isDownloaded() const
+{
+    return ModelFolder::isComplete(directory(), manifest());
+}
+
+void SpeechModel::remove() const
+{
+    const QString parent = modelsFolder();
+    removeInside(parent, directory());
+    removeInside(parent, ModelDownload::stagingFolder(directory()));
+}

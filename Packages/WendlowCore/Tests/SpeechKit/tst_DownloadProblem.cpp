@@ -1,0 +1,178 @@
+#include "Defaults.h"
+#include "DownloadProblem.h"
+#include "ModelLibrary.h"
+#include "TestEnvironment.h"
+
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+namespace {
+
+using Domain = DownloadError::Domain;
+
+DownloadError error(Domain domain, int code, std::shared_ptr<const DownloadError> underlying = {})
+{
+    return DownloadError::make(domain, code, {}, std::move(underlying));
+}
+
+std::shared_ptr<const DownloadError> inner(Domain domain, int code, std::shared_ptr<const DownloadError> below = {})
+{
+    return std::make_shared<DownloadError>(error(domain, code, std::move(below)));
+}
+
+} // namespace
+
+class DownloadProblemTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void classifies_data()
+    {
+        QTest::addColumn<DownloadError>("error");
+        QTest::addColumn<int>("kind");
+        const auto row = [](const char *name, const DownloadError &e, DownloadProblem::Kind kind) {
+            QTest::newRow(name) << e << int(kind);
+        };
+        row("offline", error(Domain::offline, 0), DownloadProblem::noInternet);
+        row("connection lost", error(Domain::network, QNetworkReply::RemoteHostClosedError), DownloadProblem::noInternet);
+        row("network access off", error(Domain::network, QNetworkReply::TemporaryNetworkFailureError),
+            DownloadProblem::noInternet);
+        row("host not found", error(Domain::network, QNetworkReply::HostNotFoundError),
+            DownloadProblem::libraryUnreachable);
+        row("connection refused", error(Domain::network, QNetworkReply::ConnectionRefusedError),
+            DownloadProblem::libraryUnreachable);
+        row("time-out", error(Domain::network, QNetworkReply::TimeoutError), DownloadProblem::libraryUnreachable);
+        row("TLS failure", error(Domain::network, QNetworkReply::SslHandshakeFailedError),
+            DownloadProblem::libraryUnreachable);
+        row("proxy refused", error(Domain::network, QNetworkReply::ProxyConnectionRefusedError),
+            DownloadProblem::libraryUnreachable);
+        row("bad answer", error(Domain::http, 404), DownloadProblem::libraryUnreachable);
+        row("cannot create file", error(Domain::file, DownloadError::cannotCreateFile), DownloadProblem::diskFull);
+        row("cannot write file", error(Domain::file, DownloadError::cannotWriteToFile), DownloadProblem::diskFull);
+        row("ENOSPC", error(Domain::posix, ENOSPC), DownloadProblem::diskFull);
+        row("other errno", error(Domain::posix, EACCES), DownloadProblem::unknown);
+        row("hash mismatch", error(Domain::verification, DownloadError::wrongHash), DownloadProblem::unknown);
+        row("cancelled", error(Domain::network, QNetworkReply::OperationCanceledError), DownloadProblem::unknown);
+        row("cancelled over ENOSPC",
+            error(Domain::network, QNetworkReply::OperationCanceledError, inner(Domain::posix, ENOSPC)),
+            DownloadProblem::diskFull);
+        row("chain followed to its end",
+            error(Domain::cancelled, 0, inner(Domain::verification, 1, inner(Domain::posix, ENOSPC))),
+            DownloadProblem::diskFull);
+        row("move failure over EXDEV",
+            error(Domain::file, DownloadError::cannotMoveFile, inner(Domain::posix, EXDEV)), DownloadProblem::unknown);
+        row("listed code wins over underlying",
+            error(Domain::network, QNetworkReply::TimeoutError, inner(Domain::posix, ENOSPC)),
+            DownloadProblem::libraryUnreachable);
+    }
+
+    void classifies()
+    {
+        QFETCH(DownloadError, error);
+        QFETCH(int, kind);
+        QCOMPARE(int(DownloadProblem(error).kind()), kind);
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<DownloadProblem>("problem");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no internet") << DownloadProblem::make(DownloadProblem::noInternet) << "Download"
+                                     << "Your computer isn’t connected to the internet. Connect, then click Download.";
+        QTest::newRow("library unreachable")
+            << DownloadProblem::make(DownloadProblem::libraryUnreachable) << "Try Again"
+            << "Wendlow couldn’t reach the model library (huggingface.co). Some school and work networks block it. "
+               "Try another network, such as a phone hotspot, then click Try Again.";
+        QTest::newRow("disk full") << DownloadProblem::make(DownloadProblem::diskFull) << "Download"
+                                   << "Your computer ran out of space during the download. Free up some space, then "
+                                      "click Download.";
+        QTest::newRow("not enough space")
+            << DownloadProblem::makeNotEnoughSpace(3500000000, 1000000000) << "Try Again"
+            << "This download needs about 3.5 GB free, and your computer has 1.0 GB. Free up some space, then click "
+               "Try Again.";
+        QTest::newRow("just under ten gigabytes")
+            << DownloadProblem::makeNotEnoughSpace(9999999999, 10000000000) << "Download"
+            << "This download needs about 10.0 GB free, and your computer has 10 GB. Free up some space, then click "
+               "Download.";
+        QTest::newRow("twelve gigabytes")
+            << DownloadProblem::makeNotEnoughSpace(12400000000, 0) << "Download"
+            << "This download needs about 12 GB free, and your computer has 0.0 GB. Free up some space, then click "
+               "Download.";
+        QTest::newRow("unknown") << DownloadProblem::make(DownloadProblem::unknown) << "Download"
+                                 << "The download didn’t finish. Click Download. If it keeps failing, email "
+                                    "support@pardu.com.";
+    }
+
+    void messages()
+    {
+        QFETCH(DownloadProblem, problem);
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        QCOMPARE(problem.message(button), message);
+    }
+
+    void hostAndSupportAddressAreSettings()
+    {
+        Defaults::shared().setString(QLatin1String(ModelLibrary::baseAddressKey), QStringLiteral("https://mirror.example.org/hub"));
+        Defaults::shared().setString(QLatin1String(ModelLibrary::supportAddressKey), QStringLiteral("help@example.org"));
+        const auto restore = qScopeGuard([] {
+            Defaults::shared().remove(QLatin1String(ModelLibrary::baseAddressKey));
+            Defaults::shared().remove(QLatin1String(ModelLibrary::supportAddressKey));
+        });
+        QVERIFY(DownloadProblem::make(DownloadProblem::libraryUnreachable).message(QStringLiteral("Download"))
+                    .contains(QStringLiteral("(mirror.example.org)")));
+        QVERIFY(DownloadProblem::make(DownloadProblem::unknown).message(QStringLiteral("Download"))
+                    .endsWith(QStringLiteral("email help@example.org.")));
+        // Plain HTTP to another machine is not an acceptable base: the default stands.
+        Defaults::shared().setString(QLatin1String(ModelLibrary::baseAddressKey), QStringLiteral("http://mirror.example.org"));
+        QCOMPARE(ModelLibrary::baseAddress(), QUrl(QStringLiteral("https://huggingface.co")));
+        Defaults::shared().setString(QLatin1String(ModelLibrary::baseAddressKey), QStringLiteral("http://127.0.0.1:8080"));
+        QCOMPARE(ModelLibrary::baseAddress(), QUrl(QStringLiteral("http://127.0.0.1:8080")));
+    }
+
+    void equality()
+    {
+        QCOMPARE(DownloadProblem::makeNotEnoughSpace(1, 0), DownloadProblem::makeNotEnoughSpace(1, 0));
+        QVERIFY(!(DownloadProblem::makeNotEnoughSpace(1, 0) == DownloadProblem::makeNotEnoughSpace(2, 0)));
+        QVERIFY(!(DownloadProblem::make(DownloadProblem::diskFull) == DownloadProblem::make(DownloadProblem::unknown)));
+    }
+
+    void spaceCheck_data()
+    {
+        QTest::addColumn<qint64>("needed");
+        QTest::addColumn<std::optional<qint64>>("available");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("unknown space never blocks") << qint64(1000000000) << std::optional<qint64>() << false;
+        QTest::newRow("exactly enough") << qint64(1000000000) << std::optional<qint64>(1000000000) << false;
+        QTest::newRow("one byte short") << qint64(1000000000) << std::optional<qint64>(999999999) << true;
+    }
+
+    void spaceCheck()
+    {
+        QFETCH(qint64, needed);
+        QFETCH(std::optional<qint64>, available);
+        QFETCH(bool, refused);
+        const auto problem = DownloadProblem::spaceCheck(needed, available);
+        QCOMPARE(bool(problem), refused);
+        if (refused)
+            QCOMPARE(*problem, DownloadProblem::makeNotEnoughSpace(needed, *available));
+    }
+
+    void availableSpaceOfAFolderNotMadeYet()
+    {
+        QTemporaryDir dir;
+        const auto here = DownloadProblem::availableSpace(dir.path());
+        const auto below = DownloadProblem::availableSpace(dir.filePath(QStringLiteral("not/made/yet")));
+        QVERIFY(here && below);
+        QVERIFY(*here > 0);
+        QVERIFY(qAbs(*here - *below) < 64 * 1024 * 1024); // the same volume
+    }
+};
+
+WENDLOW_TEST_MAIN(DownloadProblemTest)
+#include "tst_DownloadProblem.moc"

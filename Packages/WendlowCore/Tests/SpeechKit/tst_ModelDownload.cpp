@@ -1,0 +1,312 @@
+#include "DownloadProblem.h"
+#include "LoopbackHttpServer.h"
+#include "ModelDownload.h"
+#include "ModelFolder.h"
+#include "TestEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray data(size, Qt::Uninitialized);
+    for (char &c : data)
+        c = char(random.generate() & 0xff);
+    return data;
+}
+
+struct FakeModel
+{
+    ModelManifest manifest;
+    QHash<QString, QByteArray> content;
+};
+
+FakeModel fakeModel()
+{
+    FakeModel model;
+    model.manifest.repository = QStringLiteral("someone/fake-model");
+    model.manifest.revision = QStringLiteral("ed5d745623472f97cfc2e6c2916ee248798fc5a8");
+    const QList<QPair<QString, int>> files{{QStringLiteral("encoder.int8.onnx"), 200000},
+                                           {QStringLiteral("decoder.int8.onnx"), 30000},
+                                           {QStringLiteral("tokens.txt"), 900}};
+    quint32 seed = 1;
+    for (const auto &[name, size] : files) {
+        const QByteArray data = randomBytes(size, seed++);
+        model.content.insert(name, data);
+        model.manifest.files.append(
+            {name, size, QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()});
+    }
+    return model;
+}
+
+QString pathOf(const ModelManifest &manifest, const QString &name)
+{
+    return QStringLiteral("/%1/resolve/%2/%3").arg(manifest.repository, manifest.revision, name);
+}
+
+// Every file below `folder`, relative to it.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class ModelDownloadTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeModel m_model = fakeModel();
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_folder;
+
+    void serveAll(LoopbackHttpServer &server)
+    {
+        for (const ModelFile &f : m_model.manifest.files)
+            server.serve(pathOf(m_model.manifest, f.name), m_model.content.value(f.name));
+    }
+
+    std::optional<DownloadError> download(const QUrl &base, ModelDownload::Options options = {},
+                                          QList<double> *fractions = nullptr,
+                                          const std::function<bool()> &cancelled = {})
+    {
+        if (!options.isOffline)
+            options.isOffline = [](const QUrl &) { return false; };
+        return ModelDownload::run(
+            base, m_folder, m_model.manifest,
+            [fractions](double f) {
+                if (fractions)
+                    fractions->append(f);
+            },
+            cancelled, options);
+    }
+
+    // The model folder holds the whole verified model, or nothing of the model is in it.
+    void verifyAllOrNothing(bool complete)
+    {
+        if (complete) {
+            QVERIFY(ModelFolder::isComplete(m_folder, m_model.manifest));
+            QVERIFY(ModelFolder::verifyForLoading(m_folder, m_model.manifest));
+            QVERIFY(!QFileInfo::exists(ModelDownload::stagingFolder(m_folder)));
+        } else {
+            QVERIFY(!QFileInfo::exists(m_folder));
+        }
+        const QStringList staged = filesBelow(ModelDownload::stagingFolder(m_folder));
+        for (const QString &name : staged)
+            QVERIFY2(!name.endsWith(QLatin1String(".part")), qPrintable(name));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_model = fakeModel();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_folder = m_dir->filePath(QStringLiteral("models/fake-model"));
+    }
+
+    void downloadsAndVerifies()
+    {
+        LoopbackHttpServer server;
+        serveAll(server);
+        QList<double> fractions;
+        QCOMPARE(download(server.baseUrl(), {}, &fractions), std::nullopt);
+        verifyAllOrNothing(true);
+        QVERIFY(!fractions.isEmpty());
+        QCOMPARE(fractions.last(), 1.0);
+        QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
+        QVERIFY(fractions.first() < 0.5);
+        QCOMPARE(server.requests().size(), m_model.manifest.files.size());
+
+        // A complete model is not fetched again.
+        server.clear();
+        QCOMPARE(download(server.baseUrl()), std::nullopt);
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void failuresLeaveNothing_data()
+    {
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<DownloadError::Domain>("domain");
+        QTest::addColumn<int>("problem");
+
+        using D = DownloadError::Domain;
+        QTest::newRow("404") << "404" << D::http << int(DownloadProblem::libraryUnreachable);
+        QTest::newRow("server error") << "500" << D::http << int(DownloadProblem::libraryUnreachable);
+        QTest::newRow("longer than announced") << "longer" << D::verification << int(DownloadProblem::unknown);
+        QTest::newRow("shorter than announced") << "shorter" << D::verification << int(DownloadProblem::unknown);
+        QTest::newRow("hash mismatch") << "hash" << D::verification << int(DownloadProblem::unknown);
+        QTest::newRow("connection cut half-way") << "cut" << D::network << int(DownloadProblem::noInternet);
+        QTest::newRow("stalled transfer") << "stall" << D::network << int(DownloadProblem::libraryUnreachable);
+        QTest::newRow("offline") << "offline" << D::offline << int(DownloadProblem::noInternet);
+        QTest::newRow("nobody listening") << "refused" << D::network << int(DownloadProblem::libraryUnreachable);
+        QTest::newRow("redirect loop") << "loop" << D::network << int(DownloadProblem::unknown);
+        QTest::newRow("plain http elsewhere") << "insecure" << D::address << int(DownloadProblem::unknown);
+    }
+
+    void failuresLeaveNothing()
+    {
+        QFETCH(QString, behaviour);
+        QFETCH(DownloadError::Domain, domain);
+        QFETCH(int, problem);
+
+        LoopbackHttpServer server;
+        serveAll(server);
+        QUrl base = server.baseUrl();
+        ModelDownload::Options options;
+        const QString second = pathOf(m_model.manifest, QStringLiteral("decoder.int8.onnx"));
+        QByteArray body = m_model.content.value(QStringLiteral("decoder.int8.onnx"));
+        if (behaviour == QLatin1String("404"))
+            server.remove(second);
+        else if (behaviour == QLatin1String("500"))
+            server.serve(second, "oops", 500);
+        else if (behaviour == QLatin1String("longer"))
+            server.serve(second, body + "x");
+        else if (behaviour == QLatin1String("shorter"))
+            server.serve(second, body.chopped(1));
+        else if (behaviour == QLatin1String("hash"))
+            server.serve(second, body.chopped(1) + char(body.back() ^ 1));
+        else if (behaviour == QLatin1String("cut"))
+            server.cutAfter(second, body, body.size() / 2);
+        else if (behaviour == QLatin1String("stall")) {
+            server.stallAfter(second, body, body.size() / 2);
+            options.stallTimeoutMs = 300;
+        } else if (behaviour == QLatin1String("offline"))
+            options.isOffline = [](const QUrl &) { return true; };
+        else if (behaviour == QLatin1String("refused")) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            base.setPort(closed.serverPort());
+            closed.close();
+        } else if (behaviour == QLatin1String("loop"))
+            server.redirect(second, second);
+        else if (behaviour == QLatin1String("insecure"))
+            base = QUrl(QStringLiteral("http://example.com"));
+
+        const auto error = download(base, options);
+        QVERIFY(error);
+        QCOMPARE(error->domain, domain);
+        QCOMPARE(int(DownloadProblem(*error).kind()), problem);
+        verifyAllOrNothing(false);
+        if (behaviour == QLatin1String("offline") || behaviour == QLatin1String("insecure"))
+            QVERIFY(server.requests().isEmpty());
+    }
+
+    void followsRedirects()
+    {
+        LoopbackHttpServer server;
+        serveAll(server);
+        const QString name = QStringLiteral("encoder.int8.onnx");
+        server.serve(QStringLiteral("/cdn/blob"), m_model.content.value(name));
+        server.redirect(pathOf(m_model.manifest, name), server.baseUrl().toString() + QStringLiteral("/cdn/blob"));
+        QCOMPARE(download(server.baseUrl()), std::nullopt);
+        verifyAllOrNothing(true);
+        QCOMPARE(server.requestCount(QStringLiteral("/cdn/blob")), 1);
+    }
+
+    void resumesWithTheFilesAlreadyVerified()
+    {
+        LoopbackHttpServer server;
+        serveAll(server);
+        const QString first = pathOf(m_model.manifest, QStringLiteral("encoder.int8.onnx"));
+        const QString last = pathOf(m_model.manifest, QStringLiteral("tokens.txt"));
+        server.remove(last);
+        QVERIFY(download(server.baseUrl()));
+        verifyAllOrNothing(false);
+
+        server.serve(last, m_model.content.value(QStringLiteral("tokens.txt")));
+        QCOMPARE(download(server.baseUrl()), std::nullopt);
+        verifyAllOrNothing(true);
+        QCOMPARE(server.requestCount(first), 1);
+        QCOMPARE(server.requestCount(last), 2);
+    }
+
+    void startsAgainForAnotherRevision()
+    {
+        LoopbackHttpServer server;
+        serveAll(server);
+        server.remove(pathOf(m_model.manifest, QStringLiteral("tokens.txt")));
+        QVERIFY(download(server.baseUrl()));
+
+        // A new pin: same names and sizes, other content. Nothing staged before may count.
+        m_model.manifest.revision = QStringLiteral("84b478d541cdbf0c296a7ab5f1e20a6f8f998114");
+        for (ModelFile &f : m_model.manifest.files) {
+            QByteArray &data = m_model.content[f.name];
+            data[0] = char(data.at(0) ^ 0xff);
+            f.sha256 = QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+        }
+        serveAll(server);
+        QCOMPARE(download(server.baseUrl()), std::nullopt);
+        verifyAllOrNothing(true);
+        QCOMPARE(server.requestCount(pathOf(m_model.manifest, QStringLiteral("encoder.int8.onnx"))), 1);
+    }
+
+    void replacesAnIncompleteFolder()
+    {
+        // A model folder without its marker (say, from a crash) is not a model: it is replaced.
+        QDir().mkpath(m_folder);
+        QFile stray(m_folder + QStringLiteral("/encoder.int8.onnx"));
+        QVERIFY(stray.open(QIODevice::WriteOnly));
+        stray.write("old");
+        stray.close();
+        LoopbackHttpServer server;
+        serveAll(server);
+        QCOMPARE(download(server.baseUrl()), std::nullopt);
+        verifyAllOrNothing(true);
+    }
+
+    void cancelEndsTheDownload()
+    {
+        LoopbackHttpServer server;
+        serveAll(server);
+        const QString second = pathOf(m_model.manifest, QStringLiteral("decoder.int8.onnx"));
+        const QByteArray body = m_model.content.value(QStringLiteral("decoder.int8.onnx"));
+        server.stallAfter(second, body, 1000);
+        const auto error = download(server.baseUrl(), {}, nullptr,
+                                    [&] { return server.requestCount(second) > 0; });
+        QVERIFY(error);
+        QCOMPARE(error->domain, DownloadError::Domain::cancelled);
+        verifyAllOrNothing(false);
+    }
+
+    void volumeRunsOutOfSpace()
+    {
+        // A small tmpfs of its own; only where this process may mount one.
+        QTemporaryDir mountPoint;
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=128k"), QStringLiteral("tmpfs"), mountPoint.path()});
+        if (!mount.waitForFinished(20000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP("cannot mount a small tmpfs here");
+        const auto unmount = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint.path()});
+        });
+        m_folder = mountPoint.filePath(QStringLiteral("models/fake-model"));
+        const auto available = DownloadProblem::availableSpace(m_folder);
+        QVERIFY(available);
+        QVERIFY(*available <= 128 * 1024);
+
+        LoopbackHttpServer server;
+        serveAll(server);
+        const auto error = download(server.baseUrl());
+        QVERIFY(error);
+        QCOMPARE(DownloadProblem(*error), DownloadProblem::make(DownloadProblem::diskFull));
+        verifyAllOrNothing(false);
+    }
+};
+
+WENDLOW_TEST_MAIN(ModelDownloadTest)
+#include "tst_ModelDownload.moc"
