@@ -71,25 +71,12 @@ QByteArray encode(const QByteArray &bytes)
     return out;
 }
 
-std::optional<QByteArray> decode(const QByteArray &tokenUtf8)
+std::optional<QByteArray> decode(QStringView token)
 {
-    // Every character of the alphabet is below U+0144: one byte, or two bytes led by C2–C5.
     QByteArray out;
-    out.reserve(tokenUtf8.size());
-    const auto *s = reinterpret_cast<const unsigned char *>(tokenUtf8.constData());
-    const qsizetype n = tokenUtf8.size();
-    for (qsizetype i = 0; i < n;) {
-        char32_t c;
-        if (s[i] < 0x80) {
-            c = s[i];
-            i += 1;
-        } else if (s[i] >= 0xC2 && s[i] <= 0xC5 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
-            c = (char32_t(s[i] & 0x1F) << 6) | (s[i + 1] & 0x3F);
-            i += 2;
-        } else {
-            return std::nullopt;
-        }
-        const std::optional<unsigned char> b = charToByte(c);
+    out.reserve(token.size());
+    for (const QChar c : token) {
+        const std::optional<unsigned char> b = charToByte(c.unicode());
         if (!b)
             return std::nullopt;
         out.append(char(*b));
@@ -146,7 +133,7 @@ QString decodeUtf8Lossy(const QByteArray &bytes)
             ++got;
         }
         if (got == need)
-            out.append(QString::fromUcs4(&code, 1));
+            out.append(QChar::fromUcs4(code)); // not QString::fromUcs4, which drops a U+FEFF
         else
             out.append(QChar(QChar::ReplacementCharacter));
         i = j;

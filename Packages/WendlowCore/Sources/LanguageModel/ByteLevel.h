@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <optional>
@@ -22,7 +23,7 @@ QByteArray encode(const QByteArray &bytes);
 
 // The bytes a token of the alphabet stands for; none when the token holds a character
 // outside the alphabet.
-std::optional<QByteArray> decode(const QByteArray &tokenUtf8);
+std::optional<QByteArray> decode(QStringView token);
 
 // UTF-8 to text, every maximal ill-formed subsequence replaced by one U+FFFD (the
 // WHATWG/Unicode practice, which is also what from_utf8_lossy and TextDecoder do).

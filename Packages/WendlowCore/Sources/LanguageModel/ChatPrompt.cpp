@@ -14,19 +14,6 @@ QString turn(const QString &role, const QString &content)
 
 } // namespace
 
-QString ChatMessage::roleName(Role role)
-{
-    switch (role) {
-    case Role::System:
-        return QStringLiteral("system");
-    case Role::User:
-        return QStringLiteral("user");
-    case Role::Assistant:
-        return QStringLiteral("assistant");
-    }
-    return {};
-}
-
 ChatPrompt::ChatPrompt(QString systemInstruction, QList<ChatMessage> history, QString userMessage)
     : m_system(std::move(systemInstruction)), m_history(std::move(history)), m_user(std::move(userMessage))
 {

@@ -1,21 +1,13 @@
 #pragma once
 
+#include "ChatMessage.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 class Tokenizer;
-
-// One message of a chat request.
-struct ChatMessage
-{
-    enum class Role { System, User, Assistant };
-    Role role;
-    QString content;
-
-    static QString roleName(Role role);
-};
 
 // A chat request in the model's ChatML layout, without tools:
 //   <|im_start|>system\n{instruction}<|im_end|>\n

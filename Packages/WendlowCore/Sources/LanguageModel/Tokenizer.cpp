@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <queue>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -52,11 +51,10 @@ struct Candidate
     bool operator>(const Candidate &o) const { return rank != o.rank ? rank > o.rank : pos > o.pos; }
 };
 
-QString fail(QString *error, const QString &reason)
+void fail(QString *error, const QString &reason)
 {
     if (error)
         *error = reason;
-    return {};
 }
 
 bool isNullOrAbsent(const QJsonValue &v)
@@ -90,8 +88,8 @@ std::optional<int> readId(const QJsonValue &v)
 struct Tokenizer::Data
 {
     bool nfc = false;
-    std::unordered_map<std::string, int> vocabulary; // token in the byte-level alphabet -> id
-    std::vector<QByteArray> tokens;                  // id -> token (UTF-8)
+    QHash<QString, int> vocabulary;                  // token in the byte-level alphabet -> id
+    std::vector<QString> tokens;                     // id -> token
     std::vector<Kind> kinds;                         // id -> kind
     std::unordered_map<quint64, Merge> merges;       // (left id, right id) -> rank and result
     std::array<int, 256> byteIds{};
@@ -208,16 +206,16 @@ std::unique_ptr<Tokenizer> Tokenizer::fromJson(const QByteArray &json, QString *
     const QJsonObject vocab = vocabValue.toObject();
     d.vocabulary.reserve(vocab.size());
     int highest = -1;
-    std::vector<std::pair<int, QByteArray>> entries;
+    std::vector<std::pair<int, QString>> entries;
     entries.reserve(vocab.size());
     for (auto it = vocab.constBegin(); it != vocab.constEnd(); ++it) {
         const std::optional<int> id = readId(it.value());
         if (!id)
             return refuse(QStringLiteral("a vocabulary id is not a valid number"));
-        const QByteArray token = it.key().toUtf8();
+        const QString token = it.key();
         if (token.isEmpty())
             return refuse(QStringLiteral("the vocabulary has an empty token"));
-        d.vocabulary.emplace(token.toStdString(), *id);
+        d.vocabulary.insert(token, *id);
         entries.emplace_back(*id, token);
         highest = std::max(highest, *id);
     }
@@ -260,16 +258,15 @@ std::unique_ptr<Tokenizer> Tokenizer::fromJson(const QByteArray &json, QString *
     for (const auto &[token, special] : added) {
         if (d.addedIds.contains(token.content))
             return refuse(QStringLiteral("an added token is listed twice"));
-        const QByteArray utf8 = token.content.toUtf8();
         const Kind kind = special ? Kind::Special : Kind::Added;
         if (d.kinds[token.id] == Kind::Vocabulary) {
-            if (d.tokens[token.id] != utf8)
+            if (d.tokens[token.id] != token.content)
                 return refuse(QStringLiteral("an added token takes the id of another token"));
         } else if (d.kinds[token.id] != Kind::None) {
             return refuse(QStringLiteral("two added tokens share one id"));
         }
         d.kinds[token.id] = kind;
-        d.tokens[token.id] = utf8;
+        d.tokens[token.id] = token.content;
         d.addedIds.insert(token.content, token.id);
         d.addedStarts[token.content.at(0).unicode()] = true;
         d.added.append(token);
@@ -298,25 +295,22 @@ std::unique_ptr<Tokenizer> Tokenizer::fromJson(const QByteArray &json, QString *
         } else {
             return refuse(QStringLiteral("merge %1 is not a pair").arg(rank));
         }
-        const std::string l = left.toUtf8().toStdString();
-        const std::string r = right.toUtf8().toStdString();
-        const auto a = d.vocabulary.find(l);
-        const auto b = d.vocabulary.find(r);
-        const auto ab = d.vocabulary.find(l + r);
-        if (a == d.vocabulary.end() || b == d.vocabulary.end() || ab == d.vocabulary.end())
+        const auto a = d.vocabulary.constFind(left);
+        const auto b = d.vocabulary.constFind(right);
+        const auto ab = d.vocabulary.constFind(left + right);
+        if (a == d.vocabulary.constEnd() || b == d.vocabulary.constEnd() || ab == d.vocabulary.constEnd())
             return refuse(QStringLiteral("merge %1 uses a token outside the vocabulary").arg(rank));
-        d.merges[pairKey(a->second, b->second)] = Merge{rank, ab->second};
+        d.merges[pairKey(*a, *b)] = Merge{rank, *ab};
         ++rank;
     }
 
     // Every byte must have its symbol, so that no text is lost.
     const auto &alphabet = ByteLevel::byteToChar();
     for (int b = 0; b < 256; ++b) {
-        const QByteArray symbol = QString::fromUcs4(&alphabet[b], 1).toUtf8();
-        const auto it = d.vocabulary.find(symbol.toStdString());
-        if (it == d.vocabulary.end())
+        const auto it = d.vocabulary.constFind(QString(QChar(char16_t(alphabet[b]))));
+        if (it == d.vocabulary.constEnd())
             return refuse(QStringLiteral("the vocabulary lacks the symbol of byte %1").arg(b));
-        d.byteIds[b] = it->second;
+        d.byteIds[b] = *it;
     }
 
     const auto end = d.addedIds.constFind(QStringLiteral("<|endoftext|>"));
@@ -446,9 +440,9 @@ QString Tokenizer::decode(const QList<int> &ids, bool skipSpecialTokens) const
             continue;
         if (skipSpecialTokens && d->kinds[id] == Kind::Special)
             continue;
-        const QByteArray &token = d->tokens[id];
+        const QString &token = d->tokens[id];
         const std::optional<QByteArray> raw = ByteLevel::decode(token);
-        bytes.append(raw ? *raw : token);
+        bytes.append(raw ? *raw : token.toUtf8());
     }
     return ByteLevel::decodeUtf8Lossy(bytes);
 }
@@ -458,17 +452,17 @@ std::optional<int> Tokenizer::tokenToId(const QString &token) const
     const auto added = d->addedIds.constFind(token);
     if (added != d->addedIds.constEnd())
         return *added;
-    const auto it = d->vocabulary.find(token.toUtf8().toStdString());
-    if (it == d->vocabulary.end())
+    const auto it = d->vocabulary.constFind(token);
+    if (it == d->vocabulary.constEnd())
         return std::nullopt;
-    return it->second;
+    return *it;
 }
 
 std::optional<QString> Tokenizer::idToToken(int id) const
 {
     if (!hasToken(id))
         return std::nullopt;
-    return QString::fromUtf8(d->tokens[id]);
+    return d->tokens[id];
 }
 
 bool Tokenizer::hasToken(int id) const
@@ -487,6 +481,11 @@ int Tokenizer::endOfTextId() const
 }
 
 std::optional<int> Tokenizer::unknownTokenId() const
+{
+    return std::nullopt;
+}
+
+std::optional<int> Tokenizer::beginningOfSequenceId() const
 {
     return std::nullopt;
 }

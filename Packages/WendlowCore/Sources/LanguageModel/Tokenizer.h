@@ -41,6 +41,8 @@ public:
     // The end-of-text token; the unknown token is none for this model family.
     int endOfTextId() const;
     std::optional<int> unknownTokenId() const;
+    // None: this family has no beginning-of-sequence token.
+    std::optional<int> beginningOfSequenceId() const;
     // One more than the highest id that has a token.
     int idLimit() const;
 
