@@ -13,13 +13,25 @@ bool isPlainFileName(const QString &name)
     return allowed.match(name).hasMatch() && name != QLatin1String("..");
 }
 
-bool isSha256Hex(const QByteArray &hex)
+bool isHashHex(const QByteArray &hex, ModelFile::HashKind kind)
 {
-    static const QRegularExpression allowed(QStringLiteral("^[0-9a-f]{64}$"));
-    return allowed.match(QString::fromLatin1(hex)).hasMatch();
+    static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
+    static const QRegularExpression sha1(QStringLiteral("^[0-9a-f]{40}$"));
+    return (kind == ModelFile::HashKind::sha256 ? sha256 : sha1).match(QString::fromLatin1(hex)).hasMatch();
 }
 
 } // namespace
+
+QCryptographicHash::Algorithm ModelFile::hashAlgorithm() const
+{
+    return hashKind() == HashKind::gitBlob ? QCryptographicHash::Sha1 : QCryptographicHash::Sha256;
+}
+
+void ModelFile::startHash(QCryptographicHash &digest) const
+{
+    if (hashKind() == HashKind::gitBlob)
+        digest.addData(QByteArray("blob ") + QByteArray::number(size) + QByteArray(1, '\0'));
+}
 
 qint64 ModelManifest::totalBytes() const
 {
@@ -57,8 +69,11 @@ std::optional<ModelManifest> ModelManifest::fromJson(const QByteArray &json)
         file.name = entry.value(QLatin1String("name")).toString();
         const QJsonValue size = entry.value(QLatin1String("size"));
         file.size = size.isDouble() ? qint64(size.toDouble(-1)) : -1;
-        file.sha256 = entry.value(QLatin1String("sha256")).toString().toLatin1();
-        if (!isPlainFileName(file.name) || file.size < 0 || !isSha256Hex(file.sha256)
+        const bool gitBlob = entry.contains(QLatin1String("gitBlob"));
+        (gitBlob ? file.gitBlob : file.sha256) =
+            entry.value(QLatin1String(gitBlob ? "gitBlob" : "sha256")).toString().toLatin1();
+        if (!isPlainFileName(file.name) || file.size < 0 || !isHashHex(file.hash(), file.hashKind())
+            || (gitBlob && entry.contains(QLatin1String("sha256")))
             || manifest.file(file.name))
             return std::nullopt;
         manifest.files.append(file);
@@ -72,7 +87,9 @@ QByteArray ModelManifest::toJson() const
     for (const ModelFile &f : files) {
         list.append(QJsonObject{{QStringLiteral("name"), f.name},
                                 {QStringLiteral("size"), double(f.size)},
-                                {QStringLiteral("sha256"), QString::fromLatin1(f.sha256)}});
+                                {f.hashKind() == ModelFile::HashKind::gitBlob ? QStringLiteral("gitBlob")
+                                                                               : QStringLiteral("sha256"),
+                                 QString::fromLatin1(f.hash())}});
     }
     const QJsonObject object{{QStringLiteral("repository"), repository},
                              {QStringLiteral("revision"), revision},
