@@ -141,5 +141,18 @@ bool CleanupModelFiles::remove() const
 std::optional<DownloadError> CleanupModelFiles::download(const std::function<void(double)> &progress,
                                                          const std::function<bool()> &cancelled) const
 {
-    return ModelDownload::run(m_base, m_folder, m_files, progress, cancelled, m_options);
+    // Progress starts from every complete file's bytes (the downloader counts a complete file
+    // only when it reaches it in table order) and never falls.
+    const qint64 total = m_files.totalBytes();
+    double reported = total > 0 ? double(bytesOnDisk()) / double(total) : 1.0;
+    if (progress)
+        progress(reported);
+    const auto forward = [&](double fraction) {
+        if (fraction <= reported)
+            return;
+        reported = fraction;
+        if (progress)
+            progress(fraction);
+    };
+    return ModelDownload::run(m_base, m_folder, m_files, forward, cancelled, m_options);
 }
