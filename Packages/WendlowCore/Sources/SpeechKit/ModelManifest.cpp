@@ -3,21 +3,33 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace {
 
+// Plain checks without regular expressions: this runs before every transcription.
 bool isPlainFileName(const QString &name)
 {
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]{0,127}$"));
-    return allowed.match(name).hasMatch() && name != QLatin1String("..");
+    if (name.isEmpty() || name.size() > 128 || name.at(0) == QLatin1Char('.') || name.at(0) == QLatin1Char('-'))
+        return false;
+    for (const QChar c : name) {
+        const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('.')
+            || c == QLatin1Char('-');
+        if (!allowed)
+            return false;
+    }
+    return true;
 }
 
 bool isHashHex(const QByteArray &hex, ModelFile::HashKind kind)
 {
-    static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
-    static const QRegularExpression sha1(QStringLiteral("^[0-9a-f]{40}$"));
-    return (kind == ModelFile::HashKind::sha256 ? sha256 : sha1).match(QString::fromLatin1(hex)).hasMatch();
+    if (hex.size() != (kind == ModelFile::HashKind::sha256 ? 64 : 40))
+        return false;
+    for (const char c : hex) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
