@@ -1,7 +1,7 @@
 // Speed of the language-model runtime on a random model of the real Qwen3-4B shape (MLX
 // 4-bit, about 2.3 GB, written to a temporary folder and removed afterwards):
 //   - prefill tokens per second: 70 new tokens after a cached 439-token prefix,
-//   - decode milliseconds per token after that prompt,
+//   - decode milliseconds per token after that prompt (the Time column),
 // at 1, 2 and all physical cores; and, for comparison, the time to read every weight once
 // (the memory floor of one decoded token) and the float32 GEMM rate of OpenBLAS.
 #include "Kernels.h"
@@ -189,12 +189,10 @@ void BM_DecodeOneToken(benchmark::State &state)
         benchmark::DoNotOptimize(f.session->append({1234}));
     }
     state.counters["threads"] = f.pool->threads();
-    state.counters["ms/token"] = benchmark::Counter(1e3 * state.iterations(),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     f.pool->setThreads(ThreadPool::physicalCores());
 }
 
-// Reads every byte of the weights once with all threads: the floor of one decoded token.
+// Reads every byte of the weights once: the floor of one decoded token.
 void BM_ReadAllWeightsOnce(benchmark::State &state)
 {
     Fixture &f = Fixture::shared();
@@ -234,13 +232,15 @@ void BM_ReadAllWeightsOnce(benchmark::State &state)
     int tasks = 0;
     for (const QuantizedMatrix *m : matrices)
         tasks += (m->rows + 63) / 64;
+    f.pool->setThreads(threadsFor(int(state.range(0))));
     for (auto _ : state)
         f.pool->run(tasks, task);
+    f.pool->setThreads(ThreadPool::physicalCores());
     benchmark::DoNotOptimize(sink.load());
+    state.counters["threads"] = threadsFor(int(state.range(0)));
     state.counters["GB"] = double(f.model->weightBytes()) / 1e9;
     state.counters["GB/s"] = benchmark::Counter(double(f.model->weightBytes()) * state.iterations() / 1e9,
                                                 benchmark::Counter::kIsRate);
-    state.counters["ms"] = benchmark::Counter(1e3 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // OpenBLAS float32 GEMM over all its threads, in the shape of one prefill projection.
@@ -257,9 +257,9 @@ void BM_OpenBlasSgemm(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_OpenBlasSgemm)->Args({70, 9728, 2560})->Args({2048, 2048, 2048})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAllWeightsOnce)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DecodeOneToken)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Prefill70AfterCachedPrefix)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OpenBlasSgemm)->Args({70, 9728, 2560})->Args({2048, 2048, 2048})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAllWeightsOnce)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DecodeOneToken)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Prefill70AfterCachedPrefix)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 BENCHMARK_MAIN();

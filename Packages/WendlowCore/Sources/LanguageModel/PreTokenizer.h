@@ -17,7 +17,8 @@ namespace PreTokenizer {
 extern const char pattern[];
 
 // Byte ranges [begin, end) of the pieces of a UTF-8 text, in order, covering it entirely.
-// Malformed UTF-8 sequences count as one non-letter, non-number, non-space character each.
+// Each byte of a malformed UTF-8 sequence counts as one character that is neither letter,
+// number nor space.
 QList<std::pair<qsizetype, qsizetype>> split(const QByteArray &utf8);
 
 } // namespace PreTokenizer

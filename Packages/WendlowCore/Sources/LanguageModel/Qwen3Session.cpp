@@ -96,18 +96,25 @@ std::vector<float> Qwen3Session::appendAll(const std::vector<int> &tokens, int c
     return logits;
 }
 
-void Qwen3Session::linear(const QuantizedMatrix &w, const float *x, int count, float *y)
+void Qwen3Session::linear(std::initializer_list<Product> products, const float *x, int count)
 {
-    const int K = w.cols;
-    const int N = w.rows;
+    const int K = products.begin()->w->cols;
+    const int rowsPerTask = count == 1 ? matvecRowsPerTask : gemmRowsPerTile;
+    // Tasks of every product in turn; each task is a fixed block of one matrix's rows, so the
+    // split does not depend on the thread count.
+    std::vector<Block> &blocks = m_blocks;
+    blocks.clear();
+    for (const Product &p : products) {
+        for (int begin = 0; begin < p.w->rows; begin += rowsPerTask)
+            blocks.push_back({&p, begin, std::min(p.w->rows, begin + rowsPerTask)});
+    }
     if (count == 1) {
         m_prepared.resize(K);
         m_sums.resize(K / 64);
         m_kernels.prepare(x, K, m_prepared.data(), m_sums.data());
-        const int tasks = (N + matvecRowsPerTask - 1) / matvecRowsPerTask;
-        m_pool.run(tasks, [&](int t) {
-            const int begin = t * matvecRowsPerTask;
-            m_kernels.matvec(w, m_prepared.data(), m_sums.data(), y, begin, std::min(N, begin + matvecRowsPerTask));
+        m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
+            const Block &b = blocks[t];
+            m_kernels.matvec(*b.product->w, m_prepared.data(), m_sums.data(), b.product->y, b.begin, b.end);
         });
         return;
     }
@@ -116,15 +123,15 @@ void Qwen3Session::linear(const QuantizedMatrix &w, const float *x, int count, f
     m_permuted.resize(static_cast<size_t>(count) * K);
     for (int t = 0; t < count; ++t)
         Kernels::toNibbleMajor(x + static_cast<size_t>(t) * K, K, m_permuted.data() + static_cast<size_t>(t) * K);
-    const int tiles = (N + gemmRowsPerTile - 1) / gemmRowsPerTile;
-    m_pool.run(tiles, [&](int tile) {
+    m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
         thread_local std::vector<float> weights;
-        const int begin = tile * gemmRowsPerTile;
-        const int rows = std::min(N, begin + gemmRowsPerTile) - begin;
+        const Block &b = blocks[t];
+        const int rows = b.end - b.begin;
+        const int N = b.product->w->rows;
         weights.resize(static_cast<size_t>(rows) * K);
-        m_kernels.dequantizeNibbleMajor(w, begin, begin + rows, weights.data());
+        m_kernels.dequantizeNibbleMajor(*b.product->w, b.begin, b.end, weights.data());
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, count, rows, K, 1.0f, m_permuted.data(), K,
-                    weights.data(), K, 0.0f, y + begin, N);
+                    weights.data(), K, 0.0f, b.product->y + b.begin, N);
     });
 }
 
@@ -166,7 +173,7 @@ void Qwen3Session::headLogits(const float *x, float *logits)
     const ModelConfig &c = m_model.config();
     std::vector<float> normed(c.hiddenSize);
     rmsNorm(x, m_model.finalNorm().data(), c.hiddenSize, c.rmsNormEps, normed.data());
-    linear(m_model.embedding(), normed.data(), 1, logits);
+    linear({{&m_model.embedding(), logits}}, normed.data(), 1);
 }
 
 void Qwen3Session::forward(const int *tokens, int count, float *logits, bool everyToken)
@@ -201,9 +208,7 @@ void Qwen3Session::forward(const int *tokens, int count, float *logits, bool eve
         const Qwen3Model::Layer &layer = m_model.layers()[l];
         for (int t = 0; t < count; ++t)
             rmsNorm(m_x.data() + t * size_t(H), layer.inputNorm.data(), H, c.rmsNormEps, m_normed.data() + t * size_t(H));
-        linear(layer.q, m_normed.data(), count, m_q.data());
-        linear(layer.k, m_normed.data(), count, m_k.data());
-        linear(layer.v, m_normed.data(), count, m_v.data());
+        linear({{&layer.q, m_q.data()}, {&layer.k, m_k.data()}, {&layer.v, m_v.data()}}, m_normed.data(), count);
         for (int t = 0; t < count; ++t) {
             for (int h = 0; h < c.heads; ++h) {
                 float *q = m_q.data() + t * size_t(qWidth) + h * hd;
@@ -218,17 +223,16 @@ void Qwen3Session::forward(const int *tokens, int count, float *logits, bool eve
             }
         }
         attention(l, start, count);
-        linear(layer.o, m_attn.data(), count, m_normed.data());
+        linear({{&layer.o, m_normed.data()}}, m_attn.data(), count);
         for (size_t i = 0; i < n * H; ++i)
             m_x[i] += m_normed[i];
 
         for (int t = 0; t < count; ++t)
             rmsNorm(m_x.data() + t * size_t(H), layer.postAttentionNorm.data(), H, c.rmsNormEps, m_normed.data() + t * size_t(H));
-        linear(layer.gate, m_normed.data(), count, m_gate.data());
-        linear(layer.up, m_normed.data(), count, m_up.data());
+        linear({{&layer.gate, m_gate.data()}, {&layer.up, m_up.data()}}, m_normed.data(), count);
         for (size_t i = 0; i < n * c.intermediateSize; ++i)
             m_gate[i] = silu(m_gate[i]) * m_up[i];
-        linear(layer.down, m_gate.data(), count, m_normed.data());
+        linear({{&layer.down, m_normed.data()}}, m_gate.data(), count);
         for (size_t i = 0; i < n * H; ++i)
             m_x[i] += m_normed[i];
     }

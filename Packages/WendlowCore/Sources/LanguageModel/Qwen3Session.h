@@ -3,6 +3,7 @@
 #include "KVCache.h"
 #include "Kernels.h"
 
+#include <initializer_list>
 #include <vector>
 
 class Qwen3Model;
@@ -32,7 +33,13 @@ public:
 
 private:
     void forward(const int *tokens, int count, float *logits, bool everyToken);
-    void linear(const QuantizedMatrix &w, const float *x, int count, float *y);
+    struct Product
+    {
+        const QuantizedMatrix *w;
+        float *y; // count × w->rows
+    };
+    // y = x · Wᵀ for several matrices of the same input width, in one parallel run.
+    void linear(std::initializer_list<Product> products, const float *x, int count);
     void attention(int layer, int start, int count);
     void headLogits(const float *x, float *logits);
 
@@ -43,5 +50,12 @@ private:
     std::vector<int> m_tokens;
     std::vector<double> m_invFrequency;
     // scratch
+    struct Block
+    {
+        const Product *product;
+        int begin;
+        int end;
+    };
+    std::vector<Block> m_blocks;
     std::vector<float> m_x, m_normed, m_q, m_k, m_v, m_attn, m_gate, m_up, m_prepared, m_sums, m_permuted;
 };

@@ -7,10 +7,27 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
-constexpr int spinRounds = 20000;
+
+// Waiting threads spin this long before they sleep: long enough to catch the next matrix
+// product of a token, short enough not to take the CPU from busy neighbours.
+constexpr auto spinTime = std::chrono::microseconds(30);
+
+template<typename Done>
+void spinBriefly(Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + spinTime;
+    while (!done()) {
+        for (int i = 0; i < 8; ++i)
+            _mm_pause();
+        if (std::chrono::steady_clock::now() >= until)
+            return;
+    }
 }
+
+} // namespace
 
 ThreadPool::ThreadPool(int threads)
 {
@@ -72,8 +89,7 @@ void ThreadPool::run(int count, const std::function<void(int)> &task)
     }
     m_wake.notify_all();
     drain();
-    for (int i = 0; i < spinRounds && m_pending.load(std::memory_order_acquire) != 0; ++i)
-        _mm_pause();
+    spinBriefly([this] { return m_pending.load(std::memory_order_acquire) == 0; });
     std::unique_lock lock(m_mutex);
     m_done.wait(lock, [this] { return m_pending.load(std::memory_order_acquire) == 0 && m_inside == 0; });
 }
@@ -82,8 +98,7 @@ void ThreadPool::workerLoop(int index)
 {
     unsigned seen = 0;
     for (;;) {
-        for (int i = 0; i < spinRounds && m_generation.load(std::memory_order_acquire) == seen; ++i)
-            _mm_pause();
+        spinBriefly([&] { return m_generation.load(std::memory_order_acquire) != seen; });
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [&] { return m_generation.load(std::memory_order_relaxed) != seen; });

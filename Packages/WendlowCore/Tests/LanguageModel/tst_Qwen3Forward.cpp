@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -226,6 +227,23 @@ private Q_SLOTS:
         Qwen3Session b(*m_model, all);
         QCOMPARE(a.appendAll(ids, 16), b.appendAll(ids, 16));
         QCOMPARE(a.append({7}), b.append({7}));
+    }
+
+    // A header padded so the data starts on a 64-byte boundary is used in place; the odd
+    // header of the tiny model is read into aligned memory. Both give the same logits.
+    void alignedAndUnalignedDataGiveTheSameLogits()
+    {
+        QTemporaryDir dir;
+        TinyModel::copyTo(dir.path());
+        TinyModel::editHeader(dir.filePath(QStringLiteral("model.safetensors")), [](QByteArray &header) {
+            while ((8 + header.size()) % 64 != 0)
+                header.append(' ');
+        });
+        const auto aligned = Qwen3Model::load(dir.path());
+        ThreadPool pool(2);
+        Qwen3Session a(*aligned, pool);
+        Qwen3Session b(*m_model, pool);
+        QCOMPARE(a.appendAll(m_prompts[0].ids), b.appendAll(m_prompts[0].ids));
     }
 
     void idsOutsideTheVocabularyAreRefused()

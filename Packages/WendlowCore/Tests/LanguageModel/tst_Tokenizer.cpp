@@ -1,4 +1,5 @@
 #include "ByteLevel.h"
+#include "PreTokenizer.h"
 #include "TestEnvironment.h"
 #include "Tokenizer.h"
 #include "TokenizerConfig.h"
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -203,6 +205,30 @@ private Q_SLOTS:
         QCOMPARE(m_qwen->decode(ids), text.normalized(QString::NormalizationForm_C));
         for (const int id : ids)
             QVERIFY(m_qwen->hasToken(id));
+    }
+
+    // The hand-written scanner against PCRE2 running the pattern itself, with Unicode properties.
+    void splitsLikeThePattern()
+    {
+        const QRegularExpression pattern(QString::fromLatin1(PreTokenizer::pattern),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+        QVERIFY(pattern.isValid());
+        QStringList all;
+        for (const auto &[name, text] : texts())
+            all.append(text);
+        for (quint32 seed = 1000; seed < 3000; ++seed)
+            all.append(randomText(seed));
+        for (const QString &text : all) {
+            const QString normalized = text.normalized(QString::NormalizationForm_C);
+            QByteArrayList expected;
+            for (auto it = pattern.globalMatch(normalized); it.hasNext();)
+                expected.append(it.next().captured(0).toUtf8());
+            const QByteArray utf8 = normalized.toUtf8();
+            QByteArrayList pieces;
+            for (const auto &[begin, end] : PreTokenizer::split(utf8))
+                pieces.append(utf8.mid(begin, end - begin));
+            QCOMPARE(pieces, expected);
+        }
     }
 
     void decodesLikeTheReference_data()
