@@ -94,8 +94,12 @@ void Cleanup::finishDownload(quint64 generation, const std::optional<DownloadErr
 {
     const bool cancelled = error && error->domain == DownloadError::Domain::cancelled;
     if (generation != m_downloadGeneration) {
-        // A task that was cancelled: a newer download, or none, owns the state now.
-        qCInfo(logCleanup) << "AI cleanup download cancelled";
+        // A task that was cancelled: a newer download, or none, owns the state now, and a late
+        // end of any kind leaves that state alone.
+        if (cancelled)
+            qCInfo(logCleanup) << "AI cleanup download cancelled";
+        else
+            qCDebug(logCleanup) << "a cancelled AI cleanup download ended before it saw the cancel";
         return;
     }
     m_cancel.reset();
