@@ -24,10 +24,10 @@ Cleanup::Cleanup(Options options, QObject *parent)
     , m_files(std::move(options.files))
     , m_freeSpace(std::move(options.freeSpace))
     , m_isDownloaded(m_files.isDownloaded())
-    , m_timeLeft(m_estimate.text())
     , m_unavailableDescription(CleanupModelFiles::unavailableReason(options.physicalMemory).value_or(QString()))
     , m_engine(std::make_unique<CleanupEngine>(m_files.folder(), std::move(options.loader)))
 {
+    m_timeLeft = m_estimate.text();
     if (!m_freeSpace)
         m_freeSpace = &DownloadProblem::availableSpace;
     m_fileWork.setMaxThreadCount(1);

@@ -213,7 +213,14 @@ private Q_SLOTS:
         const CleanupModelFiles files = CleanupFixtures::files(m_folder, m_model, server);
         const Run run = download(files);
         QVERIFY(run.error);
-        QCOMPARE(int(run.error->domain), domain);
+        if (answer == QLatin1String("cut")) {
+            // A cut connection is reported as a network error, or, when the transfer looked
+            // complete to the network layer, caught by the size check: either way it fails.
+            QVERIFY(run.error->domain == DownloadError::Domain::network
+                    || run.error->domain == DownloadError::Domain::verification);
+        } else {
+            QCOMPARE(int(run.error->domain), domain);
+        }
         QStringList before;
         for (int i = 0; i < index; ++i)
             before.append(m_model.table.files.at(i).name);

@@ -89,8 +89,10 @@ private Q_SLOTS:
                 return e.role == FocusedElement::Role::button;
             if (widget == "readonly")
                 return !e.isEditable() && e.selectionStart.has_value();
+            // Each reading asks several things; on a busy machine one answer can time out.
             return e.selectionStart == int(content.toUcs4().size()) && e.isEditable()
-                   && (field == FinalPeriod::Field::multiLine) == e.multiLineState;
+                   && (field == FinalPeriod::Field::multiLine) == e.multiLineState
+                   && (content.isEmpty() || e.characterBefore.has_value());
         });
         const QString description = DesktopTest::describe(element);
         QVERIFY2(element.present && element.processId == program.processId(), qPrintable(description));
