@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -45,10 +46,16 @@ struct Tiny
     }
 };
 
-void setRtf(benchmark::State &state, double audioSeconds)
+// Runs `body` for every iteration and reports the real-time factor: seconds of work per second
+// of audio (below 1 is faster than real time).
+template<typename Body>
+void measure(benchmark::State &state, double audioSeconds, Body body)
 {
-    state.counters["RTF"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsIterationInvariantRate
-                                                                 | benchmark::Counter::kInvert);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        body();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["RTF"] = elapsed / (double(state.iterations()) * audioSeconds);
 }
 
 // The whole road a dictation takes: the worker hop, the presence check, prepare of the held
@@ -57,9 +64,8 @@ void BM_TinyTranscriber(benchmark::State &state)
 {
     const auto samples = TinyModels::noise(double(state.range(0)));
     Transcriber &transcriber = *Tiny::shared().transcriber;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(transcriber.transcribe(samples, tinySlot).result());
-    setRtf(state, double(state.range(0)));
+    measure(state, double(state.range(0)),
+            [&] { benchmark::DoNotOptimize(transcriber.transcribe(samples, tinySlot).result()); });
 }
 
 // The engine alone on the same model and audio: the difference to the one above is our overhead.
@@ -67,9 +73,7 @@ void BM_TinyEngineOnly(benchmark::State &state)
 {
     const auto samples = TinyModels::noise(double(state.range(0)));
     SpeechRecognizer &recognizer = *Tiny::shared().recognizer;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(recognizer.recognize(samples));
-    setRtf(state, double(state.range(0)));
+    measure(state, double(state.range(0)), [&] { benchmark::DoNotOptimize(recognizer.recognize(samples)); });
 }
 
 BENCHMARK(BM_TinyTranscriber)->Arg(1)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -107,9 +111,7 @@ void registerRealModel(const QString &folder, const ModelManifest &manifest)
                 + std::to_string(seconds);
             benchmark::RegisterBenchmark(name.c_str(), [recognizer, seconds](benchmark::State &state) {
                 const auto samples = TinyModels::noise(double(seconds));
-                for (auto _ : state)
-                    benchmark::DoNotOptimize(recognizer->recognize(samples));
-                setRtf(state, double(seconds));
+                measure(state, double(seconds), [&] { benchmark::DoNotOptimize(recognizer->recognize(samples)); });
             })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(seconds >= 10 ? 0.1 : 0.5);
         }
     }

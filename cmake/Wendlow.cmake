@@ -46,14 +46,16 @@ function(wendlow_add_tests label)
     target_compile_definitions(${target} PRIVATE
       WENDLOW_SOURCE_DIR="${WENDLOW_ROOT}" WENDLOW_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
     add_test(NAME ${label}.${name} COMMAND ${target})
-    if(name IN_LIST ARG_X11)
-      set(platform xcb)
-    else()
-      set(platform offscreen)
-    endif()
     set_tests_properties(${label}.${name} PROPERTIES
       LABELS ${label} TIMEOUT ${WENDLOW_TEST_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=${platform};WENDLOW_SOURCE_DIR=${WENDLOW_ROOT}")
+      ENVIRONMENT "WENDLOW_SOURCE_DIR=${WENDLOW_ROOT}")
+    if(name IN_LIST ARG_X11)
+      # Tests on the shared desktop take turns: focus, the pointer and the clipboard are one.
+      set_property(TEST ${label}.${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=xcb)
+      set_property(TEST ${label}.${name} PROPERTY RESOURCE_LOCK desktop)
+    else()
+      set_property(TEST ${label}.${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    endif()
   endforeach()
 endfunction()
 

@@ -24,6 +24,7 @@
 #include "ModelContext.h"
 #include "NameTerm.h"
 #include "Notice.h"
+#include "SharedCleanup.h"
 #include "ShowSettingsRequest.h"
 #include "StartTiming.h"
 #include "Tones.h"
@@ -33,10 +34,7 @@
 #include <QPointer>
 #include <QPromise>
 
-#if __has_include("Indicator.h")
 #include "Indicator.h"
-#define WENDLOW_HAS_INDICATOR 1
-#endif
 
 namespace {
 
@@ -44,28 +42,17 @@ using IndicatorState = IndicatorModel::State;
 
 void showIndicator(IndicatorState state, const std::optional<QString> &microphone = std::nullopt)
 {
-#ifdef WENDLOW_HAS_INDICATOR
     Indicator::show(state, microphone);
-#else
-    Q_UNUSED(state)
-    Q_UNUSED(microphone)
-#endif
 }
 
 void indicatorLevel(float level)
 {
-#ifdef WENDLOW_HAS_INDICATOR
     Indicator::level(level);
-#else
-    Q_UNUSED(level)
-#endif
 }
 
 void hideIndicator()
 {
-#ifdef WENDLOW_HAS_INDICATOR
     Indicator::hide();
-#endif
 }
 
 Notice::Action showSettingsAction(const QString &label)
@@ -101,7 +88,7 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
     : QObject(parent)
     , m_transcriber(parts.transcriber ? std::move(parts.transcriber) : std::make_shared<Transcriber>())
     , m_context(context)
-    , m_cleanup(std::move(parts.cleanup))
+    , m_cleanup(parts.cleanup ? std::move(parts.cleanup) : std::make_shared<SharedCleanup>())
     , m_models(parts.models.completed())
 {
     m_recorder.onFirstAudio = [] { StartTiming::markFirstAudio(); };
@@ -333,7 +320,7 @@ void DictationSession::heard(const Recording &recording, qint64 run, const QStri
         hideIndicator();
         return;
     }
-    if (!m_cleanup || !m_cleanup->isReady()) {
+    if (!m_cleanup->isReady()) {
         insert(recording, Cleaned{fixed, std::nullopt});
         return;
     }

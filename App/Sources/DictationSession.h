@@ -47,7 +47,7 @@ public:
     struct Parts
     {
         std::shared_ptr<Transcriber> transcriber;
-        // None: no cleanup model on this computer.
+        // None: the application's cleanup model (Cleanup::shared()).
         std::shared_ptr<CleanupStep> cleanup;
         SpeechModelFiles models;
     };

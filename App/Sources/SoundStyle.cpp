@@ -2,12 +2,12 @@
 
 #include "Defaults.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QSoundEffect>
 #include <QTimer>
 
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -27,9 +27,9 @@ constexpr Names names[] = {
     {"droplet", "Droplet", "wendlow-drop-start", "wendlow-drop-stop"},
 };
 
-std::vector<std::unique_ptr<QSoundEffect>> &previewPlayers()
+QList<QPointer<QSoundEffect>> &previewPlayers()
 {
-    static std::vector<std::unique_ptr<QSoundEffect>> players;
+    static QList<QPointer<QSoundEffect>> players;
     return players;
 }
 
@@ -97,6 +97,10 @@ float SoundStyle::volume()
 void SoundStyle::preview(std::optional<SoundStyle> start, std::optional<SoundStyle> stop)
 {
     auto &players = previewPlayers();
+    for (const auto &player : std::as_const(players)) {
+        if (player)
+            player->deleteLater();
+    }
     players.clear();
     const std::optional<QString> entries[2] = {start ? std::optional(start->startTone()) : std::nullopt,
                                                stop ? std::optional(stop->stopTone()) : std::nullopt};
@@ -106,11 +110,10 @@ void SoundStyle::preview(std::optional<SoundStyle> start, std::optional<SoundSty
         const auto location = url(*entries[i]);
         if (!location)
             continue;
-        auto player = std::make_unique<QSoundEffect>();
+        auto *player = new QSoundEffect(QCoreApplication::instance());
         player->setSource(*location);
         player->setVolume(volume());
-        QSoundEffect *raw = player.get();
-        players.push_back(std::move(player));
-        QTimer::singleShot(i * 700, raw, [raw] { raw->play(); });
+        players.append(player);
+        QTimer::singleShot(i * 700, player, [player] { player->play(); });
     }
 }

@@ -2,10 +2,10 @@
 
 #include "SoundStyle.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSoundEffect>
 
-#include <memory>
 
 namespace Tones {
 
@@ -25,7 +25,8 @@ QSoundEffect *prepared(const QString &name)
     const auto location = SoundStyle::url(name);
     if (!location)
         return nullptr;
-    auto *player = new QSoundEffect;
+    // Owned by the application, so the players and their audio streams end before it does.
+    auto *player = new QSoundEffect(QCoreApplication::instance());
     player->setSource(*location);
     if (player->status() == QSoundEffect::Error) {
         delete player;

@@ -7,6 +7,7 @@
 #include <atspi/atspi.h>
 
 #include <thread>
+#include <vector>
 #include <unordered_map>
 
 namespace {
@@ -98,19 +99,25 @@ struct AtspiFocusSource::Worker
     void remember(AtspiAccessible *element);
     void forget(AtspiAccessible *element);
     FocusedElement readFocused(qint64 processId);
+    AtspiAccessible *searchFocused(qint64 processId);
     FocusedElement describe(AtspiAccessible *element);
 };
 
 void AtspiFocusSource::Worker::run()
 {
     g_main_context_push_thread_default(context);
-    // Every connection of libatspi goes through the one accessibility bus, served by this
-    // thread's context; the direct per-application connections would land on the default one.
-    qputenv("ATSPI_DISABLE_P2P", "1");
     // atspi_init attaches the bus to the default context first: hold that context until the
-    // bus has moved to ours, so the main thread never dispatches libatspi's messages.
+    // bus has moved to ours, so the main thread never dispatches libatspi's messages. The main
+    // thread owns it while it polls; wake it and try again for a short while.
     GMainContext *defaultContext = g_main_context_default();
-    const bool heldDefault = g_main_context_acquire(defaultContext);
+    bool heldDefault = false;
+    for (int attempt = 0; attempt < 200 && !heldDefault; ++attempt) {
+        heldDefault = g_main_context_acquire(defaultContext);
+        if (!heldDefault) {
+            g_main_context_wakeup(defaultContext);
+            g_usleep(1000);
+        }
+    }
     const int status = atspi_init();
     connected = status == 0 || status == 1;
     if (connected) {
@@ -182,9 +189,81 @@ FocusedElement AtspiFocusSource::Worker::readFocused(qint64 processId)
         const auto found = focusedByProcess.find(processId);
         candidate = found != focusedByProcess.end() ? found->second : nullptr;
     }
-    if (!candidate)
+    if (candidate) {
+        const FocusedElement element = describe(candidate);
+        if (element.present || processId <= 0)
+            return element;
+    } else if (processId <= 0) {
         return {};
-    return describe(candidate);
+    }
+    // Focus that was given before tracking began, or whose event went missing: look for it in
+    // the application's tree, within a fixed budget.
+    AtspiAccessible *found = searchFocused(processId);
+    if (!found)
+        return {};
+    remember(found);
+    g_object_unref(found);
+    return describe(found);
+}
+
+AtspiAccessible *AtspiFocusSource::Worker::searchFocused(qint64 processId)
+{
+    constexpr int nodeBudget = 600;
+    constexpr gint64 timeBudgetUs = 500 * 1000;
+    const gint64 deadline = g_get_monotonic_time() + timeBudgetUs;
+    CallError error;
+
+    AtspiAccessible *application = nullptr;
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    const int applications = desktop ? atspi_accessible_get_child_count(desktop, error.out()) : 0;
+    for (int i = 0; i < applications && !application && g_get_monotonic_time() < deadline; ++i) {
+        AtspiAccessible *child = atspi_accessible_get_child_at_index(desktop, i, error.out());
+        if (!child)
+            continue;
+        if (qint64(atspi_accessible_get_process_id(child, error.out())) == processId && !error)
+            application = child;
+        else
+            g_object_unref(child);
+    }
+    if (desktop)
+        g_object_unref(desktop);
+    if (!application)
+        return nullptr;
+
+    std::vector<AtspiAccessible *> pending{application};
+    AtspiAccessible *found = nullptr;
+    int visited = 0;
+    while (!pending.empty() && !found) {
+        AtspiAccessible *node = pending.back();
+        pending.pop_back();
+        if (++visited > nodeBudget || g_get_monotonic_time() >= deadline) {
+            g_object_unref(node);
+            break;
+        }
+        bool descend = node == application;
+        if (!descend) {
+            AtspiStateSet *states = atspi_accessible_get_state_set(node);
+            const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+            descend = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+            if (states)
+                g_object_unref(states);
+            if (focused) {
+                found = node;
+                break;
+            }
+        }
+        if (descend) {
+            const int count = atspi_accessible_get_child_count(node, error.out());
+            for (int i = count - 1; i >= 0 && !error; --i) {
+                if (AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, error.out()))
+                    pending.push_back(child);
+            }
+        }
+        g_object_unref(node);
+    }
+    for (AtspiAccessible *node : pending)
+        g_object_unref(node);
+    return found;
 }
 
 FocusedElement AtspiFocusSource::Worker::describe(AtspiAccessible *element)
@@ -284,6 +363,9 @@ void AtspiFocusSource::start()
 {
     if (m_worker)
         return;
+    // Every connection of libatspi goes through the one accessibility bus, served by the
+    // worker's context; the direct per-application connections would land on the default one.
+    qputenv("ATSPI_DISABLE_P2P", "1");
     m_worker = new Worker;
     m_worker->receiver = m_receiver;
     m_worker->context = g_main_context_new();

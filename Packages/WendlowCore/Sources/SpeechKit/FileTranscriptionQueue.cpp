@@ -3,6 +3,7 @@
 #include "AudioFileLoader.h"
 #include "Clock.h"
 #include "FileAudioError.h"
+#include "SpeechError.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -128,6 +129,12 @@ QString FileTranscriptionQueue::reason(const std::exception_ptr &error)
             std::rethrow_exception(error);
     } catch (const FileAudioError &fileError) {
         return fileError.message();
+    } catch (const SpeechFailure &failure) {
+        if (failure.error() == SpeechError::transcriptionFailed)
+            return QStringLiteral("Wendlow couldn’t turn this file into text. Try it again, or try "
+                                  "a different file.");
+        return QStringLiteral("The speech model isn’t on this computer yet. Open Settings, then "
+                              "Speech recognition, to get it.");
     } catch (...) {
     }
     return QStringLiteral("Something went wrong with this file. Try it again.");

@@ -39,7 +39,7 @@ ModelDownload::ModelDownload(const QUrl &base, const QString &folder, const Mode
     : QObject(parent)
     , m_base(base)
     , m_folder(QDir::cleanPath(folder))
-    , m_staging(stagingFolder(folder))
+    , m_staging(options.inPlace ? QDir::cleanPath(folder) : stagingFolder(folder))
     , m_manifest(manifest)
     , m_options(std::move(options))
 {
@@ -72,14 +72,16 @@ void ModelDownload::start()
     m_cancelled = false;
     if (!ModelLibrary::isAcceptableBase(m_base))
         return fail(DownloadError::make(DownloadError::Domain::address, 0, m_base.scheme()));
-    if (ModelFolder::isComplete(m_folder, m_manifest))
+    if (m_options.inPlace ? ModelFolder::hasAllFiles(m_folder, m_manifest)
+                          : ModelFolder::isComplete(m_folder, m_manifest))
         return succeed();
     if (m_options.isOffline(m_base))
         return fail(DownloadError::make(DownloadError::Domain::offline, 0));
     // Files kept from an earlier run count only for the same files at the same revision.
     const QString stagedManifest = m_staging + QLatin1String("/") + QLatin1String(stagingManifestName);
     QFile kept(stagedManifest);
-    const bool sameFiles = kept.open(QIODevice::ReadOnly) && ModelManifest::fromJson(kept.readAll()) == m_manifest;
+    const bool sameFiles = m_options.inPlace
+        || (kept.open(QIODevice::ReadOnly) && ModelManifest::fromJson(kept.readAll()) == m_manifest);
     kept.close();
     if (!sameFiles)
         QDir(m_staging).removeRecursively();
@@ -136,7 +138,8 @@ void ModelDownload::nextFile()
                                         file.name, std::make_shared<DownloadError>(posixError(code, {}))));
     }
     m_received = 0;
-    m_hash.reset();
+    m_hash.emplace(file.hashAlgorithm());
+    file.startHash(*m_hash);
     m_failure.reset();
     QNetworkRequest request(ModelLibrary::fileAddress(m_base, m_manifest, file));
     request.setTransferTimeout(m_options.stallTimeoutMs);
@@ -178,7 +181,7 @@ bool ModelDownload::consume(QNetworkReply *reply)
     }
     if (!writeAll(data.constData(), data.size()))
         return false;
-    m_hash.addData(data);
+    m_hash->addData(data);
     m_received += data.size();
     reportProgress();
     return true;
@@ -253,7 +256,7 @@ void ModelDownload::fileFinished()
         QFile::remove(part);
         return fail(DownloadError::make(DownloadError::Domain::verification, DownloadError::wrongSize, file.name));
     }
-    if (m_hash.result().toHex() != file.sha256) {
+    if (m_hash->result().toHex() != file.hash()) {
         QFile::remove(part);
         return fail(DownloadError::make(DownloadError::Domain::verification, DownloadError::wrongHash, file.name));
     }
@@ -278,6 +281,8 @@ bool ModelDownload::writeStagingManifest(const QString &path)
 
 void ModelDownload::install()
 {
+    if (m_options.inPlace)
+        return succeed();
     QFile::remove(m_staging + QLatin1String("/") + QLatin1String(stagingManifestName));
     // Only the model's own files move into place; a leftover of anything else stays behind.
     if (QFileInfo::exists(m_folder) && !QDir(m_folder).removeRecursively())

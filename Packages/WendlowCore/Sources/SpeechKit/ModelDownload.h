@@ -20,6 +20,10 @@ struct ModelDownloadOptions
     int stallTimeoutMs = 30000;
     // Asked before the download and after a network failure; default NetworkState.
     std::function<bool(const QUrl &)> isOffline;
+    // Verified files take their real names in the model folder itself, one by one, and a folder
+    // with every file at its size counts as complete: no staging folder, no completion marker.
+    // The temporary file of the one file in flight sits beside them.
+    bool inPlace = false;
 };
 
 // Downloads the files of one model from the model library into its folder, one file at a time.
@@ -88,7 +92,7 @@ private:
     int m_fd = -1;
     qint64 m_received = 0;
     qint64 m_done = 0;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    std::optional<QCryptographicHash> m_hash;
     bool m_running = false;
     bool m_cancelled = false;
     std::optional<DownloadError> m_failure; // a failure found while the reply was still open

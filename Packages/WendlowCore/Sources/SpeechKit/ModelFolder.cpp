@@ -53,8 +53,11 @@ bool hasFileOfSize(const QString &path, qint64 size)
 bool isComplete(const QString &folder, const ModelManifest &manifest)
 {
     const auto marker = readMarker(folder);
-    if (!marker || marker->manifest != manifest)
-        return false;
+    return marker && marker->manifest == manifest && hasAllFiles(folder, manifest);
+}
+
+bool hasAllFiles(const QString &folder, const ModelManifest &manifest)
+{
     for (const ModelFile &f : manifest.files) {
         if (!hasFileOfSize(folder + QLatin1Char('/') + f.name, f.size))
             return false;
@@ -71,7 +74,7 @@ bool verifyForLoading(const QString &folder, const ModelManifest &manifest)
         const QString path = folder + QLatin1Char('/') + f.name;
         bool good = hasFileOfSize(path, f.size);
         if (good && (f.size <= rehashLimit || marker->modified.value(f.name, -1) != modifiedMs(path)))
-            good = sha256(path) == f.sha256;
+            good = hash(path, f) == f.hash();
         if (!good) {
             QFile::remove(folder + QLatin1Char('/') + QLatin1String(markerName));
             QFile::remove(path);
@@ -100,10 +103,16 @@ int writeMarker(const QString &folder, const ModelManifest &manifest)
 
 std::optional<QByteArray> sha256(const QString &path, const std::atomic_bool *stop)
 {
+    return hash(path, ModelFile{}, stop);
+}
+
+std::optional<QByteArray> hash(const QString &path, const ModelFile &expected, const std::atomic_bool *stop)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash digest(expected.hashAlgorithm());
+    expected.startHash(digest);
     QByteArray buffer(8 * 1024 * 1024, Qt::Uninitialized);
     for (;;) {
         if (stop && stop->load())
@@ -113,9 +122,9 @@ std::optional<QByteArray> sha256(const QString &path, const std::atomic_bool *st
             return std::nullopt;
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(buffer.constData(), n));
+        digest.addData(QByteArrayView(buffer.constData(), n));
     }
-    return hash.result().toHex();
+    return digest.result().toHex();
 }
 
 bool isStrictChild(const QString &parent, const QString &path)

@@ -19,6 +19,8 @@ inline constexpr auto markerName = "wendlow-verified.json";
 inline constexpr qint64 rehashLimit = 32 * 1024 * 1024;
 
 bool isComplete(const QString &folder, const ModelManifest &manifest);
+// Every file of the manifest is in the folder with its size; the marker is not asked for.
+bool hasAllFiles(const QString &folder, const ModelManifest &manifest);
 
 // The check made right before the engine reads the files: complete, and each file's content
 // still the verified one. A file that fails is deleted together with the marker, so the model
@@ -32,6 +34,8 @@ int writeMarker(const QString &folder, const ModelManifest &manifest);
 // Lower-case hex SHA-256 of a file, read 8 MiB at a time; none when it cannot be read or when
 // `stop` becomes true meanwhile.
 std::optional<QByteArray> sha256(const QString &path, const std::atomic_bool *stop = nullptr);
+// The same for the hash kind of `file` (its git blob id counts the manifest's size).
+std::optional<QByteArray> hash(const QString &path, const ModelFile &file, const std::atomic_bool *stop = nullptr);
 
 // True when `path` lies strictly inside `parent` (after resolving "." and ".." and symbolic links
 // of the existing part); the parent itself is not its own child.

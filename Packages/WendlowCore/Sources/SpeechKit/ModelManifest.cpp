@@ -3,23 +3,47 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace {
 
+// Plain checks without regular expressions: this runs before every transcription.
 bool isPlainFileName(const QString &name)
 {
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]{0,127}$"));
-    return allowed.match(name).hasMatch() && name != QLatin1String("..");
+    if (name.isEmpty() || name.size() > 128 || name.at(0) == QLatin1Char('.') || name.at(0) == QLatin1Char('-'))
+        return false;
+    for (const QChar c : name) {
+        const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('.')
+            || c == QLatin1Char('-');
+        if (!allowed)
+            return false;
+    }
+    return true;
 }
 
-bool isSha256Hex(const QByteArray &hex)
+bool isHashHex(const QByteArray &hex, ModelFile::HashKind kind)
 {
-    static const QRegularExpression allowed(QStringLiteral("^[0-9a-f]{64}$"));
-    return allowed.match(QString::fromLatin1(hex)).hasMatch();
+    if (hex.size() != (kind == ModelFile::HashKind::sha256 ? 64 : 40))
+        return false;
+    for (const char c : hex) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
+
+QCryptographicHash::Algorithm ModelFile::hashAlgorithm() const
+{
+    return hashKind() == HashKind::gitBlob ? QCryptographicHash::Sha1 : QCryptographicHash::Sha256;
+}
+
+void ModelFile::startHash(QCryptographicHash &digest) const
+{
+    if (hashKind() == HashKind::gitBlob)
+        digest.addData(QByteArray("blob ") + QByteArray::number(size) + QByteArray(1, '\0'));
+}
 
 qint64 ModelManifest::totalBytes() const
 {
@@ -57,8 +81,11 @@ std::optional<ModelManifest> ModelManifest::fromJson(const QByteArray &json)
         file.name = entry.value(QLatin1String("name")).toString();
         const QJsonValue size = entry.value(QLatin1String("size"));
         file.size = size.isDouble() ? qint64(size.toDouble(-1)) : -1;
-        file.sha256 = entry.value(QLatin1String("sha256")).toString().toLatin1();
-        if (!isPlainFileName(file.name) || file.size < 0 || !isSha256Hex(file.sha256)
+        const bool gitBlob = entry.contains(QLatin1String("gitBlob"));
+        (gitBlob ? file.gitBlob : file.sha256) =
+            entry.value(QLatin1String(gitBlob ? "gitBlob" : "sha256")).toString().toLatin1();
+        if (!isPlainFileName(file.name) || file.size < 0 || !isHashHex(file.hash(), file.hashKind())
+            || (gitBlob && entry.contains(QLatin1String("sha256")))
             || manifest.file(file.name))
             return std::nullopt;
         manifest.files.append(file);
@@ -72,7 +99,9 @@ QByteArray ModelManifest::toJson() const
     for (const ModelFile &f : files) {
         list.append(QJsonObject{{QStringLiteral("name"), f.name},
                                 {QStringLiteral("size"), double(f.size)},
-                                {QStringLiteral("sha256"), QString::fromLatin1(f.sha256)}});
+                                {f.hashKind() == ModelFile::HashKind::gitBlob ? QStringLiteral("gitBlob")
+                                                                               : QStringLiteral("sha256"),
+                                 QString::fromLatin1(f.hash())}});
     }
     const QJsonObject object{{QStringLiteral("repository"), repository},
                              {QStringLiteral("revision"), revision},

@@ -1,18 +1,29 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 // One file of a downloadable model: its name in the model folder, its exact size and the
-// lower-case hexadecimal SHA-256 of its content.
+// lower-case hexadecimal hash of its content: its SHA-256, or else its git blob id (the SHA-1 of
+// "blob ", the size in decimal digits and one NUL byte, followed by the content).
 struct ModelFile
 {
+    enum class HashKind { sha256, gitBlob };
+
     QString name;
     qint64 size = 0;
     QByteArray sha256;
+    QByteArray gitBlob; // set instead of sha256 for files the library lists by their blob id
+
+    HashKind hashKind() const { return gitBlob.isEmpty() ? HashKind::sha256 : HashKind::gitBlob; }
+    const QByteArray &hash() const { return gitBlob.isEmpty() ? sha256 : gitBlob; }
+    QCryptographicHash::Algorithm hashAlgorithm() const;
+    // Feeds what comes before the content (the git blob header) to a fresh digest.
+    void startHash(QCryptographicHash &digest) const;
 
     friend bool operator==(const ModelFile &, const ModelFile &) = default;
 };
@@ -29,7 +40,7 @@ struct ModelManifest
     qint64 totalBytes() const;
     const ModelFile *file(const QString &name) const;
 
-    // JSON form: {"repository": …, "revision": …, "files": [{"name", "size", "sha256"}, …]}.
+    // JSON form: {"repository": …, "revision": …, "files": [{"name", "size", "sha256" or "gitBlob"}, …]}.
     // Refuses names that are not plain file names, negative sizes and malformed hashes.
     static std::optional<ModelManifest> fromJson(const QByteArray &json);
     QByteArray toJson() const;

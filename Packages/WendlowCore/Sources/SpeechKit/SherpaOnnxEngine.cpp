@@ -17,6 +17,19 @@ namespace {
 constexpr int sampleRate = 16000;
 constexpr int featureDim = 128;
 
+// The library is built for SSE. Code that ran before on this thread (for instance a regular
+// expression's JIT-compiled matcher) may leave the upper halves of the AVX registers in use, and
+// every SSE instruction then pays a transition penalty: recognition ran about five times slower.
+// Clearing them on the way in costs nothing.
+void clearUpperVectorState()
+{
+#if defined(__x86_64__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        asm volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 class SherpaOnnxRecognizer : public SpeechRecognizer
 {
 public:
@@ -30,6 +43,7 @@ public:
             throw EngineFailure("no samples");
         if (samples.size() > size_t(INT32_MAX))
             throw EngineFailure("too many samples");
+        clearUpperVectorState();
         const SherpaOnnxOfflineStream *stream = SherpaOnnxCreateOfflineStream(m_recognizer);
         if (!stream)
             throw EngineFailure("no stream");
@@ -123,6 +137,7 @@ std::shared_ptr<SpeechRecognizer> SherpaOnnxEngine::load(const QString &folder, 
     config.decoding_method = "greedy_search";
 
     const SherpaOnnxOfflineRecognizer *recognizer = nullptr;
+    clearUpperVectorState();
     try {
         recognizer = SherpaOnnxCreateOfflineRecognizer(&config);
     } catch (const std::exception &e) {

@@ -16,10 +16,14 @@ struct Transcriber::Preparation
 
     void report(const DownloadStage &stage)
     {
-        std::lock_guard lock(mutex);
-        for (const Progress &listener : listeners) {
-            if (listener)
-                listener(stage);
+        std::vector<Progress> callbacks;
+        {
+            std::lock_guard lock(mutex);
+            callbacks = listeners;
+        }
+        for (const Progress &callback : callbacks) {
+            if (callback)
+                callback(stage);
         }
     }
 

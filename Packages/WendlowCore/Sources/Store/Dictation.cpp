@@ -52,6 +52,12 @@ Dictation::Dictation(const Fields &fields)
 {
 }
 
+Dictation::Dictation(const QString &text, const std::optional<QString> &originalText, DictationStatus status,
+                     const std::optional<QString> &audioFileName, double duration)
+    : Dictation(Fields{QUuid::createUuid(), Clock::now(), text, originalText, status, audioFileName, duration})
+{
+}
+
 void Dictation::bindValues(SqliteStatement &statement) const
 {
     statement.bind(1, id().toString(QUuid::WithoutBraces));

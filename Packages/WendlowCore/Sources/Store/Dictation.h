@@ -19,7 +19,7 @@ class Dictation : public StoredRecord
     Q_PROPERTY(double duration READ duration WRITE setDuration NOTIFY durationChanged)
 
 public:
-    // The values of a new record, in schema order: `Dictation({.text = …, .status = …})`.
+    // The values of a record, in schema order; id and date default to a new UUID and now.
     struct Fields
     {
         QUuid id = QUuid::createUuid();
@@ -32,6 +32,9 @@ public:
     };
 
     explicit Dictation(const Fields &fields);
+    // A new dictation with a new UUID, made now.
+    Dictation(const QString &text, const std::optional<QString> &originalText, DictationStatus status,
+              const std::optional<QString> &audioFileName, double duration);
 
     static const StoreEntity &storeEntity();
     const StoreEntity &entity() const override { return storeEntity(); }

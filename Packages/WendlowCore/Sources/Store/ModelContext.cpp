@@ -69,10 +69,13 @@ void ModelContext::remove(StoredRecord *record)
 
 void ModelContext::recordChanged(StoredRecord *record)
 {
-    if (record->m_state != StoredRecord::State::Persisted || record->m_dirty)
+    if (record->m_state == StoredRecord::State::Deleted || record->m_state == StoredRecord::State::Detached)
         return;
-    record->m_dirty = true;
-    m_pending.append(record);
+    if (record->m_state == StoredRecord::State::Persisted && !record->m_dirty) {
+        record->m_dirty = true;
+        m_pending.append(record);
+    }
+    Q_EMIT edited(record);
 }
 
 void ModelContext::recordIdChanged(StoredRecord *record, const QUuid &oldId)

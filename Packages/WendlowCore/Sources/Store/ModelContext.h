@@ -61,6 +61,8 @@ public:
 Q_SIGNALS:
     void inserted(StoredRecord *record);
     void removed(StoredRecord *record);
+    // A stored field of a record in this context changed (not yet saved).
+    void edited(StoredRecord *record);
     void saved();
 
 private:

@@ -1,6 +1,6 @@
 #include "CleanupPrompt.h"
 
-#include "Graphemes.h"
+#include "Blanks.h"
 
 namespace CleanupPrompt {
 
@@ -34,7 +34,7 @@ QString instructions(const QStringList &terms)
 {
     QStringList kept;
     for (const QString &term : terms) {
-        const QString trimmed = Graphemes::trimHorizontal(term);
+        const QString trimmed = Blanks::trimmed(term);
         if (!trimmed.isEmpty())
             kept.append(trimmed);
     }

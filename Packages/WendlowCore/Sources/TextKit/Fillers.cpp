@@ -1,6 +1,7 @@
 #include "Fillers.h"
 
 #include "Defaults.h"
+#include "Blanks.h"
 #include "Graphemes.h"
 
 namespace Fillers {
@@ -74,7 +75,7 @@ QString remove(const QString &text)
     result.replace(spaceBeforeMark, QStringLiteral("\\1"));
     result.replace(commaBeforeMark, QStringLiteral("\\1"));
     result.replace(leadingMark, QString());
-    result = Graphemes::trimHorizontal(result);
+    result = Blanks::trimmed(result);
     return repairCapital(result, text);
 }
 

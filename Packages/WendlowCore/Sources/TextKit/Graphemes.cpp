@@ -43,23 +43,6 @@ qsizetype count(const QString &text)
     return clusters;
 }
 
-bool isHorizontalSpace(char32_t codePoint)
-{
-    return codePoint == U'\t' || QChar::category(codePoint) == QChar::Separator_Space;
-}
-
-QString trimHorizontal(const QString &text)
-{
-    const auto codePoints = text.toUcs4();
-    qsizetype begin = 0;
-    qsizetype end = codePoints.size();
-    while (begin < end && isHorizontalSpace(codePoints[begin]))
-        ++begin;
-    while (end > begin && isHorizontalSpace(codePoints[end - 1]))
-        --end;
-    return QString::fromUcs4(codePoints.constData() + begin, end - begin);
-}
-
 bool isLetter(const QString &cluster)
 {
     return QChar::isLetter(firstCodePoint(cluster));

@@ -10,9 +10,6 @@ namespace Graphemes {
 qsizetype count(const QString &text);
 // The clusters in order.
 QStringList split(const QString &text);
-// Removes Unicode space separators and tabs at both ends; line breaks stay.
-QString trimHorizontal(const QString &text);
-bool isHorizontalSpace(char32_t codePoint);
 // Letters and numbers of any script are word characters; apostrophes, hyphens, underscores,
 // punctuation, symbols and white space are not. A cluster counts by its first code point.
 bool isWordCharacter(const QString &cluster);

@@ -83,3 +83,16 @@ bool DesktopTest::bringToFront(const TargetProgram &program)
     }
     return false;
 }
+
+bool DesktopTest::waitUntil(const std::function<bool()> &check, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!check()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}

@@ -7,6 +7,8 @@
 #include <QFuture>
 #include <QString>
 
+#include <functional>
+
 // Helpers of the tests that run inside scripts/desktop-session.
 namespace DesktopTest {
 
@@ -24,6 +26,9 @@ bool waitFor(const QFuture<T> &future, int timeoutMs = 10000)
 {
     return waitFor(QFuture<void>(future), timeoutMs);
 }
+
+// Runs the event loop until the check holds; false on timeout.
+bool waitUntil(const std::function<bool()> &check, int timeoutMs = 10000);
 
 // Reads the focused element until the check holds (focus events arrive asynchronously).
 FocusedElement readUntil(const std::function<bool(const FocusedElement &)> &check, int timeoutMs = 10000);

@@ -1,5 +1,7 @@
 #include "TargetProgram.h"
 
+#include "DesktopTest.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QProcessEnvironment>
@@ -41,7 +43,12 @@ bool TargetProgram::start()
                         {QStringLiteral(INSERTKIT_GTK_TARGET), m_title});
     if (!m_process.waitForStarted(10000))
         return false;
-    return readLine(20000) == "ready";
+    if (readLine(20000) != "ready")
+        return false;
+    // The window manager focuses a new window once it is mapped, which may come after "ready":
+    // wait for that, so it does not take the focus later from a window a test activated.
+    DesktopTest::waitUntil([this] { return DesktopTest::frontmostProcess() == processId(); }, 10000);
+    return true;
 }
 
 QByteArray TargetProgram::readLine(int timeoutMs)

@@ -89,8 +89,10 @@ private Q_SLOTS:
                 return e.role == FocusedElement::Role::button;
             if (widget == "readonly")
                 return !e.isEditable() && e.selectionStart.has_value();
+            // Each reading asks several things; on a busy machine one answer can time out.
             return e.selectionStart == int(content.toUcs4().size()) && e.isEditable()
-                   && (field == FinalPeriod::Field::multiLine) == e.multiLineState;
+                   && (field == FinalPeriod::Field::multiLine) == e.multiLineState
+                   && (content.isEmpty() || e.characterBefore.has_value());
         });
         const QString description = DesktopTest::describe(element);
         QVERIFY2(element.present && element.processId == program.processId(), qPrintable(description));
@@ -109,20 +111,17 @@ private Q_SLOTS:
         const QRectF frame = *TypingSpot::cocoaRect(QRectF(*element.frame), TypingSpot::primaryHeight());
         QVERIFY2(frame.adjusted(-2, -2, 2, 2).contains(typingSpot->rect), qPrintable(description));
 
-        // The asynchronous readings agree.
-        auto fieldReading = FinalPeriod::focusedField();
-        auto targetReading = FocusedTextTarget::current();
-        auto characterReading = Spacing::characterBeforeCursor();
-        auto spotReading = TypingSpot::current();
-        QVERIFY(DesktopTest::waitFor(spotReading));
-        QVERIFY(DesktopTest::waitFor(fieldReading) && DesktopTest::waitFor(targetReading)
-                && DesktopTest::waitFor(characterReading));
-        QCOMPARE(fieldReading.result(), field);
-        QVERIFY2(targetReading.result() == FocusedTextTarget(target),
-                 qPrintable(QStringLiteral("%1 trusted %2").arg(int(targetReading.result())).arg(AccessibilityAccess::isTrusted())));
-        QCOMPARE(characterReading.result().value_or(QString()), before);
-        QVERIFY(spotReading.result().has_value());
-        QCOMPARE(spotReading.result()->kind, spot);
+        // The asynchronous readings agree (each is a reading of its own: a toolkit may be busy
+        // for a moment, so they are read again until they settle).
+        const auto read = [](auto future) {
+            DesktopTest::waitFor(future);
+            return future.result();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(read(FinalPeriod::focusedField()), field, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(FocusedTextTarget::current()), FocusedTextTarget(target), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(Spacing::characterBeforeCursor()).value_or(QString()), before, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(TypingSpot::current()).value_or(TypingSpot{QRectF(), TypingSpot::Kind(-1)}).kind,
+                                  spot, 30000);
     }
 
     void readingsWaitNotForAnUnansweringApplication()

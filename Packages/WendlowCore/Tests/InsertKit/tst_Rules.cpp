@@ -4,6 +4,7 @@
 #include "FocusedTextTarget.h"
 #include "IndicatorPlacement.h"
 #include "InsertPlan.h"
+#include "Inserter.h"
 #include "Spacing.h"
 #include "TestEnvironment.h"
 #include "TypingSpot.h"
@@ -267,6 +268,26 @@ private Q_SLOTS:
         QFETCH(OptionalApplication, frontmost);
         QFETCH(FocusedTextTarget::Value, expected);
         QCOMPARE(FocusedTextTarget::classify(accessibility, reading, frontmost), FocusedTextTarget(expected));
+    }
+
+    void terminal_data()
+    {
+        QTest::addColumn<FocusedElement>("reading");
+        QTest::addColumn<OptionalApplication>("frontmost");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("terminal role") << element(Role::terminal) << OptionalApplication(application(u"Whatever"_qs)) << true;
+        QTest::newRow("xterm by its class") << FocusedElement() << OptionalApplication(application(u"XTerm"_qs)) << true;
+        QTest::newRow("kitty by its class") << element(Role::other) << OptionalApplication(application(u"kitty"_qs)) << true;
+        QTest::newRow("an editor") << element(Role::text, true) << OptionalApplication(application(u"Gedit"_qs)) << false;
+        QTest::newRow("nothing in front") << FocusedElement() << OptionalApplication() << false;
+    }
+
+    void terminal()
+    {
+        QFETCH(FocusedElement, reading);
+        QFETCH(OptionalApplication, frontmost);
+        QFETCH(bool, expected);
+        QCOMPARE(Inserter::isTerminal(reading, frontmost), expected);
     }
 
     void field_data()

@@ -3,6 +3,10 @@
 #include "FileAudioError.h"
 #include "FileFixtures.h"
 #include "FileTranscriptionQueue.h"
+#include "Fixtures/TinyModels.h"
+#include "SherpaOnnxEngine.h"
+#include "SpeechError.h"
+#include "Transcriber.h"
 #include "TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -24,7 +28,8 @@ constexpr int timeout = 60000;
 class FakeSpeech
 {
 public:
-    enum Answer { seconds, blank, throwError, cancel, pieceNumbers };
+    enum Answer { seconds, blank, throwError, cancel, pieceNumbers, modelMissing, downloadFailed,
+                  notTranscribed };
 
     Answer answer = seconds;
     bool held = false;
@@ -43,6 +48,12 @@ public:
             auto settle = [promise, text, now] {
                 if (now == throwError)
                     promise->setException(std::make_exception_ptr(std::runtime_error("engine")));
+                else if (now == modelMissing)
+                    promise->setException(SpeechFailure(SpeechError::modelNotDownloaded));
+                else if (now == downloadFailed)
+                    promise->setException(SpeechFailure(SpeechError::downloadFailed));
+                else if (now == notTranscribed)
+                    promise->setException(SpeechFailure(SpeechError::transcriptionFailed));
                 else if (now == cancel)
                     promise->future().cancel();
                 else
@@ -96,6 +107,7 @@ private Q_SLOTS:
     void retry();
     void filesInUse();
     void longFilesComeInPieces();
+    void realTranscriberOnATinyModel();
 
 private:
     QUrl file(const QString &path) const { return QUrl::fromLocalFile(path); }
@@ -162,6 +174,13 @@ void tst_FileTranscriptionQueue::failureMessages_data()
                                   << "Something went wrong with this file. Try it again.";
     QTest::newRow("nothing heard") << m_one.toLocalFile() << int(FakeSpeech::blank)
                                    << "Wendlow didn’t hear any speech in this file.";
+    const QString noModel = "The speech model isn’t on this computer yet. Open Settings, then Speech "
+                            "recognition, to get it.";
+    QTest::newRow("model not downloaded") << m_one.toLocalFile() << int(FakeSpeech::modelMissing) << noModel;
+    QTest::newRow("download failed") << m_one.toLocalFile() << int(FakeSpeech::downloadFailed) << noModel;
+    QTest::newRow("transcription failed")
+        << m_one.toLocalFile() << int(FakeSpeech::notTranscribed)
+        << "Wendlow couldn’t turn this file into text. Try it again, or try a different file.";
     QTest::newRow("speech stopped") << m_one.toLocalFile() << int(FakeSpeech::cancel)
                                     << "This file was stopped.";
 }
@@ -339,6 +358,35 @@ void tst_FileTranscriptionQueue::longFilesComeInPieces()
     QVERIFY(std::abs(*itemAt(queue, 0).audioSeconds - 5.5) < 0.01);
     // add, reading, started, transcribing, done: the pieces in between change nothing.
     QCOMPARE(changes.count(), 5);
+}
+
+void tst_FileTranscriptionQueue::realTranscriberOnATinyModel()
+{
+    // The whole road: a real mp3 and mp4 decoded, heard by the real engine on the tiny model
+    // that writes its word for sound with broadband energy.
+    const QString models = m_dir.path() + "/models";
+    TinyModels::install("predictable", models);
+    Transcriber transcriber(std::make_shared<SherpaOnnxEngine>(), [models](SpeechModel) {
+        return Transcriber::ModelLocation{models, TinyModels::manifest("predictable")};
+    });
+    const auto noise = [&](const QString &name, const QStringList &extra) {
+        return file(ffmpeg(m_dir.path(), name,
+                           QStringList{"-f", "lavfi", "-i",
+                                       "anoisesrc=color=white:sample_rate=44100:amplitude=0.5:duration=2"}
+                               + extra));
+    };
+    const QUrl mp3 = noise("noise.mp3", {});
+    const QUrl mp4 = noise("noise.mp4", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=2",
+                                         "-c:v", "mpeg4", "-c:a", "aac", "-shortest"});
+    Queue queue([&transcriber](const Recording &audio) {
+        return transcriber.transcribe(audio.samples, SpeechModel::parakeetV3);
+    });
+    queue.add({mp3, mp4});
+    QTRY_VERIFY_WITH_TIMEOUT(allFinished(queue), timeout);
+    for (const Queue::Item &item : queue.items()) {
+        QCOMPARE(item.state.value, State::done);
+        QVERIFY2(item.state.text.contains("hello"), qPrintable(item.state.text));
+    }
 }
 
 WENDLOW_TEST_MAIN(tst_FileTranscriptionQueue)

@@ -110,6 +110,31 @@ private Q_SLOTS:
         QCOMPARE(transcriber->loaded(), SpeechModel(SpeechModel::parakeetV3));
     }
 
+    void unloadDuringATranscriptionKeepsItsRecognizer()
+    {
+        auto transcriber = make(QStringLiteral("predictable"));
+        install(SpeechModel::parakeetV3);
+        transcriber->prepare(SpeechModel::parakeetV3).waitForFinished();
+        QFuture<QString> running = transcriber->transcribe(TinyModels::noise(60.0), SpeechModel::parakeetV3);
+        transcriber->unload(SpeechModel::parakeetV3);
+        QCOMPARE(running.result(), QStringLiteral("hello"));
+    }
+
+    void closingEndsARunningDownload()
+    {
+        LoopbackHttpServer server;
+        auto transcriber = make(QStringLiteral("predictable"), QStringLiteral("random"), server.baseUrl());
+        const ModelManifest manifest = TinyModels::manifest(QStringLiteral("predictable"));
+        const ModelFile &encoder = manifest.files.first();
+        server.stallAfter(QStringLiteral("/%1/resolve/%2/%3").arg(manifest.repository, manifest.revision, encoder.name),
+                          QByteArray(int(encoder.size), 'x'), 10);
+        QFuture<void> future = transcriber->prepare(SpeechModel::parakeetV3);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 20000);
+        transcriber.reset(); // returns once the download has stopped
+        QVERIFY(future.isFinished());
+        QVERIFY(!QFileInfo::exists(folderOf(SpeechModel::parakeetV3)));
+    }
+
     void heldModelPreparesWithoutTouchingTheDisk()
     {
         auto transcriber = make(QStringLiteral("predictable"));

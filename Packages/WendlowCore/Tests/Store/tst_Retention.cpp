@@ -25,7 +25,9 @@ const QDateTime now = QDateTime::currentDateTimeUtc();
 
 Dictation *record(DictationStatus status, qint64 ageSeconds, std::optional<QString> audio = std::nullopt)
 {
-    return new Dictation({.date = now.addSecs(-ageSeconds), .status = status, .audioFileName = audio});
+    auto *dictation = new Dictation(QString(), std::nullopt, status, audio, 1.0);
+    dictation->setDate(now.addSecs(-ageSeconds));
+    return dictation;
 }
 
 void age(const QString &path, qint64 seconds)

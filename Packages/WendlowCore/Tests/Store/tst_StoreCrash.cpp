@@ -87,7 +87,7 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], childSwitch) == 0) {
-        TestEnvironment environment;
+        // The child inherits the parent's private HOME and XDG folders and touches only its folder.
         QCoreApplication app(argc, argv);
         return saveUntilKilled(argv[2]);
     }

@@ -42,10 +42,7 @@ void runSql(const QString &path, const char *sql)
 
 Dictation *typed(const QString &text)
 {
-    Dictation::Fields fields;
-    fields.text = text;
-    fields.duration = 1.5;
-    return new Dictation(fields);
+    return new Dictation(text, std::nullopt, DictationStatus::typed, std::nullopt, 1.5);
 }
 
 } // namespace
@@ -105,7 +102,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, original);
         QFETCH(QString, text);
         QFETCH(std::optional<QString>, expected);
-        Dictation record({.text = text, .originalText = original});
+        Dictation record(text, original, DictationStatus::typed, std::nullopt, 1.0);
         QCOMPARE(record.originalIfChanged(), expected);
     }
 
@@ -274,6 +271,7 @@ private Q_SLOTS:
         QSignalSpy inserted(&context, &ModelContext::inserted);
         QSignalSpy removed(&context, &ModelContext::removed);
         QSignalSpy saved(&context, &ModelContext::saved);
+        QSignalSpy edited(&context, &ModelContext::edited);
         Dictation *record = typed(QStringLiteral("a"));
         QSignalSpy textChanged(record, &Dictation::textChanged);
         QSignalSpy changed(record, &StoredRecord::changed);
@@ -283,6 +281,7 @@ private Q_SLOTS:
         record->setText(QStringLiteral("b"));
         QCOMPARE(textChanged.count(), 1);
         QCOMPARE(changed.count(), 1);
+        QCOMPARE(edited.count(), 1);
         QVERIFY(context.save());
         QCOMPARE(saved.count(), 1);
         context.remove(record);
@@ -326,10 +325,10 @@ private Q_SLOTS:
         {
             auto container = WendlowStore::container(dir.path());
             ModelContext &context = container->mainContext();
-            context.insert(new Dictation({.id = id, .text = QStringLiteral("first")}));
+            context.insert(new Dictation({id, Clock::now(), QStringLiteral("first"), std::nullopt, DictationStatus::typed, std::nullopt, 1}));
             QVERIFY(context.save());
             // The undo of a deletion inserts a new record with the old values.
-            context.insert(new Dictation({.id = id, .text = QStringLiteral("second")}));
+            context.insert(new Dictation({id, Clock::now(), QStringLiteral("second"), std::nullopt, DictationStatus::typed, std::nullopt, 1}));
             QCOMPARE(context.count<Dictation>(), 1);
             QVERIFY(context.save());
         }

@@ -16,6 +16,8 @@ def reply(line):
     sys.stdout.flush()
 
 
+# An entry that takes focus keeps its caret instead of selecting its text.
+Gtk.Settings.get_default().set_property("gtk-entry-select-on-focus", False)
 window = Gtk.Window(title=sys.argv[1] if len(sys.argv) > 1 else "GTK target")
 box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=4)
 entry = Gtk.Entry()

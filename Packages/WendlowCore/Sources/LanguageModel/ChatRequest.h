@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ChatPrompt.h"
+#include "GenerationSettings.h"
+
+#include <QList>
+#include <QString>
+
+// One chat request: the system instruction, earlier turns shown as examples (alternating user
+// and assistant messages), the user's message and the generation settings. The instruction
+// and the examples form the prefix whose key/value state the container keeps between requests.
+struct ChatRequest
+{
+    QString systemInstruction;
+    QList<ChatMessage> examples;
+    QString userMessage;
+    GenerationSettings settings;
+};

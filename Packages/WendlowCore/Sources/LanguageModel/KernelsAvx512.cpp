@@ -1,0 +1,280 @@
+// AVX-512 kernels (F, BW, DQ, VL). Only these functions are compiled for AVX-512; callers
+// reach them through Kernels::avx512() after a CPU check.
+#include "Kernels.h"
+#include "KernelsInternal.h"
+
+// GCC 12 warns about the deliberately undefined lanes inside its own AVX-512 headers.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include <algorithm>
+#include <vector>
+
+#define WENDLOW_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")))
+
+namespace Kernels {
+
+namespace {
+
+// Two groups share one 512-bit register: lanes 0–7 hold the eight words of group g, lanes
+// 8–15 those of group g + 1. The prepared input of such a pair is 128 floats: for nibble i,
+// 16 values (group g elements 8j + i, then group g + 1's), scaled by 16^-i as in the AVX2 set
+// so the kernel masks each nibble in place. A last unpaired group uses the AVX2 layout.
+WENDLOW_AVX512 void prepareAvx512(const float *x, int cols, float *prepared, float *groupSums)
+{
+    const int groups = cols / 64;
+    for (int g = 0; g < groups; ++g) {
+        float sum = 0;
+        for (int k = 0; k < 64; ++k)
+            sum += x[g * 64 + k];
+        groupSums[g] = sum;
+    }
+    const int pairs = groups / 2;
+    for (int p = 0; p < pairs; ++p) {
+        float factor = 1.0f;
+        for (int i = 0; i < 8; ++i) {
+            const float f = i == 7 ? 1.0f : factor;
+            for (int h = 0; h < 2; ++h) {
+                for (int j = 0; j < 8; ++j)
+                    prepared[p * 128 + 16 * i + 8 * h + j] = x[(2 * p + h) * 64 + 8 * j + i] * f;
+            }
+            factor *= 1.0f / 16.0f;
+        }
+    }
+    if (groups % 2) {
+        const int g = groups - 1;
+        float factor = 1.0f;
+        for (int i = 0; i < 8; ++i) {
+            const float f = i == 7 ? 1.0f : factor;
+            for (int j = 0; j < 8; ++j)
+                prepared[g * 64 + 8 * i + j] = x[g * 64 + 8 * j + i] * f;
+            factor *= 1.0f / 16.0f;
+        }
+    }
+}
+
+WENDLOW_AVX512 inline __m512 pairDot(__m512i words, const float *x)
+{
+#define nibble(mask) _mm512_cvtepi32_ps(_mm512_and_si512(words, _mm512_set1_epi32(mask)))
+    __m512 d0 = _mm512_mul_ps(nibble(0xF), _mm512_loadu_ps(x));
+    __m512 d1 = _mm512_mul_ps(nibble(0xF0), _mm512_loadu_ps(x + 16));
+    d0 = _mm512_fmadd_ps(nibble(0xF00), _mm512_loadu_ps(x + 32), d0);
+    d1 = _mm512_fmadd_ps(nibble(0xF000), _mm512_loadu_ps(x + 48), d1);
+    d0 = _mm512_fmadd_ps(nibble(0xF0000), _mm512_loadu_ps(x + 64), d0);
+    d1 = _mm512_fmadd_ps(nibble(0xF00000), _mm512_loadu_ps(x + 80), d1);
+    d0 = _mm512_fmadd_ps(nibble(0xF000000), _mm512_loadu_ps(x + 96), d0);
+    d1 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(words, 28)), _mm512_loadu_ps(x + 112), d1);
+    return _mm512_add_ps(d0, d1);
+#undef nibble
+}
+
+WENDLOW_AVX512 inline __m256 groupDot(__m256i words, const float *x)
+{
+#define nibble(mask) _mm256_cvtepi32_ps(_mm256_and_si256(words, _mm256_set1_epi32(mask)))
+    __m256 d0 = _mm256_mul_ps(nibble(0xF), _mm256_loadu_ps(x));
+    __m256 d1 = _mm256_mul_ps(nibble(0xF0), _mm256_loadu_ps(x + 8));
+    d0 = _mm256_fmadd_ps(nibble(0xF00), _mm256_loadu_ps(x + 16), d0);
+    d1 = _mm256_fmadd_ps(nibble(0xF000), _mm256_loadu_ps(x + 24), d1);
+    d0 = _mm256_fmadd_ps(nibble(0xF0000), _mm256_loadu_ps(x + 32), d0);
+    d1 = _mm256_fmadd_ps(nibble(0xF00000), _mm256_loadu_ps(x + 40), d1);
+    d0 = _mm256_fmadd_ps(nibble(0xF000000), _mm256_loadu_ps(x + 48), d0);
+    d1 = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(words, 28)), _mm256_loadu_ps(x + 56), d1);
+    return _mm256_add_ps(d0, d1);
+#undef nibble
+}
+
+WENDLOW_AVX512 inline __m512 pairScale(const QuantizedMatrix &w, int r, int g)
+{
+    return _mm512_insertf32x8(_mm512_set1_ps(w.scale(r, g)), _mm256_set1_ps(w.scale(r, g + 1)), 1);
+}
+
+WENDLOW_AVX512 float rowTail(const QuantizedMatrix &w, int r, const float *prepared)
+{
+    const int g = w.groups() - 1;
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(w.rowPacked(r) + g * 32));
+    const __m256 v = _mm256_mul_ps(_mm256_set1_ps(w.scale(r, g)), groupDot(words, prepared + g * 64));
+    const __m128 s4 = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    const __m128 s2 = _mm_add_ps(s4, _mm_movehl_ps(s4, s4));
+    return _mm_cvtss_f32(_mm_add_ss(s2, _mm_shuffle_ps(s2, s2, 1)));
+}
+
+// 16 bfloat16 values (count of them, the rest zero) as floats.
+WENDLOW_AVX512 inline __m512 bf16x16(const unsigned char *p, int count)
+{
+    const __mmask16 mask = count >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
+    const __m256i bits = _mm256_maskz_loadu_epi16(mask, p);
+    return _mm512_castsi512_ps(_mm512_slli_epi32(_mm512_cvtepu16_epi32(bits), 16));
+}
+
+// For one row: the scales laid out per pair of groups (eight lanes each), and the bias term
+// Σ_g bias_g · groupSum_g.
+WENDLOW_AVX512 float rowScalesAndBias(const QuantizedMatrix &w, int r, const float *groupSums, float *pairScales)
+{
+    const int groups = w.groups();
+    const size_t base = static_cast<size_t>(r) * groups * 2;
+    __m512 bias = _mm512_setzero_ps();
+    for (int c = 0; c < groups; c += 16) {
+        const int count = std::min(16, groups - c);
+        const __mmask16 mask = count >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
+        bias = _mm512_fmadd_ps(bf16x16(w.biases + base + 2 * c, count), _mm512_maskz_loadu_ps(mask, groupSums + c), bias);
+        const __m512 scales = bf16x16(w.scales + base + 2 * c, count);
+        for (int q = 0; 2 * q + 1 < count; ++q) {
+            const __m512i index = _mm512_set_epi32(2 * q + 1, 2 * q + 1, 2 * q + 1, 2 * q + 1, 2 * q + 1, 2 * q + 1,
+                                                   2 * q + 1, 2 * q + 1, 2 * q, 2 * q, 2 * q, 2 * q, 2 * q, 2 * q,
+                                                   2 * q, 2 * q);
+            _mm512_storeu_ps(pairScales + (c / 2 + q) * 16, _mm512_permutexvar_ps(index, scales));
+        }
+    }
+    return _mm512_reduce_add_ps(bias);
+}
+
+#define WENDLOW_NIBBLE(words, mask) _mm512_cvtepi32_ps(_mm512_and_si512(words, _mm512_set1_epi32(mask)))
+
+WENDLOW_AVX512 void matvecAvx512(const QuantizedMatrix &w, const float *prepared, const float *groupSums,
+                                 float *out, int rowBegin, int rowEnd)
+{
+    const int groups = w.groups();
+    const int pairs = groups / 2;
+    thread_local std::vector<float> scaleBuffer;
+    scaleBuffer.resize(static_cast<size_t>(4) * (pairs + 8) * 16);
+    float *s[4];
+    for (int k = 0; k < 4; ++k)
+        s[k] = scaleBuffer.data() + static_cast<size_t>(k) * (pairs + 8) * 16;
+    int r = rowBegin;
+    for (; r + 4 <= rowEnd; r += 4) {
+        float bias[4];
+        for (int k = 0; k < 4; ++k)
+            bias[k] = rowScalesAndBias(w, r + k, groupSums, s[k]);
+        const unsigned char *p0 = w.rowPacked(r), *p1 = w.rowPacked(r + 1), *p2 = w.rowPacked(r + 2),
+                            *p3 = w.rowPacked(r + 3);
+        __m512 acc0 = _mm512_setzero_ps(), acc1 = _mm512_setzero_ps(), acc2 = _mm512_setzero_ps(),
+               acc3 = _mm512_setzero_ps();
+        for (int q = 0; q < pairs; ++q) {
+            const float *x = prepared + q * 128;
+            const __m512i w0 = _mm512_loadu_si512(p0 + q * 64), w1 = _mm512_loadu_si512(p1 + q * 64),
+                          w2 = _mm512_loadu_si512(p2 + q * 64), w3 = _mm512_loadu_si512(p3 + q * 64);
+            __m512 xv = _mm512_loadu_ps(x);
+            __m512 d0 = _mm512_mul_ps(WENDLOW_NIBBLE(w0, 0xF), xv), d1 = _mm512_mul_ps(WENDLOW_NIBBLE(w1, 0xF), xv),
+                   d2 = _mm512_mul_ps(WENDLOW_NIBBLE(w2, 0xF), xv), d3 = _mm512_mul_ps(WENDLOW_NIBBLE(w3, 0xF), xv);
+            int mask = 0xF0;
+            for (int i = 1; i < 7; ++i, mask <<= 4) {
+                xv = _mm512_loadu_ps(x + 16 * i);
+                d0 = _mm512_fmadd_ps(WENDLOW_NIBBLE(w0, mask), xv, d0);
+                d1 = _mm512_fmadd_ps(WENDLOW_NIBBLE(w1, mask), xv, d1);
+                d2 = _mm512_fmadd_ps(WENDLOW_NIBBLE(w2, mask), xv, d2);
+                d3 = _mm512_fmadd_ps(WENDLOW_NIBBLE(w3, mask), xv, d3);
+            }
+            xv = _mm512_loadu_ps(x + 112);
+            d0 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(w0, 28)), xv, d0);
+            d1 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(w1, 28)), xv, d1);
+            d2 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(w2, 28)), xv, d2);
+            d3 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(w3, 28)), xv, d3);
+            acc0 = _mm512_fmadd_ps(_mm512_loadu_ps(s[0] + q * 16), d0, acc0);
+            acc1 = _mm512_fmadd_ps(_mm512_loadu_ps(s[1] + q * 16), d1, acc1);
+            acc2 = _mm512_fmadd_ps(_mm512_loadu_ps(s[2] + q * 16), d2, acc2);
+            acc3 = _mm512_fmadd_ps(_mm512_loadu_ps(s[3] + q * 16), d3, acc3);
+        }
+        const __m512 accs[4] = {acc0, acc1, acc2, acc3};
+        for (int k = 0; k < 4; ++k) {
+            float value = _mm512_reduce_add_ps(accs[k]) + bias[k];
+            if (groups % 2)
+                value += rowTail(w, r + k, prepared);
+            out[r + k] = value;
+        }
+    }
+    for (; r < rowEnd; ++r) {
+        const float bias = rowScalesAndBias(w, r, groupSums, s[0]);
+        const unsigned char *p0 = w.rowPacked(r);
+        __m512 acc = _mm512_setzero_ps();
+        for (int q = 0; q < pairs; ++q) {
+            const __m512i words = _mm512_loadu_si512(p0 + q * 64);
+            acc = _mm512_fmadd_ps(_mm512_loadu_ps(s[0] + q * 16), pairDot(words, prepared + q * 128), acc);
+        }
+        float value = _mm512_reduce_add_ps(acc) + bias;
+        if (groups % 2)
+            value += rowTail(w, r, prepared);
+        out[r] = value;
+    }
+}
+
+WENDLOW_AVX512 void dequantizeAvx512(const QuantizedMatrix &w, int rowBegin, int rowEnd, float *out)
+{
+    const __m512i mask = _mm512_set1_epi32(0xF);
+    const int groups = w.groups();
+    for (int r = rowBegin; r < rowEnd; ++r) {
+        const unsigned char *packed = w.rowPacked(r);
+        float *row = out + static_cast<size_t>(r - rowBegin) * w.cols;
+        int g = 0;
+        for (; g + 2 <= groups; g += 2) {
+            const __m512 scale = pairScale(w, r, g);
+            const __m512 bias = _mm512_insertf32x8(_mm512_set1_ps(w.bias(r, g)), _mm256_set1_ps(w.bias(r, g + 1)), 1);
+            __m512i words = _mm512_loadu_si512(packed + g * 32);
+            for (int i = 0; i < 8; ++i) {
+                const __m512 v = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_and_si512(words, mask)), scale, bias);
+                _mm256_storeu_ps(row + g * 64 + 8 * i, _mm512_castps512_ps256(v));
+                _mm256_storeu_ps(row + (g + 1) * 64 + 8 * i, _mm512_extractf32x8_ps(v, 1));
+                words = _mm512_srli_epi32(words, 4);
+            }
+        }
+        for (; g < groups; ++g) {
+            const __m256 scale = _mm256_set1_ps(w.scale(r, g));
+            const __m256 bias = _mm256_set1_ps(w.bias(r, g));
+            __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(packed + g * 32));
+            for (int i = 0; i < 8; ++i) {
+                const __m256 q = _mm256_cvtepi32_ps(_mm256_and_si256(words, _mm256_set1_epi32(0xF)));
+                _mm256_storeu_ps(row + g * 64 + 8 * i, _mm256_fmadd_ps(q, scale, bias));
+                words = _mm256_srli_epi32(words, 4);
+            }
+        }
+    }
+}
+
+WENDLOW_AVX512 float dotAvx512(const float *a, const float *b, int n)
+{
+    __m512 s0 = _mm512_setzero_ps(), s1 = _mm512_setzero_ps();
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        s0 = _mm512_fmadd_ps(_mm512_loadu_ps(a + i), _mm512_loadu_ps(b + i), s0);
+        s1 = _mm512_fmadd_ps(_mm512_loadu_ps(a + i + 16), _mm512_loadu_ps(b + i + 16), s1);
+    }
+    for (; i + 16 <= n; i += 16)
+        s0 = _mm512_fmadd_ps(_mm512_loadu_ps(a + i), _mm512_loadu_ps(b + i), s0);
+    if (i < n) {
+        const __mmask16 m = static_cast<__mmask16>((1u << (n - i)) - 1);
+        s1 = _mm512_fmadd_ps(_mm512_maskz_loadu_ps(m, a + i), _mm512_maskz_loadu_ps(m, b + i), s1);
+    }
+    return _mm512_reduce_add_ps(_mm512_add_ps(s0, s1));
+}
+
+WENDLOW_AVX512 void axpyAvx512(float a, const float *x, float *y, int n)
+{
+    const __m512 va = _mm512_set1_ps(a);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm512_storeu_ps(y + i, _mm512_fmadd_ps(va, _mm512_loadu_ps(x + i), _mm512_loadu_ps(y + i)));
+    if (i < n) {
+        const __mmask16 m = static_cast<__mmask16>((1u << (n - i)) - 1);
+        _mm512_mask_storeu_ps(y + i, m, _mm512_fmadd_ps(va, _mm512_maskz_loadu_ps(m, x + i), _mm512_maskz_loadu_ps(m, y + i)));
+    }
+}
+
+} // namespace
+
+namespace Internal {
+const Set &avx512Set()
+{
+    static const Set set{Level::Avx512, "avx512", prepareAvx512, matvecAvx512, dequantizeAvx512, dotAvx512, axpyAvx512};
+    return set;
+}
+} // namespace Internal
+
+const Set *avx512()
+{
+    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl")
+        && __builtin_cpu_supports("fma");
+    return supported ? &Internal::avx512Set() : nullptr;
+}
+
+} // namespace Kernels

@@ -1,0 +1,118 @@
+#include "Kernels.h"
+#include "KernelsInternal.h"
+
+#include <cstring>
+
+namespace Kernels {
+
+void dequantizeRow(const QuantizedMatrix &w, int row, float *out)
+{
+    const unsigned char *packed = w.rowPacked(row);
+    for (int g = 0; g < w.groups(); ++g) {
+        const float scale = w.scale(row, g);
+        const float bias = w.bias(row, g);
+        for (int b = 0; b < QuantizedMatrix::groupBytes; ++b) {
+            const unsigned byte = packed[g * QuantizedMatrix::groupBytes + b];
+            out[g * 64 + 2 * b] = scale * static_cast<float>(byte & 15u) + bias;
+            out[g * 64 + 2 * b + 1] = scale * static_cast<float>(byte >> 4) + bias;
+        }
+    }
+}
+
+void toNibbleMajor(const float *x, int cols, float *out)
+{
+    for (int g = 0; g < cols / 64; ++g) {
+        for (int i = 0; i < 8; ++i) {
+            for (int j = 0; j < 8; ++j)
+                out[g * 64 + 8 * i + j] = x[g * 64 + 8 * j + i];
+        }
+    }
+}
+
+namespace {
+
+void preparePortable(const float *x, int cols, float *prepared, float *groupSums)
+{
+    toNibbleMajor(x, cols, prepared);
+    for (int g = 0; g < cols / 64; ++g) {
+        float sum = 0;
+        for (int k = 0; k < 64; ++k)
+            sum += x[g * 64 + k];
+        groupSums[g] = sum;
+    }
+}
+
+void matvecPortable(const QuantizedMatrix &w, const float *prepared, const float *groupSums,
+                    float *out, int rowBegin, int rowEnd)
+{
+    for (int r = rowBegin; r < rowEnd; ++r) {
+        const unsigned char *packed = w.rowPacked(r);
+        float acc = 0;
+        for (int g = 0; g < w.groups(); ++g) {
+            float sum = 0;
+            for (int j = 0; j < 8; ++j) {
+                uint32_t word;
+                std::memcpy(&word, packed + g * 32 + 4 * j, 4);
+                for (int i = 0; i < 8; ++i)
+                    sum += static_cast<float>((word >> (4 * i)) & 15u) * prepared[g * 64 + 8 * i + j];
+            }
+            acc += w.scale(r, g) * sum + w.bias(r, g) * groupSums[g];
+        }
+        out[r] = acc;
+    }
+}
+
+void dequantizePortable(const QuantizedMatrix &w, int rowBegin, int rowEnd, float *out)
+{
+    for (int r = rowBegin; r < rowEnd; ++r) {
+        const unsigned char *packed = w.rowPacked(r);
+        float *row = out + static_cast<size_t>(r - rowBegin) * w.cols;
+        for (int g = 0; g < w.groups(); ++g) {
+            const float scale = w.scale(r, g);
+            const float bias = w.bias(r, g);
+            for (int j = 0; j < 8; ++j) {
+                uint32_t word;
+                std::memcpy(&word, packed + g * 32 + 4 * j, 4);
+                for (int i = 0; i < 8; ++i)
+                    row[g * 64 + 8 * i + j] = scale * static_cast<float>((word >> (4 * i)) & 15u) + bias;
+            }
+        }
+    }
+}
+
+float dotPortable(const float *a, const float *b, int n)
+{
+    float sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+void axpyPortable(float a, const float *x, float *y, int n)
+{
+    for (int i = 0; i < n; ++i)
+        y[i] += a * x[i];
+}
+
+} // namespace
+
+const Set &portable()
+{
+    static const Set set{Level::Portable, "portable", preparePortable, matvecPortable,
+                         dequantizePortable, dotPortable, axpyPortable};
+    return set;
+}
+
+const Set &best()
+{
+    static const Set *chosen = [] {
+        if (const Set *set = avx512())
+            return set;
+        if (const Set *set = avx2())
+            return set;
+        return &portable();
+    }();
+    return *chosen;
+}
+
+} // namespace Kernels

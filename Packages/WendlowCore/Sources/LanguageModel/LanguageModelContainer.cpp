@@ -1,0 +1,166 @@
+#include "LanguageModelContainer.h"
+
+#include "LanguageModelError.h"
+#include "Log.h"
+#include "Qwen3Model.h"
+#include "Qwen3Session.h"
+#include "StopTokens.h"
+#include "ThreadPool.h"
+#include "Tokenizer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QJsonObject readJsonObject(const QString &folder, const QString &name)
+{
+    QFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw LanguageModelError(QStringLiteral("The model folder lacks a readable %1.").arg(name));
+    if (file.size() > 16 * 1024 * 1024)
+        throw LanguageModelError(QStringLiteral("%1 is too large to be a model setting file.").arg(name));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw LanguageModelError(QStringLiteral("%1 is not a JSON object.").arg(name));
+    return document.object();
+}
+
+} // namespace
+
+LanguageModelContainer::LanguageModelContainer() = default;
+LanguageModelContainer::~LanguageModelContainer() = default;
+
+std::unique_ptr<LanguageModelContainer> LanguageModelContainer::load(const QString &folder, const Options &options)
+{
+    if (!QDir(folder).exists())
+        throw LanguageModelError(QStringLiteral("The model folder %1 is missing.").arg(folder));
+    const QJsonObject config = readJsonObject(folder, QStringLiteral("config.json"));
+    const QJsonObject generationConfig = readJsonObject(folder, QStringLiteral("generation_config.json"));
+
+    std::unique_ptr<LanguageModelContainer> container(new LanguageModelContainer);
+    QString error;
+    container->m_tokenizer = Tokenizer::load(QDir(folder).filePath(QStringLiteral("tokenizer.json")), &error);
+    if (!container->m_tokenizer)
+        throw LanguageModelError(QStringLiteral("tokenizer.json: %1").arg(error));
+    if (!ChatTemplate::check(QDir(folder).filePath(QStringLiteral("chat_template.jinja")), &error,
+                             options.chatTemplateGitBlob))
+        throw LanguageModelError(QStringLiteral("chat_template.jinja: %1").arg(error));
+    const std::optional<QList<int>> stops = StopTokens::fromConfigs(config, generationConfig, *container->m_tokenizer, &error);
+    if (!stops)
+        throw LanguageModelError(error);
+    container->m_stopIds = *stops;
+
+    container->m_model = Qwen3Model::load(folder);
+    const int vocab = container->m_model->config().vocabSize;
+    if (container->m_tokenizer->idLimit() > vocab)
+        throw LanguageModelError(QStringLiteral("tokenizer.json has ids that the model's vocabulary lacks."));
+    for (const int id : container->m_stopIds) {
+        if (id < 0 || id >= vocab)
+            throw LanguageModelError(QStringLiteral("An end-of-sequence id lies outside the model's vocabulary."));
+    }
+    container->m_hasToken.resize(vocab);
+    for (int id = 0; id < vocab; ++id)
+        container->m_hasToken[id] = container->m_tokenizer->hasToken(id);
+
+    const int threads = options.threads > 0 ? options.threads : ThreadPool::physicalCores();
+    container->m_pool = std::make_unique<ThreadPool>(threads);
+    container->m_session = std::make_unique<Qwen3Session>(*container->m_model, *container->m_pool);
+    qCInfo(logLanguageModel) << "model loaded:" << container->m_model->config().layers << "layers,"
+                             << threads << "threads," << Kernels::best().name << "kernels";
+    return container;
+}
+
+int LanguageModelContainer::threads() const
+{
+    return m_pool->threads();
+}
+
+void LanguageModelContainer::clearPrefixCache()
+{
+    std::lock_guard lock(m_requestMutex);
+    m_cachedPrefix.clear();
+    m_session->truncate(0);
+}
+
+int LanguageModelContainer::greedyPick(const std::vector<float> &logits) const
+{
+    int best = -1;
+    float bestValue = -INFINITY;
+    for (size_t id = 0; id < logits.size(); ++id) {
+        // Ids without a token are never chosen; ties go to the lower id.
+        if (m_hasToken[id] && logits[id] > bestValue) {
+            bestValue = logits[id];
+            best = static_cast<int>(id);
+        }
+    }
+    if (best < 0)
+        throw LanguageModelError(QStringLiteral("The model produced no usable output."));
+    return best;
+}
+
+std::vector<int> LanguageModelContainer::generate(const std::vector<int> &prompt, int prefixLength,
+                                                  const GenerationSettings &settings)
+{
+    std::lock_guard lock(m_requestMutex);
+    if (prompt.empty())
+        throw LanguageModelError(QStringLiteral("The prompt is empty."));
+    // The prefix must leave at least one token to run, whose logits start the reply.
+    prefixLength = std::clamp(prefixLength, 0, static_cast<int>(prompt.size()) - 1);
+    const auto prefixEnd = prompt.begin() + prefixLength;
+    const int budget = std::max(0, settings.maxTokens);
+    m_session->reserve(static_cast<int>(prompt.size()) + budget);
+
+    const bool hit = prefixLength > 0 && m_cachedPrefix.size() == static_cast<size_t>(prefixLength)
+        && std::equal(prompt.begin(), prefixEnd, m_cachedPrefix.begin()) && m_session->length() >= prefixLength;
+    if (hit) {
+        m_session->truncate(prefixLength);
+        ++m_prefixHits;
+    } else {
+        m_cachedPrefix.clear();
+        m_session->truncate(0);
+        if (prefixLength > 0) {
+            m_session->append(std::vector<int>(prompt.begin(), prefixEnd), settings.prefillChunkSize);
+            m_cachedPrefix.assign(prompt.begin(), prefixEnd);
+        }
+    }
+
+    std::vector<int> reply;
+    if (budget == 0)
+        return reply;
+    std::vector<float> logits = m_session->append(std::vector<int>(prefixEnd, prompt.end()), settings.prefillChunkSize);
+    for (;;) {
+        const int next = greedyPick(logits);
+        if (m_stopIds.contains(next))
+            break;
+        reply.push_back(next);
+        if (static_cast<int>(reply.size()) >= budget)
+            break;
+        logits = m_session->append({next});
+    }
+    return reply;
+}
+
+QString LanguageModelContainer::respond(const ChatRequest &request)
+{
+    const ChatPrompt prompt(request.systemInstruction, request.examples, request.userMessage);
+    QString error;
+    const std::optional<QList<int>> tokens = prompt.tokens(*m_tokenizer, &error);
+    const std::optional<QList<int>> prefix = tokens ? prompt.prefixTokens(*m_tokenizer, &error) : std::nullopt;
+    if (!tokens || !prefix)
+        throw LanguageModelError(QStringLiteral("The chat request could not be laid out: %1").arg(error));
+    const std::vector<int> ids(tokens->begin(), tokens->end());
+    int prefixLength = static_cast<int>(prefix->size());
+    if (prefixLength >= static_cast<int>(ids.size()) || !std::equal(prefix->begin(), prefix->end(), ids.begin()))
+        prefixLength = 0;
+    const std::vector<int> reply = generate(ids, prefixLength, request.settings);
+    qCDebug(logLanguageModel) << "request:" << ids.size() << "prompt tokens," << prefixLength << "prefix tokens,"
+                              << reply.size() << "reply tokens";
+    return m_tokenizer->decode(QList<int>(reply.begin(), reply.end()));
+}

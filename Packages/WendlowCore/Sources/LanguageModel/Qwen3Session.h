@@ -1,0 +1,61 @@
+#pragma once
+
+#include "KVCache.h"
+#include "Kernels.h"
+
+#include <initializer_list>
+#include <vector>
+
+class Qwen3Model;
+class ThreadPool;
+
+// One running sequence of a Qwen3Model: the key/value cache and the scratch space of the
+// forward pass. append() runs new tokens through the model (in chunks of up to chunkSize
+// tokens, each chunk one batched pass) at positions that continue from the cache.
+class Qwen3Session
+{
+public:
+    static constexpr int defaultChunkSize = 128;
+
+    Qwen3Session(const Qwen3Model &model, ThreadPool &pool, const Kernels::Set &kernels = Kernels::best());
+
+    int length() const { return m_cache.length(); }
+    const std::vector<int> &tokens() const { return m_tokens; }
+    // Forgets every position from length on.
+    void truncate(int length);
+    void reserve(int positions) { m_cache.reserve(positions); }
+
+    // Returns the logits (vocabulary size) after the last token; throws LanguageModelError on
+    // ids outside the vocabulary or positions past the model's maximum.
+    std::vector<float> append(const std::vector<int> &tokens, int chunkSize = defaultChunkSize);
+    // The logits after every appended token, token by token ([count × vocabulary]).
+    std::vector<float> appendAll(const std::vector<int> &tokens, int chunkSize = defaultChunkSize);
+
+private:
+    void forward(const int *tokens, int count, float *logits, bool everyToken);
+    struct Product
+    {
+        const QuantizedMatrix *w;
+        float *y; // count × w->rows
+    };
+    // y = x · Wᵀ for several matrices of the same input width, in one parallel run.
+    void linear(std::initializer_list<Product> products, const float *x, int count);
+    void attention(int layer, int start, int count);
+    void headLogits(const float *x, float *logits);
+
+    const Qwen3Model &m_model;
+    ThreadPool &m_pool;
+    const Kernels::Set &m_kernels;
+    KVCache m_cache;
+    std::vector<int> m_tokens;
+    std::vector<double> m_invFrequency;
+    // scratch
+    struct Block
+    {
+        const Product *product;
+        int begin;
+        int end;
+    };
+    std::vector<Block> m_blocks;
+    std::vector<float> m_x, m_normed, m_q, m_k, m_v, m_attn, m_gate, m_up, m_prepared, m_sums, m_permuted;
+};

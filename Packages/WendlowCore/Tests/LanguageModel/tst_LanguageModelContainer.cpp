@@ -1,0 +1,163 @@
+#include "LanguageModelContainer.h"
+#include "LanguageModelError.h"
+#include "Qwen3Model.h"
+#include "TinyModel.h"
+#include "Tokenizer.h"
+
+#include "TestEnvironment.h"
+
+#include <QtTest>
+
+namespace {
+
+std::unique_ptr<LanguageModelContainer> loadTiny(int threads = 0)
+{
+    LanguageModelContainer::Options options;
+    options.threads = threads;
+    options.chatTemplateGitBlob = TinyModel::chatTemplateBlob();
+    return LanguageModelContainer::load(TinyModel::folder(), options);
+}
+
+GenerationSettings limit(int maxTokens, int chunk = 128)
+{
+    GenerationSettings settings;
+    settings.maxTokens = maxTokens;
+    settings.prefillChunkSize = chunk;
+    return settings;
+}
+
+ChatRequest request(const QString &user)
+{
+    ChatRequest r;
+    r.systemInstruction = QStringLiteral("Clean the text.");
+    r.examples = {{ChatMessage::Role::User, QStringLiteral("<dictation>\num hi\n</dictation>")},
+                  {ChatMessage::Role::Assistant, QStringLiteral("Hi.")}};
+    r.userMessage = user;
+    r.settings = limit(8);
+    return r;
+}
+
+} // namespace
+
+class tst_LanguageModelContainer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<LanguageModelContainer> m_container;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_container = loadTiny();
+        QCOMPARE(m_container->stopIds(), (QList<int>{276, 278}));
+        QCOMPARE(m_container->tokenizer().idLimit(), TinyModel::tokenCount());
+    }
+
+    void greedyTokensMatchTheReference_data()
+    {
+        QTest::addColumn<int>("prompt");
+        QTest::newRow("six tokens, runs to the limit") << 0;
+        QTest::newRow("forty tokens, runs to the limit") << 1;
+        QTest::newRow("one token, stops at <|im_end|>") << 2;
+    }
+
+    void greedyTokensMatchTheReference()
+    {
+        QFETCH(int, prompt);
+        const TinyModel::Prompt p = TinyModel::prompts()[prompt];
+        std::vector<int> expected = p.greedy;
+        const bool stopped = !expected.empty() && m_container->stopIds().contains(expected.back());
+        if (stopped)
+            expected.pop_back(); // the stop token ends the reply and is not part of it
+        m_container->clearPrefixCache();
+        const std::vector<int> reply = m_container->generate(p.ids, 0, limit(12));
+        QCOMPARE(reply, expected);
+        // In the reference, ids without a token would have won several of these steps.
+        for (const int id : reply)
+            QVERIFY(m_container->tokenizer().hasToken(id));
+    }
+
+    void tokenLimitEndsTheReply()
+    {
+        const TinyModel::Prompt p = TinyModel::prompts()[1];
+        QCOMPARE(m_container->generate(p.ids, 0, limit(3)).size(), size_t(3));
+        QCOMPARE(m_container->generate(p.ids, 0, limit(0)).size(), size_t(0));
+    }
+
+    void prefixCacheHitEqualsNoCache_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("whole prefill") << 128;
+        QTest::newRow("chunks of five") << 5;
+    }
+
+    void prefixCacheHitEqualsNoCache()
+    {
+        QFETCH(int, chunk);
+        const std::vector<int> base = TinyModel::prompts()[1].ids;
+        const std::vector<int> prefix(base.begin(), base.begin() + 25);
+        std::vector<int> first = prefix, second = prefix;
+        first.insert(first.end(), {10, 11, 12});
+        second.insert(second.end(), {200, 201, 202, 203, 204});
+
+        m_container->clearPrefixCache();
+        const int hits = m_container->prefixCacheHits();
+        const std::vector<int> firstReply = m_container->generate(first, 25, limit(10, chunk));
+        QCOMPARE(m_container->prefixCacheHits(), hits);
+        const std::vector<int> secondReply = m_container->generate(second, 25, limit(10, chunk));
+        QCOMPARE(m_container->prefixCacheHits(), hits + 1);
+
+        const auto fresh = loadTiny();
+        QCOMPARE(secondReply, fresh->generate(second, 0, limit(10, chunk)));
+        QCOMPARE(firstReply, fresh->generate(first, 0, limit(10, chunk)));
+
+        // Another prefix does not hit, and replaces the kept one.
+        std::vector<int> other = second;
+        other[3] = 99;
+        m_container->generate(other, 25, limit(4, chunk));
+        QCOMPARE(m_container->prefixCacheHits(), hits + 1);
+        m_container->generate(other, 25, limit(4, chunk));
+        QCOMPARE(m_container->prefixCacheHits(), hits + 2);
+    }
+
+    void oneThreadEqualsAllThreads()
+    {
+        const auto single = loadTiny(1);
+        QCOMPARE(single->threads(), 1);
+        for (const TinyModel::Prompt &p : TinyModel::prompts())
+            QCOMPARE(single->generate(p.ids, 0, limit(12)), m_container->generate(p.ids, 0, limit(12)));
+    }
+
+    void chatRequestGivesTheDecodedReply()
+    {
+        const ChatRequest r = request(QStringLiteral("<dictation>\nso we meet at noon\n</dictation>"));
+        const ChatPrompt prompt(r.systemInstruction, r.examples, r.userMessage);
+        const QList<int> ids = *prompt.tokens(m_container->tokenizer());
+        const QList<int> prefix = *prompt.prefixTokens(m_container->tokenizer());
+        QVERIFY(prefix.size() < ids.size());
+
+        m_container->clearPrefixCache();
+        const int hits = m_container->prefixCacheHits();
+        const QString reply = m_container->respond(r);
+        const std::vector<int> expected = loadTiny()->generate(std::vector<int>(ids.begin(), ids.end()), 0, r.settings);
+        QCOMPARE(reply, m_container->tokenizer().decode(QList<int>(expected.begin(), expected.end())));
+
+        // The next request with the same instruction and examples reuses their state.
+        const ChatRequest next = request(QStringLiteral("<dictation>\nanother one\n</dictation>"));
+        m_container->respond(next);
+        QCOMPARE(m_container->prefixCacheHits(), hits + 1);
+        ChatRequest changed = next;
+        changed.systemInstruction += QStringLiteral(" Names: Acme.");
+        m_container->respond(changed);
+        QCOMPARE(m_container->prefixCacheHits(), hits + 1);
+    }
+
+    void emptyPromptIsAnError()
+    {
+        QVERIFY_THROWS_EXCEPTION(LanguageModelError, m_container->generate({}, 0, limit(4)));
+    }
+};
+
+WENDLOW_TEST_MAIN(tst_LanguageModelContainer)
+#include "tst_LanguageModelContainer.moc"

@@ -1,0 +1,265 @@
+// Speed of the language-model runtime on a random model of the real Qwen3-4B shape (MLX
+// 4-bit, about 2.3 GB, written to a temporary folder and removed afterwards):
+//   - prefill tokens per second: 70 new tokens after a cached 439-token prefix,
+//   - decode milliseconds per token after that prompt (the Time column),
+// at 1, 2 and all physical cores; and, for comparison, the time to read every weight once
+// (the memory floor of one decoded token) and the float32 GEMM rate of OpenBLAS.
+#include "Kernels.h"
+#include "Qwen3Model.h"
+#include "Qwen3Session.h"
+#include "ThreadPool.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <cblas.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int hidden = 2560, layers = 36, heads = 32, kvHeads = 8, headDim = 128, inter = 9728, vocab = 151936;
+constexpr int prefixTokens = 439, newTokens = 70;
+
+struct Entry
+{
+    const char *dtype;
+    std::vector<int64_t> shape;
+    uint64_t bytes;
+    int kind; // 0 packed weights, 1 scales, 2 biases, 3 norm
+};
+
+uint64_t splitmix(uint64_t &state)
+{
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+uint16_t bf16(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return static_cast<uint16_t>(bits >> 16);
+}
+
+void writeModel(const QString &folder)
+{
+    QJsonObject quantization{{"group_size", 64}, {"bits", 4}};
+    QJsonObject config{
+        {"architectures", QJsonArray{"Qwen3ForCausalLM"}}, {"model_type", "qwen3"}, {"hidden_act", "silu"},
+        {"hidden_size", hidden}, {"num_hidden_layers", layers}, {"num_attention_heads", heads},
+        {"num_key_value_heads", kvHeads}, {"head_dim", headDim}, {"intermediate_size", inter},
+        {"vocab_size", vocab}, {"max_position_embeddings", 262144}, {"rope_theta", 5000000},
+        {"rms_norm_eps", 1e-6}, {"tie_word_embeddings", true}, {"attention_bias", false},
+        {"eos_token_id", 151645}, {"quantization", quantization}};
+    QFile configFile(QDir(folder).filePath("config.json"));
+    configFile.open(QIODevice::WriteOnly);
+    configFile.write(QJsonDocument(config).toJson());
+
+    std::map<QString, Entry> entries;
+    const auto linear = [&](const QString &path, int rows, int cols) {
+        entries[path + ".weight"] = {"U32", {rows, cols / 8}, uint64_t(rows) * cols / 2, 0};
+        entries[path + ".scales"] = {"BF16", {rows, cols / 64}, uint64_t(rows) * cols / 64 * 2, 1};
+        entries[path + ".biases"] = {"BF16", {rows, cols / 64}, uint64_t(rows) * cols / 64 * 2, 2};
+    };
+    const auto norm = [&](const QString &name, int size) { entries[name] = {"BF16", {size}, uint64_t(size) * 2, 3}; };
+    linear("model.embed_tokens", vocab, hidden);
+    for (int i = 0; i < layers; ++i) {
+        const QString p = QStringLiteral("model.layers.%1.").arg(i);
+        norm(p + "input_layernorm.weight", hidden);
+        norm(p + "post_attention_layernorm.weight", hidden);
+        norm(p + "self_attn.q_norm.weight", headDim);
+        norm(p + "self_attn.k_norm.weight", headDim);
+        linear(p + "self_attn.q_proj", heads * headDim, hidden);
+        linear(p + "self_attn.k_proj", kvHeads * headDim, hidden);
+        linear(p + "self_attn.v_proj", kvHeads * headDim, hidden);
+        linear(p + "self_attn.o_proj", hidden, heads * headDim);
+        linear(p + "mlp.gate_proj", inter, hidden);
+        linear(p + "mlp.up_proj", inter, hidden);
+        linear(p + "mlp.down_proj", hidden, inter);
+    }
+    norm("model.norm.weight", hidden);
+
+    QJsonObject header;
+    uint64_t offset = 0;
+    for (const auto &[name, e] : entries) {
+        QJsonArray shape;
+        for (const int64_t d : e.shape)
+            shape.append(qint64(d));
+        header[name] = QJsonObject{{"dtype", e.dtype}, {"shape", shape},
+                                   {"data_offsets", QJsonArray{qint64(offset), qint64(offset + e.bytes)}}};
+        offset += e.bytes;
+    }
+    QByteArray json = QJsonDocument(header).toJson(QJsonDocument::Compact);
+    if (json.size() % 2 == 0)
+        json.append(' ');
+    QFile file(QDir(folder).filePath("model.safetensors"));
+    file.open(QIODevice::WriteOnly);
+    QByteArray length(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        length[i] = char((uint64_t(json.size()) >> (8 * i)) & 0xFF);
+    file.write(length);
+    file.write(json);
+    uint64_t state = 42;
+    std::vector<unsigned char> buffer;
+    for (const auto &[name, e] : entries) {
+        buffer.resize(e.bytes);
+        if (e.kind == 0) {
+            for (uint64_t i = 0; i + 8 <= e.bytes; i += 8) {
+                const uint64_t r = splitmix(state);
+                std::memcpy(buffer.data() + i, &r, 8);
+            }
+        } else {
+            // Weights scale · q + bias with q in 0..15 centred on zero: bias = -7.5 · scale.
+            const float scale = e.kind == 3 ? 1.0f : 0.02f / 7.5f;
+            const uint16_t value = bf16(e.kind == 2 ? -7.5f * scale : scale);
+            for (uint64_t i = 0; i < e.bytes; i += 2)
+                std::memcpy(buffer.data() + i, &value, 2);
+        }
+        file.write(reinterpret_cast<const char *>(buffer.data()), qint64(e.bytes));
+    }
+}
+
+struct Fixture
+{
+    QTemporaryDir dir{QDir::tempPath() + "/wendlow-bench-XXXXXX"};
+    std::unique_ptr<Qwen3Model> model;
+    std::unique_ptr<ThreadPool> pool;
+    std::unique_ptr<Qwen3Session> session;
+    std::vector<int> prompt;
+
+    Fixture()
+    {
+        writeModel(dir.path());
+        model = Qwen3Model::load(dir.path());
+        pool = std::make_unique<ThreadPool>(ThreadPool::physicalCores());
+        session = std::make_unique<Qwen3Session>(*model, *pool);
+        for (int i = 0; i < prefixTokens + newTokens; ++i)
+            prompt.push_back((i * 7919) % 151000);
+        session->append(std::vector<int>(prompt.begin(), prompt.begin() + prefixTokens));
+    }
+
+    static Fixture &shared()
+    {
+        static Fixture fixture;
+        return fixture;
+    }
+};
+
+int threadsFor(int arg)
+{
+    return arg == 0 ? ThreadPool::physicalCores() : arg;
+}
+
+void BM_Prefill70AfterCachedPrefix(benchmark::State &state)
+{
+    Fixture &f = Fixture::shared();
+    f.pool->setThreads(threadsFor(int(state.range(0))));
+    const std::vector<int> rest(f.prompt.begin() + prefixTokens, f.prompt.end());
+    for (auto _ : state) {
+        f.session->truncate(prefixTokens);
+        benchmark::DoNotOptimize(f.session->append(rest));
+    }
+    state.counters["threads"] = f.pool->threads();
+    state.counters["tokens/s"] = benchmark::Counter(double(newTokens) * state.iterations(), benchmark::Counter::kIsRate);
+    f.pool->setThreads(ThreadPool::physicalCores());
+}
+
+void BM_DecodeOneToken(benchmark::State &state)
+{
+    Fixture &f = Fixture::shared();
+    f.pool->setThreads(threadsFor(int(state.range(0))));
+    f.session->truncate(prefixTokens);
+    f.session->append(std::vector<int>(f.prompt.begin() + prefixTokens, f.prompt.end()));
+    const int length = f.session->length();
+    for (auto _ : state) {
+        f.session->truncate(length);
+        benchmark::DoNotOptimize(f.session->append({1234}));
+    }
+    state.counters["threads"] = f.pool->threads();
+    f.pool->setThreads(ThreadPool::physicalCores());
+}
+
+// Reads every byte of the weights once: the floor of one decoded token.
+void BM_ReadAllWeightsOnce(benchmark::State &state)
+{
+    Fixture &f = Fixture::shared();
+    std::vector<const QuantizedMatrix *> matrices{&f.model->embedding()};
+    for (const auto &layer : f.model->layers())
+        for (const QuantizedMatrix *m : {&layer.q, &layer.k, &layer.v, &layer.o, &layer.gate, &layer.up, &layer.down})
+            matrices.push_back(m);
+    std::atomic<uint64_t> sink{0};
+    const std::function<void(int)> task = [&](int t) {
+        // Each task reads 64 rows of one matrix: packed nibbles, scales and biases.
+        int index = t;
+        for (const QuantizedMatrix *m : matrices) {
+            const int tasks = (m->rows + 63) / 64;
+            if (index >= tasks) {
+                index -= tasks;
+                continue;
+            }
+            const int begin = index * 64, end = std::min(m->rows, begin + 64);
+            uint64_t acc = 0;
+            const size_t rowBytes = m->cols / 2, groupBytes = m->groups() * 2;
+            const unsigned char *p = m->rowPacked(begin);
+            for (size_t i = 0; i + 8 <= rowBytes * (end - begin); i += 8) {
+                uint64_t v;
+                std::memcpy(&v, p + i, 8);
+                acc ^= v;
+            }
+            for (size_t i = 0; i + 8 <= groupBytes * (end - begin); i += 8) {
+                uint64_t a, b;
+                std::memcpy(&a, m->scales + begin * groupBytes + i, 8);
+                std::memcpy(&b, m->biases + begin * groupBytes + i, 8);
+                acc ^= a ^ b;
+            }
+            sink.fetch_xor(acc, std::memory_order_relaxed);
+            return;
+        }
+    };
+    int tasks = 0;
+    for (const QuantizedMatrix *m : matrices)
+        tasks += (m->rows + 63) / 64;
+    f.pool->setThreads(threadsFor(int(state.range(0))));
+    for (auto _ : state)
+        f.pool->run(tasks, task);
+    f.pool->setThreads(ThreadPool::physicalCores());
+    benchmark::DoNotOptimize(sink.load());
+    state.counters["threads"] = threadsFor(int(state.range(0)));
+    state.counters["GB"] = double(f.model->weightBytes()) / 1e9;
+    state.counters["GB/s"] = benchmark::Counter(double(f.model->weightBytes()) * state.iterations() / 1e9,
+                                                benchmark::Counter::kIsRate);
+}
+
+// OpenBLAS float32 GEMM over all its threads, in the shape of one prefill projection.
+void BM_OpenBlasSgemm(benchmark::State &state)
+{
+    const int m = int(state.range(0)), n = int(state.range(1)), k = int(state.range(2));
+    std::vector<float> a(size_t(m) * k, 0.5f), b(size_t(n) * k, 0.25f), c(size_t(m) * n);
+    openblas_set_num_threads(ThreadPool::physicalCores());
+    for (auto _ : state)
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(), k, 0.0f, c.data(), n);
+    openblas_set_num_threads(1);
+    state.counters["GFLOP/s"] = benchmark::Counter(2.0 * m * n * k * state.iterations() / 1e9, benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenBlasSgemm)->Args({70, 9728, 2560})->Args({2048, 2048, 2048})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAllWeightsOnce)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DecodeOneToken)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Prefill70AfterCachedPrefix)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,149 @@
+// Decoding throughput of audio and video files (seconds of audio per second of decoding) and
+// the peak memory of decoding a two-hour file piece by piece, as the file queue does.
+// The media files are made once with ffmpeg beside the benchmark executable.
+
+#include "AudioFileLoader.h"
+#include "AudioFileReader.h"
+#include "FFmpegAudioDecoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QUrl>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+QString mediaFolder()
+{
+    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
+                           + QStringLiteral("/bench-media");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// A file of speech-band noise and tones, made once; empty when ffmpeg failed.
+QString media(const QString &name, int seconds, bool video)
+{
+    const QString path = mediaFolder() + QLatin1Char('/') + name;
+    if (QFileInfo(path).size() > 0)
+        return path;
+    const QString audio = QStringLiteral("anoisesrc=color=pink:sample_rate=44100:amplitude=0.3:"
+                                         "duration=%1")
+                              .arg(seconds);
+    QStringList arguments{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    if (video)
+        arguments += {"-f", "lavfi", "-i",
+                      QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(seconds)};
+    arguments += {"-f", "lavfi", "-i", audio, "-ac", "2"};
+    if (video)
+        arguments += {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", "-b:a", "128k",
+                      "-shortest"};
+    else if (name.endsWith(QLatin1String(".m4a")))
+        arguments += {"-c:a", "aac", "-b:a", "96k"};
+    else
+        arguments += {"-c:a", "libmp3lame", "-b:a", "128k"};
+    const QString partial = mediaFolder() + QStringLiteral("/partial-") + name;
+    arguments += partial;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "%s\n", ffmpeg.readAllStandardError().constData());
+        return {};
+    }
+    QFile::rename(partial, path);
+    return path;
+}
+
+std::size_t decodeInPieces(const QString &path, int *pieces = nullptr)
+{
+    AudioFileReader reader(std::make_unique<FFmpegAudioDecoder>(path));
+    std::size_t samples = 0;
+    for (;;) {
+        const AudioPieces::Piece piece = reader.next();
+        samples += piece.audio.samples.size();
+        if (pieces)
+            ++*pieces;
+        if (piece.last)
+            return samples;
+    }
+}
+
+long statusKilobytes(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    }
+    return -1;
+}
+
+void throughput(benchmark::State &state, const char *name, bool video)
+{
+    const QString path = media(QString::fromLatin1(name), 600, video);
+    if (path.isEmpty()) {
+        state.SkipWithError("ffmpeg could not make the file");
+        return;
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        const std::size_t samples = decodeInPieces(path);
+        benchmark::DoNotOptimize(samples);
+        seconds += double(samples) / 16000.0;
+    }
+    state.counters["audio_seconds_per_second"] =
+        benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+}
+
+void BM_Decode10MinuteMp3(benchmark::State &state)
+{
+    throughput(state, "ten-minutes.mp3", false);
+}
+
+void BM_Decode10MinuteMp4(benchmark::State &state)
+{
+    throughput(state, "ten-minutes.mp4", true);
+}
+
+// Peak resident memory while a two-hour file is decoded piece by piece. Decoded whole, its
+// samples alone would take 7200 s × 64000 bytes = 461 MB.
+void BM_PeakMemoryTwoHourFile(benchmark::State &state)
+{
+    const QString path = media(QStringLiteral("two-hours.m4a"), 7200, false);
+    if (path.isEmpty()) {
+        state.SkipWithError("ffmpeg could not make the file");
+        return;
+    }
+    for (auto _ : state) {
+        // Resets the peak so that only this decode counts.
+        if (FILE *refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs);
+            std::fclose(refs);
+        }
+        const long before = statusKilobytes("VmRSS");
+        int pieces = 0;
+        const std::size_t samples = decodeInPieces(path, &pieces);
+        const long peak = statusKilobytes("VmHWM");
+        state.counters["audio_hours"] = double(samples) / 16000.0 / 3600.0;
+        state.counters["pieces"] = pieces;
+        state.counters["peak_growth_MB"] = double(peak - before) / 1024.0;
+        state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Decode10MinuteMp3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Decode10MinuteMp4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PeakMemoryTwoHourFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();
