@@ -7,6 +7,7 @@
 #include "DictationSession.h"
 #include "ExactFix.h"
 #include "FileTranscriptionQueue.h"
+#include "Indicator.h"
 #include "Inserter.h"
 #include "KeepHistory.h"
 #include "LastNotice.h"
@@ -18,6 +19,7 @@
 #include "Notice.h"
 #include "NoticeView.h"
 #include "ShowSettingsRequest.h"
+#include "StartTiming.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -76,14 +78,20 @@ private:
     // Lets the microphone record for a while: a recording needs half a second to be kept.
     static void record() { QTest::qWait(900); }
 
+    static bool indicatorShown() { return Indicator::panel() && Indicator::panel()->isVisible(); }
+
     // A whole dictation from start to idle.
     void dictate()
     {
         QVERIFY(listen());
+        QTRY_COMPARE(Indicator::model().state(), Indicator::State::listening);
+        QVERIFY(indicatorShown());
         record();
         m_session->stop();
         QCOMPARE(m_session->phase(), Phase::transcribing);
+        QCOMPARE(Indicator::model().state(), Indicator::State::typing);
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
+        QVERIFY(!indicatorShown());
     }
 
 private Q_SLOTS:
@@ -150,6 +158,7 @@ private Q_SLOTS:
         m_session->start(StartedBy::toggle);
         QTRY_COMPARE_WITH_TIMEOUT(noticeText(), notice, longWait);
         QCOMPARE(m_session->phase(), Phase::idle);
+        QVERIFY(!indicatorShown());
         QCOMPARE(Notice::current()->actionButton()->text(), action);
         if (action.startsWith(u"Show"))
             Notice::current()->actionButton()->click();
@@ -333,8 +342,10 @@ private Q_SLOTS:
         record();
         m_session->stop();
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::cleaning, longWait);
+        QCOMPARE(Indicator::model().state(), Indicator::State::cleanup);
         m_session->cancel();
         QCOMPARE(m_session->phase(), Phase::idle);
+        QVERIFY(!indicatorShown());
         Notice::show(u"after the cancel"_qs);
         fake->release();
         QTRY_COMPARE_WITH_TIMEOUT(records(DictationStatus::cancelled).size(), 1, longWait);
@@ -373,6 +384,11 @@ private Q_SLOTS:
             m_session->cancel();
             QCOMPARE(m_session->phase(), Phase::idle);
         }
+        // The stale starts play no tone and show no listening indicator.
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().lastStart().has_value(), longWait);
+        QTest::qWait(100);
+        QCOMPARE(StartTiming::toneDelay(), std::nullopt);
+        QVERIFY(!indicatorShown());
         m_session->start(StartedBy::holdToTalk);
         QCOMPARE(m_session->startedBy(), StartedBy::holdToTalk);
         m_session->holdToTalkEnded();
