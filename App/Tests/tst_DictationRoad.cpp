@@ -20,6 +20,7 @@
 #include "TestInputDevice.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -69,16 +70,29 @@ class TestDictationRoad : public QObject
     }
 
     // Double tap, and wait until the microphone runs and has recorded a second.
+    // The start tone is short: the sound server is asked for our streams all along the start,
+    // so a tone that has already ended is still seen.
     bool startByHotkey()
     {
+        m_toneSeen = false;
+        const auto watching = [&](auto condition) {
+            return [&, condition] {
+                m_toneSeen = m_toneSeen || ourSinkInputs() > 0;
+                return condition();
+            };
+        };
         doubleTapAlt();
-        if (!QTest::qWaitFor([&] { return m_session->phase() == DictationSession::Phase::listening; }, longWait))
+        if (!QTest::qWaitFor(watching([&] { return m_session->phase() == DictationSession::Phase::listening; }), longWait))
             return false;
-        if (!QTest::qWaitFor([&] { return m_session->recorder().lastStart().has_value(); }, longWait))
+        if (!QTest::qWaitFor(watching([&] { return m_session->recorder().lastStart().has_value(); }), longWait))
             return false;
-        QTest::qWait(1000);
+        QElapsedTimer recorded;
+        recorded.start();
+        QTest::qWaitFor(watching([&] { return recorded.elapsed() >= 1000; }), longWait);
         return true;
     }
+
+    bool m_toneSeen = false;
 
 private Q_SLOTS:
     void initTestCase()
@@ -102,6 +116,10 @@ private Q_SLOTS:
 
     void init()
     {
+        // A test that failed half-way leaves no dictation running for the next one.
+        if (m_session->phase() != DictationSession::Phase::idle)
+            m_session->cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), DictationSession::Phase::idle, longWait);
         SpeechModel::setChosen(SpeechModel::parakeetV3);
         QVERIFY(m_target->set("line", QString()));
         QVERIFY(m_target->focus("line"));
@@ -120,7 +138,7 @@ private Q_SLOTS:
     void hotkeyToPastedText()
     {
         QVERIFY(startByHotkey());
-        QTRY_VERIFY_WITH_TIMEOUT(ourSinkInputs() > 0, longWait); // the start tone
+        QVERIFY(m_toneSeen); // the start tone
         doubleTapAlt();
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), DictationSession::Phase::idle, longWait);
         const auto typed = records(DictationStatus::typed);

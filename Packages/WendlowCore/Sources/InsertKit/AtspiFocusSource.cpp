@@ -329,10 +329,14 @@ FocusedElement AtspiFocusSource::Worker::describe(AtspiAccessible *element)
             result.selectionBounds = rectFrom(atspi_text_get_range_extents(
                 text, start, start + length, ATSPI_COORD_TYPE_SCREEN, error.out()));
         if (start > 0) {
-            gchar *before = atspi_text_get_text(text, start - 1, start, error.out());
-            if (!error && before && before[0])
-                result.characterBefore = QString::fromUtf8(before);
-            g_free(before);
+            // GTK's text views now and then answer this one call with nothing while the rest of
+            // the reading is fine: ask a second time before giving up.
+            for (int attempt = 0; attempt < 2 && !result.characterBefore; ++attempt) {
+                gchar *before = atspi_text_get_text(text, start - 1, start, error.out());
+                if (!error && before && before[0])
+                    result.characterBefore = QString::fromUtf8(before);
+                g_free(before);
+            }
             result.characterBeforeBounds = rectFrom(
                 atspi_text_get_character_extents(text, start - 1, ATSPI_COORD_TYPE_SCREEN, error.out()));
             if (error)

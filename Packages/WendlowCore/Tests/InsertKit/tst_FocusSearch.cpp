@@ -37,7 +37,9 @@ private Q_SLOTS:
 
         // Tracking starts only now (the first reading starts it), after the focus event.
         const FocusedElement element = DesktopTest::readUntil([&](const FocusedElement &e) {
-            return e.present && e.processId == program.processId() && e.selectionStart == 7;
+            // Each reading asks several things; on a busy machine one answer can time out.
+            return e.present && e.processId == program.processId() && e.selectionStart == 7
+                   && e.characterBefore.has_value();
         });
         QVERIFY2(element.present && element.processId == program.processId(),
                  qPrintable(DesktopTest::describe(element)));

@@ -117,11 +117,12 @@ private Q_SLOTS:
             DesktopTest::waitFor(future);
             return future.result();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(read(FinalPeriod::focusedField()), field, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(read(FocusedTextTarget::current()), FocusedTextTarget(target), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(read(Spacing::characterBeforeCursor()).value_or(QString()), before, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(read(TypingSpot::current()).value_or(TypingSpot{QRectF(), TypingSpot::Kind(-1)}).kind,
-                                  spot, 30000);
+        // Each check is one reading compared once, so a reading is never taken twice.
+        QTRY_VERIFY_WITH_TIMEOUT(read(FinalPeriod::focusedField()) == field, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(FocusedTextTarget::current()) == FocusedTextTarget(target), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(Spacing::characterBeforeCursor()).value_or(QString()) == before, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            read(TypingSpot::current()).value_or(TypingSpot{QRectF(), TypingSpot::Kind(-1)}).kind == spot, 30000);
     }
 
     void readingsWaitNotForAnUnansweringApplication()
