@@ -16,6 +16,7 @@
 #include "Notice.h"
 #include "NoticeView.h"
 #include "TargetProgram.h"
+#include "SoundServerStreams.h"
 #include "TestEnvironment.h"
 #include "TestInputDevice.h"
 
@@ -28,16 +29,6 @@
 namespace {
 
 constexpr int longWait = 20000;
-
-// Playback streams of this process on the sound server.
-int ourSinkInputs()
-{
-    QProcess pactl;
-    pactl.start(u"pactl"_qs, {u"list"_qs, u"sink-inputs"_qs});
-    pactl.waitForFinished(5000);
-    const QString out = QString::fromUtf8(pactl.readAllStandardOutput());
-    return out.count(u"application.process.id = \"%1\""_qs.arg(QCoreApplication::applicationPid()));
-}
 
 } // namespace
 

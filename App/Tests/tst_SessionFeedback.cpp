@@ -1,6 +1,7 @@
 #include "Defaults.h"
 #include "LastDictation.h"
 #include "SoundStyle.h"
+#include "SoundServerStreams.h"
 #include "TestEnvironment.h"
 #include "Tones.h"
 
@@ -25,16 +26,6 @@ void store(const char *key, const QString &value)
         Defaults::shared().remove(QString::fromLatin1(key));
     else
         Defaults::shared().setString(QString::fromLatin1(key), value);
-}
-
-// Playback streams of this process on the sound server.
-int ourSinkInputs()
-{
-    QProcess pactl;
-    pactl.start(u"pactl"_qs, {u"list"_qs, u"sink-inputs"_qs});
-    pactl.waitForFinished(5000);
-    const QString out = QString::fromUtf8(pactl.readAllStandardOutput());
-    return out.count(u"application.process.id = \"%1\""_qs.arg(QCoreApplication::applicationPid()));
 }
 
 } // namespace
