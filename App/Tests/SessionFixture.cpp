@@ -89,3 +89,13 @@ void FakeCleanup::release()
     if (auto pending = std::exchange(m_pending, {}))
         pending();
 }
+
+QList<Dictation *> SessionFixture::records(DictationStatus status)
+{
+    QList<Dictation *> found;
+    for (Dictation *record : m_container->mainContext().fetch<Dictation>().value_or(QList<Dictation *>{})) {
+        if (record->status() == status)
+            found.append(record);
+    }
+    return found;
+}

@@ -33,6 +33,8 @@ public:
     std::optional<qint64> freeSpace;
 
     ModelContainer &container() { return *m_container; }
+    // The stored history records of one status.
+    QList<Dictation *> records(DictationStatus status);
     QString folderOf(SpeechModel model) const;
     bool installed(SpeechModel model) const;
     void uninstall(SpeechModel model);

@@ -45,14 +45,7 @@ class TestDictationRoad : public QObject
 
     ModelContext &context() { return m_fixture->container().mainContext(); }
 
-    QList<Dictation *> records(DictationStatus status)
-    {
-        QList<Dictation *> found;
-        for (Dictation *record : context().fetch<Dictation>().value_or(QList<Dictation *>{}))
-            if (record->status() == status)
-                found.append(record);
-        return found;
-    }
+    QList<Dictation *> records(DictationStatus status) { return m_fixture->records(status); }
 
     void doubleTapAlt()
     {

@@ -55,14 +55,7 @@ private:
 
     ModelContext &context() { return m_fixture->container().mainContext(); }
 
-    QList<Dictation *> records(DictationStatus status)
-    {
-        QList<Dictation *> found;
-        for (Dictation *record : context().fetch<Dictation>().value_or(QList<Dictation *>{}))
-            if (record->status() == status)
-                found.append(record);
-        return found;
-    }
+    QList<Dictation *> records(DictationStatus status) { return m_fixture->records(status); }
 
     // Starts a dictation and waits until the microphone runs.
     bool listen()
