@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #define WENDLOW_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")))
@@ -54,21 +55,6 @@ WENDLOW_AVX512 void prepareAvx512(const float *x, int cols, float *prepared, flo
     }
 }
 
-WENDLOW_AVX512 inline __m512 pairDot(__m512i words, const float *x)
-{
-#define nibble(mask) _mm512_cvtepi32_ps(_mm512_and_si512(words, _mm512_set1_epi32(mask)))
-    __m512 d0 = _mm512_mul_ps(nibble(0xF), _mm512_loadu_ps(x));
-    __m512 d1 = _mm512_mul_ps(nibble(0xF0), _mm512_loadu_ps(x + 16));
-    d0 = _mm512_fmadd_ps(nibble(0xF00), _mm512_loadu_ps(x + 32), d0);
-    d1 = _mm512_fmadd_ps(nibble(0xF000), _mm512_loadu_ps(x + 48), d1);
-    d0 = _mm512_fmadd_ps(nibble(0xF0000), _mm512_loadu_ps(x + 64), d0);
-    d1 = _mm512_fmadd_ps(nibble(0xF00000), _mm512_loadu_ps(x + 80), d1);
-    d0 = _mm512_fmadd_ps(nibble(0xF000000), _mm512_loadu_ps(x + 96), d0);
-    d1 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(words, 28)), _mm512_loadu_ps(x + 112), d1);
-    return _mm512_add_ps(d0, d1);
-#undef nibble
-}
-
 WENDLOW_AVX512 inline __m256 groupDot(__m256i words, const float *x)
 {
 #define nibble(mask) _mm256_cvtepi32_ps(_mm256_and_si256(words, _mm256_set1_epi32(mask)))
@@ -107,95 +93,108 @@ WENDLOW_AVX512 inline __m512 bf16x16(const unsigned char *p, int count)
     return _mm512_castsi512_ps(_mm512_slli_epi32(_mm512_cvtepu16_epi32(bits), 16));
 }
 
-// For one row: the scales laid out per pair of groups (eight lanes each), and the bias term
-// Σ_g bias_g · groupSum_g.
-WENDLOW_AVX512 float rowScalesAndBias(const QuantizedMatrix &w, int r, const float *groupSums, float *pairScales)
+// Σ_g bias_g · groupSum_g of one row.
+WENDLOW_AVX512 float rowBias(const QuantizedMatrix &w, int r, const float *groupSums)
 {
     const int groups = w.groups();
-    const size_t base = static_cast<size_t>(r) * groups * 2;
+    const unsigned char *biases = w.biases + static_cast<size_t>(r) * groups * 2;
     __m512 bias = _mm512_setzero_ps();
     for (int c = 0; c < groups; c += 16) {
         const int count = std::min(16, groups - c);
         const __mmask16 mask = count >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
-        bias = _mm512_fmadd_ps(bf16x16(w.biases + base + 2 * c, count), _mm512_maskz_loadu_ps(mask, groupSums + c), bias);
-        const __m512 scales = bf16x16(w.scales + base + 2 * c, count);
-        for (int q = 0; 2 * q + 1 < count; ++q) {
-            const __m512i index = _mm512_set_epi32(2 * q + 1, 2 * q + 1, 2 * q + 1, 2 * q + 1, 2 * q + 1, 2 * q + 1,
-                                                   2 * q + 1, 2 * q + 1, 2 * q, 2 * q, 2 * q, 2 * q, 2 * q, 2 * q,
-                                                   2 * q, 2 * q);
-            _mm512_storeu_ps(pairScales + (c / 2 + q) * 16, _mm512_permutexvar_ps(index, scales));
-        }
+        bias = _mm512_fmadd_ps(bf16x16(biases + 2 * c, count), _mm512_maskz_loadu_ps(mask, groupSums + c), bias);
     }
     return _mm512_reduce_add_ps(bias);
 }
 
+// The scales of groups 2q and 2q + 1 as floats in lanes 0–7 and 8–15: the two bfloat16 values
+// become the high halves of their lanes, the low halves stay zero.
+WENDLOW_AVX512 inline __m512 pairScales(const unsigned char *scales, int q)
+{
+    uint32_t two;
+    std::memcpy(&two, scales + 4 * q, 4);
+    const __m512i index = _mm512_set_epi32(1 << 16, 1 << 16, 1 << 16, 1 << 16, 1 << 16, 1 << 16, 1 << 16, 1 << 16,
+                                           0, 0, 0, 0, 0, 0, 0, 0);
+    return _mm512_castsi512_ps(
+        _mm512_maskz_permutexvar_epi16(0xAAAAAAAAu, index, _mm512_set1_epi32(static_cast<int>(two))));
+}
+
+WENDLOW_AVX512 inline void prefetchBytes(const unsigned char *begin, size_t bytes)
+{
+    for (size_t i = 0; i < bytes; i += 64)
+        _mm_prefetch(reinterpret_cast<const char *>(begin + i), _MM_HINT_T0);
+}
+
+#define WENDLOW_UNROLL _Pragma("GCC unroll 8")
 #define WENDLOW_NIBBLE(words, mask) _mm512_cvtepi32_ps(_mm512_and_si512(words, _mm512_set1_epi32(mask)))
+
+// Rows r .. r + R - 1 at once, so each prepared input is loaded once for R rows. While it works,
+// the rows `ahead` further on are fetched into the cache: the hardware prefetcher alone does not
+// follow the jump from one block of rows to the next.
+template<int R>
+WENDLOW_AVX512 inline void rowBlock(const QuantizedMatrix &w, const float *prepared, const float *groupSums, float *out,
+                                    int r, int ahead)
+{
+    const int groups = w.groups();
+    const int pairs = groups / 2;
+    const size_t rowBytes = static_cast<size_t>(w.cols) / 2;
+    const size_t scaleBytes = static_cast<size_t>(groups) * 2;
+    const unsigned char *p[R], *s[R];
+    WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
+        p[k] = w.rowPacked(r + k);
+        s[k] = w.scales + (r + k) * scaleBytes;
+    }
+    const unsigned char *next = ahead ? w.rowPacked(r + ahead) : nullptr;
+    if (next) {
+        prefetchBytes(w.scales + (r + ahead) * scaleBytes, R * scaleBytes);
+        prefetchBytes(w.biases + (r + ahead) * scaleBytes, R * scaleBytes);
+    }
+    __m512 acc[R];
+    WENDLOW_UNROLL for (int k = 0; k < R; ++k)
+        acc[k] = _mm512_setzero_ps();
+    for (int q = 0; q < pairs; ++q) {
+        const float *x = prepared + q * 128;
+        __m512i words[R];
+        __m512 d[R];
+        WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
+            if (next)
+                _mm_prefetch(reinterpret_cast<const char *>(next + k * rowBytes + q * 64), _MM_HINT_T0);
+            words[k] = _mm512_loadu_si512(p[k] + q * 64);
+        }
+        __m512 xv = _mm512_loadu_ps(x);
+        WENDLOW_UNROLL for (int k = 0; k < R; ++k)
+            d[k] = _mm512_mul_ps(WENDLOW_NIBBLE(words[k], 0xF), xv);
+        int mask = 0xF0;
+        WENDLOW_UNROLL for (int i = 1; i < 7; ++i, mask <<= 4) {
+            xv = _mm512_loadu_ps(x + 16 * i);
+            WENDLOW_UNROLL for (int k = 0; k < R; ++k)
+                d[k] = _mm512_fmadd_ps(WENDLOW_NIBBLE(words[k], mask), xv, d[k]);
+        }
+        xv = _mm512_loadu_ps(x + 112);
+        WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
+            d[k] = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(words[k], 28)), xv, d[k]);
+            acc[k] = _mm512_fmadd_ps(pairScales(s[k], q), d[k], acc[k]);
+        }
+    }
+    WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
+        float value = _mm512_reduce_add_ps(acc[k]) + rowBias(w, r + k, groupSums);
+        if (groups % 2)
+            value += rowTail(w, r + k, prepared);
+        out[r + k] = value;
+    }
+}
 
 WENDLOW_AVX512 void matvecAvx512(const QuantizedMatrix &w, const float *prepared, const float *groupSums,
                                  float *out, int rowBegin, int rowEnd)
 {
-    const int groups = w.groups();
-    const int pairs = groups / 2;
-    thread_local std::vector<float> scaleBuffer;
-    scaleBuffer.resize(static_cast<size_t>(4) * (pairs + 8) * 16);
-    float *s[4];
-    for (int k = 0; k < 4; ++k)
-        s[k] = scaleBuffer.data() + static_cast<size_t>(k) * (pairs + 8) * 16;
+    // Fetching the next block of rows (which may belong to the next task) keeps memory busy
+    // while this block is multiplied.
+    constexpr int rows = 4;
     int r = rowBegin;
-    for (; r + 4 <= rowEnd; r += 4) {
-        float bias[4];
-        for (int k = 0; k < 4; ++k)
-            bias[k] = rowScalesAndBias(w, r + k, groupSums, s[k]);
-        const unsigned char *p0 = w.rowPacked(r), *p1 = w.rowPacked(r + 1), *p2 = w.rowPacked(r + 2),
-                            *p3 = w.rowPacked(r + 3);
-        __m512 acc0 = _mm512_setzero_ps(), acc1 = _mm512_setzero_ps(), acc2 = _mm512_setzero_ps(),
-               acc3 = _mm512_setzero_ps();
-        for (int q = 0; q < pairs; ++q) {
-            const float *x = prepared + q * 128;
-            const __m512i w0 = _mm512_loadu_si512(p0 + q * 64), w1 = _mm512_loadu_si512(p1 + q * 64),
-                          w2 = _mm512_loadu_si512(p2 + q * 64), w3 = _mm512_loadu_si512(p3 + q * 64);
-            __m512 xv = _mm512_loadu_ps(x);
-            __m512 d0 = _mm512_mul_ps(WENDLOW_NIBBLE(w0, 0xF), xv), d1 = _mm512_mul_ps(WENDLOW_NIBBLE(w1, 0xF), xv),
-                   d2 = _mm512_mul_ps(WENDLOW_NIBBLE(w2, 0xF), xv), d3 = _mm512_mul_ps(WENDLOW_NIBBLE(w3, 0xF), xv);
-            int mask = 0xF0;
-            for (int i = 1; i < 7; ++i, mask <<= 4) {
-                xv = _mm512_loadu_ps(x + 16 * i);
-                d0 = _mm512_fmadd_ps(WENDLOW_NIBBLE(w0, mask), xv, d0);
-                d1 = _mm512_fmadd_ps(WENDLOW_NIBBLE(w1, mask), xv, d1);
-                d2 = _mm512_fmadd_ps(WENDLOW_NIBBLE(w2, mask), xv, d2);
-                d3 = _mm512_fmadd_ps(WENDLOW_NIBBLE(w3, mask), xv, d3);
-            }
-            xv = _mm512_loadu_ps(x + 112);
-            d0 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(w0, 28)), xv, d0);
-            d1 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(w1, 28)), xv, d1);
-            d2 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(w2, 28)), xv, d2);
-            d3 = _mm512_fmadd_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(w3, 28)), xv, d3);
-            acc0 = _mm512_fmadd_ps(_mm512_loadu_ps(s[0] + q * 16), d0, acc0);
-            acc1 = _mm512_fmadd_ps(_mm512_loadu_ps(s[1] + q * 16), d1, acc1);
-            acc2 = _mm512_fmadd_ps(_mm512_loadu_ps(s[2] + q * 16), d2, acc2);
-            acc3 = _mm512_fmadd_ps(_mm512_loadu_ps(s[3] + q * 16), d3, acc3);
-        }
-        const __m512 accs[4] = {acc0, acc1, acc2, acc3};
-        for (int k = 0; k < 4; ++k) {
-            float value = _mm512_reduce_add_ps(accs[k]) + bias[k];
-            if (groups % 2)
-                value += rowTail(w, r + k, prepared);
-            out[r + k] = value;
-        }
-    }
-    for (; r < rowEnd; ++r) {
-        const float bias = rowScalesAndBias(w, r, groupSums, s[0]);
-        const unsigned char *p0 = w.rowPacked(r);
-        __m512 acc = _mm512_setzero_ps();
-        for (int q = 0; q < pairs; ++q) {
-            const __m512i words = _mm512_loadu_si512(p0 + q * 64);
-            acc = _mm512_fmadd_ps(_mm512_loadu_ps(s[0] + q * 16), pairDot(words, prepared + q * 128), acc);
-        }
-        float value = _mm512_reduce_add_ps(acc) + bias;
-        if (groups % 2)
-            value += rowTail(w, r, prepared);
-        out[r] = value;
-    }
+    for (; r + rows <= rowEnd; r += rows)
+        rowBlock<rows>(w, prepared, groupSums, out, r, r + 2 * rows <= w.rows ? rows : 0);
+    for (; r < rowEnd; ++r)
+        rowBlock<1>(w, prepared, groupSums, out, r, 0);
 }
 
 WENDLOW_AVX512 void dequantizeAvx512(const QuantizedMatrix &w, int rowBegin, int rowEnd, float *out)

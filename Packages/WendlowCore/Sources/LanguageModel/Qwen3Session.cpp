@@ -13,6 +13,7 @@ namespace {
 
 constexpr int matvecRowsPerTask = 64;
 constexpr int gemmRowsPerTile = 64;
+constexpr size_t elementsPerTask = 2048;
 
 void rmsNorm(const float *x, const float *weight, int n, double eps, float *out)
 {
@@ -24,14 +25,13 @@ void rmsNorm(const float *x, const float *weight, int n, double eps, float *out)
         out[i] = (x[i] * inverse) * weight[i];
 }
 
-// Rotate-half RoPE: element i pairs with i + d/2.
-void rope(float *x, int headDim, const double *invFrequency, int position)
+// Rotate-half RoPE: element i pairs with i + d/2; cosSin holds cos and sin of each pair's angle.
+void rope(float *x, int headDim, const float *cosSin)
 {
     const int half = headDim / 2;
     for (int i = 0; i < half; ++i) {
-        const double angle = position * invFrequency[i];
-        const float c = static_cast<float>(std::cos(angle));
-        const float s = static_cast<float>(std::sin(angle));
+        const float c = cosSin[2 * i];
+        const float s = cosSin[2 * i + 1];
         const float a = x[i];
         const float b = x[i + half];
         x[i] = a * c - b * s;
@@ -135,6 +135,8 @@ void Qwen3Session::linear(std::initializer_list<Product> products, const float *
     });
 }
 
+// One task per token and key/value head: each cached key and value is read once for all the
+// query heads that share it.
 void Qwen3Session::attention(int layer, int start, int count)
 {
     const ModelConfig &c = m_model.config();
@@ -142,30 +144,62 @@ void Qwen3Session::attention(int layer, int start, int count)
     const int group = c.heads / c.kvHeads;
     const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(hd)));
     const int qStride = c.heads * hd;
-    m_pool.run(count * c.heads, [&](int task) {
-        const int t = task / c.heads;
-        const int h = task % c.heads;
-        const int kvHead = h / group;
+    m_pool.run(count * c.kvHeads, [&](int task) {
+        const int t = task / c.kvHeads;
+        const int kvHead = task % c.kvHeads;
         const int positions = start + t + 1; // causal: this token and every one before it
         thread_local std::vector<float> scores;
-        scores.resize(positions);
-        const float *q = m_q.data() + static_cast<size_t>(t) * qStride + h * hd;
-        float maximum = -INFINITY;
+        scores.resize(static_cast<size_t>(group) * positions);
+        const float *q = m_q.data() + static_cast<size_t>(t) * qStride + kvHead * group * hd;
+        float *out = m_attn.data() + static_cast<size_t>(t) * qStride + kvHead * group * hd;
         for (int p = 0; p < positions; ++p) {
-            scores[p] = m_kernels.dot(q, m_cache.key(layer, kvHead, p), hd) * scale;
-            maximum = std::max(maximum, scores[p]);
+            const float *key = m_cache.key(layer, kvHead, p);
+            for (int g = 0; g < group; ++g)
+                scores[g * size_t(positions) + p] = m_kernels.dot(q + g * hd, key, hd) * scale;
         }
-        float total = 0;
+        thread_local std::vector<float> inverse;
+        inverse.resize(group);
+        float *inv = inverse.data();
+        for (int g = 0; g < group; ++g) {
+            float *row = scores.data() + g * size_t(positions);
+            const float maximum = *std::max_element(row, row + positions);
+            float total = 0;
+            for (int p = 0; p < positions; ++p) {
+                row[p] = std::exp(row[p] - maximum);
+                total += row[p];
+            }
+            inv[g] = 1.0f / total;
+            std::fill(out + g * hd, out + (g + 1) * hd, 0.0f);
+        }
         for (int p = 0; p < positions; ++p) {
-            scores[p] = std::exp(scores[p] - maximum);
-            total += scores[p];
+            const float *value = m_cache.value(layer, kvHead, p);
+            for (int g = 0; g < group; ++g)
+                m_kernels.axpy(scores[g * size_t(positions) + p] * inv[g], value, out + g * hd, hd);
         }
-        float *out = m_attn.data() + static_cast<size_t>(t) * qStride + h * hd;
-        std::fill(out, out + hd, 0.0f);
-        const float inverse = 1.0f / total;
-        for (int p = 0; p < positions; ++p)
-            m_kernels.axpy(scores[p] * inverse, m_cache.value(layer, kvHead, p), out, hd);
     });
+}
+
+// cos and sin of every rotation angle of the positions start .. start + count - 1, computed in
+// double once per pass and shared by every layer and head.
+void Qwen3Session::prepareRope(int start, int count)
+{
+    const int half = static_cast<int>(m_invFrequency.size());
+    m_rope.resize(static_cast<size_t>(count) * 2 * half);
+    for (int t = 0; t < count; ++t) {
+        for (int i = 0; i < half; ++i) {
+            const double angle = static_cast<double>(start + t) * m_invFrequency[i];
+            m_rope[(t * size_t(half) + i) * 2] = static_cast<float>(std::cos(angle));
+            m_rope[(t * size_t(half) + i) * 2 + 1] = static_cast<float>(std::sin(angle));
+        }
+    }
+}
+
+// m_normed = rmsNorm(m_x) token by token.
+void Qwen3Session::normalize(const float *weight, int count)
+{
+    const ModelConfig &c = m_model.config();
+    const size_t H = c.hiddenSize;
+    m_pool.run(count, [&](int t) { rmsNorm(m_x.data() + t * H, weight, int(H), c.rmsNormEps, m_normed.data() + t * H); });
 }
 
 void Qwen3Session::headLogits(const float *x, float *logits)
@@ -200,38 +234,43 @@ void Qwen3Session::forward(const int *tokens, int count, float *logits, bool eve
     m_gate.resize(n * c.intermediateSize);
     m_up.resize(n * c.intermediateSize);
     m_cache.reserve(start + count);
+    prepareRope(start, count);
 
     for (int t = 0; t < count; ++t)
         Kernels::dequantizeRow(m_model.embedding(), tokens[t], m_x.data() + t * static_cast<size_t>(H));
 
     for (int l = 0; l < c.layers; ++l) {
         const Qwen3Model::Layer &layer = m_model.layers()[l];
-        for (int t = 0; t < count; ++t)
-            rmsNorm(m_x.data() + t * size_t(H), layer.inputNorm.data(), H, c.rmsNormEps, m_normed.data() + t * size_t(H));
+        normalize(layer.inputNorm.data(), count);
         linear({{&layer.q, m_q.data()}, {&layer.k, m_k.data()}, {&layer.v, m_v.data()}}, m_normed.data(), count);
-        for (int t = 0; t < count; ++t) {
+        m_pool.run(count, [&](int t) {
+            const float *cosSin = m_rope.data() + t * size_t(hd);
             for (int h = 0; h < c.heads; ++h) {
                 float *q = m_q.data() + t * size_t(qWidth) + h * hd;
                 rmsNorm(q, layer.qNorm.data(), hd, c.rmsNormEps, q);
-                rope(q, hd, m_invFrequency.data(), start + t);
+                rope(q, hd, cosSin);
             }
             for (int h = 0; h < c.kvHeads; ++h) {
                 float *k = m_cache.key(l, h, start + t);
                 rmsNorm(m_k.data() + t * size_t(kvWidth) + h * hd, layer.kNorm.data(), hd, c.rmsNormEps, k);
-                rope(k, hd, m_invFrequency.data(), start + t);
+                rope(k, hd, cosSin);
                 std::copy_n(m_v.data() + t * size_t(kvWidth) + h * hd, hd, m_cache.value(l, h, start + t));
             }
-        }
+        });
         attention(l, start, count);
         linear({{&layer.o, m_normed.data()}}, m_attn.data(), count);
         for (size_t i = 0; i < n * H; ++i)
             m_x[i] += m_normed[i];
 
-        for (int t = 0; t < count; ++t)
-            rmsNorm(m_x.data() + t * size_t(H), layer.postAttentionNorm.data(), H, c.rmsNormEps, m_normed.data() + t * size_t(H));
+        normalize(layer.postAttentionNorm.data(), count);
         linear({{&layer.gate, m_gate.data()}, {&layer.up, m_up.data()}}, m_normed.data(), count);
-        for (size_t i = 0; i < n * c.intermediateSize; ++i)
-            m_gate[i] = silu(m_gate[i]) * m_up[i];
+        const size_t gated = n * c.intermediateSize;
+        const int blocks = static_cast<int>((gated + elementsPerTask - 1) / elementsPerTask);
+        m_pool.run(blocks, [&](int b) {
+            const size_t end = std::min(gated, (b + 1) * elementsPerTask);
+            for (size_t i = b * elementsPerTask; i < end; ++i)
+                m_gate[i] = silu(m_gate[i]) * m_up[i];
+        });
         linear({{&layer.down, m_normed.data()}}, m_gate.data(), count);
         for (size_t i = 0; i < n * H; ++i)
             m_x[i] += m_normed[i];

@@ -42,6 +42,8 @@ private:
     void linear(std::initializer_list<Product> products, const float *x, int count);
     void attention(int layer, int start, int count);
     void headLogits(const float *x, float *logits);
+    void prepareRope(int start, int count);
+    void normalize(const float *weight, int count);
 
     const Qwen3Model &m_model;
     ThreadPool &m_pool;
@@ -57,5 +59,5 @@ private:
         int end;
     };
     std::vector<Block> m_blocks;
-    std::vector<float> m_x, m_normed, m_q, m_k, m_v, m_attn, m_gate, m_up, m_prepared, m_sums, m_permuted;
+    std::vector<float> m_x, m_normed, m_q, m_k, m_v, m_attn, m_gate, m_up, m_prepared, m_sums, m_permuted, m_rope;
 };

@@ -11,19 +11,22 @@
 
 namespace {
 
-// Waiting threads spin this long before they sleep: long enough to catch the next matrix
-// product of a token, short enough not to take the CPU from busy neighbours.
-constexpr auto spinTime = std::chrono::microseconds(30);
+// Threads spin this long before they sleep: long enough to catch the next matrix product of
+// a token, short enough not to take the CPU from busy neighbours between requests.
+constexpr auto spinTime = std::chrono::microseconds(200);
 
 template<typename Done>
-void spinBriefly(Done done)
+bool spinBriefly(Done done)
 {
     const auto until = std::chrono::steady_clock::now() + spinTime;
-    while (!done()) {
-        for (int i = 0; i < 8; ++i)
+    for (;;) {
+        for (int i = 0; i < 16; ++i) {
+            if (done())
+                return true;
             _mm_pause();
+        }
         if (std::chrono::steady_clock::now() >= until)
-            return;
+            return done();
     }
 }
 
@@ -31,90 +34,106 @@ void spinBriefly(Done done)
 
 ThreadPool::ThreadPool(int threads)
 {
-    m_active = std::max(1, threads);
-    for (int i = 1; i < m_active; ++i)
+    const int count = std::max(1, threads);
+    m_active.store(count);
+    for (int i = 1; i < count; ++i)
         m_workers.emplace_back([this, i] { workerLoop(i); });
-}
-
-void ThreadPool::setThreads(int threads)
-{
-    std::lock_guard lock(m_mutex);
-    m_active = std::clamp(threads, 1, static_cast<int>(m_workers.size()) + 1);
 }
 
 ThreadPool::~ThreadPool()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-        m_generation.fetch_add(1);
-    }
-    m_wake.notify_all();
+    m_stop.store(true);
+    m_work.fetch_add(uint64_t(1) << 32);
+    m_work.notify_all();
     for (std::thread &worker : m_workers)
         worker.join();
 }
 
-void ThreadPool::drain()
+void ThreadPool::setThreads(int threads)
 {
-    for (;;) {
-        const int index = m_next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= m_count)
-            return;
-        (*m_task)(index);
-        if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::lock_guard lock(m_mutex);
-            m_done.notify_all();
-        }
-    }
+    m_active.store(std::clamp(threads, 1, static_cast<int>(m_workers.size()) + 1));
 }
 
 void ThreadPool::run(int count, const std::function<void(int)> &task)
 {
-    if (count <= 0)
-        return;
-    if (m_active == 1 || count == 1) {
+    for (int offset = 0; offset < count; offset += maxTasksPerRun)
+        runBatch(offset, std::min(maxTasksPerRun, count - offset), task);
+}
+
+void ThreadPool::runBatch(int offset, int count, const std::function<void(int)> &task)
+{
+    if (m_active.load(std::memory_order_relaxed) == 1 || count == 1) {
         for (int i = 0; i < count; ++i)
-            task(i);
+            task(offset + i);
         return;
     }
-    {
-        // A worker that woke late for the previous run may still be looking at its counters.
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return m_inside == 0; });
-        m_task = &task;
-        m_count = count;
-        m_next.store(0, std::memory_order_relaxed);
-        m_pending.store(count, std::memory_order_relaxed);
-        m_generation.fetch_add(1, std::memory_order_release);
+    // No thread holds a claim on the previous run any more (it finished), so its fields are free.
+    m_task = &task;
+    m_offset = offset;
+    m_pending.store(count, std::memory_order_relaxed);
+    const uint32_t generation = generationOf(m_work.load(std::memory_order_relaxed)) + 1;
+    m_work.store((uint64_t(generation) << 32) | (uint64_t(count) << 16));
+    if (m_sleepingWorkers.load() > 0)
+        m_work.notify_all();
+    drain(generation);
+    waitUntilFinished();
+}
+
+// Takes the next index of the run `generation`, if that run still has one.
+bool ThreadPool::claim(uint32_t generation, int &index)
+{
+    uint64_t work = m_work.load(std::memory_order_acquire);
+    for (;;) {
+        const int next = static_cast<int>(work & 0xFFFF);
+        const int count = static_cast<int>((work >> 16) & 0xFFFF);
+        if (generationOf(work) != generation || next >= count)
+            return false;
+        if (m_work.compare_exchange_weak(work, work + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            index = next;
+            return true;
+        }
     }
-    m_wake.notify_all();
-    drain();
-    spinBriefly([this] { return m_pending.load(std::memory_order_acquire) == 0; });
-    std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return m_pending.load(std::memory_order_acquire) == 0 && m_inside == 0; });
+}
+
+void ThreadPool::drain(uint32_t generation)
+{
+    int index;
+    while (claim(generation, index)) {
+        // Until this task is counted off, the caller cannot start another run, so m_task and
+        // m_offset still describe the run the index was claimed from.
+        (*m_task)(m_offset + index);
+        if (m_pending.fetch_sub(1) == 1 && m_callerSleeping.load())
+            m_pending.notify_one();
+    }
+}
+
+void ThreadPool::waitUntilFinished()
+{
+    const auto finished = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
+    if (spinBriefly(finished))
+        return;
+    m_callerSleeping.store(true);
+    for (int pending = m_pending.load(); pending != 0; pending = m_pending.load())
+        m_pending.wait(pending);
+    m_callerSleeping.store(false);
 }
 
 void ThreadPool::workerLoop(int index)
 {
-    unsigned seen = 0;
+    uint32_t seen = 0;
     for (;;) {
-        spinBriefly([&] { return m_generation.load(std::memory_order_acquire) != seen; });
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_generation.load(std::memory_order_relaxed) != seen; });
-            seen = m_generation.load(std::memory_order_relaxed);
-            if (m_stop)
-                return;
-            if (index >= m_active)
-                continue;
-            ++m_inside;
+        const auto fresh = [&] { return generationOf(m_work.load(std::memory_order_acquire)) != seen; };
+        if (!spinBriefly(fresh)) {
+            m_sleepingWorkers.fetch_add(1);
+            for (uint64_t work = m_work.load(); generationOf(work) == seen; work = m_work.load())
+                m_work.wait(work);
+            m_sleepingWorkers.fetch_sub(1);
         }
-        drain();
-        {
-            std::lock_guard lock(m_mutex);
-            --m_inside;
-        }
-        m_done.notify_all();
+        if (m_stop.load())
+            return;
+        seen = generationOf(m_work.load(std::memory_order_acquire));
+        if (index < m_active.load(std::memory_order_relaxed))
+            drain(seen);
     }
 }
 

@@ -1,0 +1,69 @@
+#include "ThreadPool.h"
+
+#include "TestEnvironment.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+class tst_ThreadPool : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyIndexRunsExactlyOnce_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("count");
+        QTest::newRow("caller alone") << 1 << 100;
+        QTest::newRow("one task on many threads") << 4 << 1;
+        QTest::newRow("fewer tasks than threads") << 8 << 3;
+        QTest::newRow("many small tasks") << 4 << 5000;
+        QTest::newRow("more tasks than one hand-out word holds") << 3 << 70000;
+    }
+
+    // Back-to-back runs, as in a forward pass: no index is lost, repeated or run after run()
+    // has returned.
+    void everyIndexRunsExactlyOnce()
+    {
+        QFETCH(int, threads);
+        QFETCH(int, count);
+        ThreadPool pool(threads);
+        std::vector<std::atomic<int>> hits(count);
+        for (int round = 1; round <= 50; ++round) {
+            pool.run(count, [&](int i) { hits[i].fetch_add(1, std::memory_order_relaxed); });
+            for (int i = 0; i < count; ++i)
+                QCOMPARE(hits[i].load(), round);
+        }
+    }
+
+    // Workers that fell asleep between runs wake for the next one, and fewer active threads
+    // still finish every task.
+    void sleepingWorkersAndFewerThreads()
+    {
+        ThreadPool pool(4);
+        std::atomic<int> total{0};
+        std::atomic<bool> otherThread{false};
+        const auto caller = std::this_thread::get_id();
+        pool.run(64, [&](int) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (std::this_thread::get_id() != caller)
+                otherThread = true;
+            total++;
+        });
+        QCOMPARE(total.load(), 64);
+        QVERIFY(otherThread.load());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pool.setThreads(2);
+        QCOMPARE(pool.threads(), 2);
+        pool.run(1000, [&](int) { total++; });
+        QCOMPARE(total.load(), 1064);
+        pool.setThreads(99);
+        QCOMPARE(pool.threads(), 4);
+    }
+};
+
+WENDLOW_TEST_MAIN(tst_ThreadPool)
+#include "tst_ThreadPool.moc"
