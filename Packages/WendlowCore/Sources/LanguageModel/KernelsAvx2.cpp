@@ -68,10 +68,17 @@ WENDLOW_AVX2 void matvecAvx2(const QuantizedMatrix &w, const float *prepared, co
     for (; r + 2 <= rowEnd; r += 2) {
         const unsigned char *p0 = w.rowPacked(r);
         const unsigned char *p1 = w.rowPacked(r + 1);
+        // The next two rows are fetched while these two are multiplied (the hardware prefetcher
+        // does not follow the jump to them); one cache line holds two groups.
+        const unsigned char *next = r + 4 <= w.rows ? w.rowPacked(r + 2) : nullptr;
         __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
         float bias0 = 0, bias1 = 0;
         for (int g = 0; g < groups; ++g) {
             const float *x = prepared + g * 64;
+            if (next && g % 2 == 0) {
+                _mm_prefetch(reinterpret_cast<const char *>(next + g * 32), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char *>(next + w.cols / 2 + g * 32), _MM_HINT_T0);
+            }
             const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p0 + g * 32));
             const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p1 + g * 32));
             acc0 = _mm256_fmadd_ps(_mm256_set1_ps(w.scale(r, g)), groupDot(w0, x), acc0);
