@@ -25,6 +25,14 @@ struct Set
                    float *out, int rowBegin, int rowEnd);
     // Rows rowBegin..rowEnd-1 of W dequantized in nibble-major order into out [rows × cols].
     void (*dequantizeNibbleMajor)(const QuantizedMatrix &w, int rowBegin, int rowEnd, float *out);
+    // A batch x [count × cols] (token after token) → packed [count × cols] in the order gemm()
+    // of this set reads; done once per batch, then shared by every gemm() call on it.
+    void (*prepareBatch)(const float *x, int count, int cols, float *packed);
+    // y[t · ldy + r] = Σ_k W[r][k] · x[t][k] for rowBegin <= r < rowEnd and every token t of
+    // the prepared batch. Each token's sums run in a fixed order whatever the row block or the
+    // batch size, so blocks may run on any thread and give the same bits.
+    void (*gemm)(const QuantizedMatrix &w, int rowBegin, int rowEnd, const float *packed, int count,
+                 float *y, int ldy);
     float (*dot)(const float *a, const float *b, int n);
     // y += a · x
     void (*axpy)(float a, const float *x, float *y, int n);

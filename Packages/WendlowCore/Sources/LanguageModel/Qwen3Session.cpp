@@ -118,20 +118,13 @@ void Qwen3Session::linear(std::initializer_list<Product> products, const float *
         });
         return;
     }
-    // Batched: inputs in nibble-major order, weights dequantized tile by tile into the same
-    // order, one single-threaded sgemm per tile.
+    // Batched: the inputs laid out once for the kernel set's matrix product, which then runs
+    // block by block straight from the 4-bit weights.
     m_permuted.resize(static_cast<size_t>(count) * K);
-    for (int t = 0; t < count; ++t)
-        Kernels::toNibbleMajor(x + static_cast<size_t>(t) * K, K, m_permuted.data() + static_cast<size_t>(t) * K);
+    m_kernels.prepareBatch(x, count, K, m_permuted.data());
     m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
-        thread_local std::vector<float> weights;
         const Block &b = blocks[t];
-        const int rows = b.end - b.begin;
-        const int N = b.product->w->rows;
-        weights.resize(static_cast<size_t>(rows) * K);
-        m_kernels.dequantizeNibbleMajor(*b.product->w, b.begin, b.end, weights.data());
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, count, rows, K, 1.0f, m_permuted.data(), K,
-                    weights.data(), K, 0.0f, b.product->y + b.begin, N);
+        m_kernels.gemm(*b.product->w, b.begin, b.end, m_permuted.data(), count, b.product->y, b.product->w->rows);
     });
 }
 

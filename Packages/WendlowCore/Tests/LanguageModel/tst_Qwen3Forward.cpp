@@ -139,6 +139,55 @@ private Q_SLOTS:
         QCOMPARE(b[36], 1.0f - 9.0f + 36.0f);
     }
 
+    void batchedProductOfEveryKernelSet_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<int>("count");
+        for (const Kernels::Set *set : kernelSets()) {
+            for (const int count : {1, 2, 13, 70})
+                QTest::addRow("%s, batch of %d", set->name, count) << set << count;
+        }
+    }
+
+    // Matrices of two and three groups per row and rows that end inside a tile, run in two
+    // blocks split inside a tile, into an output wider than the matrix: every value matches
+    // a double-precision sum and nothing outside the blocks' rows is written.
+    void batchedProductOfEveryKernelSet()
+    {
+        QFETCH(const Kernels::Set *, set);
+        QFETCH(int, count);
+        for (const QuantizedMatrix *w : {&m_model->embedding(), &m_model->layers()[0].down, &m_model->layers()[1].k}) {
+            const int ldy = w->rows + 5;
+            const int split = std::min(40, w->rows - 1);
+            std::vector<float> x(size_t(count) * w->cols), packed(x.size()), row(w->cols);
+            std::vector<float> y(size_t(count) * ldy, NAN);
+            QRandomGenerator random(count);
+            for (float &v : x)
+                v = static_cast<float>(random.generateDouble() * 2 - 1);
+            set->prepareBatch(x.data(), count, w->cols, packed.data());
+            set->gemm(*w, split, w->rows, packed.data(), count, y.data(), ldy);
+            set->gemm(*w, 0, split, packed.data(), count, y.data(), ldy);
+            for (int r = 0; r < w->rows; ++r) {
+                Kernels::dequantizeRow(*w, r, row.data());
+                for (int t = 0; t < count; ++t) {
+                    double exact = 0, magnitude = 0;
+                    for (int k = 0; k < w->cols; ++k) {
+                        exact += double(row[k]) * x[size_t(t) * w->cols + k];
+                        magnitude += std::abs(double(row[k]) * x[size_t(t) * w->cols + k]);
+                    }
+                    const float out = y[size_t(t) * ldy + r];
+                    QVERIFY2(std::abs(out - exact) <= 1e-5 * magnitude + 1e-6,
+                             qPrintable(QStringLiteral("%1 × %2, row %3, token %4: %5 vs %6")
+                                            .arg(w->rows).arg(w->cols).arg(r).arg(t).arg(out).arg(exact)));
+                }
+            }
+            for (int t = 0; t < count; ++t) {
+                for (int r = w->rows; r < ldy; ++r)
+                    QVERIFY2(std::isnan(y[size_t(t) * ldy + r]), qPrintable(QStringLiteral("token %1 column %2").arg(t).arg(r)));
+            }
+        }
+    }
+
     void logitsMatchTheReference_data()
     {
         QTest::addColumn<const Kernels::Set *>("set");
