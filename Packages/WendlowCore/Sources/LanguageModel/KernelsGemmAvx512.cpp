@@ -24,15 +24,8 @@ constexpr int tileRows = 32;
 constexpr int blockTokens = 12;
 constexpr int kBlock = 256; // a multiple of the group size; the panel is kBlock × 32 floats
 
-// Position p of a group in the packed order holds element e of the group: nibble i of word j
-// sits at 8·i + j, as in nibble-major order.
-constexpr int elementAt(int p)
-{
-    return 8 * (p % 8) + p / 8;
-}
-
 // Rows r0 .. r0+rows-1 of W, columns k0 .. k0+kn-1 (whole groups) → panel[(k - k0) · 32 + row]
-// in packed order. Rows past the end repeat the last row, so the kernel may run all 32 lanes.
+// in nibble-major order. Rows past the end repeat the last row, so the kernel may run all 32 lanes.
 WENDLOW_AVX512 void dequantizePanel(const QuantizedMatrix &w, int r0, int rows, int k0, int kn, float *panel)
 {
     const int rowBytes = w.cols / 2;
@@ -118,19 +111,9 @@ __mmask16 laneMask(int lanes)
 
 } // namespace
 
-// Blocks of 12 tokens (the last one shorter); within a block, for each k in packed order, the
-// block's tokens side by side. Block b starts at 12 · b · cols.
 void prepareBatchAvx512(const float *x, int count, int cols, float *packed)
 {
-    for (int first = 0; first < count; first += blockTokens) {
-        const int T = std::min(blockTokens, count - first);
-        float *out = packed + static_cast<size_t>(first) * cols;
-        for (int k = 0; k < cols; ++k) {
-            const int element = (k / 64) * 64 + elementAt(k % 64);
-            for (int t = 0; t < T; ++t)
-                out[static_cast<size_t>(k) * T + t] = x[static_cast<size_t>(first + t) * cols + element];
-        }
-    }
+    prepareBatchInBlocks(x, count, cols, packed, blockTokens);
 }
 
 WENDLOW_AVX512 void gemmAvx512(const QuantizedMatrix &w, int rowBegin, int rowEnd, const float *packed, int count,

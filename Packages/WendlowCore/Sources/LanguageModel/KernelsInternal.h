@@ -21,9 +21,17 @@ void gemmByTilesOf(const QuantizedMatrix &w, int rowBegin, int rowEnd, const flo
     gemmByTiles(Dequantize, w, rowBegin, rowEnd, packed, count, y, ldy);
 }
 
-// The fused AVX-512 batched product (KernelsGemmAvx512.cpp).
+// The layout the fused kernels read: blocks of blockTokens tokens (the last one shorter), block
+// b starting at b · blockTokens · cols; within a block, for each k in nibble-major order, the
+// block's tokens side by side.
+void prepareBatchInBlocks(const float *x, int count, int cols, float *packed, int blockTokens);
+
+// The fused batched products (KernelsGemmAvx512.cpp, KernelsGemmAvx2.cpp).
 void prepareBatchAvx512(const float *x, int count, int cols, float *packed);
 void gemmAvx512(const QuantizedMatrix &w, int rowBegin, int rowEnd, const float *packed, int count, float *y,
                 int ldy);
+void prepareBatchAvx2(const float *x, int count, int cols, float *packed);
+void gemmAvx2(const QuantizedMatrix &w, int rowBegin, int rowEnd, const float *packed, int count, float *y,
+              int ldy);
 
 } // namespace Kernels::Internal
