@@ -14,6 +14,8 @@ namespace Kernels {
 
 enum class Level { Portable, Avx2, Avx512 };
 
+constexpr int batchPieceTokens = 12;
+
 struct Set
 {
     Level level;
@@ -26,7 +28,9 @@ struct Set
     // Rows rowBegin..rowEnd-1 of W dequantized in nibble-major order into out [rows × cols].
     void (*dequantizeNibbleMajor)(const QuantizedMatrix &w, int rowBegin, int rowEnd, float *out);
     // A batch x [count × cols] (token after token) → packed [count × cols] in the order gemm()
-    // of this set reads; done once per batch, then shared by every gemm() call on it.
+    // of this set reads; done once per batch, then shared by every gemm() call on it. Pieces
+    // of batchPieceTokens tokens (at offsets piece · batchPieceTokens · cols in x and packed)
+    // may be prepared separately, on any thread, with the same result.
     void (*prepareBatch)(const float *x, int count, int cols, float *packed);
     // y[t · ldy + r] = Σ_k W[r][k] · x[t][k] for rowBegin <= r < rowEnd and every token t of
     // the prepared batch. Each token's sums run in a fixed order whatever the row block or the

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int tileRows = 16;
 constexpr int blockTokens = 6;
+static_assert(batchPieceTokens % blockTokens == 0, "pieces of a batch hold whole blocks");
 constexpr int kBlock = 256; // a multiple of the group size; the panel is kBlock × 16 floats
 
 // The eight words of one group in 8 rows → words[j] holds word j of each row (lane = row).

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int tileRows = 32;
 constexpr int blockTokens = 12;
+static_assert(batchPieceTokens % blockTokens == 0, "pieces of a batch hold whole blocks");
 constexpr int kBlock = 256; // a multiple of the group size; the panel is kBlock × 32 floats
 
 // Rows r0 .. r0+rows-1 of W, columns k0 .. k0+kn-1 (whole groups) → panel[(k - k0) · 32 + row]

@@ -130,7 +130,12 @@ void Qwen3Session::linear(std::initializer_list<Product> products, const float *
     // Batched: the inputs laid out once for the kernel set's matrix product, which then runs
     // block by block straight from the 4-bit weights.
     m_permuted.resize(static_cast<size_t>(count) * K);
-    m_kernels.prepareBatch(x, count, K, m_permuted.data());
+    const int pieces = (count + Kernels::batchPieceTokens - 1) / Kernels::batchPieceTokens;
+    m_pool.run(pieces, [&](int piece) {
+        const size_t first = static_cast<size_t>(piece) * Kernels::batchPieceTokens;
+        const int tokens = std::min(Kernels::batchPieceTokens, count - static_cast<int>(first));
+        m_kernels.prepareBatch(x + first * K, tokens, K, m_permuted.data() + first * K);
+    });
     m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
         const Block &b = blocks[t];
         m_kernels.gemm(*b.product->w, b.begin, b.end, m_permuted.data(), count, b.product->y, b.product->w->rows);
