@@ -6,14 +6,16 @@
 // per-function target attributes. Kernels::best() picks the widest set this CPU runs.
 //
 // Matrix-vector products read the input in a "prepared" order of the set's own (each kernel
-// set lays out a group's 64 inputs to match the nibbles it extracts). The batched path
-// dequantizes weight rows in the shared "nibble-major" order instead: within each group,
-// position 8·i + j holds element 8·j + i, i.e. nibble i of word j; inputs of a batch are
-// permuted the same way with toNibbleMajor() before the matrix product.
+// set lays out a group's 64 inputs to match the nibbles it extracts). Batched products work
+// in the shared "nibble-major" order instead: within each group, position 8·i + j holds
+// element 8·j + i, i.e. nibble i of word j. The SIMD sets dequantize weight panels in that
+// order straight inside gemm(); the portable set dequantizes rows with dequantizeNibbleMajor()
+// and multiplies them with OpenBLAS.
 namespace Kernels {
 
 enum class Level { Portable, Avx2, Avx512 };
 
+// Tokens of one piece of a batch that prepareBatch() may lay out on its own (see Set).
 constexpr int batchPieceTokens = 12;
 
 struct Set

@@ -127,8 +127,8 @@ void Qwen3Session::linear(std::initializer_list<Product> products, const float *
         });
         return;
     }
-    // Batched: the inputs laid out once for the kernel set's matrix product, which then runs
-    // block by block straight from the 4-bit weights.
+    // Batched: the inputs laid out once (piece by piece on the pool) for the kernel set's
+    // batched product, which then runs over the same fixed row blocks.
     m_permuted.resize(static_cast<size_t>(count) * K);
     const int pieces = (count + Kernels::batchPieceTokens - 1) / Kernels::batchPieceTokens;
     m_pool.run(pieces, [&](int piece) {
