@@ -79,12 +79,19 @@ WENDLOW_AVX2 void dequantizePanel(const QuantizedMatrix &w, int r0, int rows, in
     }
 }
 
-// y[t · ldy + lane] (+)= Σ_k x[k · T + t] · panel[k · 16 + lane] for T tokens and 16 lanes;
-// masks limit the lanes written at the end of a matrix.
-template <int T>
-WENDLOW_AVX2 void multiplyPanel(const float *x, const float *panel, int kn, float *y, int ldy, __m256i low,
-                                __m256i high, bool accumulate)
+// Lanes below `lanes` set (all ones), the rest clear.
+WENDLOW_AVX2 __m256i laneMask(int lanes)
 {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// y[t · ldy + lane] (+)= Σ_k x[k · T + t] · panel[k · 16 + lane] for T tokens and the first
+// `lanes` of 16 lanes (fewer at the end of a matrix).
+template <int T>
+WENDLOW_AVX2 void multiplyPanel(const float *x, const float *panel, int kn, float *y, int ldy, int lanes,
+                                bool accumulate)
+{
+    const __m256i low = laneMask(lanes), high = laneMask(lanes - 8);
     __m256 c[T][2];
 #pragma GCC unroll 6
     for (int t = 0; t < T; ++t) {
@@ -113,7 +120,7 @@ WENDLOW_AVX2 void multiplyPanel(const float *x, const float *panel, int kn, floa
     }
 }
 
-using PanelKernel = void (*)(const float *, const float *, int, float *, int, __m256i, __m256i, bool);
+using PanelKernel = void (*)(const float *, const float *, int, float *, int, int, bool);
 
 template <int... T>
 constexpr auto panelKernels(std::integer_sequence<int, T...>)
@@ -122,12 +129,6 @@ constexpr auto panelKernels(std::integer_sequence<int, T...>)
 }
 
 constexpr auto kernelFor = panelKernels(std::make_integer_sequence<int, blockTokens>());
-
-// Lanes below `lanes` set (all ones), the rest clear.
-WENDLOW_AVX2 __m256i laneMask(int lanes)
-{
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
 
 } // namespace
 
@@ -143,14 +144,13 @@ WENDLOW_AVX2 void gemmAvx2(const QuantizedMatrix &w, int rowBegin, int rowEnd, c
     const int K = w.cols;
     for (int r0 = rowBegin; r0 < rowEnd; r0 += tileRows) {
         const int rows = std::min(tileRows, rowEnd - r0);
-        const __m256i low = laneMask(rows), high = laneMask(rows - 8);
         for (int k0 = 0; k0 < K; k0 += kBlock) {
             const int kn = std::min(kBlock, K - k0);
             dequantizePanel(w, r0, rows, k0, kn, panel);
             for (int first = 0; first < count; first += blockTokens) {
                 const int T = std::min(blockTokens, count - first);
                 const float *x = packed + static_cast<size_t>(first) * K + static_cast<size_t>(k0) * T;
-                kernelFor[T - 1](x, panel, kn, y + static_cast<size_t>(first) * ldy + r0, ldy, low, high, k0 > 0);
+                kernelFor[T - 1](x, panel, kn, y + static_cast<size_t>(first) * ldy + r0, ldy, rows, k0 > 0);
             }
         }
     }
