@@ -24,23 +24,14 @@ void rmsNorm(const float *x, const float *weight, int n, double eps, float *out)
         out[i] = (x[i] * inverse) * weight[i];
 }
 
-// The rotation of one position: cosines then sines of position · invFrequency[i], i < d/2.
-void ropeAngles(const double *invFrequency, int half, int position, float *cosSin)
-{
-    for (int i = 0; i < half; ++i) {
-        const double angle = position * invFrequency[i];
-        cosSin[i] = static_cast<float>(std::cos(angle));
-        cosSin[half + i] = static_cast<float>(std::sin(angle));
-    }
-}
-
 // Rotate-half RoPE: element i pairs with i + d/2.
-void rope(float *x, int headDim, const float *cosSin)
+void rope(float *x, int headDim, const double *invFrequency, int position)
 {
     const int half = headDim / 2;
     for (int i = 0; i < half; ++i) {
-        const float c = cosSin[i];
-        const float s = cosSin[half + i];
+        const double angle = position * invFrequency[i];
+        const float c = static_cast<float>(std::cos(angle));
+        const float s = static_cast<float>(std::sin(angle));
         const float a = x[i];
         const float b = x[i + half];
         x[i] = a * c - b * s;
@@ -207,59 +198,41 @@ void Qwen3Session::forward(const int *tokens, int count, float *logits, bool eve
     m_gate.resize(n * c.intermediateSize);
     m_up.resize(n * c.intermediateSize);
     m_cache.reserve(start + count);
-    m_rope.resize(n * hd);
 
-    // The work between the matrix products runs token by token on the pool: each token's
-    // values are computed exactly as one after another would be.
-    const auto eachToken = [&](const auto &work) { m_pool.run(count, [&](int t) { work(t, size_t(t)); }); };
-    eachToken([&](int t, size_t i) {
-        Kernels::dequantizeRow(m_model.embedding(), tokens[t], m_x.data() + i * H);
-        ropeAngles(m_invFrequency.data(), hd / 2, start + t, m_rope.data() + i * hd);
-    });
+    for (int t = 0; t < count; ++t)
+        Kernels::dequantizeRow(m_model.embedding(), tokens[t], m_x.data() + t * static_cast<size_t>(H));
 
     for (int l = 0; l < c.layers; ++l) {
         const Qwen3Model::Layer &layer = m_model.layers()[l];
-        eachToken([&](int, size_t i) {
-            rmsNorm(m_x.data() + i * H, layer.inputNorm.data(), H, c.rmsNormEps, m_normed.data() + i * H);
-        });
+        for (int t = 0; t < count; ++t)
+            rmsNorm(m_x.data() + t * size_t(H), layer.inputNorm.data(), H, c.rmsNormEps, m_normed.data() + t * size_t(H));
         linear({{&layer.q, m_q.data()}, {&layer.k, m_k.data()}, {&layer.v, m_v.data()}}, m_normed.data(), count);
-        eachToken([&](int t, size_t i) {
-            const float *cosSin = m_rope.data() + i * hd;
+        for (int t = 0; t < count; ++t) {
             for (int h = 0; h < c.heads; ++h) {
-                float *q = m_q.data() + i * qWidth + h * hd;
+                float *q = m_q.data() + t * size_t(qWidth) + h * hd;
                 rmsNorm(q, layer.qNorm.data(), hd, c.rmsNormEps, q);
-                rope(q, hd, cosSin);
+                rope(q, hd, m_invFrequency.data(), start + t);
             }
             for (int h = 0; h < c.kvHeads; ++h) {
                 float *k = m_cache.key(l, h, start + t);
-                rmsNorm(m_k.data() + i * kvWidth + h * hd, layer.kNorm.data(), hd, c.rmsNormEps, k);
-                rope(k, hd, cosSin);
-                std::copy_n(m_v.data() + i * kvWidth + h * hd, hd, m_cache.value(l, h, start + t));
+                rmsNorm(m_k.data() + t * size_t(kvWidth) + h * hd, layer.kNorm.data(), hd, c.rmsNormEps, k);
+                rope(k, hd, m_invFrequency.data(), start + t);
+                std::copy_n(m_v.data() + t * size_t(kvWidth) + h * hd, hd, m_cache.value(l, h, start + t));
             }
-        });
+        }
         attention(l, start, count);
         linear({{&layer.o, m_normed.data()}}, m_attn.data(), count);
-        eachToken([&](int, size_t i) {
-            float *x = m_x.data() + i * H;
-            const float *o = m_normed.data() + i * H;
-            for (int k = 0; k < H; ++k)
-                x[k] += o[k];
-            rmsNorm(x, layer.postAttentionNorm.data(), H, c.rmsNormEps, m_normed.data() + i * H);
-        });
+        for (size_t i = 0; i < n * H; ++i)
+            m_x[i] += m_normed[i];
+
+        for (int t = 0; t < count; ++t)
+            rmsNorm(m_x.data() + t * size_t(H), layer.postAttentionNorm.data(), H, c.rmsNormEps, m_normed.data() + t * size_t(H));
         linear({{&layer.gate, m_gate.data()}, {&layer.up, m_up.data()}}, m_normed.data(), count);
-        eachToken([&](int, size_t i) {
-            float *gate = m_gate.data() + i * c.intermediateSize;
-            const float *up = m_up.data() + i * c.intermediateSize;
-            for (int k = 0; k < c.intermediateSize; ++k)
-                gate[k] = silu(gate[k]) * up[k];
-        });
+        for (size_t i = 0; i < n * c.intermediateSize; ++i)
+            m_gate[i] = silu(m_gate[i]) * m_up[i];
         linear({{&layer.down, m_normed.data()}}, m_gate.data(), count);
-        eachToken([&](int, size_t i) {
-            float *x = m_x.data() + i * H;
-            const float *down = m_normed.data() + i * H;
-            for (int k = 0; k < H; ++k)
-                x[k] += down[k];
-        });
+        for (size_t i = 0; i < n * H; ++i)
+            m_x[i] += m_normed[i];
     }
     m_cache.setLength(start + count);
     m_tokens.insert(m_tokens.end(), tokens, tokens + count);

@@ -58,5 +58,4 @@ private:
     };
     std::vector<Block> m_blocks;
     std::vector<float> m_x, m_normed, m_q, m_k, m_v, m_attn, m_gate, m_up, m_prepared, m_sums, m_permuted;
-    std::vector<float> m_rope; // per token: cosines and sines of its position
 };
