@@ -163,6 +163,23 @@ int threadsFor(int arg)
     return arg == 0 ? ThreadPool::physicalCores() : arg;
 }
 
+// Floating-point operations of one prefill of the new tokens: every linear layer's weights
+// twice per token, the attention's two products (scores and the weighted sum of values) over
+// every cached and new position, and the output head of the last token.
+double prefillFlops(const Qwen3Model &model)
+{
+    double weights = 0;
+    for (const auto &layer : model.layers())
+        for (const QuantizedMatrix *m : {&layer.q, &layer.k, &layer.v, &layer.o, &layer.gate, &layer.up, &layer.down})
+            weights += double(m->rows) * m->cols;
+    double positions = 0;
+    for (int t = 0; t < newTokens; ++t)
+        positions += prefixTokens + t + 1;
+    const double attention = 2.0 * 2.0 * layers * heads * headDim * positions;
+    const double head = 2.0 * double(model.embedding().rows) * model.embedding().cols;
+    return 2.0 * newTokens * weights + attention + head;
+}
+
 void BM_Prefill70AfterCachedPrefix(benchmark::State &state)
 {
     Fixture &f = Fixture::shared();
@@ -174,6 +191,8 @@ void BM_Prefill70AfterCachedPrefix(benchmark::State &state)
     }
     state.counters["threads"] = f.pool->threads();
     state.counters["tokens/s"] = benchmark::Counter(double(newTokens) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["GFLOP/s"] = benchmark::Counter(prefillFlops(*f.model) * state.iterations() / 1e9,
+                                                   benchmark::Counter::kIsRate);
     f.pool->setThreads(ThreadPool::physicalCores());
 }
 

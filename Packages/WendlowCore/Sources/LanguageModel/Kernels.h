@@ -6,13 +6,17 @@
 // per-function target attributes. Kernels::best() picks the widest set this CPU runs.
 //
 // Matrix-vector products read the input in a "prepared" order of the set's own (each kernel
-// set lays out a group's 64 inputs to match the nibbles it extracts). The batched path
-// dequantizes weight rows in the shared "nibble-major" order instead: within each group,
-// position 8·i + j holds element 8·j + i, i.e. nibble i of word j; inputs of a batch are
-// permuted the same way with toNibbleMajor() before the matrix product.
+// set lays out a group's 64 inputs to match the nibbles it extracts). Batched products work
+// in the shared "nibble-major" order instead: within each group, position 8·i + j holds
+// element 8·j + i, i.e. nibble i of word j. The SIMD sets dequantize weight panels in that
+// order straight inside gemm(); the portable set dequantizes rows with dequantizeNibbleMajor()
+// and multiplies them with OpenBLAS.
 namespace Kernels {
 
 enum class Level { Portable, Avx2, Avx512 };
+
+// Tokens of one piece of a batch that prepareBatch() may lay out on its own (see Set).
+constexpr int batchPieceTokens = 12;
 
 struct Set
 {
@@ -25,6 +29,16 @@ struct Set
                    float *out, int rowBegin, int rowEnd);
     // Rows rowBegin..rowEnd-1 of W dequantized in nibble-major order into out [rows × cols].
     void (*dequantizeNibbleMajor)(const QuantizedMatrix &w, int rowBegin, int rowEnd, float *out);
+    // A batch x [count × cols] (token after token) → packed [count × cols] in the order gemm()
+    // of this set reads; done once per batch, then shared by every gemm() call on it. Pieces
+    // of batchPieceTokens tokens (at offsets piece · batchPieceTokens · cols in x and packed)
+    // may be prepared separately, on any thread, with the same result.
+    void (*prepareBatch)(const float *x, int count, int cols, float *packed);
+    // y[t · ldy + r] = Σ_k W[r][k] · x[t][k] for rowBegin <= r < rowEnd and every token t of
+    // the prepared batch. Each token's sums run in a fixed order whatever the row block or the
+    // batch size, so blocks may run on any thread and give the same bits.
+    void (*gemm)(const QuantizedMatrix &w, int rowBegin, int rowEnd, const float *packed, int count,
+                 float *y, int ldy);
     float (*dot)(const float *a, const float *b, int n);
     // y += a · x
     void (*axpy)(float a, const float *x, float *y, int n);

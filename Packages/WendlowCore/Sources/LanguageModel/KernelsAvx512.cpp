@@ -263,7 +263,7 @@ WENDLOW_AVX512 void axpyAvx512(float a, const float *x, float *y, int n)
 namespace Internal {
 const Set &avx512Set()
 {
-    static const Set set{Level::Avx512, "avx512", prepareAvx512, matvecAvx512, dequantizeAvx512, dotAvx512, axpyAvx512};
+    static const Set set{Level::Avx512, "avx512", prepareAvx512, matvecAvx512, dequantizeAvx512, prepareBatchAvx512, gemmAvx512, dotAvx512, axpyAvx512};
     return set;
 }
 } // namespace Internal

@@ -99,7 +99,8 @@ void axpyPortable(float a, const float *x, float *y, int n)
 const Set &portable()
 {
     static const Set set{Level::Portable, "portable", preparePortable, matvecPortable,
-                         dequantizePortable, dotPortable, axpyPortable};
+                         dequantizePortable, Internal::prepareBatchNibbleMajor,
+                         Internal::gemmByTilesOf<dequantizePortable>, dotPortable, axpyPortable};
     return set;
 }
 

@@ -118,20 +118,18 @@ void Qwen3Session::linear(std::initializer_list<Product> products, const float *
         });
         return;
     }
-    // Batched: inputs in nibble-major order, weights dequantized tile by tile into the same
-    // order, one single-threaded sgemm per tile.
+    // Batched: the inputs laid out once (piece by piece on the pool) for the kernel set's
+    // batched product, which then runs over the same fixed row blocks.
     m_permuted.resize(static_cast<size_t>(count) * K);
-    for (int t = 0; t < count; ++t)
-        Kernels::toNibbleMajor(x + static_cast<size_t>(t) * K, K, m_permuted.data() + static_cast<size_t>(t) * K);
+    const int pieces = (count + Kernels::batchPieceTokens - 1) / Kernels::batchPieceTokens;
+    m_pool.run(pieces, [&](int piece) {
+        const size_t first = static_cast<size_t>(piece) * Kernels::batchPieceTokens;
+        const int tokens = std::min(Kernels::batchPieceTokens, count - static_cast<int>(first));
+        m_kernels.prepareBatch(x + first * K, tokens, K, m_permuted.data() + first * K);
+    });
     m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
-        thread_local std::vector<float> weights;
         const Block &b = blocks[t];
-        const int rows = b.end - b.begin;
-        const int N = b.product->w->rows;
-        weights.resize(static_cast<size_t>(rows) * K);
-        m_kernels.dequantizeNibbleMajor(*b.product->w, b.begin, b.end, weights.data());
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, count, rows, K, 1.0f, m_permuted.data(), K,
-                    weights.data(), K, 0.0f, b.product->y + b.begin, N);
+        m_kernels.gemm(*b.product->w, b.begin, b.end, m_permuted.data(), count, b.product->y, b.product->w->rows);
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -46,6 +47,33 @@ double worstPair(const std::vector<float> &a, const std::vector<float> &b, doubl
         result = std::max(result, std::abs(a[i] - b[i]) / (absolute + relative * std::abs(b[i])));
     return result;
 }
+
+// A random 4-bit matrix wider than the tiny model's, so products run over several k-blocks.
+struct RandomMatrix
+{
+    std::vector<unsigned char> packed, scales, biases;
+    QuantizedMatrix w;
+
+    RandomMatrix(int rows, int cols, quint32 seed)
+    {
+        QRandomGenerator random(seed);
+        packed.resize(size_t(rows) * cols / 2);
+        for (unsigned char &b : packed)
+            b = static_cast<unsigned char>(random.bounded(256));
+        const size_t groups = size_t(rows) * cols / 64;
+        scales.resize(2 * groups);
+        biases.resize(2 * groups);
+        for (size_t g = 0; g < groups; ++g) {
+            const float scale = static_cast<float>(0.001 + 0.02 * random.generateDouble());
+            const float bias = -7.5f * scale * static_cast<float>(0.5 + random.generateDouble());
+            const uint16_t s = static_cast<uint16_t>(std::bit_cast<uint32_t>(scale) >> 16);
+            const uint16_t b = static_cast<uint16_t>(std::bit_cast<uint32_t>(bias) >> 16);
+            std::memcpy(scales.data() + 2 * g, &s, 2);
+            std::memcpy(biases.data() + 2 * g, &b, 2);
+        }
+        w = {packed.data(), scales.data(), biases.data(), rows, cols};
+    }
+};
 
 } // namespace
 
@@ -137,6 +165,64 @@ private Q_SLOTS:
         QVERIFY(std::abs(set->dot(a.data(), b.data(), 37) - exact) < 1e-3);
         set->axpy(2.0f, a.data(), b.data(), 37);
         QCOMPARE(b[36], 1.0f - 9.0f + 36.0f);
+    }
+
+    void batchedProductOfEveryKernelSet_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<int>("count");
+        for (const Kernels::Set *set : kernelSets()) {
+            for (const int count : {1, 2, 13, 70})
+                QTest::addRow("%s, batch of %d", set->name, count) << set << count;
+        }
+    }
+
+    // Matrices of two, three and ten groups per row and rows that end inside a tile, run in two
+    // blocks split inside a tile, into an output wider than the matrix: every value matches
+    // a double-precision sum and nothing outside the blocks' rows is written. A batch
+    // prepared piece by piece is laid out as the whole.
+    void batchedProductOfEveryKernelSet()
+    {
+        QFETCH(const Kernels::Set *, set);
+        QFETCH(int, count);
+        const RandomMatrix wide(45, 640, 3);
+        for (const QuantizedMatrix *w : {&m_model->embedding(), &m_model->layers()[0].down, &m_model->layers()[1].k, &wide.w}) {
+            const int ldy = w->rows + 5;
+            const int split = std::min(40, w->rows - 1);
+            std::vector<float> x(size_t(count) * w->cols), packed(x.size()), row(w->cols);
+            std::vector<float> y(size_t(count) * ldy, NAN);
+            QRandomGenerator random(count);
+            for (float &v : x)
+                v = static_cast<float>(random.generateDouble() * 2 - 1);
+            set->prepareBatch(x.data(), count, w->cols, packed.data());
+            std::vector<float> inPieces(x.size());
+            for (int first = 0; first < count; first += Kernels::batchPieceTokens) {
+                const size_t at = size_t(first) * w->cols;
+                set->prepareBatch(x.data() + at, std::min(Kernels::batchPieceTokens, count - first), w->cols,
+                                  inPieces.data() + at);
+            }
+            QCOMPARE(inPieces, packed);
+            set->gemm(*w, split, w->rows, packed.data(), count, y.data(), ldy);
+            set->gemm(*w, 0, split, packed.data(), count, y.data(), ldy);
+            for (int r = 0; r < w->rows; ++r) {
+                Kernels::dequantizeRow(*w, r, row.data());
+                for (int t = 0; t < count; ++t) {
+                    double exact = 0, magnitude = 0;
+                    for (int k = 0; k < w->cols; ++k) {
+                        exact += double(row[k]) * x[size_t(t) * w->cols + k];
+                        magnitude += std::abs(double(row[k]) * x[size_t(t) * w->cols + k]);
+                    }
+                    const float out = y[size_t(t) * ldy + r];
+                    QVERIFY2(std::abs(out - exact) <= 1e-5 * magnitude + 1e-6,
+                             qPrintable(QStringLiteral("%1 × %2, row %3, token %4: %5 vs %6")
+                                            .arg(w->rows).arg(w->cols).arg(r).arg(t).arg(out).arg(exact)));
+                }
+            }
+            for (int t = 0; t < count; ++t) {
+                for (int r = w->rows; r < ldy; ++r)
+                    QVERIFY2(std::isnan(y[size_t(t) * ldy + r]), qPrintable(QStringLiteral("token %1 column %2").arg(t).arg(r)));
+            }
+        }
     }
 
     void logitsMatchTheReference_data()
