@@ -2,6 +2,7 @@
 
 #include "FileDates.h"
 #include "Log.h"
+#include "PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,18 +153,9 @@ bool isControl(QChar c)
 
 void makeFolders(const QString &path)
 {
-    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    QString partial;
-    for (const QString &component : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        partial += QLatin1Char('/') + component;
-        const QByteArray name = QFile::encodeName(partial);
-        if (::mkdir(name.constData(), 0700) == 0)
-            continue;
-        const int error = errno;
-        struct stat info {};
-        if (error != EEXIST || ::stat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-            throwErrno(error == EEXIST ? ENOTDIR : error);
-    }
+    QString error;
+    if (!PrivateFolder::create(path, &error))
+        throw std::system_error(std::make_error_code(std::errc::io_error), error.toStdString());
 }
 
 // A new file in the folder under the name or the next free numbered one; returns its

@@ -2,12 +2,8 @@
 
 #include "AudioIntake.h"
 #include "Clock.h"
+#include "PrivateFolder.h"
 #include "WendlowStore.h"
-
-#include <QDir>
-#include <QFileInfo>
-
-#include <system_error>
 
 namespace ReceivedFiles {
 
@@ -23,17 +19,7 @@ QString shareFolder()
 
 bool prepare()
 {
-    // The data folder is private to the user, like every folder made here.
-    const QString data = QFileInfo(folder()).path();
-    if (!QFileInfo(data).isDir()) {
-        QDir().mkpath(data);
-        QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    if (!QFileInfo(folder()).isDir()) {
-        QDir().mkdir(folder());
-        QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return QFileInfo(folder()).isDir();
+    return PrivateFolder::create(folder());
 }
 
 QString newFolder()
