@@ -1,12 +1,11 @@
 #include "Hotkey.h"
 
 #include "KeyNames.h"
+#include "StrictJson.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonValue>
 
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -17,17 +16,6 @@ const QString mouseButtonField = QStringLiteral("mouseButton");
 const QString payloadField = QStringLiteral("_0");
 const QString codeField = QStringLiteral("code");
 const QString modifiersField = QStringLiteral("modifiers");
-
-// A JSON number that is a whole number from low to high.
-std::optional<qint64> wholeNumber(const QJsonValue &value, qint64 low, qint64 high)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::floor(number) != number || number < double(low) || number > double(high))
-        return std::nullopt;
-    return qint64(number);
-}
 
 } // namespace
 
@@ -175,32 +163,26 @@ std::optional<Hotkey> Hotkey::fromJson(const QByteArray &json)
     if (present != 1)
         return std::nullopt;
 
-    if (object.contains(modifierField)) {
-        const QJsonValue raw = object.value(modifierField).toObject().value(payloadField);
-        if (!object.value(modifierField).isObject() || !raw.isString())
-            return std::nullopt;
-        const auto key = ModifierKey::fromRawValue(raw.toString());
-        if (!key)
-            return std::nullopt;
-        return modifier(*key);
-    }
-    if (object.contains(keyField)) {
-        if (!object.value(keyField).isObject())
-            return std::nullopt;
-        const QJsonObject payload = object.value(keyField).toObject();
-        const auto code = wholeNumber(payload.value(codeField), 0, 65535);
-        const auto modifiers = wholeNumber(payload.value(modifiersField), 0, 255);
-        if (!code || !modifiers)
-            return std::nullopt;
-        return key(quint16(*code), ModifierSet(quint8(*modifiers)));
-    }
-    if (!object.value(mouseButtonField).isObject())
+    try {
+        if (object.contains(modifierField)) {
+            const QJsonObject payload = StrictJson::object(object, modifierField);
+            const auto key = ModifierKey::fromRawValue(StrictJson::text(payload, payloadField));
+            if (!key)
+                return std::nullopt;
+            return modifier(*key);
+        }
+        if (object.contains(keyField)) {
+            const QJsonObject payload = StrictJson::object(object, keyField);
+            const auto code = StrictJson::integer(payload, codeField, 0, 65535);
+            const auto modifiers = StrictJson::integer(payload, modifiersField, 0, 255);
+            return key(quint16(code), ModifierSet(quint8(modifiers)));
+        }
+        const QJsonObject payload = StrictJson::object(object, mouseButtonField);
+        return mouseButton(int(StrictJson::integer(payload, payloadField, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max())));
+    } catch (const StrictJson::Mismatch &) {
         return std::nullopt;
-    const auto button = wholeNumber(object.value(mouseButtonField).toObject().value(payloadField),
-                                    std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    if (!button)
-        return std::nullopt;
-    return mouseButton(int(*button));
+    }
 }
 
 bool Hotkey::operator==(const Hotkey &other) const
