@@ -68,15 +68,12 @@ void EventTap::stop()
 
 bool EventTap::selectRawEvents()
 {
-    Display *display = m_connection->display();
-    int event = 0, error = 0;
-    if (!XQueryExtension(display, "XInputExtension", &m_xinputOpcode, &event, &error))
+    const auto opcode = m_connection->xinputOpcode();
+    if (!opcode)
         return false;
-    // 2.1 and later deliver raw events to the root window even while another client grabs.
-    int major = 2, minor = 2;
-    if (XIQueryVersion(display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2))
-        return false;
+    m_xinputOpcode = *opcode;
 
+    Display *display = m_connection->display();
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawKeyRelease);

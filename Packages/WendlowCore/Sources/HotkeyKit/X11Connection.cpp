@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 namespace {
 
@@ -68,14 +69,27 @@ int X11Connection::fileDescriptor() const
     return m_display ? ConnectionNumber(m_display) : -1;
 }
 
+std::optional<int> X11Connection::xinputOpcode() const
+{
+    if (!m_display)
+        return std::nullopt;
+    int opcode = 0, event = 0, error = 0;
+    if (!XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error))
+        return std::nullopt;
+    int major = 2, minor = 2;
+    if (XIQueryVersion(m_display, &major, &minor) != Success || m_failed)
+        return std::nullopt;
+    if (major < 2 || (major == 2 && minor < 2))
+        return std::nullopt;
+    return opcode;
+}
+
 int X11Connection::ioError(Display *display)
 {
     if (isOwn(display))
         return 0;
     return previousIoHandler ? previousIoHandler(display) : 0;
 }
-
-
 
 void X11Connection::ioErrorExit(Display *, void *connection)
 {

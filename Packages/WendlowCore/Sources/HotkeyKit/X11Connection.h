@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 struct _XDisplay;
 
 // A connection of our own to an X server, apart from the one the toolkit uses. When the server
@@ -20,6 +22,9 @@ public:
     bool hasFailed() const { return m_failed; }
     _XDisplay *display() const { return m_display; }
     int fileDescriptor() const;
+    // The major opcode of XInput when the server offers version 2.2 or later (raw events that
+    // reach the root window while another client grabs), else none.
+    std::optional<int> xinputOpcode() const;
 
 private:
     static int ioError(_XDisplay *display);
