@@ -121,30 +121,7 @@ QSet<ModifierKey> EventTranslation::heldModifiers() const
 
 ModifierSet EventTranslation::modifierSet() const
 {
-    ModifierSet set;
-    for (ModifierKey key : heldModifiers()) {
-        switch (key) {
-        case ModifierKey::leftControl:
-        case ModifierKey::rightControl:
-            set |= ModifierSet::control;
-            break;
-        case ModifierKey::leftOption:
-        case ModifierKey::rightOption:
-            set |= ModifierSet::option;
-            break;
-        case ModifierKey::leftShift:
-        case ModifierKey::rightShift:
-            set |= ModifierSet::shift;
-            break;
-        case ModifierKey::leftCommand:
-        case ModifierKey::rightCommand:
-            set |= ModifierSet::command;
-            break;
-        case ModifierKey::function:
-            break;
-        }
-    }
-    return set;
+    return ModifierSet::of(heldModifiers());
 }
 
 std::optional<InputEvent> EventTranslation::keyPressed(quint32 xKeycode)

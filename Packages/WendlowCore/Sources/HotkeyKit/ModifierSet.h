@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ModifierKey.h"
+
+#include <QSet>
 #include <QString>
 
 // The generic modifiers that accompany an ordinary key: control, option (Alt), shift and
@@ -15,6 +18,8 @@ public:
 
     constexpr ModifierSet() = default;
     constexpr explicit ModifierSet(quint8 rawValue) : m_raw(rawValue) {}
+    // The generic modifiers of the held modifier keys; Fn adds none.
+    static ModifierSet of(const QSet<ModifierKey> &keys);
 
     constexpr quint8 rawValue() const { return m_raw; }
     constexpr bool isEmpty() const { return m_raw == 0; }

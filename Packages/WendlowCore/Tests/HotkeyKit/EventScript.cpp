@@ -19,22 +19,6 @@ std::optional<ModifierKey> modifierNamed(const QString &name)
     return *found;
 }
 
-ModifierSet genericSet(const QSet<ModifierKey> &held)
-{
-    ModifierSet set;
-    for (ModifierKey key : held) {
-        if (key == ModifierKey::leftControl || key == ModifierKey::rightControl)
-            set |= ModifierSet::control;
-        if (key == ModifierKey::leftOption || key == ModifierKey::rightOption)
-            set |= ModifierSet::option;
-        if (key == ModifierKey::leftShift || key == ModifierKey::rightShift)
-            set |= ModifierSet::shift;
-        if (key == ModifierKey::leftCommand || key == ModifierKey::rightCommand)
-            set |= ModifierSet::command;
-    }
-    return set;
-}
-
 } // namespace
 
 std::optional<InputEvent> EventScript::event(const QString &word)
@@ -60,7 +44,7 @@ std::optional<InputEvent> EventScript::event(const QString &word)
     if (!ok)
         return std::nullopt;
     if (kind == QLatin1Char('k'))
-        return down ? InputEvent::keyDown(quint16(number), genericSet(m_held), repeat) : InputEvent::keyUp(quint16(number));
+        return down ? InputEvent::keyDown(quint16(number), ModifierSet::of(m_held), repeat) : InputEvent::keyUp(quint16(number));
     if (kind == QLatin1Char('m'))
         return down ? InputEvent::mouseDown(number) : InputEvent::mouseUp(number);
     return std::nullopt;
