@@ -94,11 +94,7 @@ void HotkeyController::setMode(HotkeyMode mode)
 void HotkeyController::save()
 {
     Defaults &defaults = Defaults::shared();
-    const QByteArray json = hotkey().toJson();
-    if (json.isEmpty())
-        defaults.remove(hotkeyKey);
-    else
-        defaults.setData(hotkeyKey, json);
+    defaults.setData(hotkeyKey, hotkey().toJson());
     defaults.setString(hotkeyModeKey, mode().rawValue());
 }
 

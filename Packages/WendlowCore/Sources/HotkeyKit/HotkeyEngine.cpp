@@ -62,7 +62,7 @@ bool HotkeyEngine::isRelease(const InputEvent &event) const
 }
 
 // Any key-down, modifier-down or mouse-down that is not the hotkey's own press.
-bool HotkeyEngine::isOtherInput(const InputEvent &event) const
+bool HotkeyEngine::isOtherInput(const InputEvent &event)
 {
     switch (event.kind()) {
     case InputEvent::Kind::keyDown:

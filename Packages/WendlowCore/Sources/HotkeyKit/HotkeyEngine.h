@@ -39,7 +39,7 @@ private:
     };
     Press pressOf(const InputEvent &event) const;
     bool isRelease(const InputEvent &event) const;
-    bool isOtherInput(const InputEvent &event) const;
+    static bool isOtherInput(const InputEvent &event);
     std::optional<HotkeyAction> hotkeyReleased(double time, SessionPhase phase);
     static std::optional<HotkeyAction> toggle(SessionPhase phase);
 

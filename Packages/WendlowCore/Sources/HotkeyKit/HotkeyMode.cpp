@@ -20,7 +20,12 @@ constexpr Entry entries[] = {
 
 const QList<HotkeyMode> &HotkeyMode::allCases()
 {
-    static const QList<HotkeyMode> cases = {doubleTap, tap, hold, tapOrHold};
+    static const QList<HotkeyMode> cases = [] {
+        QList<HotkeyMode> list;
+        for (const Entry &e : entries)
+            list.append(e.mode);
+        return list;
+    }();
     return cases;
 }
 
