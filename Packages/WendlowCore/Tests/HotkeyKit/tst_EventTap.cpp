@@ -31,12 +31,11 @@ class TestEventTap : public QObject
         return true;
     }
 
-    static QSet<ModifierKey> held(std::initializer_list<ModifierKey::Value> keys)
+    // A listener on the private server that collects what it delivers; not yet started.
+    void makeTap()
     {
-        QSet<ModifierKey> set;
-        for (auto key : keys)
-            set.insert(key);
-        return set;
+        m_tap = std::make_unique<EventTap>([this](const InputEvent &event, double) { m_events.append(event); },
+                                           m_server.displayName());
     }
 
 private Q_SLOTS:
@@ -50,8 +49,7 @@ private Q_SLOTS:
     void init()
     {
         m_events.clear();
-        m_tap = std::make_unique<EventTap>([this](const InputEvent &event, double) { m_events.append(event); },
-                                           m_server.displayName());
+        makeTap();
         QVERIFY(m_tap->start());
     }
 
@@ -135,8 +133,7 @@ private Q_SLOTS:
     {
         m_tap.reset();
         m_device->press(TestInputDevice::leftShift);
-        m_tap = std::make_unique<EventTap>([this](const InputEvent &event, double) { m_events.append(event); },
-                                           m_server.displayName());
+        makeTap();
         QVERIFY(m_tap->start());
         m_device->press(TestInputDevice::leftAlt);
         m_device->release(TestInputDevice::leftAlt);

@@ -8,14 +8,6 @@ class TestEventTranslation : public QObject
 {
     Q_OBJECT
 
-    static QSet<ModifierKey> held(std::initializer_list<ModifierKey::Value> keys)
-    {
-        QSet<ModifierKey> set;
-        for (auto key : keys)
-            set.insert(key);
-        return set;
-    }
-
 private Q_SLOTS:
     void keyCodes_data()
     {
