@@ -1,6 +1,5 @@
 // Reads the focused element of real X clients through the accessibility bus: the field kind, the
 // text target, the character before the caret and the typing spot.
-#include "AccessibilityAccess.h"
 #include "DesktopTest.h"
 #include "FinalPeriod.h"
 #include "FocusTracker.h"
@@ -81,7 +80,6 @@ private Q_SLOTS:
         // After focusing: a GTK entry selects its text when it takes focus.
         if (widget != "readonly" && widget != "button")
             QVERIFY(program.set(widget, content));
-        const bool textWidget = widget != "button";
         const FocusedElement element = DesktopTest::readUntil([&](const FocusedElement &e) {
             if (!e.present || e.processId != program.processId())
                 return false;
@@ -96,7 +94,6 @@ private Q_SLOTS:
         });
         const QString description = DesktopTest::describe(element);
         QVERIFY2(element.present && element.processId == program.processId(), qPrintable(description));
-        Q_UNUSED(textWidget);
 
         QVERIFY2(FinalPeriod::field(true, element) == field, qPrintable(description));
         QCOMPARE(FocusedTextTarget::classify(true, element, Workspace::shared().frontmost()),
