@@ -16,7 +16,6 @@ public:
     void restore(QClipboard *clipboard) const;
 
     bool isEmpty() const { return m_formats.isEmpty() && !m_image.isValid(); }
-    const QList<QPair<QString, QByteArray>> &formats() const { return m_formats; }
 
 private:
     QList<QPair<QString, QByteArray>> m_formats;  // in the owner's order

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "FocusSource.h"
-#include "FocusedElement.h"
 
 #include <QFuture>
 #include <QObject>

@@ -4,20 +4,10 @@
 
 #include <unistd.h>
 
-namespace {
-Workspace *sharedWorkspace = nullptr;
-}
-
 Workspace &Workspace::shared()
 {
-    if (!sharedWorkspace)
-        sharedWorkspace = new X11Workspace;  // lives for the whole process
-    return *sharedWorkspace;
-}
-
-void Workspace::setShared(Workspace *workspace)
-{
-    sharedWorkspace = workspace;
+    static Workspace *workspace = new X11Workspace;  // lives for the whole process
+    return *workspace;
 }
 
 qint64 Workspace::ownProcessId()

@@ -14,7 +14,6 @@ class Workspace : public QObject
 
 public:
     static Workspace &shared();
-    static void setShared(Workspace *workspace);  // tests; the caller keeps ownership
 
     virtual std::optional<RunningApplication> frontmost() = 0;
     virtual void activate(const RunningApplication &application) = 0;

@@ -88,11 +88,6 @@ X11Workspace::~X11Workspace()
     }
 }
 
-bool X11Workspace::isConnected() const
-{
-    return m_x != nullptr;
-}
-
 void X11Workspace::readEvents()
 {
     bool activeChanged = false;

@@ -13,8 +13,6 @@ public:
     X11Workspace();
     ~X11Workspace() override;
 
-    bool isConnected() const;
-
     std::optional<RunningApplication> frontmost() override;
     void activate(const RunningApplication &application) override;
     bool isTerminated(const RunningApplication &application) override;

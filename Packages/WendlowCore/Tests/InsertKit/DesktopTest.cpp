@@ -4,6 +4,7 @@
 #include "FocusTracker.h"
 #include "Workspace.h"
 
+#include <QDebug>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -47,6 +48,17 @@ FocusedElement DesktopTest::readUntil(const std::function<bool(const FocusedElem
         loop.exec();
     } while (!deadline.hasExpired());
     return element;
+}
+
+QString DesktopTest::startTargets(const QString &title, Targets &targets)
+{
+    for (auto kind : {TargetProgram::Kind::qt, TargetProgram::Kind::gtk}) {
+        auto target = std::make_unique<TargetProgram>(kind, title);
+        if (!target->start())
+            return TargetProgram::kindName(kind);
+        targets[kind] = std::move(target);
+    }
+    return QString();
 }
 
 qint64 DesktopTest::frontmostProcess()

@@ -3,11 +3,12 @@
 #include "FocusedElement.h"
 #include "TargetProgram.h"
 
-#include <QDebug>
 #include <QFuture>
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 // Helpers of the tests that run inside scripts/desktop-session.
 namespace DesktopTest {
@@ -32,6 +33,13 @@ bool waitUntil(const std::function<bool()> &check, int timeoutMs = 10000);
 
 // Reads the focused element until the check holds (focus events arrive asynchronously).
 FocusedElement readUntil(const std::function<bool(const FocusedElement &)> &check, int timeoutMs = 10000);
+
+// One target program of each kind.
+using Targets = std::map<TargetProgram::Kind, std::unique_ptr<TargetProgram>>;
+
+// Starts a Qt and a GTK target with that title into `targets`; the name of the kind that did not
+// start, empty when both did.
+QString startTargets(const QString &title, Targets &targets);
 
 // Activates the program's window and waits until it is in front.
 bool bringToFront(const TargetProgram &program);

@@ -2,7 +2,6 @@
 #include "AccessibilityAccess.h"
 #include "DesktopTest.h"
 #include "FinalPeriod.h"
-#include "FocusTracker.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
 

@@ -1,6 +1,5 @@
 // Reads the focused element of real X clients through the accessibility bus: the field kind, the
 // text target, the character before the caret and the typing spot.
-#include "AccessibilityAccess.h"
 #include "DesktopTest.h"
 #include "FinalPeriod.h"
 #include "FocusTracker.h"
@@ -16,9 +15,6 @@
 #include <QGuiApplication>
 #include <QtTest>
 
-#include <map>
-#include <memory>
-
 Q_DECLARE_METATYPE(TargetProgram::Kind)
 Q_DECLARE_METATYPE(FinalPeriod::Field)
 Q_DECLARE_METATYPE(FocusedTextTarget::Value)
@@ -33,11 +29,8 @@ private Q_SLOTS:
         if (!DesktopTest::available())
             QSKIP("needs scripts/desktop-session");
         QVERIFY(DesktopTest::prepare());
-        for (auto kind : {TargetProgram::Kind::qt, TargetProgram::Kind::gtk}) {
-            auto target = std::make_unique<TargetProgram>(kind, QStringLiteral("Focused field"));
-            QVERIFY2(target->start(), qPrintable(TargetProgram::kindName(kind)));
-            m_targets[kind] = std::move(target);
-        }
+        const QString failed = DesktopTest::startTargets(QStringLiteral("Focused field"), m_targets);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void readsTheFocusedElement_data()
@@ -81,7 +74,6 @@ private Q_SLOTS:
         // After focusing: a GTK entry selects its text when it takes focus.
         if (widget != "readonly" && widget != "button")
             QVERIFY(program.set(widget, content));
-        const bool textWidget = widget != "button";
         const FocusedElement element = DesktopTest::readUntil([&](const FocusedElement &e) {
             if (!e.present || e.processId != program.processId())
                 return false;
@@ -96,7 +88,6 @@ private Q_SLOTS:
         });
         const QString description = DesktopTest::describe(element);
         QVERIFY2(element.present && element.processId == program.processId(), qPrintable(description));
-        Q_UNUSED(textWidget);
 
         QVERIFY2(FinalPeriod::field(true, element) == field, qPrintable(description));
         QCOMPARE(FocusedTextTarget::classify(true, element, Workspace::shared().frontmost()),
@@ -112,20 +103,25 @@ private Q_SLOTS:
         QVERIFY2(frame.adjusted(-2, -2, 2, 2).contains(typingSpot->rect), qPrintable(description));
 
         // The asynchronous readings agree (each is a reading of its own: a toolkit may be busy
-        // for a moment, so they are read again until they settle).
+        // for a moment, so they are read again until one matches). QTRY_* would read once more
+        // after a match and fail on a reading that flickers; waitUntil stops at the match.
         const auto read = [](auto future) {
             DesktopTest::waitFor(future);
             return future.result();
         };
-        // Each check is one reading compared once, so a reading is never taken twice.
-        QTRY_VERIFY_WITH_TIMEOUT(read(FinalPeriod::focusedField()) == field, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(read(FocusedTextTarget::current()) == FocusedTextTarget(target), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(read(Spacing::characterBeforeCursor()).value_or(QString()) == before, 30000);
+        const auto settles = [](const std::function<bool()> &matches) {
+            return DesktopTest::waitUntil(matches, 30000);
+        };
+        QVERIFY(settles([&] { return read(FinalPeriod::focusedField()) == field; }));
+        QVERIFY(settles([&] { return read(FocusedTextTarget::current()) == FocusedTextTarget(target); }));
+        QVERIFY(settles([&] { return read(Spacing::characterBeforeCursor()).value_or(QString()) == before; }));
         // GTK's character extents can take far longer than a reading to settle after the text
         // changed on the test server; its spot is checked on the reading above.
         if (kind == TargetProgram::Kind::qt) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                read(TypingSpot::current()).value_or(TypingSpot{QRectF(), TypingSpot::Kind(-1)}).kind == spot, 30000);
+            QVERIFY(settles([&] {
+                const auto current = read(TypingSpot::current());
+                return current && current->kind == spot;
+            }));
         }
     }
 
@@ -152,7 +148,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::map<TargetProgram::Kind, std::unique_ptr<TargetProgram>> m_targets;
+    DesktopTest::Targets m_targets;
 };
 
 WENDLOW_TEST_MAIN_WITH(FocusedFieldTest, QGuiApplication)

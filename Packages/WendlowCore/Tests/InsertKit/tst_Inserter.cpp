@@ -17,7 +17,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <map>
 #include <memory>
 
 Q_DECLARE_METATYPE(TargetProgram::Kind)
@@ -43,11 +42,8 @@ private Q_SLOTS:
         if (!DesktopTest::available())
             QSKIP("needs scripts/desktop-session");
         QVERIFY(DesktopTest::prepare());
-        for (auto kind : {TargetProgram::Kind::qt, TargetProgram::Kind::gtk}) {
-            auto target = std::make_unique<TargetProgram>(kind, QStringLiteral("Inserter"));
-            QVERIFY2(target->start(), qPrintable(TargetProgram::kindName(kind)));
-            m_targets[kind] = std::move(target);
-        }
+        const QString failed = DesktopTest::startTargets(QStringLiteral("Inserter"), m_targets);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void cleanup()
@@ -230,7 +226,7 @@ private:
         QVERIFY2(element.present, qPrintable(DesktopTest::describe(element)));
     }
 
-    std::map<TargetProgram::Kind, std::unique_ptr<TargetProgram>> m_targets;
+    DesktopTest::Targets m_targets;
 };
 
 WENDLOW_TEST_MAIN_WITH(InserterTest, QGuiApplication)
