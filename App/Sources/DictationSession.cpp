@@ -14,7 +14,7 @@
 #include "FocusReturn.h"
 #include "FutureWatch.h"
 #include "Graphemes.h"
-#include "IndicatorModel.h"
+#include "Indicator.h"
 #include "Inserter.h"
 #include "KeepHistory.h"
 #include "LastDictation.h"
@@ -26,6 +26,7 @@
 #include "Notice.h"
 #include "SharedCleanup.h"
 #include "ShowSettingsRequest.h"
+#include "SoundStyle.h"
 #include "StartTiming.h"
 #include "Tones.h"
 
@@ -34,26 +35,7 @@
 #include <QPointer>
 #include <QPromise>
 
-#include "Indicator.h"
-
 namespace {
-
-using IndicatorState = IndicatorModel::State;
-
-void showIndicator(IndicatorState state, const std::optional<QString> &microphone = std::nullopt)
-{
-    Indicator::show(state, microphone);
-}
-
-void indicatorLevel(float level)
-{
-    Indicator::level(level);
-}
-
-void hideIndicator()
-{
-    Indicator::hide();
-}
 
 Notice::Action showSettingsAction(const QString &label)
 {
@@ -94,7 +76,7 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
     m_recorder.onFirstAudio = [] { StartTiming::markFirstAudio(); };
     QPointer<DictationSession> self(this);
     m_recorder.onLevel = [this](float level) {
-        QMetaObject::invokeMethod(this, [level] { indicatorLevel(level); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [level] { Indicator::level(level); }, Qt::QueuedConnection);
     };
     Tones::preload();
 
@@ -157,7 +139,7 @@ void DictationSession::start(StartedBy startedBy)
     const qint64 run = m_generation;
     setStartedBy(startedBy);
     setPhase(Phase::listening);
-    showIndicator(IndicatorState::starting);
+    Indicator::show(Indicator::State::starting);
     beginListening(run);
 }
 
@@ -179,7 +161,6 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run)
                             try {
                                 ok = !FutureWatch::valueOf(started).has_value();
                             } catch (...) {
-                                ok = false;
                             }
                             if (ok) {
                                 if (const auto report = m_recorder.lastStart())
@@ -187,14 +168,14 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run)
                                 if (isCurrent(run) && m_phase == Phase::listening) {
                                     Tones::start();
                                     StartTiming::markTone();
-                                    showIndicator(IndicatorState::listening, Microphones::inUseName());
-                                    announce(QStringLiteral("Listening"));
+                                    Indicator::show(Indicator::State::listening, Microphones::inUseName());
+                                    Announcement::post(QStringLiteral("Listening"));
                                 }
                                 qCInfo(logDictation) << "Listening";
                             } else {
                                 if (isCurrent(run)) {
                                     setPhase(Phase::idle);
-                                    hideIndicator();
+                                    Indicator::hide();
                                 }
                                 Notice::show(noWorkingMicrophoneText(),
                                              showSettingsAction(QStringLiteral("Show Microphone Settings")));
@@ -220,8 +201,8 @@ void DictationSession::stop()
     const qint64 run = m_generation;
     setPhase(Phase::transcribing);
     Tones::stop();
-    showIndicator(IndicatorState::typing);
-    announce(QStringLiteral("Writing it down"));
+    Indicator::show(Indicator::State::typing);
+    Announcement::post(QStringLiteral("Writing it down"));
 
     const auto starting = m_starting;
     if (!starting)
@@ -266,8 +247,8 @@ void DictationSession::cancel()
     ++m_generation;
     Q_EMIT changed();
     setPhase(Phase::idle);
-    Tones::play(QStringLiteral("wendlow-cancel"));
-    hideIndicator();
+    Tones::play(QString::fromLatin1(SoundStyle::cancelTone));
+    Indicator::hide();
     qCInfo(logDictation) << "Cancelled";
 }
 
@@ -304,7 +285,7 @@ void DictationSession::transcriptionFailed(const Recording &recording, qint64 ru
     } else {
         Notice::show(transcriptionFailedUnsavedText());
     }
-    hideIndicator();
+    Indicator::hide();
 }
 
 void DictationSession::heard(const Recording &recording, qint64 run, const QString &text)
@@ -317,7 +298,7 @@ void DictationSession::heard(const Recording &recording, qint64 run, const QStri
     if (fixed.isEmpty()) {
         setPhase(Phase::idle);
         Notice::show(nothingHeardText());
-        hideIndicator();
+        Indicator::hide();
         return;
     }
     if (!m_cleanup->isReady()) {
@@ -325,7 +306,7 @@ void DictationSession::heard(const Recording &recording, qint64 run, const QStri
         return;
     }
     setPhase(Phase::cleaning);
-    showIndicator(IndicatorState::cleanup);
+    Indicator::show(Indicator::State::cleanup);
     FutureWatch::onDone(m_cleanup->clean(fixed, terms()), this,
                         [this, recording, run, text, fixed](QFuture<QString> done) {
                             Cleaned cleaned{fixed, std::nullopt};
@@ -365,17 +346,15 @@ void DictationSession::insert(const Recording &recording, const Cleaned &cleaned
             FutureWatch::onDone(Inserter::shared().insert(typed), this,
                                 [this, cleaned, duration, typed](QFuture<InsertResult> inserted) {
                                     const InsertOutcome outcome = inserted.result().outcome;
-                                    if (cleaned.original)
-                                        LastDictation::shared().record(*cleaned.original, typed);
-                                    else
-                                        LastDictation::shared().record(typed, std::nullopt);
+                                    // Without a rewrite the typed text is what was heard.
+                                    LastDictation::shared().record(cleaned.original.value_or(typed), typed);
                                     saveTyped(typed, cleaned.original, duration);
                                     qCInfo(logDictation).noquote() << QString::asprintf(
                                         "Inserted %ld characters: %s", long(Graphemes::count(typed)),
                                         outcomeName(outcome));
                                     reportClipboard(outcome);
                                     setPhase(Phase::idle);
-                                    hideIndicator();
+                                    Indicator::hide();
                                 });
         });
     });
@@ -408,26 +387,21 @@ QStringList DictationSession::terms() const
     return terms;
 }
 
-void DictationSession::announce(const QString &text)
-{
-    Announcement::post(text);
-}
-
 void DictationSession::reportClipboard(InsertOutcome outcome)
 {
     switch (outcome) {
     case InsertOutcome::typed:
-        announce(QStringLiteral("Typed"));
+        Announcement::post(QStringLiteral("Typed"));
         break;
     case InsertOutcome::clipboardNoAccessibility:
-        announce(QStringLiteral("Copied to clipboard."));
+        Announcement::post(QStringLiteral("Copied to clipboard."));
         Notice::show(QStringLiteral("Copied to clipboard. Press Ctrl+V to paste. Allow Accessibility to "
                                     "insert text automatically."),
                      desktopSettingsAction(QStringLiteral("Open Accessibility Settings"),
                                            DesktopSettings::Page::accessibility));
         break;
     case InsertOutcome::clipboardNoTextField:
-        announce(QStringLiteral("Copied to clipboard. Paste it where you want it."));
+        Announcement::post(copiedText());
         Notice::show(QStringLiteral("Your text is on the clipboard. Click in a text box and press Ctrl+V to paste."));
         break;
     }
@@ -519,7 +493,7 @@ void DictationSession::retried(Dictation *record, bool typeIt, const QString &te
     };
     if (!typeIt) {
         QGuiApplication::clipboard()->setText(text);
-        announce(copiedText());
+        Announcement::post(copiedText());
         Notice::show(copiedText());
         done();
         return;
@@ -542,12 +516,8 @@ void DictationSession::preloadModel()
     const SpeechModel model = SpeechModel::chosen();
     if (!m_models.isDownloaded(model))
         return;
-    FutureWatch::onDone(m_transcriber->prepare(model), this, [](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (...) {
-        }
-    });
+    // Nothing waits on the load; a dictation that needs the model meets its failure itself.
+    m_transcriber->prepare(model);
 }
 
 std::optional<DownloadProblem> DictationSession::spaceProblem() const
@@ -650,13 +620,6 @@ void DictationSession::runDownload(SpeechModel model, int number, bool firstRun)
             // partial download.
             if (!wasComplete)
                 m_models.remove(model);
-            if (firstRun) {
-                assign(m_modelsChanged, m_modelsChanged + 1);
-            } else {
-                if (current && m_downloadingModel)
-                    assign(m_downloadingModel, std::optional<SpeechModel>());
-                assign(m_modelsChanged, m_modelsChanged + 1);
-            }
         } else {
             std::optional<DownloadProblem> problem;
             try {
@@ -677,18 +640,16 @@ void DictationSession::runDownload(SpeechModel model, int number, bool firstRun)
                     Notice::show(downloadFailedText(*problem));
                 }
             }
-            if (firstRun) {
-                if (current) {
-                    assign(m_modelStage, std::optional<Transcriber::DownloadStage>());
-                    if (m_models.isDownloaded(model))
-                        assign(m_modelDownloadCancelled, false);
-                }
-            } else {
-                if (current && m_downloadingModel)
-                    assign(m_downloadingModel, std::optional<SpeechModel>());
-                assign(m_modelsChanged, m_modelsChanged + 1);
+            if (firstRun && current) {
+                assign(m_modelStage, std::optional<Transcriber::DownloadStage>());
+                if (m_models.isDownloaded(model))
+                    assign(m_modelDownloadCancelled, false);
             }
         }
+        if (!firstRun && current && m_downloadingModel)
+            assign(m_downloadingModel, std::optional<SpeechModel>());
+        if (cancelled || !firstRun)
+            assign(m_modelsChanged, m_modelsChanged + 1);
         run->end.finish();
     };
 

@@ -40,9 +40,6 @@ public:
     using Phase = DictationSessionControl::Phase;
     using StartedBy = DictationSessionControl::StartedBy;
 
-    // The name of the request to show Settings that the session's notices post.
-    static constexpr auto showSettingsRequested = "WendlowShowSettings";
-
     // The parts the session is built with; whatever is left empty is the real one.
     struct Parts
     {
@@ -89,9 +86,6 @@ public:
     AudioRecorder &recorder() { return m_recorder; }
     Transcriber &transcriber() { return *m_transcriber; }
     FileTranscriptionQueue *fileQueue() const { return m_fileQueue.get(); }
-
-    // A screen-reader announcement.
-    static void announce(const QString &text);
 
     // The notice texts of the session.
     static QString noMicrophoneAccessText();

@@ -8,7 +8,6 @@
 #include "TypingSpot.h"
 
 #include <QGuiApplication>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -27,9 +26,7 @@ public:
         setAccessibleName(QString());
         auto *view = new IndicatorView(model, this);
         setFixedSize(view->size());
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(view->pillRect()), 16, 16);
-        FloatingPanel::applyShape(this, shape);
+        FloatingPanel::applyShape(this, IndicatorView::pillShape(QRectF(view->pillRect())));
     }
 };
 

@@ -16,13 +16,6 @@ namespace {
 
 constexpr double cornerRadius = 16;
 
-QPainterPath pillShape(const QRectF &rect)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, cornerRadius, cornerRadius);
-    return path;
-}
-
 // Seconds since 1 January 2001, the reference date of the dots' rhythm.
 double secondsSinceReferenceDate()
 {
@@ -66,6 +59,13 @@ IndicatorView::IndicatorView(IndicatorModel *model, QWidget *parent)
     m_shadow = SoftShadow::of(pillShape(pill.translated(0, 2)), size(), 2, Qt::black);
     rebuildGlow(IndicatorModel::glowColor(m_shownState));
     modelChanged();
+}
+
+QPainterPath IndicatorView::pillShape(const QRectF &rect)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, cornerRadius, cornerRadius);
+    return path;
 }
 
 QSize IndicatorView::pillSize()

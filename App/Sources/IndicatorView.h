@@ -3,6 +3,7 @@
 #include "IndicatorModel.h"
 
 #include <QImage>
+#include <QPainterPath>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -22,6 +23,8 @@ public:
 
     // The pill without its margin, measured once from the four fixed titles.
     static QSize pillSize();
+    // The pill's rounded outline over a rectangle.
+    static QPainterPath pillShape(const QRectF &rect);
     // Which of the three working dots is lit at a moment.
     static int litDot(double secondsSinceReferenceDate, bool reduceMotion);
     static double barHeight(float value) { return value * 15.0 + 3.0; }

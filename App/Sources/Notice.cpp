@@ -86,7 +86,7 @@ void show(const QString &message, std::optional<Action> action, std::optional<do
           std::optional<QString> supportText)
 {
     State &s = state();
-    const double duration = NoticeCountdown::duration(action.has_value(), seconds ? &*seconds : nullptr);
+    const double duration = NoticeCountdown::duration(action.has_value(), seconds);
     LastNotice::record(supportText.value_or(message));
 
     cancelCountdown();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // How long a notice stays: the duration counted in steps of a quarter second, only while the
 // pointer is not over it.
 class NoticeCountdown
@@ -9,9 +11,9 @@ public:
     static constexpr double plainSeconds = 8;
     static constexpr double actionSeconds = 20;
 
-    static double duration(bool hasAction, const double *given)
+    static double duration(bool hasAction, std::optional<double> given)
     {
-        return given ? *given : (hasAction ? actionSeconds : plainSeconds);
+        return given.value_or(hasAction ? actionSeconds : plainSeconds);
     }
 
     explicit NoticeCountdown(double seconds)

@@ -46,6 +46,13 @@ protected:
     }
 };
 
+QPainterPath stripShape(const QRect &rect)
+{
+    QPainterPath strip;
+    strip.addRoundedRect(QRectF(rect), 12, 12);
+    return strip;
+}
+
 QString elided(const QString &text, const QFont &font, int width, int maxLines)
 {
     if (maxLines < 1)
@@ -167,17 +174,13 @@ void NoticeView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath strip;
-    strip.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(strip, QColor(0, 0, 0, 224));
+    painter.fillPath(stripShape(rect()), QColor(0, 0, 0, 224));
 }
 
 void NoticeView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    QPainterPath strip;
-    strip.addRoundedRect(QRectF(rect()), 12, 12);
-    FloatingPanel::applyShape(this, strip);
+    FloatingPanel::applyShape(this, stripShape(rect()));
 }
 
 void NoticeView::enterEvent(QEnterEvent *event)

@@ -178,7 +178,7 @@ private Q_SLOTS:
         QFETCH(double, given);
         QFETCH(int, hoveredTicks);
         QFETCH(int, ticksToHide);
-        const double duration = NoticeCountdown::duration(hasAction, given == -1.0 ? nullptr : &given);
+        const double duration = NoticeCountdown::duration(hasAction, given == -1.0 ? std::nullopt : std::optional(given));
         NoticeCountdown countdown(duration);
         int ticks = 0;
         for (int i = 0; i < hoveredTicks; ++i, ++ticks)
