@@ -6,7 +6,6 @@
 #include "SpeechError.h"
 
 #include <QFutureWatcher>
-#include <QPointer>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -64,16 +63,6 @@ QFuture<T> inBackground(Step step)
             promise.setException(std::current_exception());
         }
     });
-}
-
-template <typename T>
-QFuture<T> failedFuture(std::exception_ptr error)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.setException(error);
-    promise.finish();
-    return promise.future();
 }
 
 double secondsOf(std::size_t samples)
@@ -340,7 +329,7 @@ void FileTranscriptionQueue::hear(const std::shared_ptr<Worker> &worker,
         try {
             heard = m_speech(piece.audio);
         } catch (...) {
-            heard = failedFuture<QString>(std::current_exception());
+            heard = QtFuture::makeExceptionalFuture<QString>(std::current_exception());
         }
     }
     piece = {};
