@@ -25,6 +25,8 @@ constexpr int outputRate = Recording::sampleRate;
 constexpr int ioBufferSize = 64 * 1024;
 // A decoder that keeps failing without giving a frame is given up on.
 constexpr int maxErrorsInARow = 1000;
+// The FFmpeg demuxers allowed: m4a, mp4, mov, m4v and qta are all "mov"; the rest by their names.
+constexpr auto allowedDemuxers = "mov,mp3,wav,aac,flac,aiff,caf";
 
 int readFromFile(void *opaque, uint8_t *buffer, int size)
 {
@@ -118,12 +120,6 @@ struct FFmpegAudioDecoder::Parts
     void noteDecodeError();
 };
 
-const char *FFmpegAudioDecoder::allowedDemuxers()
-{
-    // m4a, mp4, mov, m4v, qta → mov; the rest by their own names.
-    return "mov,mp3,wav,aac,flac,aiff,caf";
-}
-
 FFmpegAudioDecoder::FFmpegAudioDecoder(const QString &path)
     : d(std::make_unique<Parts>())
 {
@@ -167,7 +163,7 @@ void FFmpegAudioDecoder::Parts::openContainer()
         fail(FileAudioError::unreadable);
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    format->format_whitelist = av_strdup(FFmpegAudioDecoder::allowedDemuxers());
+    format->format_whitelist = av_strdup(allowedDemuxers);
     format->protocol_whitelist = av_strdup("file");
     format->io_open = refuseNestedOpen;
 
