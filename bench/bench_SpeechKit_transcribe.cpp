@@ -83,10 +83,7 @@ BENCHMARK(BM_TinyEngineOnly)->Arg(1)->Arg(10)->Arg(60)->Unit(benchmark::kMillise
 std::optional<ModelManifest> verifiedRealModel(const QString &folder)
 {
     for (SpeechModel model : SpeechModel::allCases()) {
-        bool sizes = true;
-        for (const ModelFile &f : model.manifest().files)
-            sizes = sizes && QFileInfo(folder + QLatin1Char('/') + f.name).size() == f.size;
-        if (!sizes)
+        if (!ModelFolder::hasAllFiles(folder, model.manifest()))
             continue;
         for (const ModelFile &f : model.manifest().files) {
             if (ModelFolder::sha256(folder + QLatin1Char('/') + f.name) != f.sha256) {

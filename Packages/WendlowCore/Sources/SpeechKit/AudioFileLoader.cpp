@@ -70,13 +70,9 @@ std::unique_ptr<AudioPieces> pieces(const QUrl &url)
 
 QFuture<Recording> samples(const QUrl &url)
 {
-    if (!isSupported(url)) {
-        QPromise<Recording> refused;
-        refused.start();
-        refused.setException(std::make_exception_ptr(FileAudioError(FileAudioError::notAudio)));
-        refused.finish();
-        return refused.future();
-    }
+    if (!isSupported(url))
+        return QtFuture::makeExceptionalFuture<Recording>(
+            std::make_exception_ptr(FileAudioError(FileAudioError::notAudio)));
     return QtConcurrent::run(pool(), [url](QPromise<Recording> &promise) {
         try {
             auto reader = pieces(url);

@@ -4,7 +4,6 @@
 #include "Recording.h"
 
 #include <QFuture>
-#include <QSet>
 #include <QStringList>
 #include <QUrl>
 

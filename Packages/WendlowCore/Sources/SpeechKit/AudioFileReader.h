@@ -14,8 +14,8 @@ class AudioFileReader final : public AudioPieces
 {
 public:
     // Sixty seconds per piece, cut within the last eight.
-    static constexpr std::size_t standardPieceSamples = 60 * 16000;
-    static constexpr std::size_t standardCutWindow = 8 * 16000;
+    static constexpr std::size_t standardPieceSamples = 60 * Recording::sampleRate;
+    static constexpr std::size_t standardCutWindow = 8 * Recording::sampleRate;
     // Fewer samples than this in the whole file: FileAudioError::empty.
     static constexpr std::size_t minimumSamples = 1600;
 

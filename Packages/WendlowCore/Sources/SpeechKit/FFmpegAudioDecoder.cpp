@@ -1,6 +1,7 @@
 #include "FFmpegAudioDecoder.h"
 
 #include "FileAudioError.h"
+#include "Recording.h"
 
 #include <QFile>
 
@@ -11,6 +12,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -19,10 +21,12 @@ extern "C" {
 
 namespace {
 
-constexpr int outputRate = 16000;
+constexpr int outputRate = Recording::sampleRate;
 constexpr int ioBufferSize = 64 * 1024;
 // A decoder that keeps failing without giving a frame is given up on.
 constexpr int maxErrorsInARow = 1000;
+// The FFmpeg demuxers allowed: m4a, mp4, mov, m4v and qta are all "mov"; the rest by their names.
+constexpr auto allowedDemuxers = "mov,mp3,wav,aac,flac,aiff,caf";
 
 int readFromFile(void *opaque, uint8_t *buffer, int size)
 {
@@ -112,14 +116,9 @@ struct FFmpegAudioDecoder::Parts
     void convert(std::vector<float> &out);
     void prepareResampler(std::vector<float> &out);
     void drainResampler(std::vector<float> &out);
+    int resample(std::vector<float> &out, int capacity, const uint8_t **input, int count);
     void noteDecodeError();
 };
-
-const char *FFmpegAudioDecoder::allowedDemuxers()
-{
-    // m4a, mp4, mov, m4v, qta → mov; the rest by their own names.
-    return "mov,mp3,wav,aac,flac,aiff,caf";
-}
 
 FFmpegAudioDecoder::FFmpegAudioDecoder(const QString &path)
     : d(std::make_unique<Parts>())
@@ -164,7 +163,7 @@ void FFmpegAudioDecoder::Parts::openContainer()
         fail(FileAudioError::unreadable);
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    format->format_whitelist = av_strdup(FFmpegAudioDecoder::allowedDemuxers());
+    format->format_whitelist = av_strdup(allowedDemuxers);
     format->protocol_whitelist = av_strdup("file");
     format->io_open = refuseNestedOpen;
 
@@ -311,31 +310,32 @@ void FFmpegAudioDecoder::Parts::convert(std::vector<float> &out)
     const int capacity = swr_get_out_samples(resampler, frame->nb_samples);
     if (capacity < 0)
         fail(FileAudioError::unreadable);
-    const std::size_t old = out.size();
-    out.resize(old + std::size_t(capacity));
-    auto *target = reinterpret_cast<uint8_t *>(out.data() + old);
-    const int made = swr_convert(resampler, &target, capacity,
-                                 const_cast<const uint8_t **>(frame->extended_data),
-                                 frame->nb_samples);
-    if (made < 0)
+    if (resample(out, capacity, const_cast<const uint8_t **>(frame->extended_data),
+                 frame->nb_samples)
+        < 0)
         fail(FileAudioError::unreadable);
-    out.resize(old + std::size_t(made));
 }
 
 void FFmpegAudioDecoder::Parts::drainResampler(std::vector<float> &out)
 {
     for (;;) {
         const int capacity = swr_get_out_samples(resampler, 0);
-        if (capacity <= 0)
-            return;
-        const std::size_t old = out.size();
-        out.resize(old + std::size_t(capacity));
-        auto *target = reinterpret_cast<uint8_t *>(out.data() + old);
-        const int made = swr_convert(resampler, &target, capacity, nullptr, 0);
-        out.resize(old + std::size_t(std::max(made, 0)));
-        if (made <= 0)
+        if (capacity <= 0 || resample(out, capacity, nullptr, 0) <= 0)
             return;
     }
+}
+
+// Converts `count` input samples (none: what the converter still holds) onto the end of `out`,
+// at most `capacity` of them; returns how many came, or the library's error.
+int FFmpegAudioDecoder::Parts::resample(std::vector<float> &out, int capacity,
+                                        const uint8_t **input, int count)
+{
+    const std::size_t old = out.size();
+    out.resize(old + std::size_t(capacity));
+    auto *target = reinterpret_cast<uint8_t *>(out.data() + old);
+    const int made = swr_convert(resampler, &target, capacity, input, count);
+    out.resize(old + std::size_t(std::max(made, 0)));
+    return made;
 }
 
 std::optional<double> FFmpegAudioDecoder::statedSeconds() const

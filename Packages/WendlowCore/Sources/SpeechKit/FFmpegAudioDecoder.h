@@ -21,9 +21,6 @@ public:
     bool read(std::vector<float> &out, std::size_t wanted) override;
     std::optional<double> statedSeconds() const override;
 
-    // The FFmpeg demuxers allowed, comma-separated.
-    static const char *allowedDemuxers();
-
 private:
     struct Parts;
     std::unique_ptr<Parts> d;

@@ -6,7 +6,6 @@
 #include "SpeechError.h"
 
 #include <QFutureWatcher>
-#include <QPointer>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -66,14 +65,11 @@ QFuture<T> inBackground(Step step)
     });
 }
 
-template <typename T>
-QFuture<T> failedFuture(std::exception_ptr error)
+// The item with the id, or the end of the list.
+template <typename Items>
+auto findItem(Items &items, const QUuid &id)
 {
-    QPromise<T> promise;
-    promise.start();
-    promise.setException(error);
-    promise.finish();
-    return promise.future();
+    return std::find_if(items.begin(), items.end(), [&](const auto &item) { return item.id == id; });
 }
 
 double secondsOf(std::size_t samples)
@@ -94,7 +90,6 @@ struct FileTranscriptionQueue::Worker
 struct FileTranscriptionQueue::Job
 {
     QUuid id;
-    QUrl url;
     std::shared_ptr<AudioPieces> pieces;
     QStringList texts;
     std::size_t samples = 0;
@@ -167,8 +162,7 @@ void FileTranscriptionQueue::setItems(QList<Item> items)
 void FileTranscriptionQueue::change(const QUuid &id, const std::function<void(Item &)> &edit)
 {
     QList<Item> items = m_items;
-    const auto found = std::find_if(items.begin(), items.end(),
-                                    [&](const Item &item) { return item.id == id; });
+    const auto found = findItem(items, id);
     if (found == items.end())
         return;
     edit(*found);
@@ -190,8 +184,7 @@ void FileTranscriptionQueue::add(const QList<QUrl> &urls)
 
 void FileTranscriptionQueue::remove(const QUuid &id)
 {
-    const auto found = std::find_if(m_items.cbegin(), m_items.cend(),
-                                    [&](const Item &item) { return item.id == id; });
+    const auto found = findItem(std::as_const(m_items), id);
     if (found == m_items.cend())
         return;
     const bool running = found->state.value == State::reading
@@ -205,8 +198,7 @@ void FileTranscriptionQueue::remove(const QUuid &id)
 
 void FileTranscriptionQueue::retry(const QUuid &id)
 {
-    const auto found = std::find_if(m_items.cbegin(), m_items.cend(),
-                                    [&](const Item &item) { return item.id == id; });
+    const auto found = findItem(std::as_const(m_items), id);
     if (found == m_items.cend() || found->state.value != State::failed
         || !AudioFileLoader::isSupported(found->url))
         return;
@@ -216,36 +208,28 @@ void FileTranscriptionQueue::retry(const QUuid &id)
 
 void FileTranscriptionQueue::cancelAll()
 {
-    QList<Item> kept;
-    for (const Item &item : m_items) {
-        if (item.isFinished())
-            kept.append(item);
-    }
-    setItems(std::move(kept));
+    removeWhere([](const Item &item) { return !item.isFinished(); });
     if (m_worker)
         m_worker->cancelled = true;
 }
 
 void FileTranscriptionQueue::clearFinished()
 {
-    QList<Item> kept;
-    for (const Item &item : m_items) {
-        if (!item.isFinished())
-            kept.append(item);
-    }
-    setItems(std::move(kept));
+    removeWhere([](const Item &item) { return item.isFinished(); });
 }
 
 int FileTranscriptionQueue::clear(const QSet<QUuid> &ids)
 {
-    const int before = int(m_items.size());
-    QList<Item> kept;
-    for (const Item &item : m_items) {
-        if (!(item.isFinished() && ids.contains(item.id)))
-            kept.append(item);
-    }
-    setItems(std::move(kept));
-    return before - int(m_items.size());
+    return removeWhere(
+        [&](const Item &item) { return item.isFinished() && ids.contains(item.id); });
+}
+
+int FileTranscriptionQueue::removeWhere(const std::function<bool(const Item &)> &drop)
+{
+    QList<Item> items = m_items;
+    const auto removed = items.removeIf(drop);
+    setItems(std::move(items));
+    return int(removed);
 }
 
 void FileTranscriptionQueue::startWorker()
@@ -281,12 +265,11 @@ void FileTranscriptionQueue::pass(const std::shared_ptr<Worker> &worker)
 
     auto job = std::make_shared<Job>();
     job->id = next->id;
-    job->url = next->url;
+    const QUrl url = next->url;
     change(job->id, [](Item &item) { item.state = {State::reading, {}}; });
     change(job->id, [](Item &item) { item.startedAt = Clock::now(); });
 
     const Load load = m_load;
-    const QUrl url = job->url;
     whenSettled(this,
                 inBackground<std::shared_ptr<AudioPieces>>(
                     [load, url] { return std::shared_ptr<AudioPieces>(load(url)); }),
@@ -340,7 +323,7 @@ void FileTranscriptionQueue::hear(const std::shared_ptr<Worker> &worker,
         try {
             heard = m_speech(piece.audio);
         } catch (...) {
-            heard = failedFuture<QString>(std::current_exception());
+            heard = QtFuture::makeExceptionalFuture<QString>(std::current_exception());
         }
     }
     piece = {};

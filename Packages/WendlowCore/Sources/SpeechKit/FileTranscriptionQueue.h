@@ -93,6 +93,8 @@ private:
 
     void setItems(QList<Item> items);
     void change(const QUuid &id, const std::function<void(Item &)> &edit);
+    // Removes the items `drop` is true for; returns how many.
+    int removeWhere(const std::function<bool(const Item &)> &drop);
     void startWorker();
     void pass(const std::shared_ptr<Worker> &worker);
     void readPiece(const std::shared_ptr<Worker> &worker, const std::shared_ptr<Job> &job);

@@ -32,6 +32,13 @@ DownloadError posixError(int code, const QString &detail)
     return DownloadError::make(DownloadError::Domain::posix, code, detail);
 }
 
+// A file step that failed, with the errno underneath.
+DownloadError fileError(DownloadError::FileCode code, const QString &detail, int errnoCode)
+{
+    return DownloadError::make(DownloadError::Domain::file, code, detail,
+                               std::make_shared<DownloadError>(posixError(errnoCode, {})));
+}
+
 } // namespace
 
 ModelDownload::ModelDownload(const QUrl &base, const QString &folder, const ModelManifest &manifest,
@@ -88,9 +95,7 @@ void ModelDownload::start()
     errno = 0;
     if (!QDir().mkpath(m_staging) || (!sameFiles && !writeStagingManifest(stagedManifest))) {
         const int code = errno ? errno : EACCES;
-        return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotCreateFile,
-                                        QStringLiteral("staging folder"),
-                                        std::make_shared<DownloadError>(posixError(code, {}))));
+        return fail(fileError(DownloadError::cannotCreateFile, QStringLiteral("staging folder"), code));
     }
     if (!m_network) {
         m_network = new QNetworkAccessManager(this);
@@ -134,8 +139,7 @@ void ModelDownload::nextFile()
     m_fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_fd < 0) {
         const int code = errno;
-        return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotCreateFile,
-                                        file.name, std::make_shared<DownloadError>(posixError(code, {}))));
+        return fail(fileError(DownloadError::cannotCreateFile, file.name, code));
     }
     m_received = 0;
     m_hash.emplace(file.hashAlgorithm());
@@ -264,8 +268,7 @@ void ModelDownload::fileFinished()
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
         const int code = errno;
         QFile::remove(part);
-        return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotMoveFile, file.name,
-                                        std::make_shared<DownloadError>(posixError(code, {}))));
+        return fail(fileError(DownloadError::cannotMoveFile, file.name, code));
     }
     m_done += file.size;
     m_received = 0;
@@ -290,9 +293,7 @@ void ModelDownload::install()
                                         QStringLiteral("model folder")));
     if (std::rename(QFile::encodeName(m_staging).constData(), QFile::encodeName(m_folder).constData()) != 0) {
         const int code = errno;
-        return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotMoveFile,
-                                        QStringLiteral("model folder"),
-                                        std::make_shared<DownloadError>(posixError(code, {}))));
+        return fail(fileError(DownloadError::cannotMoveFile, QStringLiteral("model folder"), code));
     }
     if (const int code = ModelFolder::writeMarker(m_folder, m_manifest)) {
         // Back to staging: the model folder never holds an unmarked model.

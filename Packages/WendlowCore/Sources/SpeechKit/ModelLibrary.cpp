@@ -1,8 +1,7 @@
 #include "ModelLibrary.h"
 
 #include "Defaults.h"
-
-#include <QHostAddress>
+#include "NetworkState.h"
 
 namespace ModelLibrary {
 
@@ -13,10 +12,7 @@ bool isAcceptableBase(const QUrl &url)
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    const QHostAddress address(url.host());
-    return url.host() == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
+    return url.scheme() == QLatin1String("http") && NetworkState::isLoopback(url);
 }
 
 QUrl baseAddress()

@@ -17,7 +17,7 @@ struct ModelFile
     QString name;
     qint64 size = 0;
     QByteArray sha256;
-    QByteArray gitBlob; // set instead of sha256 for files the library lists by their blob id
+    QByteArray gitBlob{}; // set instead of sha256 for files the library lists by their blob id
 
     HashKind hashKind() const { return gitBlob.isEmpty() ? HashKind::sha256 : HashKind::gitBlob; }
     const QByteArray &hash() const { return gitBlob.isEmpty() ? sha256 : gitBlob; }

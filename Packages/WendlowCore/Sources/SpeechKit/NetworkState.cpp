@@ -23,10 +23,13 @@ bool isOffline()
 
 bool isOfflineFor(const QUrl &address)
 {
+    return !isLoopback(address) && isOffline();
+}
+
+bool isLoopback(const QUrl &address)
+{
     const QHostAddress host(address.host());
-    if (address.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback()))
-        return false;
-    return isOffline();
+    return address.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
 }
 
 } // namespace NetworkState

@@ -8,5 +8,7 @@ namespace NetworkState {
 
 bool isOffline();
 bool isOfflineFor(const QUrl &address);
+// The address names this machine itself: "localhost" or a loopback address.
+bool isLoopback(const QUrl &address);
 
 } // namespace NetworkState

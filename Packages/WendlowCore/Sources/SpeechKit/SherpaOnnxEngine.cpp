@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 
@@ -47,28 +48,23 @@ public:
         const SherpaOnnxOfflineStream *stream = SherpaOnnxCreateOfflineStream(m_recognizer);
         if (!stream)
             throw EngineFailure("no stream");
-        QString text;
+        const auto destroyStream = qScopeGuard([stream] { SherpaOnnxDestroyOfflineStream(stream); });
         try {
             SherpaOnnxAcceptWaveformOffline(stream, sampleRate, samples.data(), int32_t(samples.size()));
             SherpaOnnxDecodeOfflineStream(m_recognizer, stream);
             const SherpaOnnxOfflineRecognizerResult *result = SherpaOnnxGetOfflineStreamResult(stream);
-            if (!result) {
-                SherpaOnnxDestroyOfflineStream(stream);
+            if (!result)
                 throw EngineFailure("no result");
-            }
-            text = QString::fromUtf8(result->text ? result->text : "");
+            const QString text = QString::fromUtf8(result->text ? result->text : "");
             SherpaOnnxDestroyOfflineRecognizerResult(result);
+            return text;
         } catch (const EngineFailure &) {
             throw;
         } catch (const std::exception &e) {
-            SherpaOnnxDestroyOfflineStream(stream);
             throw EngineFailure(e.what());
         } catch (...) {
-            SherpaOnnxDestroyOfflineStream(stream);
             throw EngineFailure("recognition failed");
         }
-        SherpaOnnxDestroyOfflineStream(stream);
-        return text;
     }
 
 private:

@@ -3,7 +3,6 @@
 #include "DownloadError.h"
 
 #include <QException>
-#include <QString>
 
 #include <optional>
 #include <string>

@@ -29,6 +29,18 @@ std::optional<SpeechError> failureOf(Future future)
     return std::nullopt;
 }
 
+// Where the loopback server answers for a file of the manifest.
+QString servedPath(const ModelManifest &manifest, const ModelFile &file)
+{
+    return QStringLiteral("/%1/resolve/%2/%3").arg(manifest.repository, manifest.revision, file.name);
+}
+
+QByteArray fixtureBytes(const QString &model, const ModelFile &file)
+{
+    QFile source(TinyModels::fixtureFolder(model) + QLatin1Char('/') + file.name);
+    return source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TranscriberTest : public QObject
@@ -126,8 +138,7 @@ private Q_SLOTS:
         auto transcriber = make(QStringLiteral("predictable"), QStringLiteral("random"), server.baseUrl());
         const ModelManifest manifest = TinyModels::manifest(QStringLiteral("predictable"));
         const ModelFile &encoder = manifest.files.first();
-        server.stallAfter(QStringLiteral("/%1/resolve/%2/%3").arg(manifest.repository, manifest.revision, encoder.name),
-                          QByteArray(int(encoder.size), 'x'), 10);
+        server.stallAfter(servedPath(manifest, encoder), QByteArray(int(encoder.size), 'x'), 10);
         QFuture<void> future = transcriber->prepare(SpeechModel::parakeetV3);
         QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 20000);
         transcriber.reset(); // returns once the download has stopped
@@ -179,7 +190,7 @@ private Q_SLOTS:
         QFETCH(QString, damage);
         QFETCH(std::vector<float>, samples);
         QFETCH(SpeechError, error);
-        auto transcriber = make(model);
+        auto transcriber = make(model, QStringLiteral("predictable"));
         install(SpeechModel::parakeetV3);
         const QString file = folderOf(SpeechModel::parakeetV3) + QLatin1Char('/') + damage.section(' ', 1);
         if (damage.startsWith(QLatin1String("delete")))
@@ -197,8 +208,9 @@ private Q_SLOTS:
         if (!damage.isEmpty())
             QVERIFY(!ModelFolder::isComplete(folderOf(SpeechModel::parakeetV3), TinyModels::manifest(model)));
         // The process goes on, and a good model still works afterwards.
-        TinyModels::install(QStringLiteral("predictable"), folderOf(SpeechModel::parakeetV2));
-        m_names[SpeechModel::parakeetV2] = QStringLiteral("predictable");
+        install(SpeechModel::parakeetV2);
+        QCOMPARE(transcriber->transcribe(TinyModels::noise(1.0), SpeechModel::parakeetV2).result(),
+                 QStringLiteral("hello"));
     }
 
     void missingModelIsNotDownloadedByTranscribe()
@@ -216,10 +228,9 @@ private Q_SLOTS:
         auto transcriber = make(QStringLiteral("predictable"), QStringLiteral("random"), server.baseUrl());
         const ModelManifest manifest = TinyModels::manifest(QStringLiteral("predictable"));
         for (const ModelFile &f : manifest.files) {
-            QFile file(TinyModels::fixtureFolder(QStringLiteral("predictable")) + QLatin1Char('/') + f.name);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            server.serve(QStringLiteral("/%1/resolve/%2/%3").arg(manifest.repository, manifest.revision, f.name),
-                         file.readAll());
+            const QByteArray content = fixtureBytes(QStringLiteral("predictable"), f);
+            QVERIFY(!content.isEmpty());
+            server.serve(servedPath(manifest, f), content);
         }
         std::mutex mutex;
         QList<Stage> stages;
@@ -273,10 +284,9 @@ private Q_SLOTS:
         auto transcriber = make(QStringLiteral("predictable"), QStringLiteral("random"), server.baseUrl());
         const ModelManifest manifest = TinyModels::manifest(QStringLiteral("predictable"));
         const ModelFile &encoder = manifest.files.first();
-        QFile file(TinyModels::fixtureFolder(QStringLiteral("predictable")) + QLatin1Char('/') + encoder.name);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        server.stallAfter(QStringLiteral("/%1/resolve/%2/%3").arg(manifest.repository, manifest.revision, encoder.name),
-                          file.readAll(), 100);
+        const QByteArray content = fixtureBytes(QStringLiteral("predictable"), encoder);
+        QVERIFY(!content.isEmpty());
+        server.stallAfter(servedPath(manifest, encoder), content, 100);
         QFuture<void> future = transcriber->prepare(SpeechModel::parakeetV3);
         QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 20000);
         future.cancel();
