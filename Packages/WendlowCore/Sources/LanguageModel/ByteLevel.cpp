@@ -27,25 +27,6 @@ const Tables &tables()
     return t;
 }
 
-void appendUtf8(QByteArray &out, char32_t c)
-{
-    if (c < 0x80) {
-        out.append(char(c));
-    } else if (c < 0x800) {
-        out.append(char(0xC0 | (c >> 6)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.append(char(0xE0 | (c >> 12)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else {
-        out.append(char(0xF0 | (c >> 18)));
-        out.append(char(0x80 | ((c >> 12) & 0x3F)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    }
-}
-
 } // namespace
 
 const std::array<char32_t, 256> &byteToChar()
@@ -59,16 +40,6 @@ std::optional<unsigned char> charToByte(char32_t c)
     if (c >= t.size() || t[c] < 0)
         return std::nullopt;
     return static_cast<unsigned char>(t[c]);
-}
-
-QByteArray encode(const QByteArray &bytes)
-{
-    const auto &map = tables().toChar;
-    QByteArray out;
-    out.reserve(bytes.size() * 2);
-    for (const char b : bytes)
-        appendUtf8(out, map[static_cast<unsigned char>(b)]);
-    return out;
 }
 
 std::optional<QByteArray> decode(QStringView token)

@@ -18,9 +18,6 @@ const std::array<char32_t, 256> &byteToChar();
 // The byte a character stands for, or none when it is not part of the alphabet.
 std::optional<unsigned char> charToByte(char32_t c);
 
-// A byte string written in the alphabet, as UTF-8.
-QByteArray encode(const QByteArray &bytes);
-
 // The bytes a token of the alphabet stands for; none when the token holds a character
 // outside the alphabet.
 std::optional<QByteArray> decode(QStringView token);

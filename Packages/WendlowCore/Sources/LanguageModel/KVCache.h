@@ -12,7 +12,6 @@ public:
     KVCache(int layers, int kvHeads, int headDim);
 
     int length() const { return m_length; }
-    int capacity() const { return m_capacity; }
     void setLength(int length) { m_length = length; }
     void reserve(int positions);
 

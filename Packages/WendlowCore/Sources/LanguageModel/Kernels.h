@@ -13,14 +13,11 @@
 // and multiplies them with OpenBLAS.
 namespace Kernels {
 
-enum class Level { Portable, Avx2, Avx512 };
-
 // Tokens of one piece of a batch that prepareBatch() may lay out on its own (see Set).
 constexpr int batchPieceTokens = 12;
 
 struct Set
 {
-    Level level;
     const char *name;
     // x [cols] → prepared [cols] in this set's order and groupSums [cols/64] (sum of each group).
     void (*prepare)(const float *x, int cols, float *prepared, float *groupSums);

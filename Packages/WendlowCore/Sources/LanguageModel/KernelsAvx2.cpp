@@ -152,7 +152,7 @@ WENDLOW_AVX2 void axpyAvx2(float a, const float *x, float *y, int n)
 namespace Internal {
 const Set &avx2Set()
 {
-    static const Set set{Level::Avx2, "avx2", prepareAvx2, matvecAvx2, dequantizeAvx2, prepareBatchAvx2, gemmAvx2, dotAvx2, axpyAvx2};
+    static const Set set{"avx2", prepareAvx2, matvecAvx2, dequantizeAvx2, prepareBatchAvx2, gemmAvx2, dotAvx2, axpyAvx2};
     return set;
 }
 } // namespace Internal

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #define WENDLOW_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")))
 
@@ -263,7 +262,7 @@ WENDLOW_AVX512 void axpyAvx512(float a, const float *x, float *y, int n)
 namespace Internal {
 const Set &avx512Set()
 {
-    static const Set set{Level::Avx512, "avx512", prepareAvx512, matvecAvx512, dequantizeAvx512, prepareBatchAvx512, gemmAvx512, dotAvx512, axpyAvx512};
+    static const Set set{"avx512", prepareAvx512, matvecAvx512, dequantizeAvx512, prepareBatchAvx512, gemmAvx512, dotAvx512, axpyAvx512};
     return set;
 }
 } // namespace Internal

@@ -98,7 +98,7 @@ void axpyPortable(float a, const float *x, float *y, int n)
 
 const Set &portable()
 {
-    static const Set set{Level::Portable, "portable", preparePortable, matvecPortable,
+    static const Set set{"portable", preparePortable, matvecPortable,
                          dequantizePortable, Internal::prepareBatchNibbleMajor,
                          Internal::gemmByTilesOf<dequantizePortable>, dotPortable, axpyPortable};
     return set;

@@ -2,6 +2,7 @@
 
 #include "LanguageModelError.h"
 #include "Log.h"
+#include "ModelFolder.h"
 #include "Qwen3Model.h"
 #include "Qwen3Session.h"
 #include "StopTokens.h"
@@ -9,30 +10,10 @@
 #include "Tokenizer.h"
 
 #include <QDir>
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-QJsonObject readJsonObject(const QString &folder, const QString &name)
-{
-    QFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        throw LanguageModelError(QStringLiteral("The model folder lacks a readable %1.").arg(name));
-    if (file.size() > 16 * 1024 * 1024)
-        throw LanguageModelError(QStringLiteral("%1 is too large to be a model setting file.").arg(name));
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw LanguageModelError(QStringLiteral("%1 is not a JSON object.").arg(name));
-    return document.object();
-}
-
-} // namespace
 
 LanguageModelContainer::LanguageModelContainer() = default;
 LanguageModelContainer::~LanguageModelContainer() = default;
@@ -41,8 +22,8 @@ std::unique_ptr<LanguageModelContainer> LanguageModelContainer::load(const QStri
 {
     if (!QDir(folder).exists())
         throw LanguageModelError(QStringLiteral("The model folder %1 is missing.").arg(folder));
-    const QJsonObject config = readJsonObject(folder, QStringLiteral("config.json"));
-    const QJsonObject generationConfig = readJsonObject(folder, QStringLiteral("generation_config.json"));
+    const QJsonObject config = ModelFolder::readSettingObject(folder, QStringLiteral("config.json"));
+    const QJsonObject generationConfig = ModelFolder::readSettingObject(folder, QStringLiteral("generation_config.json"));
 
     std::unique_ptr<LanguageModelContainer> container(new LanguageModelContainer);
     QString error;

@@ -1,6 +1,7 @@
 #include "ModelConfig.h"
 
 #include "LanguageModelError.h"
+#include "QuantizedMatrix.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,7 +129,7 @@ ModelConfig ModelConfig::parse(const QByteArray &configJson)
         refuse(file, QStringLiteral("the query heads are not a multiple of the key/value heads"));
     if (result.headDim % 2 != 0)
         refuse(file, QStringLiteral("“head_dim” is odd"));
-    const int group = result.quantGroupSize;
+    const int group = QuantizedMatrix::groupSize;
     if (result.hiddenSize % group != 0 || result.intermediateSize % group != 0
         || (result.heads * result.headDim) % group != 0)
         refuse(file, QStringLiteral("the matrix sizes are not whole groups of %1").arg(group));

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-
 // The shape of a Qwen3 dense model as config.json gives it.
 // parse() accepts only what the runtime implements (Qwen3ForCausalLM, SiLU, tied embeddings,
 // no attention bias, no rope scaling, MLX affine 4-bit quantization in groups of 64, also for
@@ -20,8 +19,6 @@ struct ModelConfig
     int maxPositions = 0;
     double ropeTheta = 0;
     double rmsNormEps = 0;
-    int quantBits = 4;
-    int quantGroupSize = 64;
 
     static ModelConfig parse(const QByteArray &configJson);
 };

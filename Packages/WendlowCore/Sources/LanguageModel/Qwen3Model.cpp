@@ -1,28 +1,16 @@
 #include "Qwen3Model.h"
 
 #include "LanguageModelError.h"
+#include "ModelFolder.h"
 #include "SafetensorsFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 
 namespace {
-
-constexpr qint64 maxJsonFileBytes = 16 * 1024 * 1024;
-
-QByteArray readSmallFile(const QString &folder, const QString &name)
-{
-    QFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        throw LanguageModelError(QStringLiteral("The model folder lacks a readable %1.").arg(name));
-    if (file.size() > maxJsonFileBytes)
-        throw LanguageModelError(QStringLiteral("%1 is too large to be a model setting file.").arg(name));
-    return file.readAll();
-}
 
 QString shapeText(const std::vector<int64_t> &shape)
 {
@@ -97,7 +85,7 @@ void checkIndex(const QString &folder, const SafetensorsHeader &header)
     const QString name = QStringLiteral("model.safetensors.index.json");
     if (!QFileInfo::exists(QDir(folder).filePath(name)))
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(readSmallFile(folder, name));
+    const QJsonDocument document = QJsonDocument::fromJson(ModelFolder::readSettingFile(folder, name));
     const QJsonValue map = document.object().value(QLatin1String("weight_map"));
     if (!document.isObject() || !map.isObject())
         throw LanguageModelError(QStringLiteral("%1 has no weight map.").arg(name));
@@ -127,7 +115,7 @@ std::unique_ptr<Qwen3Model> Qwen3Model::load(const QString &folder)
     if (!QFileInfo(folder).isDir())
         throw LanguageModelError(QStringLiteral("The model folder %1 is missing.").arg(folder));
     std::unique_ptr<Qwen3Model> model(new Qwen3Model);
-    model->m_config = ModelConfig::parse(readSmallFile(folder, QStringLiteral("config.json")));
+    model->m_config = ModelConfig::parse(ModelFolder::readSettingFile(folder, QStringLiteral("config.json")));
     model->m_file = SafetensorsFile::open(QDir(folder).filePath(QStringLiteral("model.safetensors")));
     checkIndex(folder, model->m_file->header());
 

@@ -22,9 +22,6 @@ public:
 
     const SafetensorsHeader &header() const { return m_header; }
     const unsigned char *data(const SafetensorsHeader::Tensor &tensor) const { return m_data + tensor.begin; }
-    uint64_t size() const { return m_size; }
-    // Whether the data section was copied out of a misaligned file.
-    bool copied() const { return m_copy != nullptr; }
 
 private:
     SafetensorsFile() = default;

@@ -1,12 +1,9 @@
 #include "TokenizerConfig.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
-
-constexpr qint64 maximumSize = 16 * 1024 * 1024;
 
 // A token setting is a string, or an object with a "content" string (the older spelling).
 std::optional<QString> tokenText(const QJsonValue &v)
@@ -19,17 +16,6 @@ std::optional<QString> tokenText(const QJsonValue &v)
 }
 
 } // namespace
-
-std::optional<TokenizerConfig> TokenizerConfig::read(const QString &path, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumSize) {
-        if (error)
-            *error = QStringLiteral("tokenizer_config.json cannot be read: %1").arg(file.errorString());
-        return std::nullopt;
-    }
-    return fromJson(file.readAll(), error);
-}
 
 std::optional<TokenizerConfig> TokenizerConfig::fromJson(const QByteArray &json, QString *error)
 {

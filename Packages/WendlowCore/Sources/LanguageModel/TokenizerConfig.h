@@ -14,6 +14,5 @@ struct TokenizerConfig
 
     // Refuses add_bos_token, add_eos_token, clean_up_tokenization_spaces and
     // split_special_tokens set to true, a BOS token, an unknown token, and a missing EOS token.
-    static std::optional<TokenizerConfig> read(const QString &path, QString *error);
     static std::optional<TokenizerConfig> fromJson(const QByteArray &json, QString *error);
 };

@@ -32,19 +32,12 @@ QList<const Kernels::Set *> kernelSets()
 }
 
 // Largest |a - b| / (tolerance + relative · |b|) over two logit rows; <= 1 passes.
-double worst(const float *a, const std::vector<double> &b, double absolute, double relative)
+template <typename Expected>
+double worst(const float *a, const std::vector<Expected> &b, double absolute, double relative)
 {
     double result = 0;
     for (size_t i = 0; i < b.size(); ++i)
-        result = std::max(result, std::abs(a[i] - b[i]) / (absolute + relative * std::abs(b[i])));
-    return result;
-}
-
-double worstPair(const std::vector<float> &a, const std::vector<float> &b, double absolute, double relative)
-{
-    double result = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        result = std::max(result, std::abs(a[i] - b[i]) / (absolute + relative * std::abs(b[i])));
+        result = std::max(result, std::abs(a[i] - double(b[i])) / (absolute + relative * std::abs(double(b[i]))));
     return result;
 }
 
@@ -281,9 +274,10 @@ private Q_SLOTS:
         Qwen3Session chunked(*m_model, pool);
         const std::vector<float> a = whole.appendAll(ids, 128);
         const std::vector<float> b = chunked.appendAll(ids, chunk);
-        QVERIFY(worstPair(b, a, 1e-3, 1e-4) <= 1.0);
+        QVERIFY(worst(b.data(), a, 1e-3, 1e-4) <= 1.0);
         // After the prompt, both caches continue alike.
-        QVERIFY(worstPair(chunked.append({5}), whole.append({5}), 1e-3, 1e-4) <= 1.0);
+        const std::vector<float> next = chunked.append({5});
+        QVERIFY(worst(next.data(), whole.append({5}), 1e-3, 1e-4) <= 1.0);
     }
 
     // A cache truncated to a prefix and extended again equals a fresh run of the whole.
