@@ -25,6 +25,15 @@ std::optional<AudioSource> AudioDevices::defaultInput()
     return input(*name);
 }
 
+std::optional<AudioSource> AudioDevices::inputOrDefault(const std::optional<QString> &name)
+{
+    if (name) {
+        if (std::optional<AudioSource> source = input(*name))
+            return source;
+    }
+    return defaultInput();
+}
+
 AudioDevices &AudioDevices::current()
 {
     if (AudioDevices *devices = installed.load())

@@ -28,6 +28,9 @@ public:
     std::optional<AudioSource> input(const QString &name);
     // The server's default source, when it is a microphone.
     std::optional<AudioSource> defaultInput();
+    // The microphone a dictation with this choice records from: the named one when connected,
+    // else the default.
+    std::optional<AudioSource> inputOrDefault(const std::optional<QString> &name);
 
     static AudioDevices &current();
     // Installs a stand-in (nullptr restores the sound server). Not owned.

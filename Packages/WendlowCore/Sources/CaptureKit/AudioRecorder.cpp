@@ -3,7 +3,6 @@
 #include "AudioDevices.h"
 #include "AudioEngine.h"
 #include "Log.h"
-#include "MicSpeed.h"
 #include "SerialQueue.h"
 
 #include <QPromise>
@@ -45,8 +44,7 @@ AudioRecorder::~AudioRecorder()
 {
     // After this no buffer arrives any more; the queue then ends with the recorder.
     run<void>([this] {
-        if (m_running && m_engine)
-            stopEngine();
+        stopEngine();
         m_engine.reset();
     }).waitForFinished();
 }
@@ -74,8 +72,7 @@ QFuture<std::optional<CaptureError>> AudioRecorder::start(const std::optional<QS
 QFuture<Recording> AudioRecorder::stop()
 {
     return run<Recording>([this] {
-        if (m_running && m_engine)
-            stopEngine();
+        stopEngine();
         std::lock_guard lock(m_lock);
         return Recording{m_samples};
     });
@@ -84,8 +81,7 @@ QFuture<Recording> AudioRecorder::stop()
 QFuture<void> AudioRecorder::discard()
 {
     return run<void>([this] {
-        if (m_running && m_engine)
-            stopEngine();
+        stopEngine();
         std::lock_guard lock(m_lock);
         m_samples = std::vector<float>();
     });
@@ -126,8 +122,7 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
         std::lock_guard lock(m_reportLock);
         m_lastStart.reset();
     }
-    if (m_running && m_engine)
-        stopEngine();
+    stopEngine();
     {
         std::lock_guard lock(m_lock);
         m_samples.clear();
@@ -135,11 +130,7 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
     }
 
     AudioDevices &devices = AudioDevices::current();
-    std::optional<AudioSource> device;
-    if (microphoneID)
-        device = devices.input(*microphoneID);
-    if (!device)
-        device = devices.defaultInput();
+    const std::optional<AudioSource> device = devices.inputOrDefault(microphoneID);
     if (!device) {
         qCCritical(logCapture) << "No microphone to record from";
         return CaptureError::noMicrophone;
@@ -159,8 +150,7 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
     if (tap->soundSignal.try_acquire_for(seconds(firstWait())))
         return std::nullopt;
 
-    if (m_running)
-        stopEngine();
+    stopEngine();
     if (const std::optional<CaptureError> error = begin(tap, mark, *device))
         return error;
     tap->soundSignal.try_acquire_for(seconds(retryWait()));
@@ -192,8 +182,8 @@ std::optional<CaptureError> AudioRecorder::begin(const std::shared_ptr<Tap> &tap
     {
         std::lock_guard lock(m_reportLock);
         if (!m_lastStart) {
-            m_lastStart = MicStartReport{device.description.isEmpty() ? QStringLiteral("Microphone") : device.description,
-                                         device.transport, secondsBetween(mark, t0), secondsBetween(t0, t1), false};
+            m_lastStart = MicStartReport{device.displayName(), device.transport, secondsBetween(mark, t0),
+                                         secondsBetween(t0, t1), false};
         } else {
             m_lastStart->engineStart += secondsBetween(t0, t1);
             m_lastStart->restarted = true;
@@ -205,6 +195,8 @@ std::optional<CaptureError> AudioRecorder::begin(const std::shared_ptr<Tap> &tap
 
 void AudioRecorder::stopEngine()
 {
+    if (!m_running || !m_engine)
+        return;
     m_engine->stop();
     m_running = false;
 }
@@ -241,7 +233,7 @@ void AudioRecorder::receive(const std::shared_ptr<Tap> &tap, const float *sample
     if (reachedLimit) {
         qCInfo(logCapture) << "Recording reached its longest length; capture stopped";
         m_queue->async([this, tap] {
-            if (m_tap == tap && m_running && m_engine)
+            if (m_tap == tap)
                 stopEngine();
         });
         if (onLimitReached)

@@ -73,6 +73,7 @@ private:
     std::optional<CaptureError> startOnQueue(const std::optional<QString> &microphoneID);
     std::optional<CaptureError> begin(const std::shared_ptr<Tap> &tap, Clock::time_point mark,
                                       const AudioSource &device);
+    // Stops a running stream; nothing when none runs.
     void stopEngine();
     void receive(const std::shared_ptr<Tap> &tap, const float *samples, std::size_t count);
 

@@ -13,4 +13,9 @@ struct AudioSource
     quint32 transport = 0;     // MicSpeed transport code
     quint32 sampleRate = 0;
     quint8 channels = 0;
+
+    // The name shown for a source without a description.
+    static inline const QString unnamed = QStringLiteral("Microphone");
+
+    QString displayName() const { return description.isEmpty() ? unnamed : description; }
 };

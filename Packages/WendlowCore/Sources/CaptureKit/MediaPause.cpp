@@ -94,6 +94,11 @@ void settle()
     --state().outstanding;
 }
 
+void logLeftAlone(const QString &labels)
+{
+    qCInfo(logMedia, "Not pausing: %s has sound open but isn't a player that is playing", qUtf8Printable(labels));
+}
+
 void pausePlayers(const Outcome &outcome, const std::vector<SoundingProcess> &sounding,
                   const QList<MprisPlayer> &players, const QHash<qint32, QString> &apps)
 {
@@ -106,8 +111,7 @@ void pausePlayers(const Outcome &outcome, const std::vector<SoundingProcess> &so
             targets.append(player.owner);
     }
     if (targets.isEmpty()) {
-        qCInfo(logMedia, "Not pausing: %s has sound open but isn't a player that is playing",
-               qUtf8Printable(outcome.bundleID));
+        logLeftAlone(outcome.bundleID);
         return;
     }
     State &s = state();
@@ -146,8 +150,7 @@ void decide(int round, const std::vector<SoundingProcess> &sounding, const QList
     const Outcome outcome = MediaPauseDecision::decide(sounding, apps, assertions, browsers);
     if (outcome.kind == Outcome::Kind::leaveAlone) {
         if (!outcome.ignored.isEmpty())
-            qCInfo(logMedia, "Not pausing: %s has sound open but isn't a player that is playing",
-                   qUtf8Printable(outcome.ignored.join(QStringLiteral(", "))));
+            logLeftAlone(outcome.ignored.join(QStringLiteral(", ")));
         return;
     }
     pausePlayers(outcome, sounding, players, apps);

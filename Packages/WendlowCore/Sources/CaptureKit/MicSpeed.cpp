@@ -1,7 +1,6 @@
 #include "MicSpeed.h"
 
 #include "AudioDevices.h"
-#include "AudioRecorder.h"
 
 namespace MicSpeed {
 
@@ -55,23 +54,18 @@ quint32 transport(const QString &bus, const QString &deviceClass)
 QString name(quint32 deviceID)
 {
     for (const AudioSource &source : AudioDevices::current().sources()) {
-        if (source.index == deviceID && !source.description.isEmpty())
-            return source.description;
+        if (source.index == deviceID)
+            return source.displayName();
     }
-    return QStringLiteral("Microphone");
+    return AudioSource::unnamed;
 }
 
 std::optional<QString> slowMicName(const std::optional<QString> &uid)
 {
-    AudioDevices &devices = AudioDevices::current();
-    std::optional<AudioSource> device;
-    if (uid)
-        device = devices.input(*uid);
-    if (!device)
-        device = devices.defaultInput();
+    const std::optional<AudioSource> device = AudioDevices::current().inputOrDefault(uid);
     if (!device || !isSlowToStart(device->transport))
         return std::nullopt;
-    return device->description.isEmpty() ? QStringLiteral("Microphone") : device->description;
+    return device->displayName();
 }
 
 } // namespace MicSpeed

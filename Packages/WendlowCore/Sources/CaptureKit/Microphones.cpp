@@ -51,11 +51,7 @@ std::optional<QString> systemDefaultName()
 
 std::optional<QString> inUseName()
 {
-    if (const std::optional<QString> uid = chosen()) {
-        if (const std::optional<AudioSource> source = AudioDevices::current().input(*uid))
-            return source->description;
-    }
-    return systemDefaultName();
+    return description(AudioDevices::current().inputOrDefault(chosen()));
 }
 
 QList<Microphone> sortedByName(QList<Microphone> microphones)

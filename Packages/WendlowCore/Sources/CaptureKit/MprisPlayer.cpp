@@ -4,9 +4,8 @@ QString MprisPlayer::app() const
 {
     if (!desktopEntry.isEmpty())
         return desktopEntry;
-    static const QString prefix = QStringLiteral("org.mpris.MediaPlayer2.");
-    if (!busName.startsWith(prefix))
+    if (!busName.startsWith(busPrefix))
         return busName;
     // "firefox.instance_1_84" names one instance of firefox.
-    return busName.mid(prefix.size()).section(QLatin1Char('.'), 0, 0);
+    return busName.mid(busPrefix.size()).section(QLatin1Char('.'), 0, 0);
 }

@@ -18,7 +18,6 @@ const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString busPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
 
 void call(QObject *context, const QDBusMessage &message, std::function<void(const QDBusMessage &)> done)
 {
@@ -106,7 +105,7 @@ void snapshot(QObject *context, std::function<void(QList<MprisPlayer>)> done)
         auto gathering = std::make_shared<Gathering>();
         gathering->done = done;
         for (const QString &name : firstArgument(reply).toStringList()) {
-            if (name.startsWith(busPrefix))
+            if (name.startsWith(MprisPlayer::busPrefix))
                 gathering->players.append(MprisPlayer{name, {}, 0, {}, {}, {}});
         }
         if (gathering->players.isEmpty()) {

@@ -34,14 +34,12 @@ struct SourceQuery
 {
     PulseConnection *pulse;
     std::vector<AudioSource> sources;
-    bool done = false;
 };
 
 void onSource(pa_context *, const pa_source_info *info, int last, void *data)
 {
     auto *query = static_cast<SourceQuery *>(data);
     if (last) {
-        query->done = true;
         query->pulse->signal();
         return;
     }
@@ -53,7 +51,6 @@ struct ServerQuery
 {
     PulseConnection *pulse;
     std::optional<QString> defaultSource;
-    bool done = false;
 };
 
 void onServer(pa_context *, const pa_server_info *info, void *data)
@@ -61,7 +58,6 @@ void onServer(pa_context *, const pa_server_info *info, void *data)
     auto *query = static_cast<ServerQuery *>(data);
     if (info && info->default_source_name)
         query->defaultSource = QString::fromUtf8(info->default_source_name);
-    query->done = true;
     query->pulse->signal();
 }
 
@@ -84,7 +80,7 @@ std::vector<AudioSource> PulseAudioDevices::sources()
     pa_context *context = m_pulse->context(PulseConnection::timeoutMs);
     if (!context)
         return {};
-    SourceQuery query{m_pulse.get(), {}, false};
+    SourceQuery query{m_pulse.get(), {}};
     if (!m_pulse->finish(pa_context_get_source_info_list(context, onSource, &query), PulseConnection::timeoutMs))
         return {};
     return std::move(query.sources);
@@ -96,7 +92,7 @@ std::optional<QString> PulseAudioDevices::defaultSourceName()
     pa_context *context = m_pulse->context(PulseConnection::timeoutMs);
     if (!context)
         return std::nullopt;
-    ServerQuery query{m_pulse.get(), std::nullopt, false};
+    ServerQuery query{m_pulse.get(), std::nullopt};
     if (!m_pulse->finish(pa_context_get_server_info(context, onServer, &query), PulseConnection::timeoutMs))
         return std::nullopt;
     return query.defaultSource;

@@ -13,14 +13,12 @@ struct Query
 {
     PulseConnection *pulse;
     std::vector<SinkInput> inputs;
-    bool done;
 };
 
 void onSinkInput(pa_context *, const pa_sink_input_info *info, int last, void *data)
 {
     auto *query = static_cast<Query *>(data);
     if (last) {
-        query->done = true;
         query->pulse->signal();
         return;
     }
@@ -48,7 +46,7 @@ std::vector<SinkInput> list()
     pa_context *context = pulse->context(PulseConnection::timeoutMs);
     if (!context)
         return {};
-    Query query{pulse.get(), {}, false};
+    Query query{pulse.get(), {}};
     if (!pulse->finish(pa_context_get_sink_input_info_list(context, onSinkInput, &query), PulseConnection::timeoutMs))
         return {};
     return std::move(query.inputs);

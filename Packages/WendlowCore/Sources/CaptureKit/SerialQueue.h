@@ -18,7 +18,6 @@ public:
     SerialQueue &operator=(const SerialQueue &) = delete;
 
     void async(std::function<void()> work);
-    const std::string &label() const { return m_label; }
 
 private:
     void loop();

@@ -201,47 +201,36 @@ void Cleanup::setWanted(bool wanted)
     Defaults::shared().setBool(QLatin1String(downloadWantedKey), wanted);
 }
 
+template <typename T> void Cleanup::assign(T &field, const T &value, void (Cleanup::*signal)())
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(this->*signal)();
+    Q_EMIT changed();
+}
+
 void Cleanup::setDownloaded(bool value)
 {
-    if (m_isDownloaded == value)
-        return;
-    m_isDownloaded = value;
-    Q_EMIT isDownloadedChanged();
-    Q_EMIT changed();
+    assign(m_isDownloaded, value, &Cleanup::isDownloadedChanged);
 }
 
 void Cleanup::setDownloading(bool value)
 {
-    if (m_isDownloading == value)
-        return;
-    m_isDownloading = value;
-    Q_EMIT isDownloadingChanged();
-    Q_EMIT changed();
+    assign(m_isDownloading, value, &Cleanup::isDownloadingChanged);
 }
 
 void Cleanup::setProgress(double value)
 {
-    if (m_downloadProgress == value)
-        return;
-    m_downloadProgress = value;
-    Q_EMIT downloadProgressChanged();
-    Q_EMIT changed();
+    assign(m_downloadProgress, value, &Cleanup::downloadProgressChanged);
 }
 
 void Cleanup::setError(const QString &value)
 {
-    if (m_downloadError == value)
-        return;
-    m_downloadError = value;
-    Q_EMIT downloadErrorChanged();
-    Q_EMIT changed();
+    assign(m_downloadError, value, &Cleanup::downloadErrorChanged);
 }
 
 void Cleanup::setTimeLeft(const QString &value)
 {
-    if (m_timeLeft == value)
-        return;
-    m_timeLeft = value;
-    Q_EMIT timeLeftChanged();
-    Q_EMIT changed();
+    assign(m_timeLeft, value, &Cleanup::timeLeftChanged);
 }

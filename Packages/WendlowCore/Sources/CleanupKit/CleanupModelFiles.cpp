@@ -75,11 +75,7 @@ bool CleanupModelFiles::isComplete(const QString &name, qint64 bytes) const
 
 bool CleanupModelFiles::isDownloaded() const
 {
-    for (const ModelFile &file : m_files.files) {
-        if (!isComplete(file.name, file.size))
-            return false;
-    }
-    return true;
+    return ModelFolder::hasAllFiles(m_folder, m_files);
 }
 
 qint64 CleanupModelFiles::bytesOnDisk() const

@@ -1,5 +1,6 @@
 #include "FakePlayer.h"
 
+#include "MprisPlayer.h"
 #include "ProcessTable.h"
 #include "PulseSinkInputs.h"
 
@@ -69,7 +70,7 @@ bool FakePlayer::isSounding() const
 
 QString FakePlayer::busName() const
 {
-    return QStringLiteral("org.mpris.MediaPlayer2.") + m_options.name;
+    return MprisPlayer::busPrefix + m_options.name;
 }
 
 QString FakePlayer::status() const
