@@ -9,23 +9,38 @@
 
 namespace BoundedFile {
 
-Result read(const QString &path, qint64 limit)
+Opened openRegular(const QString &path)
 {
-    Result result;
+    Opened opened;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return result;
+        return opened;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         ::close(fd);
-        return result;
+        return opened;
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        result.status = Status::notARegularFile;
+        opened.status = Status::notARegularFile;
+        return opened;
+    }
+    opened.fd = fd;
+    opened.status = Status::ok;
+    opened.size = qint64(info.st_size);
+    return opened;
+}
+
+Result read(const QString &path, qint64 limit)
+{
+    Result result;
+    const Opened opened = openRegular(path);
+    const int fd = opened.fd;
+    if (fd < 0) {
+        result.status = opened.status;
         return result;
     }
-    if (info.st_size > limit) {
+    if (opened.size > limit) {
         ::close(fd);
         result.status = Status::tooLarge;
         return result;

@@ -18,4 +18,14 @@ struct Result
 
 Result read(const QString &path, qint64 limit);
 
+struct Opened
+{
+    int fd = -1;                        // owned by the caller when not -1
+    Status status = Status::cannotOpen; // ok, cannotOpen or notARegularFile
+    qint64 size = 0;
+};
+
+// Opens a regular file for reading without blocking on a FIFO or device.
+Opened openRegular(const QString &path);
+
 } // namespace BoundedFile

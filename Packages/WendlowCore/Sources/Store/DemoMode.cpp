@@ -81,9 +81,12 @@ bool contains(const QString &outer, const QString &inner)
     return inner.startsWith(prefix);
 }
 
-// Creates the folder and makes sure it is a real folder of this user.
-void preparePrivate(const QString &folder)
+// Refuses a folder in or around the real data folder, creates the folder and makes sure it
+// is a real folder of this user.
+void prepareDemoFolder(const QString &folder)
 {
+    if (overlapsRealFolder(folder))
+        throw Refusal(folder, Refusal::Reason::overlapsRealFolder);
     QString error;
     if (!PrivateFolder::create(folder, &error))
         throw StoreError(error);
@@ -160,9 +163,7 @@ QString applyToDefaults()
     const QString demoFolder = currentFolder();
     QString file;
     try {
-        if (overlapsRealFolder(demoFolder))
-            throw Refusal(demoFolder, Refusal::Reason::overlapsRealFolder);
-        preparePrivate(demoFolder);
+        prepareDemoFolder(demoFolder);
         file = QDir(demoFolder).filePath(defaultsFileName);
     } catch (const StoreError &error) {
         // Never fall back to the real settings: a private folder of this run instead.
@@ -181,9 +182,7 @@ std::unique_ptr<ModelContainer> container()
 
 std::unique_ptr<ModelContainer> container(const QString &folder)
 {
-    if (overlapsRealFolder(folder))
-        throw Refusal(folder, Refusal::Reason::overlapsRealFolder);
-    preparePrivate(folder);
+    prepareDemoFolder(folder);
     auto opened = WendlowStore::container(folder);
     const auto context = opened->makeContext();
     if (context->count<Dictation>() == 0)

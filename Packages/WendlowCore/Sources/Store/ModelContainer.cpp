@@ -91,10 +91,7 @@ ModelContainer::ModelContainer(std::shared_ptr<SqliteDatabase> database, const Q
 {
 }
 
-ModelContainer::~ModelContainer()
-{
-    m_main.reset();
-}
+ModelContainer::~ModelContainer() = default;
 
 std::unique_ptr<ModelContainer> ModelContainer::openFile(const QString &path)
 {

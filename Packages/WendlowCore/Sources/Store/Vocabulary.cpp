@@ -17,10 +17,7 @@ std::optional<QString> addTerms(const QString &text, ModelContext &context)
         known.insert(Blanks::comparisonKey(term->term()));
 
     QStringList refused;
-    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString part = Blanks::trimmed(piece);
-        if (part.isEmpty())
-            continue;
+    for (const QString &part : Blanks::commaParts(text)) {
         const QString key = Blanks::comparisonKey(part);
         if (known.contains(key)) {
             refused.append(part);

@@ -1,13 +1,10 @@
 #include "WavFile.h"
 
-#include <QFile>
+#include "BoundedFile.h"
 
 #include <sndfile.h>
 
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace WavFile {
 
@@ -31,14 +28,9 @@ bool writePcm16(int fd, const std::vector<int16_t> &samples, int sampleRate)
 std::optional<std::vector<float>> readFirstChannel(const QString &path)
 {
     // Only regular files: a FIFO or a device would block or never end.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = BoundedFile::openRegular(path).fd;
     if (fd < 0)
         return std::nullopt;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     SF_INFO info{};
     SNDFILE *file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (!file)

@@ -6,6 +6,7 @@
 #include "ModelContainer.h"
 #include "ModelContext.h"
 #include "Retention.h"
+#include "StoreWriteLock.h"
 #include "TestEnvironment.h"
 #include "WendlowStore.h"
 
@@ -13,8 +14,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <sqlite3.h>
 
 Q_DECLARE_METATYPE(KeepHistory)
 Q_DECLARE_METATYPE(DictationStatus)
@@ -190,12 +189,11 @@ private Q_SLOTS:
         QVERIFY(context.save());
         age(AudioFiles::url(*audio), 7200);
 
-        sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(container->storePath()).constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        Retention::sweep(context, now, true);
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        {
+            const StoreWriteLock lock(container->storePath());
+            QVERIFY(lock.isHeld());
+            Retention::sweep(context, now, true);
+        }
         // The record is still in the file, so its recording stays.
         QVERIFY(AudioFiles::exists(audio));
         QVERIFY(context.hasChanges());

@@ -5,6 +5,7 @@
 #include "NameTerm.h"
 #include "StoreError.h"
 #include "StoreSchema.h"
+#include "StoreWriteLock.h"
 #include "TestEnvironment.h"
 #include "WendlowStore.h"
 
@@ -345,13 +346,12 @@ private Q_SLOTS:
         ModelContext &context = container->mainContext();
         context.insert(typed(QStringLiteral("waits")));
 
-        sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(container->storePath()).constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        QVERIFY(!context.save());
-        QVERIFY(context.hasChanges());
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        {
+            const StoreWriteLock lock(container->storePath());
+            QVERIFY(lock.isHeld());
+            QVERIFY(!context.save());
+            QVERIFY(context.hasChanges());
+        }
 
         QVERIFY(context.save());
         auto second = container->makeContext();
