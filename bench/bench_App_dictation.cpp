@@ -49,7 +49,7 @@ struct Road
         field.show();
         field.activateWindow();
         field.setFocus();
-        QTest::qWaitForWindowActive(&field);
+        (void)QTest::qWaitForWindowActive(&field);
     }
 
     bool listen()

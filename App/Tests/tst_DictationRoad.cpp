@@ -72,7 +72,7 @@ class TestDictationRoad : public QObject
             return false;
         QElapsedTimer recorded;
         recorded.start();
-        QTest::qWaitFor(watching([&] { return recorded.elapsed() >= 1000; }), longWait);
+        (void)QTest::qWaitFor(watching([&] { return recorded.elapsed() >= 1000; }), longWait);
         return true;
     }
 

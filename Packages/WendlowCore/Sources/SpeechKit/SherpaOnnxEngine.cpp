@@ -1,5 +1,7 @@
 #include "SherpaOnnxEngine.h"
 
+#include "PhysicalCores.h"
+
 #include "SherpaOnnxApi.h"
 #include "SpeechError.h"
 
@@ -7,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSet>
-#include <QThread>
 
 #include <climits>
 #include <cstring>
@@ -86,19 +86,7 @@ bool SherpaOnnxEngine::isSupportedLibrary()
 
 int SherpaOnnxEngine::defaultThreadCount()
 {
-    // Distinct (package, core) pairs of the CPUs; hyper-threads share a core.
-    QSet<QString> cores;
-    const QDir cpus(QStringLiteral("/sys/devices/system/cpu"));
-    const auto names = cpus.entryList({QStringLiteral("cpu[0-9]*")}, QDir::Dirs);
-    for (const QString &name : names) {
-        QFile package(cpus.filePath(name + QStringLiteral("/topology/physical_package_id")));
-        QFile core(cpus.filePath(name + QStringLiteral("/topology/core_id")));
-        if (package.open(QIODevice::ReadOnly) && core.open(QIODevice::ReadOnly))
-            cores.insert(QString::fromLatin1(package.readAll().trimmed() + ':' + core.readAll().trimmed()));
-    }
-    int count = cores.isEmpty() ? QThread::idealThreadCount() : int(cores.size());
-    count = qMin(count, QThread::idealThreadCount()); // CPUs offline or outside this process's reach
-    return qBound(1, count, 8);
+    return qBound(1, PhysicalCores::count(), 8);
 }
 
 std::shared_ptr<SpeechRecognizer> SherpaOnnxEngine::load(const QString &folder, const ModelManifest &manifest,

@@ -24,10 +24,10 @@ public:
     {
         QUuid id = QUuid::createUuid();
         QDateTime date = Clock::now();
-        QString text;
-        std::optional<QString> originalText;
+        QString text{};
+        std::optional<QString> originalText{};
         DictationStatus status = DictationStatus::typed;
-        std::optional<QString> audioFileName;
+        std::optional<QString> audioFileName{};
         double duration = 0;
     };
 
