@@ -1,13 +1,13 @@
 #include "SoundStyle.h"
 
 #include "Defaults.h"
+#include "SoundChoice.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QSoundEffect>
 #include <QTimer>
-
 
 namespace {
 
@@ -75,13 +75,14 @@ std::optional<SoundStyle> SoundStyle::current(Moment moment)
 
 void SoundStyle::apply(std::optional<SoundStyle> start, std::optional<SoundStyle> stop, bool differentStop)
 {
+    const auto raw = [](std::optional<SoundStyle> style) {
+        return style ? SoundChoice::Tone(style->rawValue()) : std::nullopt;
+    };
+    const auto [startTone, stopTone] = SoundChoice::resolve(raw(start), raw(stop), differentStop);
     const QString off = QStringLiteral("off");
     Defaults &defaults = Defaults::shared();
-    defaults.setString(QString::fromLatin1(startKey), start ? start->rawValue() : off);
-    QString stopValue = off;
-    if (start)
-        stopValue = differentStop ? (stop ? stop->rawValue() : off) : start->rawValue();
-    defaults.setString(QString::fromLatin1(stopKey), stopValue);
+    defaults.setString(QString::fromLatin1(startKey), startTone.value_or(off));
+    defaults.setString(QString::fromLatin1(stopKey), stopTone.value_or(off));
 }
 
 float SoundStyle::volume()
