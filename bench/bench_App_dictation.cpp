@@ -5,13 +5,13 @@
 #include "../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include "AccessibilityAccess.h"
-#include "DictationSession.h"
+#include "Session/DictationSession.h"
 #include "FocusTracker.h"
 #include "Microphones.h"
 #include "ModelContainer.h"
 #include "ModelFolder.h"
 #include "SherpaOnnxEngine.h"
-#include "StartTiming.h"
+#include "Session/StartTiming.h"
 #include "TestEnvironment.h"
 #include "WendlowStore.h"
 

@@ -1,0 +1,770 @@
+#include "Session/DictationSession.h"
+
+#include "Surfaces/Announcement.h"
+#include "AudioDevices.h"
+#include "AudioFiles.h"
+#include "CleanupGuard.h"
+#include "Shell/DesktopSettings.h"
+#include "Dictation.h"
+#include "ExactFix.h"
+#include "ExactFixes.h"
+#include "FileTranscriptionQueue.h"
+#include "Fillers.h"
+#include "FinalPeriod.h"
+#include "FocusReturn.h"
+#include "Session/FutureWatch.h"
+#include "Graphemes.h"
+#include "Surfaces/Indicator.h"
+#include "Inserter.h"
+#include "KeepHistory.h"
+#include "Session/LastDictation.h"
+#include "Log.h"
+#include "MediaPause.h"
+#include "Microphones.h"
+#include "ModelContext.h"
+#include "NameTerm.h"
+#include "Surfaces/Notice.h"
+#include "Session/SharedCleanup.h"
+#include "Shell/ShowSettingsRequest.h"
+#include "Session/SoundStyle.h"
+#include "Session/StartTiming.h"
+#include "Session/Tones.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPromise>
+
+namespace {
+
+Notice::Action showSettingsAction(const QString &label)
+{
+    return Notice::Action{label, [] { ShowSettingsRequest::post(); }};
+}
+
+Notice::Action desktopSettingsAction(const QString &label, DesktopSettings::Page page)
+{
+    return Notice::Action{label, [page] { DesktopSettings::open(page); }};
+}
+
+const char *outcomeName(InsertOutcome outcome)
+{
+    switch (outcome) {
+    case InsertOutcome::typed:
+        return "typed";
+    case InsertOutcome::clipboardNoAccessibility:
+        return "clipboardNoAccessibility";
+    case InsertOutcome::clipboardNoTextField:
+        return "clipboardNoTextField";
+    }
+    return "typed";
+}
+
+constexpr double shortestKeptRecording = 0.5;
+
+} // namespace
+
+// MARK: Construction
+
+DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *parent)
+    : QObject(parent)
+    , m_transcriber(parts.transcriber ? std::move(parts.transcriber) : std::make_shared<Transcriber>())
+    , m_context(context)
+    , m_cleanup(parts.cleanup ? std::move(parts.cleanup) : std::make_shared<SharedCleanup>())
+    , m_models(parts.models.completed())
+{
+    m_recorder.onFirstAudio = [] { StartTiming::markFirstAudio(); };
+    QPointer<DictationSession> self(this);
+    m_recorder.onLevel = [this](float level) {
+        QMetaObject::invokeMethod(this, [level] { Indicator::level(level); }, Qt::QueuedConnection);
+    };
+    Tones::preload();
+
+    std::weak_ptr<Transcriber> transcriber = m_transcriber;
+    m_fileQueue = std::make_unique<FileTranscriptionQueue>(
+        [transcriber](const Recording &audio) -> QFuture<QString> {
+            if (const auto worker = transcriber.lock())
+                return worker->transcribe(audio.samples, SpeechModel::chosen());
+            return QtFuture::makeReadyFuture(QString());
+        },
+        [self](const QString &text) { return self ? self->polish(text) : text; });
+}
+
+DictationSession::~DictationSession() = default;
+
+// MARK: Observed state
+
+template <typename T> void DictationSession::assign(T &field, const T &value)
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT changed();
+}
+
+void DictationSession::setPhase(Phase phase)
+{
+    const Phase before = m_phase;
+    if (before == Phase::listening)
+        MediaPause::resumeIfPaused();
+    assign(m_phase, phase);
+    if (m_onChange)
+        m_onChange();
+}
+
+void DictationSession::setStartedBy(StartedBy startedBy)
+{
+    assign(m_startedBy, startedBy);
+}
+
+// MARK: Start
+
+void DictationSession::start(StartedBy startedBy)
+{
+    if (m_phase != Phase::idle)
+        return;
+    if (!AudioDevices::current().answers()) {
+        Notice::show(noMicrophoneAccessText(),
+                     desktopSettingsAction(QStringLiteral("Open your desktop’s Settings"), DesktopSettings::Page::sound));
+        return;
+    }
+    if (!m_models.isDownloaded(SpeechModel::chosen())) {
+        Notice::show(noSpeechModelText(), showSettingsAction(QStringLiteral("Show Speech Settings")));
+        return;
+    }
+    StartTiming::trigger();
+    MediaPause::pauseIfPlaying();
+    ++m_generation;
+    Q_EMIT changed();
+    const qint64 run = m_generation;
+    setStartedBy(startedBy);
+    setPhase(Phase::listening);
+    Indicator::show(Indicator::State::starting);
+    beginListening(run);
+}
+
+void DictationSession::beginListening(qint64 run)
+{
+    // An earlier start task is left to finish on its own.
+    m_starting = startMicrophone(run);
+    Q_EMIT changed();
+}
+
+QFuture<bool> DictationSession::startMicrophone(qint64 run)
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> result = promise->future();
+    FutureWatch::onDone(m_recorder.start(Microphones::chosen()), this,
+                        [this, run, promise](QFuture<std::optional<CaptureError>> started) {
+                            bool ok = false;
+                            try {
+                                ok = !FutureWatch::valueOf(started).has_value();
+                            } catch (...) {
+                            }
+                            if (ok) {
+                                if (const auto report = m_recorder.lastStart())
+                                    StartTiming::setMicStart(*report);
+                                if (isCurrent(run) && m_phase == Phase::listening) {
+                                    Tones::start();
+                                    StartTiming::markTone();
+                                    Indicator::show(Indicator::State::listening, Microphones::inUseName());
+                                    Announcement::post(QStringLiteral("Listening"));
+                                }
+                                qCInfo(logDictation) << "Listening";
+                            } else {
+                                if (isCurrent(run)) {
+                                    setPhase(Phase::idle);
+                                    Indicator::hide();
+                                }
+                                Notice::show(noWorkingMicrophoneText(),
+                                             showSettingsAction(QStringLiteral("Show Microphone Settings")));
+                            }
+                            promise->addResult(ok);
+                            promise->finish();
+                        });
+    return result;
+}
+
+void DictationSession::holdToTalkEnded()
+{
+    if (m_phase == Phase::listening && m_startedBy == StartedBy::holdToTalk)
+        setStartedBy(StartedBy::toggle);
+}
+
+// MARK: Stop, finish and cancel
+
+void DictationSession::stop()
+{
+    if (m_phase != Phase::listening)
+        return;
+    const qint64 run = m_generation;
+    setPhase(Phase::transcribing);
+    Tones::stop();
+    Indicator::show(Indicator::State::typing);
+    Announcement::post(QStringLiteral("Writing it down"));
+
+    const auto starting = m_starting;
+    if (!starting)
+        return;
+    // The stop is queued on the recorder now, right behind this dictation's start, so it can
+    // only ever end this recording.
+    const QFuture<Recording> stopped = m_recorder.stop();
+    FutureWatch::onDone(*starting, this, [this, run, stopped](QFuture<bool> started) {
+        if (!started.result())
+            return;
+        FutureWatch::onDone(stopped, this, [this, run](QFuture<Recording> done) {
+            Recording recording;
+            try {
+                recording = FutureWatch::valueOf(done);
+            } catch (...) {
+            }
+            qCInfo(logDictation).noquote()
+                << QString::asprintf("Transcribing %.2f s", recording.duration());
+            finish(recording, run);
+        });
+    });
+}
+
+void DictationSession::cancel()
+{
+    if (m_phase == Phase::idle || m_phase == Phase::inserting)
+        return;
+    if (m_phase == Phase::listening && m_starting) {
+        // Queued now, so it stops the recording that is starting and no later one.
+        const QFuture<Recording> stopped = m_recorder.stop();
+        FutureWatch::onDone(*m_starting, this, [this, stopped](QFuture<bool> started) {
+            if (!started.result())
+                return;
+            FutureWatch::onDone(stopped, this, [this](QFuture<Recording> done) {
+                try {
+                    save(FutureWatch::valueOf(done), DictationStatus::cancelled);
+                } catch (...) {
+                }
+            });
+        });
+    }
+    ++m_generation;
+    Q_EMIT changed();
+    setPhase(Phase::idle);
+    Tones::play(QString::fromLatin1(SoundStyle::cancelTone));
+    Indicator::hide();
+    qCInfo(logDictation) << "Cancelled";
+}
+
+void DictationSession::finish(const Recording &recording, qint64 run)
+{
+    FutureWatch::onDone(m_transcriber->transcribe(recording.samples, SpeechModel::chosen()), this,
+                        [this, recording, run](QFuture<QString> done) {
+                            QString text;
+                            try {
+                                text = FutureWatch::valueOf(done);
+                            } catch (...) {
+                                transcriptionFailed(recording, run);
+                                return;
+                            }
+                            heard(recording, run, text);
+                        });
+}
+
+void DictationSession::transcriptionFailed(const Recording &recording, qint64 run)
+{
+    if (!isCurrent(run)) {
+        save(recording, DictationStatus::cancelled);
+        return;
+    }
+    setPhase(Phase::idle);
+    qCCritical(logDictation) << "Transcription failed";
+    if (Dictation *record = save(recording, DictationStatus::failed)) {
+        QPointer<DictationSession> self(this);
+        QPointer<Dictation> kept(record);
+        Notice::show(transcriptionFailedText(), Notice::Action{QStringLiteral("Type It"), [self, kept] {
+                                                                  if (self && kept)
+                                                                      self->retry(kept, true);
+                                                              }});
+    } else {
+        Notice::show(transcriptionFailedUnsavedText());
+    }
+    Indicator::hide();
+}
+
+void DictationSession::heard(const Recording &recording, qint64 run, const QString &text)
+{
+    if (!isCurrent(run)) {
+        save(recording, DictationStatus::cancelled);
+        return;
+    }
+    const QString fixed = polish(text);
+    if (fixed.isEmpty()) {
+        setPhase(Phase::idle);
+        Notice::show(nothingHeardText());
+        Indicator::hide();
+        return;
+    }
+    if (!m_cleanup->isReady()) {
+        insert(recording, Cleaned{fixed, std::nullopt});
+        return;
+    }
+    setPhase(Phase::cleaning);
+    Indicator::show(Indicator::State::cleanup);
+    FutureWatch::onDone(m_cleanup->clean(fixed, terms()), this,
+                        [this, recording, run, text, fixed](QFuture<QString> done) {
+                            Cleaned cleaned{fixed, std::nullopt};
+                            std::optional<QString> message;
+                            std::optional<QString> support;
+                            try {
+                                const QString answer = applyFixes(FutureWatch::valueOf(done));
+                                cleaned.text = answer;
+                                if (answer != fixed)
+                                    cleaned.original = text;
+                            } catch (const CleanupGuard::Rejection &rejection) {
+                                const QString description = rejection.errorDescription();
+                                message = description.isEmpty() ? cleanupFailedText() : description;
+                                support = cleanupRejectedSupportText();
+                            } catch (...) {
+                                qCCritical(logDictation) << "Cleanup failed";
+                                message = cleanupFailedText();
+                            }
+                            if (!isCurrent(run)) {
+                                // A cancelled dictation tells the user nothing more.
+                                save(recording, DictationStatus::cancelled);
+                                return;
+                            }
+                            if (message)
+                                Notice::show(*message, std::nullopt, std::nullopt, support);
+                            insert(recording, cleaned);
+                        });
+}
+
+void DictationSession::insert(const Recording &recording, const Cleaned &cleaned)
+{
+    setPhase(Phase::inserting);
+    const double duration = recording.duration();
+    FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, cleaned, duration](QFuture<void>) {
+        FutureWatch::onDone(FinalPeriod::focusedField(), this, [this, cleaned, duration](QFuture<FinalPeriod::Field> field) {
+            const QString typed = FinalPeriod::adjust(cleaned.text, field.result());
+            FutureWatch::onDone(Inserter::shared().insert(typed), this,
+                                [this, cleaned, duration, typed](QFuture<InsertResult> inserted) {
+                                    const InsertOutcome outcome = inserted.result().outcome;
+                                    // Without a rewrite the typed text is what was heard.
+                                    LastDictation::shared().record(cleaned.original.value_or(typed), typed);
+                                    saveTyped(typed, cleaned.original, duration);
+                                    qCInfo(logDictation).noquote() << QString::asprintf(
+                                        "Inserted %ld characters: %s", long(Graphemes::count(typed)),
+                                        outcomeName(outcome));
+                                    reportClipboard(outcome);
+                                    setPhase(Phase::idle);
+                                    Indicator::hide();
+                                });
+        });
+    });
+}
+
+// MARK: Text
+
+QString DictationSession::polish(const QString &heard) const
+{
+    return applyFixes(Fillers::enabled() ? Fillers::remove(heard) : heard);
+}
+
+QString DictationSession::applyFixes(const QString &text) const
+{
+    QList<ExactFixes::Rule> rules;
+    if (const auto fixes = m_context.fetch<ExactFix>()) {
+        for (const ExactFix *fix : *fixes)
+            rules.append(ExactFixes::Rule{fix->variants(), fix->replacement()});
+    }
+    return ExactFixes::apply(rules, text).trimmed();
+}
+
+QStringList DictationSession::terms() const
+{
+    QStringList terms;
+    if (const auto names = m_context.fetch<NameTerm>()) {
+        for (const NameTerm *name : *names)
+            terms.append(name->term());
+    }
+    return terms;
+}
+
+void DictationSession::reportClipboard(InsertOutcome outcome)
+{
+    switch (outcome) {
+    case InsertOutcome::typed:
+        Announcement::post(QStringLiteral("Typed"));
+        break;
+    case InsertOutcome::clipboardNoAccessibility:
+        Announcement::post(QStringLiteral("Copied to clipboard."));
+        Notice::show(QStringLiteral("Copied to clipboard. Press Ctrl+V to paste. Allow Accessibility to "
+                                    "insert text automatically."),
+                     desktopSettingsAction(QStringLiteral("Open Accessibility Settings"),
+                                           DesktopSettings::Page::accessibility));
+        break;
+    case InsertOutcome::clipboardNoTextField:
+        Announcement::post(copiedText());
+        Notice::show(QStringLiteral("Your text is on the clipboard. Click in a text box and press Ctrl+V to paste."));
+        break;
+    }
+}
+
+// MARK: History records and retry
+
+Dictation *DictationSession::save(const Recording &recording, DictationStatus status)
+{
+    if (recording.duration() < shortestKeptRecording)
+        return nullptr;
+    const auto fileName = AudioFiles::save(recording.samples, Recording::sampleRate);
+    if (!fileName)
+        return nullptr;
+    auto *record = new Dictation({.status = status, .audioFileName = fileName, .duration = recording.duration()});
+    m_context.insert(record);
+    m_context.save();
+    Q_EMIT recordSaved(record);
+    return record;
+}
+
+void DictationSession::saveTyped(const QString &text, const std::optional<QString> &original, double duration)
+{
+    if (KeepHistory::current() == KeepHistory::off)
+        return;
+    auto *record = new Dictation({.text = text, .originalText = original, .status = DictationStatus::typed,
+                                  .duration = duration});
+    m_context.insert(record);
+    m_context.save();
+    Q_EMIT recordSaved(record);
+}
+
+void DictationSession::retry(Dictation *record, bool typeIt)
+{
+    if (!record || m_retrying.contains(record->id()))
+        return;
+    const auto fileName = record->audioFileName();
+    const auto samples = fileName ? AudioFiles::load(*fileName) : std::nullopt;
+    if (!samples) {
+        Notice::show(recordingGoneText());
+        return;
+    }
+    const QUuid id = record->id();
+    m_retrying.insert(id);
+    Q_EMIT changed();
+    QPointer<Dictation> kept(record);
+    FutureWatch::onDone(m_transcriber->transcribe(*samples, SpeechModel::chosen()), this,
+                        [this, kept, typeIt, id](QFuture<QString> done) {
+                            QString text;
+                            bool failed = false;
+                            try {
+                                text = FutureWatch::valueOf(done);
+                            } catch (...) {
+                                failed = true;
+                            }
+                            if (failed) {
+                                Notice::show(retryFailedText());
+                            } else if (const QString fixed = polish(text); fixed.isEmpty()) {
+                                Notice::show(retryNothingHeardText());
+                            } else if (kept) {
+                                retried(kept, typeIt, fixed);
+                                return;
+                            }
+                            m_retrying.remove(id);
+                            Q_EMIT changed();
+                        });
+}
+
+void DictationSession::retried(Dictation *record, bool typeIt, const QString &text)
+{
+    const QUuid id = record->id();
+    const auto oldAudio = record->audioFileName();
+    if (KeepHistory::current() == KeepHistory::off) {
+        m_context.remove(record);
+    } else {
+        record->setText(text);
+        record->setStatus(DictationStatus::typed);
+        record->setAudioFileName(std::nullopt);
+    }
+    // The audio goes only once the store no longer needs it, so a failed save loses nothing.
+    if (m_context.save())
+        AudioFiles::remove(oldAudio);
+    Q_EMIT recordSaved(record);
+    LastDictation::shared().record(text, std::nullopt);
+
+    const auto done = [this, id] {
+        m_retrying.remove(id);
+        Q_EMIT changed();
+    };
+    if (!typeIt) {
+        QGuiApplication::clipboard()->setText(text);
+        Announcement::post(copiedText());
+        Notice::show(copiedText());
+        done();
+        return;
+    }
+    FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, text, done](QFuture<void>) {
+        FutureWatch::onDone(FinalPeriod::focusedField(), this, [this, text, done](QFuture<FinalPeriod::Field> field) {
+            const QString typed = FinalPeriod::adjust(text, field.result());
+            FutureWatch::onDone(Inserter::shared().insert(typed), this, [done](QFuture<InsertResult> inserted) {
+                reportClipboard(inserted.result().outcome);
+                done();
+            });
+        });
+    });
+}
+
+// MARK: Speech-model preparation and download
+
+void DictationSession::preloadModel()
+{
+    const SpeechModel model = SpeechModel::chosen();
+    if (!m_models.isDownloaded(model))
+        return;
+    // Nothing waits on the load; a dictation that needs the model meets its failure itself.
+    m_transcriber->prepare(model);
+}
+
+std::optional<DownloadProblem> DictationSession::spaceProblem() const
+{
+    return DownloadProblem::spaceCheck(DownloadProblem::speechModelSpace, m_models.availableSpace());
+}
+
+void DictationSession::track(double fraction)
+{
+    m_estimate.record(fraction, StartTiming::uptime());
+    assign(m_modelTimeLeft, m_estimate.text());
+}
+
+void DictationSession::startDownload(SpeechModel model)
+{
+    if (m_downloadingModel || m_modelStage)
+        return;
+    assign(m_failedDownload, std::optional<SpeechModel>());
+    assign(m_failedDownloadProblem, std::optional<DownloadProblem>());
+    if (const auto problem = spaceProblem()) {
+        assign(m_failedDownload, std::optional<SpeechModel>(model));
+        assign(m_failedDownloadProblem, problem);
+        return;
+    }
+    assign(m_downloadingModel, std::optional<SpeechModel>(model));
+    assign(m_modelProgress, 0.0);
+    m_estimate = TimeRemaining();
+    runDownload(model, ++m_downloadGeneration, false);
+}
+
+void DictationSession::downloadModel()
+{
+    if (m_modelStage || m_downloadingModel)
+        return;
+    assign(m_modelDownloadProblem, std::optional<DownloadProblem>());
+    assign(m_modelDownloadCancelled, false);
+    if (const auto problem = spaceProblem()) {
+        assign(m_modelDownloadProblem, problem);
+        return;
+    }
+    assign(m_modelStage, std::optional(Transcriber::DownloadStage::downloadingAt(0)));
+    m_estimate = TimeRemaining();
+    runDownload(SpeechModel::chosen(), ++m_downloadGeneration, true);
+}
+
+namespace {
+
+// One download task: its own end, and the preparation it runs once the previous task ended.
+struct DownloadRun
+{
+    QPromise<void> end;
+    QFuture<void> preparation;
+    bool cancelled = false;
+    bool started = false;
+};
+
+} // namespace
+
+void DictationSession::runDownload(SpeechModel model, int number, bool firstRun)
+{
+    auto run = std::make_shared<DownloadRun>();
+    run->end.start();
+    const std::optional<QFuture<void>> previous = m_downloadTask;
+    m_downloadTask = run->end.future();
+    m_cancelDownloadRun = [run] {
+        run->cancelled = true;
+        if (run->started)
+            run->preparation.cancel();
+    };
+
+    const auto progress = [this, model, number, firstRun](const Transcriber::DownloadStage &stage) {
+        QMetaObject::invokeMethod(this, [this, model, number, firstRun, stage] {
+            if (number != m_downloadGeneration)
+                return;
+            if (firstRun) {
+                if (!m_modelStage)
+                    return;
+                assign(m_modelStage, std::optional(stage));
+                if (stage.kind == Transcriber::DownloadStage::downloading)
+                    track(stage.fraction);
+                return;
+            }
+            if (m_downloadingModel != std::optional<SpeechModel>(model))
+                return;
+            if (stage.kind == Transcriber::DownloadStage::preparing) {
+                assign(m_modelProgress, 1.0);
+                assign(m_modelTimeLeft, QStringLiteral("Getting the model ready…"));
+            } else {
+                assign(m_modelProgress, stage.fraction);
+                track(stage.fraction);
+            }
+        }, Qt::QueuedConnection);
+    };
+
+    const auto ended = [this, run, model, number, firstRun](bool cancelled, bool wasComplete,
+                                                            const QFuture<void> &preparation) {
+        const bool current = number == m_downloadGeneration;
+        if (cancelled) {
+            // Files that were complete before this download began are the user's model, not a
+            // partial download.
+            if (!wasComplete)
+                m_models.remove(model);
+        } else {
+            std::optional<DownloadProblem> problem;
+            try {
+                QFuture<void>(preparation).waitForFinished();
+            } catch (const SpeechFailure &failure) {
+                problem = DownloadProblem(failure);
+            } catch (...) {
+                problem = DownloadProblem::make(DownloadProblem::unknown);
+            }
+            if (problem && current) {
+                qCCritical(logDictation).noquote()
+                    << QStringLiteral("Speech model download failed: %1").arg(problem->description());
+                if (firstRun) {
+                    assign(m_modelDownloadProblem, problem);
+                } else {
+                    assign(m_failedDownload, std::optional<SpeechModel>(model));
+                    assign(m_failedDownloadProblem, problem);
+                    Notice::show(downloadFailedText(*problem));
+                }
+            }
+            if (firstRun && current) {
+                assign(m_modelStage, std::optional<Transcriber::DownloadStage>());
+                if (m_models.isDownloaded(model))
+                    assign(m_modelDownloadCancelled, false);
+            }
+        }
+        if (!firstRun && current && m_downloadingModel)
+            assign(m_downloadingModel, std::optional<SpeechModel>());
+        if (cancelled || !firstRun)
+            assign(m_modelsChanged, m_modelsChanged + 1);
+        run->end.finish();
+    };
+
+    const auto begin = [this, run, model, progress, ended] {
+        if (run->cancelled) {
+            ended(true, true, QFuture<void>());
+            return;
+        }
+        const bool wasComplete = m_models.isDownloaded(model);
+        run->started = true;
+        run->preparation = m_transcriber->prepare(model, progress);
+        FutureWatch::onDone(run->preparation, this, [run, ended, wasComplete](QFuture<void> done) {
+            ended(done.isCanceled() || run->cancelled, wasComplete, done);
+        });
+    };
+
+    if (previous && !previous->isFinished())
+        FutureWatch::onDone(*previous, this, [begin](QFuture<void>) { begin(); });
+    else
+        begin();
+}
+
+void DictationSession::cancelDownload()
+{
+    if (m_cancelDownloadRun)
+        m_cancelDownloadRun();
+    ++m_downloadGeneration;
+    const bool wasFirstRun = m_modelStage.has_value();
+    assign(m_downloadingModel, std::optional<SpeechModel>());
+    assign(m_modelStage, std::optional<Transcriber::DownloadStage>());
+    assign(m_modelDownloadProblem, std::optional<DownloadProblem>());
+    if (wasFirstRun)
+        assign(m_modelDownloadCancelled, true);
+    assign(m_modelsChanged, m_modelsChanged + 1);
+}
+
+void DictationSession::remove(SpeechModel model)
+{
+    if (model == SpeechModel::chosen())
+        return;
+    if (m_downloadingModel == std::optional<SpeechModel>(model))
+        return;
+    QMetaObject::invokeMethod(this, [this, model] {
+        m_transcriber->unload(model);
+        m_models.remove(model);
+        assign(m_modelsChanged, m_modelsChanged + 1);
+    }, Qt::QueuedConnection);
+}
+
+// MARK: Texts
+
+QString DictationSession::noMicrophoneAccessText()
+{
+    return QStringLiteral("Wendlow doesn’t have microphone access. Turn on Wendlow in your desktop’s "
+                          "Settings > Privacy & Security > Microphone.");
+}
+
+QString DictationSession::noSpeechModelText()
+{
+    return QStringLiteral("Wendlow’s speech model isn’t installed. Download it in Settings > Speech recognition.");
+}
+
+QString DictationSession::noWorkingMicrophoneText()
+{
+    return QStringLiteral("Wendlow can’t find a working microphone. Open the lid or plug in a mic, or "
+                          "choose one in Settings > Microphone.");
+}
+
+QString DictationSession::transcriptionFailedText()
+{
+    return QStringLiteral("Wendlow couldn’t turn that recording into text. Your audio is saved in History.");
+}
+
+QString DictationSession::transcriptionFailedUnsavedText()
+{
+    return QStringLiteral("Wendlow couldn’t turn that recording into text. Try dictating again.");
+}
+
+QString DictationSession::nothingHeardText()
+{
+    return QStringLiteral("Wendlow didn’t hear anything, so nothing was typed. If you spoke, check your "
+                          "microphone in Settings > Microphone.");
+}
+
+QString DictationSession::cleanupFailedText()
+{
+    return QStringLiteral("AI cleanup didn’t finish this time, so Wendlow typed your exact words.");
+}
+
+QString DictationSession::cleanupRejectedSupportText()
+{
+    return QStringLiteral("AI cleanup was rejected by its safety check, so Wendlow typed the exact words.");
+}
+
+QString DictationSession::recordingGoneText()
+{
+    return QStringLiteral("That recording is no longer on this computer.");
+}
+
+QString DictationSession::retryFailedText()
+{
+    return QStringLiteral("Wendlow still couldn’t turn that recording into text. It’s kept in History.");
+}
+
+QString DictationSession::retryNothingHeardText()
+{
+    return QStringLiteral("Wendlow didn’t hear any words in that recording.");
+}
+
+QString DictationSession::copiedText()
+{
+    return QStringLiteral("Copied to clipboard. Paste it where you want it.");
+}
+
+QString DictationSession::downloadFailedText(const DownloadProblem &problem)
+{
+    return QStringLiteral("The speech model didn’t finish downloading. ") + problem.message(QStringLiteral("Download"));
+}

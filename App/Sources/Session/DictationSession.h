@@ -1,0 +1,168 @@
+#pragma once
+
+#include "AudioRecorder.h"
+#include "Session/CleanupStep.h"
+#include "DictationSessionControl.h"
+#include "DictationStatus.h"
+#include "DownloadProblem.h"
+#include "InsertOutcome.h"
+#include "Recording.h"
+#include "SpeechModel.h"
+#include "Session/SpeechModelFiles.h"
+#include "TimeRemaining.h"
+#include "Transcriber.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Dictation;
+class FileTranscriptionQueue;
+class ModelContext;
+
+// The one object that runs a dictation from the trigger to the typed text, and the owner of the
+// speech-model preload and downloads. Lives on the main thread for the whole run.
+//
+// Every step of a dictation that resumes after waiting compares the run number it started with
+// against `generation`, which rises at every accepted start and cancel: a stale start shows
+// nothing, a stale finish keeps the recording as a cancelled record and touches nothing else.
+class DictationSession final : public QObject, public DictationSessionControl
+{
+    Q_OBJECT
+
+public:
+    using Phase = DictationSessionControl::Phase;
+    using StartedBy = DictationSessionControl::StartedBy;
+
+    // The parts the session is built with; whatever is left empty is the real one.
+    struct Parts
+    {
+        std::shared_ptr<Transcriber> transcriber;
+        // None: the application's cleanup model (Cleanup::shared()).
+        std::shared_ptr<CleanupStep> cleanup;
+        SpeechModelFiles models;
+    };
+
+    explicit DictationSession(ModelContext &context, Parts parts = {}, QObject *parent = nullptr);
+    ~DictationSession() override;
+
+    // DictationSessionControl
+    Phase phase() const override { return m_phase; }
+    StartedBy startedBy() const override { return m_startedBy; }
+    void start(StartedBy startedBy) override;
+    void stop() override;
+    void cancel() override;
+    void holdToTalkEnded() override;
+    void setOnChange(std::function<void()> onChange) override { m_onChange = std::move(onChange); }
+
+    // Transcribes the audio of a failed or cancelled record again; typeIt types the text, else
+    // it goes to the clipboard.
+    void retry(Dictation *record, bool typeIt);
+
+    void preloadModel();
+    void startDownload(SpeechModel model);
+    void downloadModel();
+    void cancelDownload();
+    void remove(SpeechModel model);
+
+    // Observed state; every change emits changed().
+    std::optional<Transcriber::DownloadStage> modelStage() const { return m_modelStage; }
+    std::optional<DownloadProblem> modelDownloadProblem() const { return m_modelDownloadProblem; }
+    bool modelDownloadCancelled() const { return m_modelDownloadCancelled; }
+    std::optional<SpeechModel> failedDownload() const { return m_failedDownload; }
+    std::optional<DownloadProblem> failedDownloadProblem() const { return m_failedDownloadProblem; }
+    QSet<QUuid> retrying() const { return m_retrying; }
+    std::optional<SpeechModel> downloadingModel() const { return m_downloadingModel; }
+    double modelProgress() const { return m_modelProgress; }
+    QString modelTimeLeft() const { return m_modelTimeLeft; }
+    int modelsChanged() const { return m_modelsChanged; }
+
+    AudioRecorder &recorder() { return m_recorder; }
+    Transcriber &transcriber() { return *m_transcriber; }
+    FileTranscriptionQueue *fileQueue() const { return m_fileQueue.get(); }
+
+    // The notice texts of the session.
+    static QString noMicrophoneAccessText();
+    static QString noSpeechModelText();
+    static QString noWorkingMicrophoneText();
+    static QString transcriptionFailedText();
+    static QString transcriptionFailedUnsavedText();
+    static QString nothingHeardText();
+    static QString cleanupFailedText();
+    static QString cleanupRejectedSupportText();
+    static QString recordingGoneText();
+    static QString retryFailedText();
+    static QString retryNothingHeardText();
+    static QString copiedText();
+    static QString downloadFailedText(const DownloadProblem &problem);
+
+Q_SIGNALS:
+    void changed();
+    // A history record was stored or changed (tests and the History page).
+    void recordSaved(Dictation *record);
+
+private:
+    struct Cleaned
+    {
+        QString text;
+        std::optional<QString> original;
+    };
+
+    void setPhase(Phase phase);
+    void setStartedBy(StartedBy startedBy);
+    template <typename T> void assign(T &field, const T &value);
+
+    void beginListening(qint64 run);
+    QFuture<bool> startMicrophone(qint64 run);
+    void finish(const Recording &recording, qint64 run);
+    void heard(const Recording &recording, qint64 run, const QString &text);
+    void transcriptionFailed(const Recording &recording, qint64 run);
+    void insert(const Recording &recording, const Cleaned &cleaned);
+    bool isCurrent(qint64 run) const { return run == m_generation; }
+
+    QString polish(const QString &heard) const;
+    QString applyFixes(const QString &text) const;
+    QStringList terms() const;
+
+    Dictation *save(const Recording &recording, DictationStatus status);
+    void saveTyped(const QString &text, const std::optional<QString> &original, double duration);
+    void retried(Dictation *record, bool typeIt, const QString &text);
+    static void reportClipboard(InsertOutcome outcome);
+
+    void runDownload(SpeechModel model, int number, bool firstRun);
+    void track(double fraction);
+    std::optional<DownloadProblem> spaceProblem() const;
+
+    StartedBy m_startedBy = StartedBy::toggle;
+    Phase m_phase = Phase::idle;
+    std::optional<Transcriber::DownloadStage> m_modelStage;
+    std::optional<DownloadProblem> m_modelDownloadProblem;
+    bool m_modelDownloadCancelled = false;
+    std::optional<SpeechModel> m_failedDownload;
+    std::optional<DownloadProblem> m_failedDownloadProblem;
+    std::function<void()> m_onChange;
+    QSet<QUuid> m_retrying;
+    AudioRecorder m_recorder;
+    std::shared_ptr<Transcriber> m_transcriber;
+    std::unique_ptr<FileTranscriptionQueue> m_fileQueue;
+    ModelContext &m_context;
+    qint64 m_generation = 0;
+    std::optional<SpeechModel> m_downloadingModel;
+    double m_modelProgress = 0;
+    QString m_modelTimeLeft;
+    TimeRemaining m_estimate;
+    int m_modelsChanged = 0;
+    std::optional<QFuture<void>> m_downloadTask;
+    std::function<void()> m_cancelDownloadRun;
+    int m_downloadGeneration = 0;
+    std::optional<QFuture<bool>> m_starting;
+
+    std::shared_ptr<CleanupStep> m_cleanup;
+    SpeechModelFiles m_models;
+};

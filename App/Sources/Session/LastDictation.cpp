@@ -1,0 +1,37 @@
+#include "Session/LastDictation.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+LastDictation &LastDictation::shared()
+{
+    static LastDictation *instance = new LastDictation;
+    return *instance;
+}
+
+void LastDictation::record(const QString &original, const std::optional<QString> &cleaned)
+{
+    const QString heard = original.trimmed();
+    if (heard.isEmpty())
+        return;
+    std::optional<QString> rewritten;
+    if (cleaned) {
+        const QString trimmed = cleaned->trimmed();
+        if (!trimmed.isEmpty() && trimmed != heard)
+            rewritten = trimmed;
+    }
+    if (m_original == heard && m_cleaned == rewritten)
+        return;
+    m_original = heard;
+    m_cleaned = rewritten;
+    Q_EMIT changed();
+}
+
+void LastDictation::copyOriginal() const
+{
+    if (!m_original)
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(*m_original);
+}

@@ -1,0 +1,12 @@
+#include "Shell/ShowSettingsRequest.h"
+
+ShowSettingsRequest &ShowSettingsRequest::shared()
+{
+    static ShowSettingsRequest request;
+    return request;
+}
+
+void ShowSettingsRequest::post()
+{
+    Q_EMIT shared().requested();
+}

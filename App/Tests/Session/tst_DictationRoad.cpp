@@ -1,0 +1,165 @@
+// One dictation along the whole road on the test desktop: a double tap of left Alt typed
+// through XTest reaches the real listener and hotkey controller, the real recorder records a
+// sound-server source that hears noise, the tiny speech model hears its word, and the text is
+// pasted into a real Qt text field of another program, with the tones and a history record.
+#include "SessionFixture.h"
+
+#include "DesktopTest.h"
+#include "Dictation.h"
+#include "Session/DictationSession.h"
+#include "FocusReturn.h"
+#include "HotkeyController.h"
+#include "InputAccess.h"
+#include "Microphones.h"
+#include "ModelContext.h"
+#include "NoiseSource.h"
+#include "Surfaces/Notice.h"
+#include "Surfaces/NoticeView.h"
+#include "TargetProgram.h"
+#include "SoundServerStreams.h"
+#include "TestEnvironment.h"
+#include "TestInputDevice.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int longWait = 20000;
+
+} // namespace
+
+class TestDictationRoad : public QObject
+{
+    Q_OBJECT
+
+    NoiseSource m_noise;
+    std::unique_ptr<TargetProgram> m_target;
+    std::unique_ptr<TestInputDevice> m_keys;
+    std::unique_ptr<SessionFixture> m_fixture;
+    std::unique_ptr<DictationSession> m_session;
+    std::unique_ptr<HotkeyController> m_controller;
+
+    ModelContext &context() { return m_fixture->container().mainContext(); }
+
+    QList<Dictation *> records(DictationStatus status) { return m_fixture->records(status); }
+
+    void doubleTapAlt()
+    {
+        for (int i = 0; i < 2; ++i)
+            m_keys->tap(TestInputDevice::leftAlt);
+    }
+
+    // Double tap, and wait until the microphone runs and has recorded a second.
+    // The start tone is short: the sound server is asked for our streams all along the start,
+    // so a tone that has already ended is still seen.
+    bool startByHotkey()
+    {
+        m_toneSeen = false;
+        const auto watching = [&](auto condition) {
+            return [&, condition] {
+                m_toneSeen = m_toneSeen || ourSinkInputs() > 0;
+                return condition();
+            };
+        };
+        doubleTapAlt();
+        if (!QTest::qWaitFor(watching([&] { return m_session->phase() == DictationSession::Phase::listening; }), longWait))
+            return false;
+        if (!QTest::qWaitFor(watching([&] { return m_session->recorder().lastStart().has_value(); }), longWait))
+            return false;
+        QElapsedTimer recorded;
+        recorded.start();
+        (void)QTest::qWaitFor(watching([&] { return recorded.elapsed() >= 1000; }), longWait);
+        return true;
+    }
+
+    bool m_toneSeen = false;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!DesktopTest::available())
+            QSKIP("needs scripts/desktop-session");
+        QVERIFY(DesktopTest::prepare());
+        FocusReturn::shared().start();
+        QVERIFY(m_noise.start());
+        Microphones::setChosen(m_noise.name());
+        m_target = std::make_unique<TargetProgram>(TargetProgram::Kind::qt, u"Road"_qs);
+        QVERIFY(m_target->start());
+        m_keys = std::make_unique<TestInputDevice>(qgetenv("DISPLAY"));
+        QVERIFY(m_keys->isReady());
+        m_fixture = std::make_unique<SessionFixture>();
+        m_session = m_fixture->makeSession();
+        m_controller = std::make_unique<HotkeyController>(*m_session);
+        m_controller->syncTap(InputAccess::isGranted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->tapIsRunning(), longWait);
+    }
+
+    void init()
+    {
+        // A test that failed half-way leaves no dictation running for the next one.
+        if (m_session->phase() != DictationSession::Phase::idle)
+            m_session->cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), DictationSession::Phase::idle, longWait);
+        SpeechModel::setChosen(SpeechModel::parakeetV3);
+        QVERIFY(m_target->set("line", QString()));
+        QVERIFY(m_target->focus("line"));
+        QVERIFY(DesktopTest::bringToFront(*m_target));
+    }
+
+    void cleanupTestCase()
+    {
+        m_controller.reset();
+        if (m_session)
+            m_session->recorder().discard().waitForFinished();
+        m_session.reset();
+        m_target.reset();
+    }
+
+    void hotkeyToPastedText()
+    {
+        QVERIFY(startByHotkey());
+        QVERIFY(m_toneSeen); // the start tone
+        doubleTapAlt();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), DictationSession::Phase::idle, longWait);
+        const auto typed = records(DictationStatus::typed);
+        QCOMPARE(typed.size(), 1);
+        QCOMPARE(typed.first()->text().toLower(), u"hello"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_target->get("line"), typed.first()->text(), longWait);
+    }
+
+    void hotkeyThenEscapeCancels()
+    {
+        const int before = records(DictationStatus::cancelled).size();
+        QVERIFY(startByHotkey());
+        m_keys->tap(TestInputDevice::escape);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), DictationSession::Phase::idle, longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(records(DictationStatus::cancelled).size(), before + 1, longWait);
+        QVERIFY(records(DictationStatus::cancelled).last()->duration() >= 0.5);
+        QTest::qWait(300);
+        QCOMPARE(m_target->get("line"), QString());
+    }
+
+    void failureThenTypeIt()
+    {
+        SpeechModel::setChosen(SpeechModel::parakeetV2); // its recognition fails
+        QVERIFY(startByHotkey());
+        doubleTapAlt();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), DictationSession::Phase::idle, longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(records(DictationStatus::failed).size(), 1, longWait);
+        QVERIFY(Notice::current() && Notice::current()->actionButton());
+        QCOMPARE(Notice::current()->message(), DictationSession::transcriptionFailedText());
+        QCOMPARE(m_target->get("line"), QString());
+
+        SpeechModel::setChosen(SpeechModel::parakeetV3);
+        Notice::current()->actionButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(records(DictationStatus::failed).isEmpty(), longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(m_target->get("line").toLower(), u"hello"_qs, longWait);
+    }
+};
+
+WENDLOW_TEST_MAIN_WITH(TestDictationRoad, QApplication)
+#include "tst_DictationRoad.moc"

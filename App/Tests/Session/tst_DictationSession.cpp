@@ -1,0 +1,502 @@
+#include "SessionFixture.h"
+
+#include "AudioFiles.h"
+#include "CleanupGuard.h"
+#include "Defaults.h"
+#include "Dictation.h"
+#include "Session/DictationSession.h"
+#include "ExactFix.h"
+#include "FileTranscriptionQueue.h"
+#include "Surfaces/Indicator.h"
+#include "Inserter.h"
+#include "KeepHistory.h"
+#include "Surfaces/LastNotice.h"
+#include "Fillers.h"
+#include "Session/LastDictation.h"
+#include "Microphones.h"
+#include "ModelContext.h"
+#include "NameTerm.h"
+#include "Surfaces/Notice.h"
+#include "Surfaces/NoticeView.h"
+#include "Shell/ShowSettingsRequest.h"
+#include "Session/StartTiming.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Phase = DictationSession::Phase;
+using StartedBy = DictationSession::StartedBy;
+
+namespace {
+
+constexpr int longWait = 20000;
+
+QString noticeText()
+{
+    return Notice::current() ? Notice::current()->message() : QString();
+}
+
+} // namespace
+
+class TestDictationSession : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SessionFixture> m_fixture;
+    std::unique_ptr<DictationSession> m_session;
+
+    QStringList m_notices; // every notice of the test, by what it keeps as the last notice
+
+    ModelContext &context() { return m_fixture->container().mainContext(); }
+
+    QList<Dictation *> records(DictationStatus status) { return m_fixture->records(status); }
+
+    // Starts a dictation and waits until the microphone runs.
+    bool listen()
+    {
+        m_session->start(StartedBy::toggle);
+        if (m_session->phase() != Phase::listening)
+            return false;
+        // The start tone and the listening indicator follow once the recorder started; the
+        // recorder is idle again when its lastStart report is there.
+        return QTest::qWaitFor([&] { return m_session->recorder().lastStart().has_value(); }, longWait);
+    }
+
+    // Lets the microphone record for a while: a recording needs half a second to be kept.
+    static void record() { QTest::qWait(900); }
+
+    static bool indicatorShown() { return Indicator::panel() && Indicator::panel()->isVisible(); }
+
+    // A whole dictation from start to idle.
+    void dictate()
+    {
+        QVERIFY(listen());
+        QTRY_COMPARE(Indicator::model().state(), Indicator::State::listening);
+        QVERIFY(indicatorShown());
+        record();
+        m_session->stop();
+        QCOMPARE(m_session->phase(), Phase::transcribing);
+        QCOMPARE(Indicator::model().state(), Indicator::State::typing);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
+        QVERIFY(!indicatorShown());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Defaults::shared().remove(KeepHistory::defaultsKey);
+        Defaults::shared().remove(QString::fromLatin1(Fillers::enabledKey));
+        Microphones::setChosen(QStringLiteral("wendlow_sine"));
+        SpeechModel::setChosen(SpeechModel::parakeetV3);
+        // No accessibility here: the text stays on the clipboard, where the test reads it.
+        Inserter::shared().setAccessibilityCheck([] { return false; });
+        QGuiApplication::clipboard()->clear();
+        m_fixture = std::make_unique<SessionFixture>();
+        m_session = m_fixture->makeSession();
+        m_notices.clear();
+    }
+
+    void initTestCase()
+    {
+        connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString &key) {
+            if (key == QString::fromLatin1(LastNotice::textKey) && LastNotice::current())
+                m_notices.append(LastNotice::current()->text);
+        });
+    }
+
+    void cleanup()
+    {
+        // Let the recorder finish whatever a test left queued before the next session starts.
+        m_session->recorder().discard().waitForFinished();
+        m_session.reset();
+        m_fixture.reset();
+        AudioDevices::setForTesting(nullptr);
+    }
+
+    void startChecks_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("sound server does not answer")
+            << "access" << DictationSession::noMicrophoneAccessText() << u"Open your desktop’s Settings"_qs;
+        QTest::newRow("no speech model") << "model" << DictationSession::noSpeechModelText()
+                                         << u"Show Speech Settings"_qs;
+        QTest::newRow("no microphone") << "microphone" << DictationSession::noWorkingMicrophoneText()
+                                       << u"Show Microphone Settings"_qs;
+    }
+
+    void startChecks()
+    {
+        QFETCH(QString, missing);
+        QFETCH(QString, notice);
+        QFETCH(QString, action);
+        NoMicrophoneDevices devices;
+        if (missing == u"access") {
+            devices.answering = false;
+            AudioDevices::setForTesting(&devices);
+        } else if (missing == u"microphone") {
+            AudioDevices::setForTesting(&devices);
+        } else {
+            m_fixture->uninstall(SpeechModel::parakeetV3);
+        }
+        QSignalSpy settings(&ShowSettingsRequest::shared(), &ShowSettingsRequest::requested);
+
+        m_session->start(StartedBy::toggle);
+        QTRY_COMPARE_WITH_TIMEOUT(noticeText(), notice, longWait);
+        QCOMPARE(m_session->phase(), Phase::idle);
+        QVERIFY(!indicatorShown());
+        QCOMPARE(Notice::current()->actionButton()->text(), action);
+        if (action.startsWith(u"Show"))
+            Notice::current()->actionButton()->click();
+        QCOMPARE(settings.size(), action.startsWith(u"Show") ? 1 : 0);
+        QVERIFY(records(DictationStatus::cancelled).isEmpty());
+    }
+
+    void stopTypesTheHeardWord()
+    {
+        context().insert(new ExactFix(u"hello"_qs, u"Hallo Welt"_qs));
+        context().save();
+        dictate();
+        const auto typed = records(DictationStatus::typed);
+        QCOMPARE(typed.size(), 1);
+        QCOMPARE(typed.first()->text(), u"Hallo Welt"_qs);
+        QCOMPARE(typed.first()->audioFileName(), std::nullopt);
+        QCOMPARE(typed.first()->originalText(), std::nullopt);
+        QVERIFY(typed.first()->duration() >= 0.5);
+        QCOMPARE(QGuiApplication::clipboard()->text(), typed.first()->text());
+        QCOMPARE(LastDictation::shared().original(), typed.first()->text());
+        QCOMPARE(LastDictation::shared().cleaned(), std::nullopt);
+    }
+
+    void silenceTypesNothing()
+    {
+        Microphones::setChosen(QStringLiteral("wendlow_silent"));
+        dictate();
+        QCOMPARE(noticeText(), DictationSession::nothingHeardText());
+        QVERIFY(context().fetch<Dictation>()->isEmpty());
+    }
+
+    void cancelKeepsTheAudio()
+    {
+        QVERIFY(listen());
+        record();
+        m_session->cancel();
+        QCOMPARE(m_session->phase(), Phase::idle);
+        QTRY_COMPARE_WITH_TIMEOUT(records(DictationStatus::cancelled).size(), 1, longWait);
+        const Dictation *record = records(DictationStatus::cancelled).first();
+        QVERIFY(AudioFiles::exists(record->audioFileName()));
+        QVERIFY(AudioFiles::load(*record->audioFileName())->size() >= 8000);
+        QVERIFY(records(DictationStatus::typed).isEmpty());
+    }
+
+    void failedTranscriptionIsKeptAndRetried()
+    {
+        SpeechModel::setChosen(SpeechModel::parakeetV2); // recognition fails on this model
+        dictate();
+        QCOMPARE(noticeText(), DictationSession::transcriptionFailedText());
+        QCOMPARE(records(DictationStatus::failed).size(), 1);
+        Dictation *failed = records(DictationStatus::failed).first();
+        const QString audio = failed->audioFileName().value();
+        QVERIFY(AudioFiles::exists(audio));
+
+        // A retry that fails again leaves the record and its audio.
+        m_session->retry(failed, false);
+        m_session->retry(failed, false); // refused while the first runs
+        QCOMPARE(m_session->retrying(), QSet<QUuid>{failed->id()});
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
+        QCOMPARE(noticeText(), DictationSession::retryFailedText());
+        QCOMPARE(failed->status(), DictationStatus::failed);
+        QVERIFY(AudioFiles::exists(audio));
+
+        // "Type It" with a model that hears.
+        SpeechModel::setChosen(SpeechModel::parakeetV3);
+        m_session->retry(failed, true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
+        QCOMPARE(failed->status(), DictationStatus::typed);
+        QVERIFY(!failed->text().isEmpty());
+        QCOMPARE(failed->audioFileName(), std::nullopt);
+        QVERIFY(!AudioFiles::exists(audio));
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(failed->text().chopped(1)));
+        QCOMPARE(LastDictation::shared().original(), failed->text());
+
+        // Stored as typed in the file, not only in the context.
+        auto again = m_fixture->container().makeContext();
+        const auto stored = again->fetch<Dictation>().value();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first()->status(), DictationStatus::typed);
+    }
+
+    void typeItActionRetries()
+    {
+        SpeechModel::setChosen(SpeechModel::parakeetV2);
+        dictate();
+        QVERIFY(Notice::current() && Notice::current()->actionButton());
+        QCOMPARE(Notice::current()->actionButton()->text(), u"Type It"_qs);
+        SpeechModel::setChosen(SpeechModel::parakeetV3);
+        Notice::current()->actionButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(records(DictationStatus::typed).size(), 1, longWait);
+        QVERIFY(records(DictationStatus::failed).isEmpty());
+    }
+
+    void retryOfAMissingRecording()
+    {
+        auto *record = new Dictation({.status = DictationStatus::failed,
+                                      .audioFileName = u"00000000-0000-0000-0000-000000000000.wav"_qs,
+                                      .duration = 2});
+        context().insert(record);
+        m_session->retry(record, true);
+        QCOMPARE(noticeText(), DictationSession::recordingGoneText());
+        QVERIFY(m_session->retrying().isEmpty());
+    }
+
+    void historyOff()
+    {
+        KeepHistory::setCurrent(KeepHistory::off);
+        dictate();
+        QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+        QVERIFY(context().fetch<Dictation>()->isEmpty());
+
+        // Failed recordings are still kept, and a successful retry deletes the record.
+        SpeechModel::setChosen(SpeechModel::parakeetV2);
+        dictate();
+        QCOMPARE(records(DictationStatus::failed).size(), 1);
+        Dictation *failed = records(DictationStatus::failed).first();
+        const QString audio = failed->audioFileName().value();
+        SpeechModel::setChosen(SpeechModel::parakeetV3);
+        m_session->retry(failed, false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
+        QVERIFY(context().fetch<Dictation>()->isEmpty());
+        QVERIFY(!AudioFiles::exists(audio));
+        QCOMPARE(noticeText(), DictationSession::copiedText());
+    }
+
+    void cleanupStep_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("rewritten") << "Hello there." << QString() << true;
+        QTest::newRow("unchanged") << "" << QString() << false;
+        QTest::newRow("refused by the guard") << "reject" << DictationSession::cleanupRejectedSupportText() << false;
+        QTest::newRow("failed") << "fail" << DictationSession::cleanupFailedText() << false;
+    }
+
+    void cleanupStep()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, notice);
+        QFETCH(bool, changed);
+        auto fake = std::make_shared<FakeCleanup>();
+        fake->answer = [answer](const QString &text) -> QString {
+            if (answer == u"reject")
+                throw CleanupGuard::Rejection::changedTooMuch();
+            if (answer == u"fail")
+                throw std::runtime_error("no answer");
+            return answer.isEmpty() ? text : answer;
+        };
+        m_session = m_fixture->makeSession(fake);
+        context().insert(new NameTerm(u"Wendlow"_qs));
+        context().save();
+        dictate();
+        QCOMPARE(fake->calls, 1);
+        QCOMPARE(fake->lastTerms, QStringList{u"Wendlow"_qs});
+        const auto typed = records(DictationStatus::typed);
+        QCOMPARE(typed.size(), 1);
+        if (changed) {
+            QCOMPARE(typed.first()->text(), answer);
+            QVERIFY(typed.first()->originalText().has_value());
+            QCOMPARE(LastDictation::shared().cleaned(), answer);
+        } else {
+            QCOMPARE(typed.first()->originalText(), std::nullopt);
+            QCOMPARE(LastDictation::shared().cleaned(), std::nullopt);
+            QVERIFY(!typed.first()->text().isEmpty());
+        }
+        if (notice.isEmpty())
+            QVERIFY(!m_notices.contains(DictationSession::cleanupFailedText())
+                    && !m_notices.contains(DictationSession::cleanupRejectedSupportText()));
+        else
+            QVERIFY2(m_notices.contains(notice), qPrintable(m_notices.join(u" | "_qs)));
+    }
+
+    void cancelWhileCleaningStoresCancelledAndTellsNothing()
+    {
+        auto fake = std::make_shared<FakeCleanup>();
+        fake->held = true;
+        fake->answer = [](const QString &) -> QString { throw CleanupGuard::Rejection::changedTooMuch(); };
+        m_session = m_fixture->makeSession(fake);
+        QVERIFY(listen());
+        record();
+        m_session->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::cleaning, longWait);
+        QCOMPARE(Indicator::model().state(), Indicator::State::cleanup);
+        m_session->cancel();
+        QCOMPARE(m_session->phase(), Phase::idle);
+        QVERIFY(!indicatorShown());
+        Notice::show(u"after the cancel"_qs);
+        fake->release();
+        QTRY_COMPARE_WITH_TIMEOUT(records(DictationStatus::cancelled).size(), 1, longWait);
+        QCOMPARE(noticeText(), u"after the cancel"_qs);
+        QVERIFY(!m_notices.contains(DictationSession::cleanupRejectedSupportText()));
+        QVERIFY(records(DictationStatus::typed).isEmpty());
+    }
+
+    void cancelWhileTranscribing()
+    {
+        QVERIFY(listen());
+        record();
+        m_session->stop();
+        m_session->cancel();
+        QCOMPARE(m_session->phase(), Phase::idle);
+        QTRY_COMPARE_WITH_TIMEOUT(records(DictationStatus::cancelled).size(), 1, longWait);
+        QVERIFY(records(DictationStatus::typed).isEmpty());
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    }
+
+    // Quick sequences: a cancel before the microphone ran stops that recording only, and the
+    // next dictation records and types on its own.
+    void generationRule_data()
+    {
+        QTest::addColumn<int>("quickRounds");
+        QTest::newRow("start, cancel, start") << 1;
+        QTest::newRow("three quick rounds, then a dictation") << 3;
+    }
+
+    void generationRule()
+    {
+        QFETCH(int, quickRounds);
+        for (int i = 0; i < quickRounds; ++i) {
+            m_session->start(StartedBy::toggle);
+            QCOMPARE(m_session->phase(), Phase::listening);
+            m_session->cancel();
+            QCOMPARE(m_session->phase(), Phase::idle);
+        }
+        // The stale starts play no tone and show no listening indicator.
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().lastStart().has_value(), longWait);
+        QTest::qWait(100);
+        QCOMPARE(StartTiming::toneDelay(), std::nullopt);
+        QVERIFY(!indicatorShown());
+        m_session->start(StartedBy::holdToTalk);
+        QCOMPARE(m_session->startedBy(), StartedBy::holdToTalk);
+        m_session->holdToTalkEnded();
+        QCOMPARE(m_session->startedBy(), StartedBy::toggle);
+        m_session->start(StartedBy::toggle); // ignored while listening
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().lastStart().has_value(), longWait);
+        record();
+        m_session->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
+        const auto typed = records(DictationStatus::typed);
+        QCOMPARE(typed.size(), 1);
+        QVERIFY(typed.first()->duration() >= 0.5);
+        // What the quick rounds recorded is kept as cancelled when it lasted long enough.
+        QVERIFY(records(DictationStatus::cancelled).size() <= quickRounds);
+        for (const Dictation *cancelled : records(DictationStatus::cancelled))
+            QVERIFY(cancelled->duration() >= 0.5 && AudioFiles::exists(cancelled->audioFileName()));
+    }
+
+    void stopBeforeTheMicrophoneFails()
+    {
+        NoMicrophoneDevices devices;
+        AudioDevices::setForTesting(&devices);
+        m_session->start(StartedBy::toggle);
+        m_session->stop();
+        QCOMPARE(m_session->phase(), Phase::transcribing);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
+        QCOMPARE(noticeText(), DictationSession::noWorkingMicrophoneText());
+        QTest::qWait(200);
+        QVERIFY(context().fetch<Dictation>()->isEmpty());
+    }
+
+    void fileQueueUsesTheSessionsSteps()
+    {
+        context().insert(new ExactFix(u"hello"_qs, u"Howdy"_qs));
+        context().save();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"noise.wav"_qs);
+        // A recording file of noise, written through the store's own WAV writer.
+        const auto name = AudioFiles::save(TinyModels::noise(1.5), 16000);
+        QVERIFY(name);
+        QVERIFY(QFile::copy(AudioFiles::url(*name), path));
+        m_session->fileQueue()->add({QUrl::fromLocalFile(path)});
+        QTRY_VERIFY_WITH_TIMEOUT(!m_session->fileQueue()->isWorking(), longWait);
+        const auto item = m_session->fileQueue()->items().first();
+        QCOMPARE(item.state.value, FileTranscriptionQueue::State::done);
+        QCOMPARE(item.state.text, u"Howdy"_qs);
+    }
+
+    void downloadNeedsSpace_data()
+    {
+        QTest::addColumn<qint64>("free");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("999999999 bytes") << qint64(999999999) << true;
+        QTest::newRow("1000000000 bytes") << qint64(1000000000) << false;
+        QTest::newRow("not measurable") << qint64(-1) << false;
+    }
+
+    void downloadNeedsSpace()
+    {
+        QFETCH(qint64, free);
+        QFETCH(bool, refused);
+        m_fixture->freeSpace = free < 0 ? std::nullopt : std::optional<qint64>(free);
+        m_session = m_fixture->makeSession();
+        m_session->startDownload(SpeechModel::parakeetV3);
+        if (refused) {
+            QCOMPARE(m_session->failedDownload(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
+            QCOMPARE(m_session->failedDownloadProblem(),
+                     std::optional(DownloadProblem::makeNotEnoughSpace(1000000000, 999999999)));
+            QCOMPARE(m_session->downloadingModel(), std::nullopt);
+        } else {
+            QCOMPARE(m_session->downloadingModel(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
+            // The files are there, so preparing only loads them.
+            QTRY_COMPARE_WITH_TIMEOUT(m_session->downloadingModel(), std::nullopt, longWait);
+            QCOMPARE(m_session->modelsChanged(), 1);
+            QCOMPARE(m_session->failedDownload(), std::nullopt);
+        }
+    }
+
+    // A download of a model whose files were complete loads them; cancelling it keeps them.
+    void cancellingADownloadOfCompleteFilesKeepsThem_data()
+    {
+        QTest::addColumn<bool>("firstRun");
+        QTest::newRow("Settings download") << false;
+        QTest::newRow("first-run download") << true;
+    }
+
+    void cancellingADownloadOfCompleteFilesKeepsThem()
+    {
+        QFETCH(bool, firstRun);
+        if (firstRun)
+            m_session->downloadModel();
+        else
+            m_session->startDownload(SpeechModel::parakeetV3);
+        m_session->startDownload(SpeechModel::parakeetV2); // refused while one runs
+        QCOMPARE(m_session->downloadingModel().has_value(), !firstRun);
+        QCOMPARE(m_session->modelStage().has_value(), firstRun);
+        m_session->cancelDownload();
+        QCOMPARE(m_session->modelDownloadCancelled(), firstRun);
+        QCOMPARE(m_session->modelsChanged(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->modelsChanged(), 2, longWait);
+        QVERIFY(m_fixture->installed(SpeechModel::parakeetV3));
+        QCOMPARE(m_session->modelStage(), std::nullopt);
+        QCOMPARE(m_session->modelDownloadProblem(), std::nullopt);
+        QCOMPARE(m_session->failedDownload(), std::nullopt);
+    }
+
+    void removeSparesTheChosenModel()
+    {
+        m_session->remove(SpeechModel::parakeetV3);
+        m_session->remove(SpeechModel::parakeetV2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->modelsChanged(), 1, longWait);
+        QVERIFY(m_fixture->installed(SpeechModel::parakeetV3));
+        QVERIFY(!m_fixture->installed(SpeechModel::parakeetV2));
+    }
+};
+
+WENDLOW_TEST_MAIN_WITH(TestDictationSession, QApplication)
+#include "tst_DictationSession.moc"
