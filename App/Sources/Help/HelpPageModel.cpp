@@ -1,0 +1,7 @@
+#include "Help/HelpPageModel.h"
+
+HelpPageModel &HelpPageModel::shared()
+{
+    static HelpPageModel *model = new HelpPageModel;
+    return *model;
+}

@@ -1,0 +1,9 @@
+#include "Help/WendlowAboutView.h"
+
+#include "Pages/PageTitle.h"
+
+WendlowAboutView::WendlowAboutView(QWidget *parent)
+    : QWidget(parent)
+{
+    PageTitle::standIn(this, QStringLiteral("About"));
+}

@@ -1,0 +1,92 @@
+#include "Pages/BandTab.h"
+
+#include "Surfaces/Brand.h"
+#include "Surfaces/Symbol.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int paddingX = 11;
+constexpr int paddingY = 6;
+constexpr int glyphSide = 15;
+constexpr int glyphGap = 6;
+
+} // namespace
+
+BandTab::BandTab(WendlowMainView::Page page, QWidget *parent)
+    : QAbstractButton(parent), m_page(page)
+{
+    setCheckable(true);
+    setAutoExclusive(false);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFont(Brand::Font::bodySemibold());
+    setText(WendlowMainView::rawValue(page));
+    setToolTip(toolTipFor(page));
+    setAccessibleName(WendlowMainView::rawValue(page));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString BandTab::toolTipFor(WendlowMainView::Page page)
+{
+    return WendlowMainView::rawValue(page) + QStringLiteral(" (")
+        + WendlowMainView::shortcut(page).toString(QKeySequence::NativeText) + QLatin1Char(')');
+}
+
+QSize BandTab::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int width = paddingX * 2 + glyphSide + glyphGap + metrics.horizontalAdvance(text());
+    const int height = paddingY * 2 + std::max(metrics.height(), glyphSide);
+    return {width, height};
+}
+
+void BandTab::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = bounds.height() / 2;
+
+    QColor capsule = Qt::transparent;
+    QColor foreground = QColor(255, 255, 255, int(255 * 0.9));
+    if (isSelected()) {
+        capsule = Qt::white;
+        foreground = Brand::blue();
+    } else if (m_hovered) {
+        capsule = QColor(255, 255, 255, int(255 * 0.16));
+    }
+    if (capsule.alpha() > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(capsule);
+        painter.drawRoundedRect(bounds, radius, radius);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(foreground, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    }
+
+    const QRectF glyph(paddingX, (height() - glyphSide) / 2.0, glyphSide, glyphSide);
+    Symbol::paint(painter, WendlowMainView::symbol(m_page), glyph, foreground);
+    painter.setPen(foreground);
+    painter.setFont(font());
+    const QRectF textRect(glyph.right() + glyphGap, 0, width() - glyph.right() - glyphGap - paddingX, height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+}
+
+void BandTab::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void BandTab::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}

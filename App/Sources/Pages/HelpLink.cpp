@@ -1,0 +1,30 @@
+#include "Pages/HelpLink.h"
+
+#include "Defaults.h"
+#include "Help/HelpPageModel.h"
+#include "Pages/WendlowMainView.h"
+#include "Surfaces/Symbol.h"
+
+HelpLink::HelpLink(const QString &anchor, const QString &topic, QWidget *parent)
+    : QToolButton(parent), m_anchor(anchor)
+{
+    setAutoRaise(true);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setIcon(Symbol::icon(QStringLiteral("questionmark.circle"), palette().color(QPalette::PlaceholderText)));
+    setIconSize(QSize(16, 16));
+    setToolTip(label(topic).toHtmlEscaped());
+    setAccessibleName(label(topic));
+    connect(this, &QToolButton::clicked, this, [this] { open(m_anchor); });
+}
+
+QString HelpLink::label(const QString &topic)
+{
+    return QStringLiteral("Help for ") + topic;
+}
+
+void HelpLink::open(const QString &anchor)
+{
+    Defaults::shared().setString(HelpPageModel::anchorKey, anchor);
+    WendlowMainView::select(WendlowMainView::Page::help);
+}

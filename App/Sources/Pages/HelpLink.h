@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QToolButton>
+
+// The small question-mark button beside a setting or a section title. A click leaves the
+// anchor for the Help page ("WendlowHelpAnchor") and then selects that page
+// ("WendlowSelectedPage"), in that order; it holds no reference to the window or the guide.
+class HelpLink : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    HelpLink(const QString &anchor, const QString &topic, QWidget *parent = nullptr);
+
+    QString anchor() const { return m_anchor; }
+    static QString label(const QString &topic);
+
+    // What a click does.
+    static void open(const QString &anchor);
+
+private:
+    QString m_anchor;
+};

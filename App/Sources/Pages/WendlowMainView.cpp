@@ -1,0 +1,265 @@
+#include "Pages/WendlowMainView.h"
+
+#include "Defaults.h"
+#include "AppVersion.h"
+#include "Help/HelpPageModel.h"
+#include "Help/WendlowAboutView.h"
+#include "Help/WendlowHelpView.h"
+#include "Pages/BandTab.h"
+#include "Pages/WendlowFilesView.h"
+#include "Pages/WendlowHistoryView.h"
+#include "Pages/WendlowHomeView.h"
+#include "Pages/WendlowVocabularyView.h"
+#include "Settings/WendlowSettingsView.h"
+#include "Setup/SetupWindow.h"
+#include "Setup/WelcomeReadyView.h"
+#include "Surfaces/Brand.h"
+#include "Surfaces/BrandBand.h"
+#include "Surfaces/TikoPortrait.h"
+#include "Surfaces/WendlowMarkView.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+struct PageInfo
+{
+    WendlowMainView::Page page;
+    const char *raw;
+    const char *symbol;
+};
+
+constexpr PageInfo pageTable[] = {
+    {WendlowMainView::Page::home, "Home", "mic.circle"},
+    {WendlowMainView::Page::history, "History", "clock.arrow.circlepath"},
+    {WendlowMainView::Page::files, "Files", "waveform"},
+    {WendlowMainView::Page::vocabulary, "Vocabulary", "character.book.closed"},
+    {WendlowMainView::Page::settings, "Settings", "gearshape"},
+    {WendlowMainView::Page::help, "Help", "questionmark.circle"},
+    {WendlowMainView::Page::about, "About", "info.circle"},
+};
+
+const PageInfo &infoOf(WendlowMainView::Page page)
+{
+    return pageTable[int(page)];
+}
+
+QString versionText()
+{
+    return QStringLiteral("Version ") + AppVersion::current().version;
+}
+
+QString versionToolTip()
+{
+    return QStringLiteral("The Wendlow version on this computer. Check for Updates… is on the About tab.");
+}
+
+} // namespace
+
+QList<WendlowMainView::Page> WendlowMainView::allPages()
+{
+    QList<Page> pages;
+    for (const PageInfo &info : pageTable)
+        pages << info.page;
+    return pages;
+}
+
+QString WendlowMainView::rawValue(Page page)
+{
+    return QString::fromLatin1(infoOf(page).raw);
+}
+
+std::optional<WendlowMainView::Page> WendlowMainView::fromRaw(const QString &raw)
+{
+    for (const PageInfo &info : pageTable)
+        if (raw == QLatin1String(info.raw))
+            return info.page;
+    return std::nullopt;
+}
+
+QString WendlowMainView::symbol(Page page)
+{
+    return QString::fromLatin1(infoOf(page).symbol);
+}
+
+QKeySequence WendlowMainView::shortcut(Page page)
+{
+    return QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + int(page)));
+}
+
+WendlowMainView::Page WendlowMainView::selectedPage()
+{
+    return fromRaw(Defaults::shared().string(selectedPageKey).value_or(QString())).value_or(Page::home);
+}
+
+void WendlowMainView::select(Page page)
+{
+    Defaults::shared().setString(selectedPageKey, rawValue(page));
+}
+
+WendlowMainView::WendlowMainView(Environment environment, QWidget *parent)
+    : QWidget(parent), m_environment(environment)
+{
+    setMinimumSize(minimumWidth, minimumHeight);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(makeHeader());
+
+    for (const Page page : allPages()) {
+        auto *shortcut = new QShortcut(WendlowMainView::shortcut(page), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [page] { select(page); });
+    }
+
+    showPage(selectedPage());
+    connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString &key) {
+        if (key == selectedPageKey)
+            followSelection();
+    });
+}
+
+QWidget *WendlowMainView::makeHeader()
+{
+    auto *band = new BrandBand(this);
+    auto *column = new QVBoxLayout(band);
+    column->setContentsMargins(20, 10, 20, 10);
+    column->setSpacing(6);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(8);
+    auto *mark = new WendlowMarkView(WendlowMarkView::Style::glyph(), band);
+    mark->setFixedSize(22, 22);
+    top->addWidget(mark);
+    auto *name = new QLabel(QStringLiteral("Wendlow"), band);
+    name->setTextFormat(Qt::PlainText);
+    name->setFont(Brand::Font::bandName());
+    name->setStyleSheet(QStringLiteral("color: white;"));
+    top->addWidget(name);
+    top->addStretch(1);
+    auto *version = new QLabel(versionText(), band);
+    version->setTextFormat(Qt::PlainText);
+    QFont caption = Brand::Font::callout();
+    caption.setWeight(QFont::Medium);
+    version->setFont(caption);
+    version->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 217);"));
+    version->setToolTip(versionToolTip());
+    top->addWidget(version);
+    auto *topRow = new QWidget(band);
+    topRow->setFixedHeight(28);
+    topRow->setLayout(top);
+    top->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(topRow);
+
+    auto *tabs = new QHBoxLayout;
+    tabs->setSpacing(4);
+    tabs->setContentsMargins(0, 0, 0, 0);
+    for (const Page page : allPages()) {
+        auto *tab = new BandTab(page, band);
+        connect(tab, &BandTab::clicked, this, [this, page] {
+            select(page);
+            // A click on the selected tab must keep it selected.
+            if (auto *clicked = this->tab(page))
+                clicked->setSelected(true);
+        });
+        m_tabs << tab;
+        tabs->addWidget(tab);
+    }
+    tabs->addStretch(1);
+    column->addLayout(tabs);
+    return band;
+}
+
+BandTab *WendlowMainView::tab(Page page) const
+{
+    for (BandTab *tab : m_tabs)
+        if (tab->page() == page)
+            return tab;
+    return nullptr;
+}
+
+void WendlowMainView::followSelection()
+{
+    const Page page = selectedPage();
+    if (page != m_shown || !m_page)
+        showPage(page);
+}
+
+QWidget *WendlowMainView::makePage(Page page)
+{
+    Environment &e = m_environment;
+    switch (page) {
+    case Page::home:
+        return new WendlowHomeView(e.session, e.hotkeys, e.permissions, this);
+    case Page::history:
+        return new WendlowHistoryView(e.context, e.session, this);
+    case Page::files:
+        return new WendlowFilesView(e.session, this);
+    case Page::vocabulary:
+        return new WendlowVocabularyView(e.context, this);
+    case Page::settings:
+        return new WendlowSettingsView(this);
+    case Page::help:
+        return new WendlowHelpView(HelpPageModel::shared(), this);
+    case Page::about:
+        return new WendlowAboutView(this);
+    }
+    return new QWidget(this);
+}
+
+void WendlowMainView::showPage(Page page)
+{
+    if (m_page) {
+        m_layout->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_shown = page;
+    m_page = makePage(page);
+    m_page->setAutoFillBackground(false);
+    m_layout->addWidget(m_page, 1);
+    m_page->show();
+    for (BandTab *tab : m_tabs)
+        tab->setSelected(tab->page() == page);
+    update();
+}
+
+void WendlowMainView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    if (m_shown != Page::home)
+        return;
+    TikoPortrait::paintBehind(painter, rect());
+}
+
+void WendlowMainView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyWelcomeRule();
+}
+
+void WendlowMainView::applyWelcomeRule()
+{
+    if (m_welcome)
+        return;
+    Defaults &defaults = Defaults::shared();
+    if (defaults.boolValue(welcomeShownKey).value_or(false))
+        return;
+    if (!defaults.boolValue(SetupWindow::setupCompleteKey).value_or(false) || SetupWindow::isShowingReady())
+        return;
+    auto *sheet = new QDialog(this);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(QStringLiteral("Wendlow"));
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new WelcomeReadyView(m_environment.hotkeys, [sheet] { sheet->accept(); }, sheet));
+    m_welcome = sheet;
+    sheet->open();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDialog>
+#include <QKeySequence>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class BandTab;
+class DictationSession;
+class FloatingButton;
+class HotkeyController;
+class ModelContext;
+class Permissions;
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+// The whole content of the main window: the header on the brand band (mark, name, version and
+// the seven page tabs) above the selected page. Only the selected page exists: it is built
+// afresh when the selection changes and dropped with its state when another is selected.
+// The selection lives in the user defaults ("WendlowSelectedPage"), so writing that key from
+// anywhere switches the page; no other part holds this view.
+class WendlowMainView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Page { home, history, files, vocabulary, settings, help, about };
+
+    // What the pages are built with.
+    struct Environment
+    {
+        ModelContext &context;
+        DictationSession &session;
+        HotkeyController &hotkeys;
+        FloatingButton &floatingButton;
+        Permissions &permissions;
+    };
+
+    static inline const QString selectedPageKey = QStringLiteral("WendlowSelectedPage");
+    static inline const QString welcomeShownKey = QStringLiteral("WendlowWelcomeShown");
+    static constexpr int minimumWidth = 680;
+    static constexpr int minimumHeight = 600;
+
+    static QList<Page> allPages();
+    // The stored and shown title: "Home", "History", ...
+    static QString rawValue(Page page);
+    // Exact and case-sensitive; none for any other text.
+    static std::optional<Page> fromRaw(const QString &raw);
+    static QString symbol(Page page);
+    // Ctrl with the page's position, 1 to 7.
+    static QKeySequence shortcut(Page page);
+    // The stored selection; absent or unknown reads as Home.
+    static Page selectedPage();
+    static void select(Page page);
+
+    explicit WendlowMainView(Environment environment, QWidget *parent = nullptr);
+
+    Page shownPage() const { return m_shown; }
+    QWidget *currentPage() const { return m_page; }
+    BandTab *tab(Page page) const;
+    QDialog *welcomeSheet() const { return m_welcome; }
+
+    // Presents the welcome step as a sheet when setup is complete, the welcome was never
+    // finished and the setup window is not showing it itself. Run each time the view appears.
+    void applyWelcomeRule();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *makeHeader();
+    QWidget *makePage(Page page);
+    void followSelection();
+    void showPage(Page page);
+
+    Environment m_environment;
+    QList<BandTab *> m_tabs;
+    QVBoxLayout *m_layout = nullptr;
+    QWidget *m_page = nullptr;
+    Page m_shown = Page::home;
+    QPointer<QDialog> m_welcome;
+};

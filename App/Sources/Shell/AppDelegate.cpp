@@ -1,0 +1,248 @@
+#include "Shell/AppDelegate.h"
+
+#include "Cleanup.h"
+#include "Clock.h"
+#include "Defaults.h"
+#include "DemoMode.h"
+#include "FileTranscriptionQueue.h"
+#include "FocusReturn.h"
+#include "FocusTracker.h"
+#include "Help/HelpPageModel.h"
+#include "HotkeyController.h"
+#include "Log.h"
+#include "MediaPause.h"
+#include "ModelContainer.h"
+#include "ReceivedFiles.h"
+#include "Retention.h"
+#include "Session/DictationSession.h"
+#include "Setup/SetupWindow.h"
+#include "Shell/AppActions.h"
+#include "Shell/AppTheme.h"
+#include "Shell/FloatingButton.h"
+#include "Shell/HistoryStore.h"
+#include "Shell/MainWindow.h"
+#include "Shell/Permissions.h"
+#include "Shell/ShowSettingsRequest.h"
+#include "Shell/Updater.h"
+#include "StoreError.h"
+#include "Vocabulary.h"
+#include "WendlowStore.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+bool atLogin = false;
+
+constexpr int permissionTickMs = 1000;
+constexpr int retentionTickMs = 3600 * 1000;
+
+} // namespace
+
+AppDelegate::AppDelegate(QObject *parent)
+    : QObject(parent), m_permissions(std::make_unique<Permissions>())
+{
+    m_permissions->refresh();
+    openStore();
+}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::launchedAtLogin()
+{
+    return atLogin;
+}
+
+void AppDelegate::setLaunchedAtLogin(bool value)
+{
+    atLogin = value;
+}
+
+void AppDelegate::openStore()
+{
+    try {
+        m_container = DemoMode::isOn() ? DemoMode::container() : WendlowStore::container(false);
+        return;
+    } catch (const StoreError &) {
+    }
+    try {
+        m_container = WendlowStore::container(true);
+    } catch (const StoreError &error) {
+        qFatal("Wendlow cannot run without a store: %s", error.what());
+    }
+}
+
+DictationSession &AppDelegate::session()
+{
+    if (!m_session)
+        m_session = std::make_unique<DictationSession>(m_container->mainContext());
+    return *m_session;
+}
+
+HotkeyController &AppDelegate::hotkeys()
+{
+    if (!m_hotkeys)
+        m_hotkeys = std::make_unique<HotkeyController>(session());
+    return *m_hotkeys;
+}
+
+FloatingButton &AppDelegate::floatingButton()
+{
+    if (!m_floatingButton)
+        m_floatingButton = std::make_unique<FloatingButton>(session(), [this] { toggleFromFloatingButton(); });
+    return *m_floatingButton;
+}
+
+MainWindow &AppDelegate::mainWindow()
+{
+    if (!m_mainWindow) {
+        WendlowMainView::Environment environment{m_container->mainContext(), session(), hotkeys(),
+                                                 floatingButton(), *m_permissions};
+        m_mainWindow = std::make_unique<MainWindow>(environment, m_actions.get());
+    }
+    return *m_mainWindow;
+}
+
+void AppDelegate::open(const QList<QUrl> &urls)
+{
+    QList<QUrl> files;
+    for (const QUrl &url : urls)
+        if (url.isLocalFile())
+            files << url;
+    if (files.isEmpty())
+        return;
+    session().fileQueue()->add(files);
+    if (m_launchFinished)
+        mainWindow().show(WendlowMainView::Page::files);
+    else
+        m_openedFilesAtLaunch = true;
+}
+
+void AppDelegate::buildActions()
+{
+    AppActions::Handlers handlers;
+    handlers.openAbout = [this] { mainWindow().show(WendlowMainView::Page::about); };
+    handlers.checkForUpdates = [] { Updates::controller().checkForUpdates(); };
+    handlers.openSettings = [this] { mainWindow().show(WendlowMainView::Page::settings); };
+    handlers.openHelp = [this] {
+        Defaults::shared().setString(HelpPageModel::anchorKey, QString());
+        mainWindow().show(WendlowMainView::Page::help);
+    };
+    handlers.quit = [] { QCoreApplication::quit(); };
+    m_actions = std::make_unique<AppActions>(handlers);
+}
+
+void AppDelegate::didFinishLaunching()
+{
+    AppTheme::shared().start();
+    HistoryStore::setTemporary(m_container->isInMemory());
+    buildActions();
+    FocusReturn::shared().start();
+    FocusTracker::shared().start();
+
+    ModelContext &context = m_container->mainContext();
+    Vocabulary::seedStarterExamples(context);
+    Retention::sweep(context, Clock::now(), true);
+    ReceivedFiles::sweep(session().fileQueue()->filesInUse());
+    m_retentionTimer.setInterval(retentionTickMs);
+    connect(&m_retentionTimer, &QTimer::timeout, this, &AppDelegate::retentionTick);
+    m_retentionTimer.start();
+
+    connect(&ShowSettingsRequest::shared(), &ShowSettingsRequest::requested, this,
+            [this] { mainWindow().show(WendlowMainView::Page::settings); });
+    session().preloadModel();
+    if (!DemoMode::isOn())
+        Cleanup::shared().resumeIfNeeded();
+    if (!DemoMode::isOn()) {
+        Updater &updater = Updates::controller();
+        updater.start();
+        if (updater.automaticallyChecksForUpdates())
+            updater.checkForUpdatesInBackground();
+    }
+    Cleanup::shared().preload();
+
+    hotkeys();
+    m_setup = std::make_unique<SetupWindow>(*m_permissions, hotkeys(), session(), [this] { floatingButton().refresh(); });
+    m_setup->onReadyClosed = [this] { mainWindow().show(WendlowMainView::Page::home); };
+    floatingButton();
+    mainWindow();
+
+    // The rest waits for the first permission reading, which never blocks this thread.
+    m_permissions->whenRead(this, [this] { finishLaunch(); });
+}
+
+void AppDelegate::finishLaunch()
+{
+    hotkeys().syncTap(m_permissions->x11Input());
+    m_permissionTimer.setInterval(permissionTickMs);
+    connect(&m_permissionTimer, &QTimer::timeout, this, &AppDelegate::permissionTick);
+    connect(m_permissions.get(), &Permissions::changed, this,
+            [this] { hotkeys().syncTap(m_permissions->x11Input()); });
+    m_permissionTimer.start();
+    m_launchFinished = true;
+    chooseFirstWindow();
+    floatingButton().refresh();
+}
+
+void AppDelegate::chooseFirstWindow()
+{
+    const bool setupComplete = Defaults::shared().boolValue(SetupWindow::setupCompleteKey).value_or(false);
+    QString chosen;
+    if (m_permissions->microphone() != Permissions::Microphone::granted || !m_permissions->accessibility()
+        || !setupComplete) {
+        m_setup->show();
+        chosen = QStringLiteral("setup");
+    } else if (m_openedFilesAtLaunch) {
+        mainWindow().show(WendlowMainView::Page::files);
+        chosen = QStringLiteral("files");
+    } else if (!launchedAtLogin()) {
+        mainWindow().show(WendlowMainView::Page::home);
+        chosen = QStringLiteral("home");
+    } else {
+        chosen = QStringLiteral("none");
+    }
+    qCInfo(logApp, "First window: %s", qPrintable(chosen));
+    Q_EMIT firstWindowChosen(chosen);
+}
+
+void AppDelegate::permissionTick()
+{
+    m_permissions->refresh();
+    // Also retries a listener that failed to start.
+    hotkeys().syncTap(m_permissions->x11Input());
+}
+
+void AppDelegate::retentionTick()
+{
+    Retention::sweep(m_container->mainContext(), Clock::now(), false);
+    ReceivedFiles::sweep(session().fileQueue()->filesInUse());
+}
+
+void AppDelegate::toggleFromFloatingButton()
+{
+    switch (session().phase()) {
+    case DictationSession::Phase::idle:
+        hotkeys().perform(HotkeyAction::start, QStringLiteral("menu"));
+        break;
+    case DictationSession::Phase::listening:
+        hotkeys().perform(HotkeyAction::stop, QStringLiteral("menu"));
+        break;
+    default:
+        break;
+    }
+}
+
+void AppDelegate::reopen()
+{
+    if (Defaults::shared().boolValue(SetupWindow::setupCompleteKey).value_or(false))
+        mainWindow().show();
+    else if (m_setup)
+        m_setup->show();
+}
+
+void AppDelegate::willTerminate()
+{
+    MediaPause::resumeIfPaused();
+    // The resume is sent asynchronously: let it reach the players before the process ends.
+    MediaPause::waitUntilSettled(2000);
+}

@@ -1,0 +1,170 @@
+#include "Shell/OpenAtLogin.h"
+
+#include "Defaults.h"
+#include "Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace OpenAtLogin {
+
+namespace {
+
+QString &programOverride()
+{
+    static QString path;
+    return path;
+}
+
+// Another autostart entry of the same name, from a folder of $XDG_CONFIG_DIRS. Removing ours
+// would not stop it, so turning off writes Hidden=true instead.
+bool systemEntryExists()
+{
+    QStringList folders = qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (folders.isEmpty())
+        folders << QStringLiteral("/etc/xdg");
+    for (const QString &folder : folders)
+        if (QFileInfo::exists(folder + QStringLiteral("/autostart/") + entryName))
+            return true;
+    return false;
+}
+
+bool isHiddenEntry(const QByteArray &content)
+{
+    bool inMainGroup = false;
+    for (QByteArray line : content.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('['))
+            inMainGroup = line == "[Desktop Entry]";
+        else if (inMainGroup && line.startsWith("Hidden") && line.mid(6).trimmed().startsWith('='))
+            return line.mid(line.indexOf('=') + 1).trimmed() == "true";
+    }
+    return false;
+}
+
+bool write(const QString &text)
+{
+    const QString path = entryPath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+QString entryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/")
+        + entryName;
+}
+
+bool isEnabled()
+{
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return !isHiddenEntry(file.read(64 * 1024));
+}
+
+QString quoteArgument(const QString &argument)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool needsQuotes = argument.isEmpty();
+    for (const QChar c : argument)
+        needsQuotes = needsQuotes || reserved.contains(c);
+    QString quoted;
+    if (needsQuotes) {
+        quoted += QLatin1Char('"');
+        for (const QChar c : argument) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                quoted += QLatin1Char('\\');
+            quoted += c;
+        }
+        quoted += QLatin1Char('"');
+    } else {
+        quoted = argument;
+    }
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    // The string-value escapes of the file come on top of the Exec quoting.
+    QString escaped;
+    for (const QChar c : quoted) {
+        if (c == QLatin1Char('\\'))
+            escaped += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            escaped += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            escaped += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            escaped += QStringLiteral("\\r");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+QString entry(const QString &program, bool hidden)
+{
+    QString text = QStringLiteral("[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Name=Wendlow\n"
+                                  "Comment=On-device dictation\n"
+                                  "Icon=com.pardu.wendlow\n"
+                                  "Terminal=false\n");
+    text += QStringLiteral("Exec=") + quoteArgument(program) + QLatin1Char(' ') + launchArgument + QLatin1Char('\n');
+    text += QStringLiteral("X-GNOME-Autostart-enabled=") + (hidden ? QStringLiteral("false") : QStringLiteral("true"))
+        + QLatin1Char('\n');
+    if (hidden)
+        text += QStringLiteral("Hidden=true\n");
+    return text;
+}
+
+QString program()
+{
+    if (!programOverride().isEmpty())
+        return programOverride();
+    return QCoreApplication::applicationFilePath();
+}
+
+void setProgramForTesting(const QString &path)
+{
+    programOverride() = path;
+}
+
+bool set(bool on)
+{
+    bool done = false;
+    if (on) {
+        done = write(entry(program()));
+    } else if (systemEntryExists()) {
+        done = write(entry(program(), true));
+    } else {
+        QFile::remove(entryPath());
+        done = !QFileInfo::exists(entryPath());
+    }
+    if (!done)
+        qCWarning(logApp, "Open at login could not be turned %s", on ? "on" : "off");
+    return done;
+}
+
+void applyDefaultOnce()
+{
+    Defaults &defaults = Defaults::shared();
+    if (defaults.boolValue(defaultAppliedKey).value_or(false))
+        return;
+    defaults.setBool(defaultAppliedKey, true);
+    set(true);
+}
+
+} // namespace OpenAtLogin

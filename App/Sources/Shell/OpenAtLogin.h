@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Opening Wendlow at login, through the desktop's XDG autostart folder: on means our entry
+// $XDG_CONFIG_HOME/autostart/com.pardu.wendlow.desktop exists without Hidden=true. The entry
+// starts this very program with "--autostart", which marks a login launch.
+namespace OpenAtLogin {
+
+inline const QString defaultAppliedKey = QStringLiteral("openAtLoginDefaultApplied");
+inline const QString launchArgument = QStringLiteral("--autostart");
+inline const QString entryName = QStringLiteral("com.pardu.wendlow.desktop");
+
+QString entryPath();
+bool isEnabled();
+// True only when the entry was really written (or removed).
+bool set(bool on);
+// Switches opening at login on the first time setup finishes, and never again.
+void applyDefaultOnce();
+
+// The entry's text for a program path.
+QString entry(const QString &program, bool hidden = false);
+// One argument quoted by the Desktop Entry rules, as it stands in an Exec value.
+QString quoteArgument(const QString &argument);
+
+// The program that login starts; this program unless tests point it elsewhere.
+QString program();
+void setProgramForTesting(const QString &path);
+
+} // namespace OpenAtLogin
