@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringView>
+
+#include <functional>
 #include <QStringList>
 
 // Text as the user sees it: extended grapheme clusters, not UTF-16 units.
@@ -10,9 +14,13 @@ namespace Graphemes {
 qsizetype count(const QString &text);
 // The clusters in order.
 QStringList split(const QString &text);
+// Where each cluster ends, in UTF-16 units, in order.
+QList<qsizetype> ends(QStringView text);
+// Calls cluster(start, end) for each cluster in order, in UTF-16 units.
+void forEach(QStringView text, const std::function<void(qsizetype, qsizetype)> &cluster);
 // Letters and numbers of any script are word characters; apostrophes, hyphens, underscores,
 // punctuation, symbols and white space are not. A cluster counts by its first code point.
-bool isWordCharacter(const QString &cluster);
+bool isWordCharacter(QStringView cluster);
 bool isLetter(const QString &cluster);
 
 } // namespace Graphemes

@@ -33,6 +33,49 @@ private Q_SLOTS:
         QCOMPARE(folded.matches(needle), expected);
         QCOMPARE(folded.contains(needle), !expected.isEmpty());
     }
+
+    // Replacing spans splits the clusters at each seam again, exactly as folding the new text
+    // from scratch would, also where the replacement joins its neighbours into one character.
+    void replacedIsTheNewTextFolded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("plain words") << u"a b a"_qs << u"a"_qs << u"xyz"_qs << u"xyz b xyz"_qs;
+        QTest::newRow("mark joins the letter before") << u"ex"_qs << u"x"_qs << u"\u0301"_qs << u"e\u0301"_qs;
+        QTest::newRow("joiner glues two emoji") << u"😀x👍"_qs << u"x"_qs << u"\u200d"_qs << u"😀\u200d👍"_qs;
+        QTest::newRow("flags pair up anew")
+            << u"a🇫🇷🇩🇪🇮🇹b"_qs << u"a"_qs << u"🇺"_qs << u"🇺🇫🇷🇩🇪🇮🇹b"_qs;
+        QTest::newRow("CR before LF") << u"x\ny"_qs << u"x"_qs << u"\r"_qs << u"\r\ny"_qs;
+        QTest::newRow("nothing in its place") << u"a b a"_qs << u" b"_qs << QString() << u"a a"_qs;
+        QTest::newRow("spans side by side") << u"aaaa"_qs << u"a"_qs << u"bc"_qs << u"bcbcbcbc"_qs;
+        QTest::newRow("the whole text") << u"Éé"_qs << u"ee"_qs << QString() << QString();
+        QTest::newRow("no span") << u"text"_qs << u"q"_qs << u"x"_qs << u"text"_qs;
+    }
+
+    void replacedIsTheNewTextFolded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        QFETCH(QString, replacement);
+        QFETCH(QString, expected);
+        const FoldedText folded(text);
+        QList<FoldedText::Occurrence> spans;
+        for (auto hit = folded.find(needle); hit.found(); hit = folded.find(needle, hit.end))
+            spans.append(hit);
+
+        const FoldedText result = folded.replaced(spans, replacement);
+        const FoldedText fresh(expected);
+        QCOMPARE(result.text(), expected);
+        QCOMPARE(result.clusters(), fresh.clusters());
+        QCOMPARE(result.folded(), fresh.folded());
+        for (qsizetype i = 0; i <= fresh.size(); ++i) {
+            QCOMPARE(result.originalOffset(i), fresh.originalOffset(i));
+            QCOMPARE(result.foldedOffset(i), fresh.foldedOffset(i));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFoldedText)

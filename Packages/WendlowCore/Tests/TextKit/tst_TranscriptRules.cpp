@@ -1,13 +1,77 @@
 #include "Defaults.h"
 #include "ExactFixes.h"
 #include "Fillers.h"
+#include "FoldedText.h"
+#include "Graphemes.h"
 #include "TestEnvironment.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
 
 using ExactFixes::Rule;
 
 Q_DECLARE_METATYPE(QList<Rule>)
+
+namespace {
+
+// The exact fixes done the plain way: the whole text folded again for every heard form.
+QString plainReplace(const QString &heard, const QString &replacement, const QString &text)
+{
+    const QString needle = FoldedText::foldNeedle(heard);
+    if (needle.isEmpty())
+        return text;
+    const FoldedText folded(text);
+    const qsizetype n = folded.size();
+    QString result;
+    qsizetype position = 0;
+    while (true) {
+        const FoldedText::Occurrence hit = folded.find(needle, position);
+        if (!hit.found())
+            return result + folded.joined(position, n);
+        result += folded.joined(position, hit.first);
+        const bool wordBefore = hit.first > 0 && Graphemes::isWordCharacter(folded.clusters()[hit.first - 1]);
+        const bool wordAfter = hit.end < n && Graphemes::isWordCharacter(folded.clusters()[hit.end]);
+        result += (!wordBefore && !wordAfter) ? replacement : folded.joined(hit.first, hit.end);
+        position = hit.end;
+    }
+}
+
+QString plainApply(const QList<Rule> &rules, const QString &text)
+{
+    QList<std::pair<QString, QString>> pairs;
+    for (const Rule &rule : rules) {
+        for (const QString &variant : rule.variants) {
+            if (!variant.isEmpty())
+                pairs.append({variant, rule.replacement});
+        }
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) {
+        return Graphemes::count(a.first) > Graphemes::count(b.first);
+    });
+    QString result = text;
+    for (const auto &[heard, replacement] : pairs)
+        result = plainReplace(heard, replacement, result);
+    return result;
+}
+
+// Pieces that fold, join or split characters in every way that matters.
+const QStringList everyKind = {u"a"_qs, u"b"_qs, u"A"_qs, u"é"_qs, u"e\u0301"_qs, u"\u0301"_qs,
+                               u"e"_qs, u" "_qs, u"'"_qs, u"-"_qs, u"1"_qs, u"🇫"_qs, u"\u200d"_qs,
+                               u"👍"_qs, u"\r"_qs, u"\n"_qs, u"ß"_qs, u"ss"_qs, u"ﬁ"_qs};
+// Few pieces, so that heard forms overlap, touch and recur.
+const QStringList fewKinds = {u"a"_qs, u"A"_qs, u"b"_qs, u" "_qs};
+
+QString randomText(QRandomGenerator &random, const QStringList &alphabet, int pieces)
+{
+    QString text;
+    for (int i = 0; i < pieces; ++i)
+        text += alphabet[random.bounded(alphabet.size())];
+    return text;
+}
+
+} // namespace
 
 class TestTranscriptRules : public QObject
 {
@@ -119,6 +183,11 @@ private Q_SLOTS:
             << QList<Rule>{rule({u"a"_qs}, u"a a"_qs)} << u"a"_qs << u"a a"_qs;
         QTest::addRow("later rule sees earlier replacement")
             << QList<Rule>{rule({u"kay"_qs}, u"ok"_qs), rule({u"ok"_qs}, u"OK"_qs)} << u"kay"_qs << u"OK"_qs;
+        QTest::addRow("replacements far apart make a later heard form")
+            << QList<Rule>{rule({u"xxxxxx"_qs}, u"a"_qs), rule({u"yyyyyy"_qs}, u"b"_qs), rule({u"a   b"_qs}, u"C"_qs)}
+            << u"xxxxxx   yyyyyy"_qs << u"C"_qs;
+        QTest::addRow("one heard form's replacements make a later one")
+            << QList<Rule>{rule({u"xxxxx"_qs}, u"a"_qs), rule({u"a  a"_qs}, u"Q"_qs)} << u"xxxxx  xxxxx"_qs << u"Q"_qs;
         QTest::addRow("non-Latin neighbours")
             << QList<Rule>{rule({u"мир"_qs}, u"World"_qs)} << u"мир мирный"_qs << u"World мирный"_qs;
         QTest::addRow("emoji neighbours are not words")
@@ -133,6 +202,49 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(ExactFixes::apply(rules, text), expected);
+    }
+
+    // Folding once and looking only for the heard forms that occur gives what folding again for
+    // every heard form gives, also where a replacement makes a later heard form appear, joins
+    // characters with its neighbours or removes text.
+    void exactFixesMatchThePlainWay_data()
+    {
+        QTest::addColumn<QStringList>("alphabet");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<int>("mostRules");
+        QTest::addColumn<int>("longestText");
+        QTest::addRow("few rules, short texts") << everyKind << 3000 << 5 << 24;
+        QTest::addRow("many rules, long texts") << everyKind << 400 << 16 << 120;
+        QTest::addRow("few letters, many rules") << fewKinds << 2000 << 12 << 60;
+    }
+
+    void exactFixesMatchThePlainWay()
+    {
+        QFETCH(QStringList, alphabet);
+        QFETCH(int, rounds);
+        QFETCH(int, mostRules);
+        QFETCH(int, longestText);
+        QRandomGenerator random(16);
+        for (int round = 0; round < rounds; ++round) {
+            QList<Rule> rules;
+            const int count = random.bounded(1, mostRules + 1);
+            for (int i = 0; i < count; ++i) {
+                QStringList variants;
+                for (int v = random.bounded(1, 3); v > 0; --v)
+                    variants.append(randomText(random, alphabet, random.bounded(1, 4)).trimmed());
+                rules.append({variants, randomText(random, alphabet, random.bounded(0, 4))});
+            }
+            const QString text = randomText(random, alphabet, random.bounded(0, longestText));
+            const QString expected = plainApply(rules, text);
+            const QString actual = ExactFixes::apply(rules, text);
+            if (actual != expected) {
+                QStringList shown;
+                for (const Rule &rule : rules)
+                    shown.append(rule.variants.join(u'|') + u" → "_qs + rule.replacement);
+                qWarning().noquote() << "rules" << shown << "text" << text;
+            }
+            QCOMPARE(actual, expected);
+        }
     }
 };
 
