@@ -5,7 +5,7 @@
 
 NeedleSet::NeedleSet(const QList<QString> &needles)
     : m_nodes(1)
-    , m_root(0x10000, 0)
+    , m_root(0x80, 0)
     , m_markedIn(needles.size(), 0)
 {
     for (qsizetype i = 0; i < needles.size(); ++i) {
@@ -22,7 +22,7 @@ NeedleSet::NeedleSet(const QList<QString> &needles)
                 auto &next = m_nodes[node].next;
                 next.insert(std::upper_bound(next.begin(), next.end(), std::pair<char16_t, int>(c.unicode(), -1)),
                             {c.unicode(), found});
-                if (node == 0)
+                if (node == 0 && c.unicode() < 0x80)
                     m_root[c.unicode()] = found;
             }
             node = found;
@@ -52,7 +52,7 @@ NeedleSet::NeedleSet(const QList<QString> &needles)
 
 int NeedleSet::child(int node, char16_t unit) const
 {
-    if (node == 0)
+    if (node == 0 && unit < 0x80)
         return m_root[unit];
     const auto &next = m_nodes[node].next;
     const auto it = std::lower_bound(next.begin(), next.end(), std::pair<char16_t, int>(unit, -1));

@@ -36,7 +36,7 @@ private:
     int step(int node, char16_t unit) const;
 
     std::vector<Node> m_nodes;
-    std::vector<int> m_root; // the root's children, by unit
+    std::vector<int> m_root; // the root's children for ASCII units, by unit
     std::vector<int> m_markedIn; // the latest round a needle was marked in; 0: never
     int m_round = 1;
     qsizetype m_longest = 0;
