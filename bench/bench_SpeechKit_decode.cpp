@@ -1,5 +1,6 @@
-// Decoding throughput of audio and video files (seconds of audio per second of decoding) and
-// the peak memory of decoding a two-hour file piece by piece, as the file queue does.
+// Decoding throughput of audio and video files (seconds of audio per second of decoding), the
+// peak memory of decoding a two-hour file piece by piece, as the file queue does, and the peak
+// memory of hostile files that state a sample rate of 1 Hz beside that of an ordinary file.
 // The media files are made once with ffmpeg beside the benchmark executable.
 
 #include "AudioFileLoader.h"
@@ -59,6 +60,47 @@ QString media(const QString &name, int seconds, bool video)
         return {};
     }
     QFile::rename(partial, path);
+    return path;
+}
+
+// Made once with ffmpeg: a 1 Hz FLAC of noise in 65535-sample frames (about 270 KB).
+QString hostileFlac()
+{
+    const QString path = mediaFolder() + QStringLiteral("/one-hertz.flac");
+    if (QFileInfo(path).size() > 0)
+        return path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                  "aevalsrc=random(0)*0.5-0.25:s=1:d=96000", "-c:a", "flac", "-frame_size", "65535", path});
+    return ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0 ? path : QString();
+}
+
+// Written byte by byte: a 16 KB WAV of 16-bit noise whose header states 1 Hz.
+QString hostileWav()
+{
+    const QString path = mediaFolder() + QStringLiteral("/one-hertz.wav");
+    QByteArray bytes;
+    const auto u32 = [&](quint32 v) { bytes.append(reinterpret_cast<const char *>(&v), 4); };
+    const auto u16 = [&](quint16 v) { bytes.append(reinterpret_cast<const char *>(&v), 2); };
+    const quint32 data = 16 * 1024 - 44;
+    bytes.append("RIFF");
+    u32(36 + data);
+    bytes.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(1);
+    u32(2);
+    u16(2);
+    u16(16);
+    bytes.append("data");
+    u32(data);
+    for (quint32 i = 0; i < data / 2; ++i)
+        u16(quint16((i * 2654435761u) >> 16));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
     return path;
 }
 
@@ -141,8 +183,55 @@ void BM_PeakMemoryTwoHourFile(benchmark::State &state)
     }
 }
 
+// Peak growth of resident memory while one file is decoded piece by piece; a file that is
+// refused counts what was taken before it was refused.
+void peakMemory(benchmark::State &state, const QString &path)
+{
+    if (path.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        if (FILE *refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs);
+            std::fclose(refs);
+        }
+        const long before = statusKilobytes("VmRSS");
+        std::size_t samples = 0;
+        bool refused = false;
+        try {
+            samples = decodeInPieces(path);
+        } catch (...) {
+            refused = true;
+        }
+        const long peak = statusKilobytes("VmHWM");
+        state.counters["refused"] = refused ? 1 : 0;
+        state.counters["audio_seconds"] = double(samples) / 16000.0;
+        state.counters["peak_growth_MB"] = double(peak - before) / 1024.0;
+        state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+    }
+}
+
+void BM_PeakMemory10MinuteMp3(benchmark::State &state)
+{
+    peakMemory(state, media(QStringLiteral("ten-minutes.mp3"), 600, false));
+}
+
+void BM_PeakMemoryOneHertzWav(benchmark::State &state)
+{
+    peakMemory(state, hostileWav());
+}
+
+void BM_PeakMemoryOneHertzFlac(benchmark::State &state)
+{
+    peakMemory(state, hostileFlac());
+}
+
 } // namespace
 
+BENCHMARK(BM_PeakMemory10MinuteMp3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakMemoryOneHertzWav)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakMemoryOneHertzFlac)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Decode10MinuteMp3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Decode10MinuteMp4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PeakMemoryTwoHourFile)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -15,8 +15,10 @@ function(wendlow_add_kit kit)
   target_link_libraries(Wendlow${kit} PUBLIC ${ARG_LIBS})
   set_target_properties(Wendlow${kit} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   if(WENDLOW_FUZZ)
-    # The fuzz build compiles only what its fuzzers link.
+    # The fuzz build compiles only what its fuzzers link, instrumented, so that the fuzzers see
+    # which paths of the kits an input reaches and the sanitizers watch them.
     set_target_properties(Wendlow${kit} PROPERTIES EXCLUDE_FROM_ALL ON)
+    target_compile_options(Wendlow${kit} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
   endif()
 endfunction()
 
@@ -59,13 +61,18 @@ function(wendlow_add_tests label)
   endforeach()
 endfunction()
 
-# wendlow_add_fuzzer(<name> SOURCES <files>... LIBS <targets>... [CORPUS <folder>])
-# A libFuzzer target, built only in the fuzz configuration, run for 20 seconds as a test.
+# wendlow_add_fuzzer(<name> SOURCES <files>... LIBS <targets>... [CORPUS <folder>]
+#                    [RSS_LIMIT_MB <megabytes>])
+# A libFuzzer target, built only in the fuzz configuration, run for 20 seconds as a test. An input
+# that makes the process grow beyond the memory limit (2048 MB unless given) is a finding.
 function(wendlow_add_fuzzer name)
   if(NOT WENDLOW_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;RSS_LIMIT_MB" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_RSS_LIMIT_MB)
+    set(ARG_RSS_LIMIT_MB 2048)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
@@ -75,7 +82,7 @@ function(wendlow_add_fuzzer name)
            COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
                    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
                    LSAN_OPTIONS=suppressions=${WENDLOW_ROOT}/cmake/lsan.supp
-                   $<TARGET_FILE:${name}> -max_total_time=20 -timeout=10 -rss_limit_mb=2048
+                   $<TARGET_FILE:${name}> -max_total_time=20 -timeout=10 -rss_limit_mb=${ARG_RSS_LIMIT_MB}
                    ${corpus} ${ARG_CORPUS})
   set_tests_properties(Fuzz.${name} PROPERTIES LABELS Fuzz TIMEOUT 120
                        FIXTURES_REQUIRED ${name}-corpus)

@@ -11,7 +11,8 @@ class AudioDecoder
 public:
     virtual ~AudioDecoder() = default;
 
-    // Appends samples to `out` until it has grown by at least `wanted` or the track ends.
+    // Appends `wanted` samples to `out`, fewer only when the track ends: never more, so that
+    // no file can make one read take more memory than asked.
     // Returns false once the track has ended and nothing more will come.
     // Throws FileAudioError::unreadable when the file cannot be decoded further.
     virtual bool read(std::vector<float> &out, std::size_t wanted) = 0;

@@ -19,7 +19,7 @@ AudioPieces::Piece AudioFileReader::next()
     if (m_done)
         return {{}, true};
     if (m_buffer.capacity() == 0)
-        m_buffer.reserve(m_maxPiece + m_maxPiece / 8);
+        m_buffer.reserve(m_maxPiece + 1);
     // One sample beyond a full piece tells whether more follows.
     while (m_more && m_buffer.size() <= m_maxPiece)
         m_more = m_decoder->read(m_buffer, m_maxPiece + 1 - m_buffer.size());

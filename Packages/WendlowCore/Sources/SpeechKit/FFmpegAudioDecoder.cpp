@@ -25,6 +25,12 @@ constexpr int outputRate = Recording::sampleRate;
 constexpr int ioBufferSize = 64 * 1024;
 // A decoder that keeps failing without giving a frame is given up on.
 constexpr int maxErrorsInARow = 1000;
+// Sample rates outside these are refused: a rate of a few hertz turns each input sample into
+// thousands of output samples, so a small file would ask for gigabytes.
+constexpr int lowestRate = 1000;
+constexpr int highestRate = 768000;
+// The most channels the converter takes.
+constexpr int maxChannels = 64;
 // The FFmpeg demuxers allowed: m4a, mp4, mov, m4v and qta are all "mov"; the rest by their names.
 constexpr auto allowedDemuxers = "mov,mp3,wav,aac,flac,aiff,caf";
 
@@ -84,11 +90,15 @@ struct FFmpegAudioDecoder::Parts
     AVChannelLayout resamplerLayout{};
     int resamplerRate = 0;
     int resamplerFormat = -1;
+    bool backlog = false; // the converter holds output that a read did not want yet
     AVPacket *packet = nullptr;
     AVFrame *frame = nullptr;
     int stream = -1;
     bool inputEnded = false;
-    bool finished = false;
+    bool ended = false;   // the decoder has given its last frame
+    // What a converter gave when it was flushed, at the end or before a change of format:
+    // handed out before anything else.
+    std::vector<float> spill;
     qint64 framesDecoded = 0;
     qint64 decodeErrors = 0;
     int errorsInARow = 0;
@@ -113,9 +123,11 @@ struct FFmpegAudioDecoder::Parts
     void openContainer();
     void openTrack();
     void feedPacket();
-    void convert(std::vector<float> &out);
-    void prepareResampler(std::vector<float> &out);
-    void drainResampler(std::vector<float> &out);
+    void convert(std::vector<float> &out, std::size_t wanted);
+    void prepareResampler();
+    void takeBacklog(std::vector<float> &out, std::size_t wanted);
+    void takeSpill(std::vector<float> &out, std::size_t wanted);
+    void drainResampler();
     int resample(std::vector<float> &out, int capacity, const uint8_t **input, int count);
     void noteDecodeError();
 };
@@ -195,6 +207,9 @@ void FFmpegAudioDecoder::Parts::openTrack()
         fail(FileAudioError::unreadable);
 
     AVStream *track = format->streams[stream];
+    const int rate = track->codecpar->sample_rate;
+    if (rate < lowestRate || rate > highestRate)
+        fail(FileAudioError::unreadable);
     const AVCodec *decoder = avcodec_find_decoder(track->codecpar->codec_id);
     if (!decoder)
         fail(FileAudioError::unreadable);
@@ -213,19 +228,30 @@ void FFmpegAudioDecoder::Parts::openTrack()
 bool FFmpegAudioDecoder::read(std::vector<float> &out, std::size_t wanted)
 {
     const std::size_t start = out.size();
-    while (!d->finished && out.size() - start < wanted) {
+    while (out.size() - start < wanted) {
+        const std::size_t still = wanted - (out.size() - start);
+        if (!d->spill.empty()) {
+            d->takeSpill(out, still);
+            continue;
+        }
+        if (d->backlog) {
+            d->takeBacklog(out, still);
+            continue;
+        }
+        if (d->ended)
+            break;
         const int received = avcodec_receive_frame(d->codec, d->frame);
         if (received == 0) {
             ++d->framesDecoded;
             d->errorsInARow = 0;
-            d->convert(out);
+            d->convert(out, still);
             av_frame_unref(d->frame);
         } else if (received == AVERROR(EAGAIN)) {
             d->feedPacket();
         } else if (received == AVERROR_EOF) {
             if (d->resampler)
-                d->drainResampler(out);
-            d->finished = true;
+                d->drainResampler();
+            d->ended = true;
             // Damaged through and through: not one frame could be decoded.
             if (d->framesDecoded == 0 && d->decodeErrors > 0)
                 fail(FileAudioError::unreadable);
@@ -235,14 +261,14 @@ bool FFmpegAudioDecoder::read(std::vector<float> &out, std::size_t wanted)
             fail(FileAudioError::unreadable);
         }
     }
-    return !d->finished;
+    return !(d->ended && d->spill.empty() && !d->backlog);
 }
 
 void FFmpegAudioDecoder::Parts::feedPacket()
 {
     if (inputEnded) {
         // The decoder was flushed and still wants input: treat it as the end.
-        finished = true;
+        ended = true;
         return;
     }
     const int read = av_read_frame(format, packet);
@@ -272,9 +298,10 @@ void FFmpegAudioDecoder::Parts::noteDecodeError()
         fail(FileAudioError::unreadable);
 }
 
-void FFmpegAudioDecoder::Parts::prepareResampler(std::vector<float> &out)
+void FFmpegAudioDecoder::Parts::prepareResampler()
 {
-    if (frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0)
+    if (frame->sample_rate < lowestRate || frame->sample_rate > highestRate
+        || frame->ch_layout.nb_channels <= 0 || frame->ch_layout.nb_channels > maxChannels)
         fail(FileAudioError::unreadable);
     AVChannelLayout layout{};
     if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -289,7 +316,7 @@ void FFmpegAudioDecoder::Parts::prepareResampler(std::vector<float> &out)
     }
     if (resampler) {
         // The track changed its format midway: finish what the old converter holds first.
-        drainResampler(out);
+        drainResampler();
         swr_free(&resampler);
     }
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
@@ -300,27 +327,58 @@ void FFmpegAudioDecoder::Parts::prepareResampler(std::vector<float> &out)
     resamplerLayout = layout;
     resamplerRate = frame->sample_rate;
     resamplerFormat = frame->format;
-    if (made < 0 || swr_init(resampler) < 0)
+    if (made < 0)
+        fail(FileAudioError::unreadable);
+    // One channel as the mean of all: the library's own mix adds them at 0.707 each, so a loud
+    // stereo file would come out 3 dB above its channels and clip.
+    const int channels = layout.nb_channels;
+    std::vector<double> mean(std::size_t(channels), 1.0 / channels);
+    if (swr_set_matrix(resampler, mean.data(), channels) < 0 || swr_init(resampler) < 0)
         fail(FileAudioError::unreadable);
 }
 
-void FFmpegAudioDecoder::Parts::convert(std::vector<float> &out)
+// Converts the frame, but gives no more than `wanted` samples: what else the frame makes stays
+// in the converter for the next read, so one frame never costs more memory than a read asks.
+void FFmpegAudioDecoder::Parts::convert(std::vector<float> &out, std::size_t wanted)
 {
-    prepareResampler(out);
-    const int capacity = swr_get_out_samples(resampler, frame->nb_samples);
-    if (capacity < 0)
+    prepareResampler();
+    // Behind the spill of an old converter, if there is one, so that the order is kept.
+    std::vector<float> &target = spill.empty() ? out : spill;
+    const int possible = swr_get_out_samples(resampler, frame->nb_samples);
+    if (possible < 0)
         fail(FileAudioError::unreadable);
-    if (resample(out, capacity, const_cast<const uint8_t **>(frame->extended_data),
-                 frame->nb_samples)
-        < 0)
+    const int capacity = int(std::min<std::size_t>(std::size_t(possible), std::max<std::size_t>(wanted, 1)));
+    const int made = resample(target, capacity, const_cast<const uint8_t **>(frame->extended_data),
+                              frame->nb_samples);
+    if (made < 0)
         fail(FileAudioError::unreadable);
+    backlog = made == capacity && capacity < possible;
 }
 
-void FFmpegAudioDecoder::Parts::drainResampler(std::vector<float> &out)
+void FFmpegAudioDecoder::Parts::takeBacklog(std::vector<float> &out, std::size_t wanted)
+{
+    // No input: the converter gives what it holds, no more than asked.
+    const uint8_t *none[maxChannels] = {};
+    const int capacity = int(std::min<std::size_t>(wanted, 4096));
+    const int made = resample(out, capacity, none, 0);
+    if (made < 0)
+        fail(FileAudioError::unreadable);
+    backlog = made == capacity;
+}
+
+void FFmpegAudioDecoder::Parts::takeSpill(std::vector<float> &out, std::size_t wanted)
+{
+    const auto taken = std::ptrdiff_t(std::min(wanted, spill.size()));
+    out.insert(out.end(), spill.begin(), spill.begin() + taken);
+    spill.erase(spill.begin(), spill.begin() + taken);
+}
+
+// Flushes the converter into the spill: what it holds is at most its filter's length.
+void FFmpegAudioDecoder::Parts::drainResampler()
 {
     for (;;) {
         const int capacity = swr_get_out_samples(resampler, 0);
-        if (capacity <= 0 || resample(out, capacity, nullptr, 0) <= 0)
+        if (capacity <= 0 || resample(spill, capacity, nullptr, 0) <= 0)
             return;
     }
 }

@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -87,6 +90,42 @@ QString exactWav(const QString &folder, const QString &name, int samples)
                            QStringLiteral("%1s").arg(samples), QStringLiteral("sine"),
                            QStringLiteral("440")});
     return made ? path : QString();
+}
+
+QString pcmWav(const QString &folder, const QString &name, int sampleRate,
+               const std::vector<std::vector<float>> &channels)
+{
+    const quint32 count = channels.empty() ? 0 : quint32(channels.front().size());
+    const quint16 channelCount = quint16(channels.size());
+    const quint32 dataBytes = count * channelCount * 2;
+    QByteArray bytes;
+    const auto u32 = [&](quint32 v) { bytes.append(reinterpret_cast<const char *>(&v), 4); };
+    const auto u16 = [&](quint16 v) { bytes.append(reinterpret_cast<const char *>(&v), 2); };
+    bytes.append("RIFF");
+    u32(36 + dataBytes);
+    bytes.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(channelCount);
+    u32(quint32(sampleRate));
+    u32(quint32(sampleRate) * channelCount * 2);
+    u16(quint16(channelCount * 2));
+    u16(16);
+    bytes.append("data");
+    u32(dataBytes);
+    for (quint32 i = 0; i < count; ++i) {
+        for (const std::vector<float> &channel : channels)
+            u16(quint16(qint16(std::lround(std::clamp(channel[i], -1.0f, 1.0f) * 32767.0f))));
+    }
+    return writeText(folder, name, bytes);
+}
+
+std::vector<float> sine(int count, double frequency, int sampleRate, double amplitude)
+{
+    std::vector<float> samples(std::size_t(std::max(count, 0)));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(amplitude * std::sin(2.0 * M_PI * frequency * double(i) / sampleRate));
+    return samples;
 }
 
 QString silentVideo(const QString &folder, const QString &name)

@@ -19,6 +19,14 @@ QString tone(const QString &folder, const QString &name, double seconds, int fre
 // A 16 kHz mono wav of exactly `samples` samples of a 440 Hz tone, made by sox.
 QString exactWav(const QString &folder, const QString &name, int samples);
 
+// A 16-bit PCM wav written byte by byte, so that any sample rate can be stated; one vector of
+// samples (-1 to 1) per channel, all of the same length.
+QString pcmWav(const QString &folder, const QString &name, int sampleRate,
+               const std::vector<std::vector<float>> &channels);
+
+// `count` samples of a sine of the frequency at the rate, of the amplitude.
+std::vector<float> sine(int count, double frequency, int sampleRate, double amplitude = 0.5);
+
 // A video file without any audio track.
 QString silentVideo(const QString &folder, const QString &name);
 

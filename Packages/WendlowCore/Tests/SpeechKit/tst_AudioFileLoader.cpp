@@ -119,6 +119,12 @@ private Q_SLOTS:
     void hostileFilesOpenNothingElse();
     void piecesAreBoundedAndWhole();
     void cutFallsInTheQuietGap();
+    void hostileRatesAreRefused_data();
+    void hostileRatesAreRefused();
+    void readsGiveNoMoreThanAsked_data();
+    void readsGiveNoMoreThanAsked();
+    void channelsMixToTheirMean_data();
+    void channelsMixToTheirMean();
 
 private:
     QTemporaryDir m_dir;
@@ -346,6 +352,103 @@ void tst_AudioFileLoader::cutFallsInTheQuietGap()
     QVERIFY2(cut >= 12000 && cut <= 12800, qPrintable(QString::number(cut)));
     // Nothing to weigh: the piece ends where it is.
     QCOMPARE(AudioPieceCut::quietPoint(samples.data(), 100, 8000), std::size_t(100));
+}
+
+// A rate of a few hertz makes thousands of output samples of every input sample: such files are
+// refused before anything is decoded, at both ends of the range.
+void tst_AudioFileLoader::hostileRatesAreRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("reads");
+    const QString dir = folder();
+    const auto wavAt = [&](int rate, int count) {
+        return pcmWav(dir, QStringLiteral("rate-%1.wav").arg(rate), rate, {sine(count, rate / 10.0, rate)});
+    };
+    QTest::newRow("1 Hz wav") << wavAt(1, 8000) << false;
+    QTest::newRow("999 Hz wav") << wavAt(999, 2000) << false;
+    QTest::newRow("1000 Hz wav") << wavAt(1000, 2000) << true;
+    QTest::newRow("768000 Hz wav") << wavAt(768000, 1536000) << true;
+    QTest::newRow("768001 Hz wav") << wavAt(768001, 1536000) << false;
+    QTest::newRow("1 Hz flac, long frames")
+        << ffmpeg(dir, QStringLiteral("rate-1.flac"),
+                  {"-f", "lavfi", "-i", "sine=frequency=0.1:sample_rate=1:duration=2000", "-c:a", "flac",
+                   "-frame_size", "65535"})
+        << false;
+}
+
+void tst_AudioFileLoader::hostileRatesAreRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, reads);
+    QVERIFY(!path.isEmpty());
+    const Decoded decoded = decode(path);
+    QVERIFY(decoded.finished);
+    if (reads) {
+        QVERIFY2(decoded.recording, decoded.error ? qPrintable(decoded.error->message()) : "");
+        QVERIFY(std::abs(double(decoded.recording->samples.size()) - 32000.0) < 100.0);
+    } else {
+        QVERIFY(decoded.error);
+        QCOMPARE(*decoded.error, FileAudioError::unreadable);
+    }
+}
+
+// A read takes from a decoded frame only what it asks for; the rest waits in the converter, so
+// reading in small steps gives the very samples of one big read.
+void tst_AudioFileLoader::readsGiveNoMoreThanAsked_data()
+{
+    QTest::addColumn<QString>("path");
+    const QString dir = folder();
+    // Each frame of this one turns into more than a million samples.
+    QTest::newRow("1 kHz flac, 65535-sample frames")
+        << ffmpeg(dir, QStringLiteral("long-frames.flac"),
+                  {"-f", "lavfi", "-i", "sine=frequency=50:sample_rate=1000:duration=150", "-c:a", "flac",
+                   "-frame_size", "65535"});
+    QTest::newRow("44.1 kHz stereo mp3") << tone(dir, QStringLiteral("steps.mp3"), 3.0);
+    QTest::newRow("16 kHz wav") << exactWav(dir, QStringLiteral("steps.wav"), 40000);
+}
+
+void tst_AudioFileLoader::readsGiveNoMoreThanAsked()
+{
+    QFETCH(QString, path);
+    QVERIFY(!path.isEmpty());
+    std::vector<float> whole;
+    FFmpegAudioDecoder all(path);
+    while (all.read(whole, std::size_t(1) << 24)) {
+    }
+
+    FFmpegAudioDecoder steps(path);
+    std::vector<float> stepped;
+    QVERIFY(steps.read(stepped, 100));
+    QCOMPARE(stepped.size(), std::size_t(100));
+    for (int guard = 0; steps.read(stepped, 977); ++guard)
+        QVERIFY(guard < 100000);
+    QCOMPARE(stepped.size(), whole.size());
+    QVERIFY(stepped == whole);
+}
+
+// One channel is the mean of all: two loud channels in step stay as loud as each, and two in
+// opposite phase cancel out.
+void tst_AudioFileLoader::channelsMixToTheirMean_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<double>("peak");
+    const std::vector<float> loud = sine(16000, 440, 16000, 0.9);
+    std::vector<float> inverted = loud;
+    for (float &sample : inverted)
+        sample = -sample;
+    const std::vector<float> quiet = sine(16000, 440, 16000, 0.3);
+    QTest::newRow("loud channels in step") << pcmWav(folder(), "in-step.wav", 16000, {loud, loud}) << 0.9;
+    QTest::newRow("opposite phase") << pcmWav(folder(), "opposite.wav", 16000, {loud, inverted}) << 0.0;
+    QTest::newRow("three channels") << pcmWav(folder(), "three.wav", 16000, {loud, loud, quiet}) << 0.7;
+}
+
+void tst_AudioFileLoader::channelsMixToTheirMean()
+{
+    QFETCH(QString, path);
+    QFETCH(double, peak);
+    const Decoded decoded = decode(path);
+    QVERIFY(decoded.recording);
+    QVERIFY2(std::abs(decoded.recording->peak() - peak) < 0.02, qPrintable(QString::number(decoded.recording->peak())));
 }
 
 WENDLOW_TEST_MAIN(tst_AudioFileLoader)
