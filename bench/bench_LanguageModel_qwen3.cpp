@@ -2,9 +2,11 @@
 // 4-bit, about 2.3 GB, written to a temporary folder and removed afterwards):
 //   - prefill tokens per second: 70 new tokens after a cached 439-token prefix,
 //   - decode milliseconds per token after that prompt (the Time column),
-// at 1, 2 and all physical cores; and, for comparison, the time to read every weight once
-// (the memory floor of one decoded token) and the float32 GEMM rate of OpenBLAS.
+// at 1, 2 and all physical cores; for comparison, the time to read every weight once (the
+// memory floor of one decoded token) and the float32 GEMM rate of OpenBLAS; and the memory a
+// 1500-word cleanup request leaves behind.
 #include "Kernels.h"
+#include "LanguageModelContainer.h"
 #include "Qwen3Model.h"
 #include "Qwen3Session.h"
 #include "ThreadPool.h"
@@ -22,6 +24,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <map>
 #include <memory>
 #include <vector>
@@ -132,9 +136,20 @@ void writeModel(const QString &folder)
     }
 }
 
+// The folder of the random model, written once.
+const QTemporaryDir &modelFolder()
+{
+    static const QTemporaryDir dir = [] {
+        QTemporaryDir made(QDir::tempPath() + "/wendlow-bench-XXXXXX");
+        writeModel(made.path());
+        return made;
+    }();
+    return dir;
+}
+
 struct Fixture
 {
-    QTemporaryDir dir{QDir::tempPath() + "/wendlow-bench-XXXXXX"};
+    const QTemporaryDir &dir = modelFolder();
     std::unique_ptr<Qwen3Model> model;
     std::unique_ptr<ThreadPool> pool;
     std::unique_ptr<Qwen3Session> session;
@@ -142,7 +157,6 @@ struct Fixture
 
     Fixture()
     {
-        writeModel(dir.path());
         model = Qwen3Model::load(dir.path());
         pool = std::make_unique<ThreadPool>(ThreadPool::physicalCores());
         session = std::make_unique<Qwen3Session>(*model, *pool);
@@ -274,8 +288,65 @@ void BM_OpenBlasSgemm(benchmark::State &state)
     state.counters["GFLOP/s"] = benchmark::Counter(2.0 * m * n * k * state.iterations() / 1e9, benchmark::Counter::kIsRate);
 }
 
+long statusKilobytes(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    }
+    return -1;
+}
+
+// A cleanup request for a 1500-word dictation: the 439-token prefix, about 2000 tokens of
+// dictation and the engine's token budget for it (3 per word and 64), on the real shape with
+// the test tokenizer. Every id of that tokenizer is a stop id, so the reply ends at its first
+// token and the run costs one prefill. Reported: anonymous resident memory (the key/value
+// cache and scratch, not the mapped weights) before the request and after it.
+void BM_MemoryAfter1500WordRequest(benchmark::State &state)
+{
+    const QTemporaryDir &folder = modelFolder();
+    const QString data = QStringLiteral(WENDLOW_SOURCE_DIR "/Packages/WendlowCore/Tests/LanguageModel/data/tiny-qwen3/");
+    for (const char *name : {"tokenizer.json", "chat_template.jinja"}) {
+        QFile::remove(QDir(folder.path()).filePath(name));
+        QFile::copy(data + name, QDir(folder.path()).filePath(name));
+    }
+    QJsonArray everyId;
+    for (int id = 0; id < 283; ++id)
+        everyId.append(id);
+    QFile generation(QDir(folder.path()).filePath("generation_config.json"));
+    generation.open(QIODevice::WriteOnly);
+    generation.write(QJsonDocument(QJsonObject{{"eos_token_id", everyId}}).toJson());
+    generation.close();
+
+    QFile chatTemplate(data + "chat_template.jinja");
+    chatTemplate.open(QIODevice::ReadOnly);
+    LanguageModelContainer::Options options;
+    options.chatTemplateGitBlob = ChatTemplate::gitBlobId(chatTemplate.readAll());
+    const auto container = LanguageModelContainer::load(folder.path(), options);
+
+    constexpr int words = 1500, dictationTokens = 2000;
+    std::vector<int> prompt;
+    for (int i = 0; i < prefixTokens + dictationTokens; ++i)
+        prompt.push_back((i * 37) % 270);
+    GenerationSettings settings;
+    settings.maxTokens = 3 * words + 64;
+    for (auto _ : state) {
+        container->clearPrefixCache();
+        const long before = statusKilobytes("RssAnon");
+        benchmark::DoNotOptimize(container->generate(prompt, prefixTokens, settings));
+        const long after = statusKilobytes("RssAnon");
+        state.counters["anon_before_MB"] = double(before) / 1024.0;
+        state.counters["anon_after_MB"] = double(after) / 1024.0;
+        state.counters["kept_positions"] = container->keptPositions();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_MemoryAfter1500WordRequest)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_OpenBlasSgemm)->Args({70, 9728, 2560})->Args({2048, 2048, 2048})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadAllWeightsOnce)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_DecodeOneToken)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 LanguageModelContainer::LanguageModelContainer() = default;
 LanguageModelContainer::~LanguageModelContainer() = default;
@@ -68,6 +69,7 @@ void LanguageModelContainer::clearPrefixCache()
     std::lock_guard lock(m_requestMutex);
     m_cachedPrefix.clear();
     m_session->truncate(0);
+    m_session->release(0);
 }
 
 int LanguageModelContainer::greedyPick(const std::vector<float> &logits) const
@@ -94,9 +96,39 @@ std::vector<int> LanguageModelContainer::generate(const std::vector<int> &prompt
         throw LanguageModelError(QStringLiteral("The prompt is empty."));
     // The prefix must leave at least one token to run, whose logits start the reply.
     prefixLength = std::clamp(prefixLength, 0, static_cast<int>(prompt.size()) - 1);
+    try {
+        std::vector<int> reply = run(prompt, prefixLength, settings);
+        keepOnlyThePrefix();
+        return reply;
+    } catch (const std::bad_alloc &) {
+        // Whatever the cache held is no longer trusted: the next request starts afresh.
+        m_cachedPrefix.clear();
+        m_session->truncate(0);
+        m_session->release(0);
+        throw LanguageModelError(QStringLiteral("There isn’t enough memory for this request."));
+    } catch (...) {
+        keepOnlyThePrefix();
+        throw;
+    }
+}
+
+void LanguageModelContainer::keepOnlyThePrefix()
+{
+    // The state of the prompt and the reply is of no use to the next request: only the
+    // prefix's is kept, and the room beyond it is given back.
+    const int kept = m_session->length() >= static_cast<int>(m_cachedPrefix.size())
+        ? static_cast<int>(m_cachedPrefix.size()) : 0;
+    if (kept == 0)
+        m_cachedPrefix.clear();
+    m_session->truncate(kept);
+    m_session->release(kept);
+}
+
+std::vector<int> LanguageModelContainer::run(const std::vector<int> &prompt, int prefixLength,
+                                             const GenerationSettings &settings)
+{
     const auto prefixEnd = prompt.begin() + prefixLength;
     const int budget = std::max(0, settings.maxTokens);
-    m_session->reserve(static_cast<int>(prompt.size()) + budget);
 
     const bool hit = prefixLength > 0 && m_cachedPrefix.size() == static_cast<size_t>(prefixLength)
         && std::equal(prompt.begin(), prefixEnd, m_cachedPrefix.begin()) && m_session->length() >= prefixLength;
@@ -126,6 +158,11 @@ std::vector<int> LanguageModelContainer::generate(const std::vector<int> &prompt
         logits = m_session->append({next});
     }
     return reply;
+}
+
+int LanguageModelContainer::keptPositions() const
+{
+    return m_session->capacity();
 }
 
 QString LanguageModelContainer::respond(const ChatRequest &request)

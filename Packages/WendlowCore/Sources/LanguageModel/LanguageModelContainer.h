@@ -21,7 +21,7 @@ class Tokenizer;
 // whose key/value state of the last prompt prefix (system instruction and example turns) is
 // kept, keyed by the prefix's token ids, and reused when a new prompt starts with them.
 // Nothing is fetched from the network. One request runs at a time; respond() may be called
-// from any thread.
+// from any thread. The cache grows as tokens arrive; after each request it holds the prefix only.
 class LanguageModelContainer
 {
 public:
@@ -53,10 +53,14 @@ public:
     int prefixCacheHits() const { return m_prefixHits; }
     // Drops the kept prefix state.
     void clearPrefixCache();
+    // Positions the key/value cache has room for between requests: those of the kept prefix.
+    int keptPositions() const;
 
 private:
     LanguageModelContainer();
     int greedyPick(const std::vector<float> &logits) const;
+    std::vector<int> run(const std::vector<int> &prompt, int prefixLength, const GenerationSettings &settings);
+    void keepOnlyThePrefix();
 
     std::unique_ptr<Qwen3Model> m_model;
     std::unique_ptr<Tokenizer> m_tokenizer;

@@ -23,7 +23,11 @@ public:
     const std::vector<int> &tokens() const { return m_tokens; }
     // Forgets every position from length on.
     void truncate(int length);
+    // Room of the key/value cache; it grows as tokens arrive. release() gives back what lies
+    // beyond `positions` (never below the length).
     void reserve(int positions) { m_cache.reserve(positions); }
+    void release(int positions) { m_cache.release(positions); }
+    int capacity() const { return m_cache.capacity(); }
 
     // Returns the logits (vocabulary size) after the last token; throws LanguageModelError on
     // ids outside the vocabulary or positions past the model's maximum.

@@ -153,6 +153,23 @@ private Q_SLOTS:
         QCOMPARE(m_container->prefixCacheHits(), hits + 1);
     }
 
+    // Room for the reply is made as its tokens come, not for the whole budget at once, and
+    // after the request only the prefix's state is kept.
+    void cacheFollowsTheTokens()
+    {
+        const TinyModel::Prompt stops = TinyModel::prompts()[2];
+        m_container->clearPrefixCache();
+        QCOMPARE(m_container->generate(stops.ids, 0, limit(1 << 30)).size(), stops.greedy.size() - 1);
+        QCOMPARE(m_container->keptPositions(), 0);
+
+        const std::vector<int> prompt = TinyModel::prompts()[1].ids;
+        const std::vector<int> reply = m_container->generate(prompt, 25, limit(12));
+        QCOMPARE(m_container->keptPositions(), 25);
+        const int hits = m_container->prefixCacheHits();
+        QCOMPARE(m_container->generate(prompt, 25, limit(12)), reply);
+        QCOMPARE(m_container->prefixCacheHits(), hits + 1);
+    }
+
     void emptyPromptIsAnError()
     {
         QVERIFY_THROWS_EXCEPTION(LanguageModelError, m_container->generate({}, 0, limit(4)));

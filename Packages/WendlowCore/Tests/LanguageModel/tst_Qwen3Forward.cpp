@@ -14,12 +14,27 @@
 #include <QtTest>
 
 #include <bit>
+#include <fstream>
+#include <new>
+#include <string>
+#include <sys/resource.h>
 #include <cmath>
 #include <cstring>
 
 Q_DECLARE_METATYPE(const Kernels::Set *)
 
 namespace {
+
+long virtualKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stol(line.substr(7));
+    }
+    return 0;
+}
 
 QList<const Kernels::Set *> kernelSets()
 {
@@ -294,6 +309,54 @@ private Q_SLOTS:
         const std::vector<float> b = fresh.append(std::vector<int>(ids.begin() + 20, ids.end()));
         QCOMPARE(a, b);
         QCOMPARE(reused.tokens(), ids);
+    }
+
+    // Room given back down to the kept positions loses none of them.
+    void releasedCacheMatchesFreshRun()
+    {
+        const std::vector<int> &ids = m_prompts[1].ids;
+        ThreadPool pool(4);
+        Qwen3Session reused(*m_model, pool);
+        reused.append(std::vector<int>(ids.begin(), ids.begin() + 30));
+        reused.truncate(20);
+        reused.release(0);
+        QCOMPARE(reused.capacity(), 20);
+        const std::vector<float> a = reused.append(std::vector<int>(ids.begin() + 20, ids.end()));
+        Qwen3Session fresh(*m_model, pool);
+        QCOMPARE(a, fresh.append(ids));
+    }
+
+    // Growth that runs out of memory halfway through the layers leaves the cache as it was: the
+    // positions already there still read the same.
+    void failedGrowthLeavesTheCacheAsItWas()
+    {
+        const std::vector<int> &ids = m_prompts[1].ids;
+        ThreadPool pool(2);
+        Qwen3Session session(*m_model, pool);
+        session.append(std::vector<int>(ids.begin(), ids.begin() + 20));
+
+        // Each layer's keys and values at this room take 64 MB; the address space is left room
+        // for about two of the four.
+        const ModelConfig &c = m_model->config();
+        const int positions = int((64 << 20) / (sizeof(float) * c.kvHeads * c.headDim));
+        rlimit before{};
+        QVERIFY(getrlimit(RLIMIT_AS, &before) == 0);
+        rlimit tight = before;
+        tight.rlim_cur = rlim_t(virtualKilobytes()) * 1024 + (150 << 20);
+        QVERIFY(setrlimit(RLIMIT_AS, &tight) == 0);
+        bool failed = false;
+        try {
+            session.reserve(positions);
+        } catch (const std::bad_alloc &) {
+            failed = true;
+        }
+        QVERIFY(setrlimit(RLIMIT_AS, &before) == 0);
+        QVERIFY(failed);
+        QCOMPARE(session.length(), 20);
+
+        const std::vector<float> a = session.append(std::vector<int>(ids.begin() + 20, ids.end()));
+        Qwen3Session fresh(*m_model, pool);
+        QCOMPARE(a, fresh.append(ids));
     }
 
     // The work is split into the same pieces whatever the thread count, so the results are
