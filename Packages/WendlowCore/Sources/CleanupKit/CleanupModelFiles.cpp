@@ -130,8 +130,22 @@ std::optional<QString> CleanupModelFiles::unavailableReason(std::optional<qint64
 
 bool CleanupModelFiles::remove() const
 {
-    QDir folder(m_folder);
-    return folder.exists() && folder.removeRecursively();
+    // Only a real folder inside its parent, never the target of a link, and in it only the
+    // files of the table and their partial files: nothing else of the user's goes.
+    const QFileInfo info(m_folder);
+    if (!info.isDir() || info.isSymLink() || !ModelFolder::isStrictChild(info.path(), m_folder))
+        return false;
+    bool removed = true;
+    for (const ModelFile &file : m_files.files) {
+        for (const QString &name : {file.name, ModelDownload::partName(file.name)}) {
+            const QString path = m_folder + QLatin1Char('/') + name;
+            const QFileInfo entry(path);
+            if ((entry.exists() || entry.isSymLink()) && !QFile::remove(path))
+                removed = false;
+        }
+    }
+    QDir().rmdir(m_folder); // only when nothing else is left in it
+    return removed;
 }
 
 std::optional<DownloadError> CleanupModelFiles::download(const std::function<void(double)> &progress,

@@ -62,8 +62,9 @@ public:
     // Physical memory of this computer in bytes, none when it cannot be read.
     static std::optional<qint64> physicalMemory();
 
-    // Deletes the model folder with everything in it; false when that failed (for example, the
-    // folder does not exist).
+    // Deletes the table's files and their partial files from the model folder, and the folder
+    // once it is empty; false when that failed or the folder is not a real folder inside its
+    // parent (it does not exist, or it is a symbolic link: its target is left alone).
     bool remove() const;
 
     // Fetches every file that is not complete, blocking the calling thread (never the main

@@ -22,11 +22,6 @@ namespace {
 
 constexpr auto stagingManifestName = "wendlow-staging.json";
 
-QString partName(const QString &name)
-{
-    return name + QLatin1String(".part");
-}
-
 DownloadError posixError(int code, const QString &detail)
 {
     return DownloadError::make(DownloadError::Domain::posix, code, detail);
@@ -61,6 +56,11 @@ ModelDownload::~ModelDownload()
         m_reply->abort();
     }
     closePart();
+}
+
+QString ModelDownload::partName(const QString &name)
+{
+    return name + QLatin1String(".part");
 }
 
 QString ModelDownload::stagingFolder(const QString &folder)

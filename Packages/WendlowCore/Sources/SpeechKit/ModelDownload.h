@@ -54,6 +54,8 @@ public:
     const std::optional<DownloadError> &error() const { return m_error; }
 
     static QString stagingFolder(const QString &folder);
+    // The name a file has while it arrives.
+    static QString partName(const QString &name);
 
     // Runs a whole download in the calling thread with a local event loop. `progress` gets the
     // fraction of the model's bytes; `cancelled` is polled and ends the download when true.

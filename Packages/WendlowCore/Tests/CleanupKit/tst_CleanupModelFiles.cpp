@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "WendlowStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -281,6 +282,36 @@ private Q_SLOTS:
         install(m_folder);
         QVERIFY(files.remove());
         QVERIFY(!QFileInfo::exists(m_folder));
+    }
+
+    // Removal takes the table's files and their partial files, and nothing that is not the
+    // model's: the user's own file stays, and a folder that is a link keeps its target whole.
+    void removeTakesOnlyTheModelsFiles_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("a real folder") << false << true;
+        QTest::newRow("a link to another folder") << true << false;
+    }
+
+    void removeTakesOnlyTheModelsFiles()
+    {
+        QFETCH(bool, linked);
+        QFETCH(bool, removed);
+        LoopbackHttpServer server;
+        const CleanupModelFiles files = CleanupFixtures::files(m_folder, m_model, server);
+        const QString target = linked ? m_dir->path() + QStringLiteral("/elsewhere") : m_folder;
+        install(target);
+        const QString own = target + QStringLiteral("/notes.txt");
+        writeFile(own, "mine");
+        writeFile(target + QLatin1Char('/') + ModelDownload::partName(m_model.table.files.first().name), "half");
+        if (linked)
+            QVERIFY(QDir().mkpath(QFileInfo(m_folder).path()) && QFile::link(target, m_folder));
+
+        QCOMPARE(files.remove(), removed);
+        QVERIFY(QFile::exists(own));
+        QCOMPARE(filesBelow(target).size(), removed ? 1 : m_model.table.files.size() + 2);
+        QCOMPARE(QFileInfo(m_folder).isSymLink(), linked);
     }
 };
 
