@@ -10,9 +10,29 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The process's file-creation mask, read without changing it (umask() itself would set it,
+// racing other threads); the strictest mask when it cannot be read.
+mode_t creationMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        // The file states no size, so it is read whole rather than up to its size.
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    return 0077;
+}
 
 struct NameParts
 {
@@ -128,8 +148,10 @@ QUrl writeNew(const QString &text, const QUrl &folderUrl, const QString &name, Q
     if (temporary.write(bytes) != bytes.size() || !temporary.flush()
         || ::fsync(temporary.handle()) != 0)
         return failed(temporary.errorString());
-    temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                             | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // A temporary file is private; the new file gets what the user's mask allows, as any
+    // file the user makes.
+    if (::fchmod(temporary.handle(), 0666 & ~creationMask()) != 0)
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
     const QByteArray temporaryPath = QFile::encodeName(temporary.fileName());
 
     const NameParts parts = split(name);

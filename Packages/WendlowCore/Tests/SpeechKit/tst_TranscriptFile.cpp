@@ -24,6 +24,8 @@ private Q_SLOTS:
     void writeFailsWithoutLeavingAFile();
     void writeNewNeverReplaces();
     void writeNewUnderARace();
+    void writeNewFollowsTheMask_data();
+    void writeNewFollowsTheMask();
     void combined();
 
 private:
@@ -133,6 +135,33 @@ void tst_TranscriptFile::writeNewNeverReplaces()
     QCOMPARE(read(dir.path() + "/Talk.txt"), QByteArray("mine\n"));
     QCOMPARE(read(dir.path() + "/Talk 3.txt"), QByteArray("second\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5);
+}
+
+// A new file gets the mode any program of the user would give it, as write() does.
+void tst_TranscriptFile::writeNewFollowsTheMask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 0022 << 0644;
+    QTest::newRow("077") << 0077 << 0600;
+    QTest::newRow("002") << 0002 << 0664;
+}
+
+void tst_TranscriptFile::writeNewFollowsTheMask()
+{
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const mode_t before = ::umask(mode_t(mask));
+    const QUrl fresh = TranscriptFile::writeNew("text", QUrl::fromLocalFile(dir.path()), "Talk.txt");
+    const bool replaced = TranscriptFile::write("text", QUrl::fromLocalFile(dir.path() + "/Other.txt"));
+    ::umask(before);
+    QVERIFY(fresh.isValid() && replaced);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(fresh.toLocalFile()).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), mode);
+    QCOMPARE(::stat(QFile::encodeName(dir.path() + "/Other.txt").constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), mode);
 }
 
 void tst_TranscriptFile::writeNewUnderARace()
