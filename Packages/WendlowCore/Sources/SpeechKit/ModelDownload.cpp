@@ -3,6 +3,7 @@
 #include "ModelFolder.h"
 #include "ModelLibrary.h"
 #include "NetworkState.h"
+#include "PrivateFolder.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -93,7 +94,9 @@ void ModelDownload::start()
     if (!sameFiles)
         QDir(m_staging).removeRecursively();
     errno = 0;
-    if (!QDir().mkpath(m_staging) || (!sameFiles && !writeStagingManifest(stagedManifest))) {
+    // The first download can come before the store has made the data folder: every folder it
+    // makes is private, as the store's own.
+    if (!PrivateFolder::create(m_staging) || (!sameFiles && !writeStagingManifest(stagedManifest))) {
         const int code = errno ? errno : EACCES;
         return fail(fileError(DownloadError::cannotCreateFile, QStringLiteral("staging folder"), code));
     }

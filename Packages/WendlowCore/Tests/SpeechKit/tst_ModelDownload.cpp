@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray randomBytes(int size, quint32 seed)
@@ -135,6 +137,33 @@ private Q_SLOTS:
         server.clear();
         QCOMPARE(download(server.baseUrl()), std::nullopt);
         QVERIFY(server.requests().isEmpty());
+    }
+
+    // A download may come first, before the store made the data folder: what it makes is
+    // private whatever the user's mask, as the data folder must be.
+    void madeFoldersArePrivate_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("staged") << false;
+        QTest::newRow("in place") << true;
+    }
+
+    void madeFoldersArePrivate()
+    {
+        QFETCH(bool, inPlace);
+        LoopbackHttpServer server;
+        serveAll(server);
+        ModelDownload::Options options;
+        options.inPlace = inPlace;
+        const mode_t before = ::umask(0022);
+        const auto error = download(server.baseUrl(), options);
+        ::umask(before);
+        QCOMPARE(error, std::nullopt);
+        for (const QString &folder : {m_dir->filePath(QStringLiteral("models")), m_folder}) {
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 0777), 0700);
+        }
     }
 
     void failuresLeaveNothing_data()
