@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -190,12 +191,17 @@ void writeAll(int fd, const char *bytes, qsizetype size)
     }
 }
 
-// Runs `fill` on a new exclusive file; on failure the partial file is removed and the error
-// passed on.
+// Runs `fill` on a new exclusive file of `bytes` bytes; on failure the partial file is removed
+// and the error passed on.
 template <typename Fill>
-QString createWith(const QString &folder, const QString &name, Fill fill)
+QString createWith(const QString &folder, const QString &name, qint64 bytes, Fill fill)
 {
     makeFolders(folder);
+    struct statvfs volume {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &volume) != 0)
+        throwErrno(errno);
+    if (!hasRoomFor(bytes, qint64(volume.f_bavail) * qint64(volume.f_frsize)))
+        throwErrno(ENOSPC);
     auto [fd, path] = createExclusively(folder, name);
     Descriptor target(fd);
     try {
@@ -219,6 +225,11 @@ QString resolved(const QString &path)
     return parent.isEmpty() ? clean : parent + QLatin1Char('/') + info.fileName();
 }
 
+bool isNoSpace(const std::system_error &error)
+{
+    return error.code() == std::errc::no_space_on_device;
+}
+
 std::optional<Outcome> fromFileUrl(const Item &item, const QString &folder, bool copyFileURLs)
 {
     if (!copyFileURLs)
@@ -228,6 +239,10 @@ std::optional<Outcome> fromFileUrl(const Item &item, const QString &folder, bool
         const QString copy = copyIn(item.url.toLocalFile(), folder,
                                     fileName(original, typeOfName(original)));
         return Outcome::ofFile(QUrl::fromLocalFile(copy));
+    } catch (const std::system_error &error) {
+        if (isNoSpace(error))
+            return Outcome::ofProblem(notEnoughSpaceMessage());
+        return std::nullopt;
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -249,14 +264,32 @@ Outcome outcomeFor(const Item &item, const QString &folder, bool copyFileURLs)
     // Without a name of its own the data is named after the file its item named, if any.
     const QString base = item.suggestedName.trimmed().isEmpty() ? split(item.url.fileName()).base
                                                                 : item.suggestedName;
+    return written(item.data, folder, fileName(base, type));
+}
+
+} // namespace
+
+Outcome written(const QByteArray &data, const QString &folder, const QString &name)
+{
     try {
-        return Outcome::ofFile(QUrl::fromLocalFile(writeIn(item.data, folder, fileName(base, type))));
+        return Outcome::ofFile(QUrl::fromLocalFile(writeIn(data, folder, name)));
+    } catch (const std::system_error &error) {
+        return Outcome::ofProblem(isNoSpace(error) ? notEnoughSpaceMessage() : couldNotGetMessage());
     } catch (const std::exception &) {
         return Outcome::ofProblem(couldNotGetMessage());
     }
 }
 
-} // namespace
+QString notEnoughSpaceMessage()
+{
+    return QStringLiteral("There isn’t enough free space on this computer for that recording. Free "
+                          "up some space, then try again.");
+}
+
+bool hasRoomFor(qint64 bytes, qint64 available)
+{
+    return bytes >= 0 && available - spareBytes >= bytes;
+}
 
 QString notAudioMessage()
 {
@@ -334,7 +367,7 @@ QString copyIn(const QString &source, const QString &folder, const QString &name
     if (flags < 0 || ::fcntl(input.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         throwErrno(errno);
 
-    return createWith(folder, name, [&](int output) {
+    return createWith(folder, name, qint64(info.st_size), [&](int output) {
         std::vector<char> buffer(1 << 20);
         for (;;) {
             const ssize_t n = ::read(input.get(), buffer.data(), buffer.size());
@@ -351,7 +384,7 @@ QString copyIn(const QString &source, const QString &folder, const QString &name
 
 QString writeIn(const QByteArray &data, const QString &folder, const QString &name)
 {
-    return createWith(folder, name,
+    return createWith(folder, name, data.size(),
                       [&](int output) { writeAll(output, data.constData(), data.size()); });
 }
 

@@ -44,6 +44,12 @@ struct Item
 QString notAudioMessage();
 QString couldNotGetMessage();
 QString openWendlowFirstMessage();
+QString notEnoughSpaceMessage();
+
+// A copy is taken in only while its volume keeps this much free beyond the copy itself.
+inline constexpr qint64 spareBytes = 100LL * 1024 * 1024;
+// The rule: room for `bytes` when `available` bytes are free.
+bool hasRoomFor(qint64 bytes, qint64 available);
 
 // Copies older than this many seconds are swept.
 inline constexpr qint64 sweepAge = 86400;
@@ -68,11 +74,16 @@ Item itemFor(const QUrl &url);
 
 // Copies a local regular file (links resolved; FIFOs, devices and folders refused) into the
 // folder under the name, or "base 2.ext", "base 3.ext" … when it is taken, creating the copy
-// exclusively. Returns the copy's path.
+// exclusively. Returns the copy's path. A copy its volume has no room for (hasRoomFor) is
+// refused with ENOSPC before anything is written; a copy that fails leaves nothing behind.
 QString copyIn(const QString &source, const QString &folder, const QString &name);
 
-// Writes the bytes into a new file of the folder, named as copyIn names its copies.
+// Writes the bytes into a new file of the folder, named as copyIn names its copies, with the
+// same space rule.
 QString writeIn(const QByteArray &data, const QString &folder, const QString &name);
+
+// writeIn as an outcome: the new file, or the problem to tell the user.
+Outcome written(const QByteArray &data, const QString &folder, const QString &name);
 
 // A name for a received file: one safe path component (no "/", ":" or control characters,
 // never "." or ".." or hidden, at most 255 bytes), ending in an audio or video extension when

@@ -53,16 +53,9 @@ bool read(const QMimeData *mimeData, const Inbox &inbox, const Deliver &deliver)
     }
     const QByteArray data = mimeData->data(type);
     workQueue()->start([data, folder, type, deliver] {
-        AudioIntake::Outcome outcome = AudioIntake::Outcome::ofProblem(AudioIntake::couldNotGetMessage());
-        if (!data.isEmpty()) {
-            try {
-                const QString path =
-                    AudioIntake::writeIn(data, folder, AudioIntake::fileName({}, type));
-                outcome = AudioIntake::Outcome::ofFile(QUrl::fromLocalFile(path));
-            } catch (const std::exception &) {
-            }
-        }
-        deliverOnMainThread(deliver, outcome);
+        deliverOnMainThread(deliver, data.isEmpty()
+                                         ? AudioIntake::Outcome::ofProblem(AudioIntake::couldNotGetMessage())
+                                         : AudioIntake::written(data, folder, AudioIntake::fileName({}, type)));
     });
     return true;
 }

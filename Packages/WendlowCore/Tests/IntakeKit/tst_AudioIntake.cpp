@@ -9,7 +9,10 @@
 #include <QTest>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <numeric>
 #include <sys/stat.h>
 #include <system_error>
@@ -65,6 +68,9 @@ private Q_SLOTS:
     void copyInResolvesLinks();
     void copyInUnderARace();
     void files();
+    void roomRule_data();
+    void roomRule();
+    void copyTheVolumeCannotTakeIsRefused();
     void newFolderAndShareProblem();
     void sweepRemovesOldUnusedFolders();
     void sweepTakesTheNewerDate();
@@ -232,6 +238,56 @@ void tst_AudioIntake::files()
     QCOMPARE(read(drop + "/Team call.m4a"), QByteArray("mp4 bytes"));
     QCOMPARE(read(drop + "/pipe.mp3"), QByteArray("mp3 bytes"));
     QCOMPARE(AudioIntake::files({}, drop, true), QList<Outcome>());
+}
+
+void tst_AudioIntake::roomRule_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<qint64>("available");
+    QTest::addColumn<bool>("room");
+    const qint64 spare = AudioIntake::spareBytes;
+    QTest::newRow("the copy and the spare") << qint64(5000) << 5000 + spare << true;
+    QTest::newRow("one byte short") << qint64(5000) << 4999 + spare << false;
+    QTest::newRow("an empty copy needs the spare too") << qint64(0) << spare - 1 << false;
+    QTest::newRow("a large volume") << qint64(1) << (qint64(1) << 50) << true;
+}
+
+void tst_AudioIntake::roomRule()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(qint64, available);
+    QFETCH(bool, room);
+    QCOMPARE(AudioIntake::hasRoomFor(bytes, available), room);
+}
+
+// A file larger than the free space of the data folder's volume is refused before a byte is
+// copied, with a message that says why, and leaves nothing in the drop folder. (The source is
+// sparse, and the file-size limit keeps a copy that goes ahead from filling the disk.)
+void tst_AudioIntake::copyTheVolumeCannotTakeIsRefused()
+{
+    QTemporaryDir dir;
+    const QString drop = dir.path() + "/drop";
+    QVERIFY(QDir().mkpath(drop));
+    struct statvfs volume {};
+    QCOMPARE(::statvfs(QFile::encodeName(drop).constData(), &volume), 0);
+    const qint64 free = qint64(volume.f_bavail) * qint64(volume.f_frsize);
+    const QString source = dir.path() + "/Huge.wav";
+    QFile huge(source);
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(free + (qint64(1) << 30)));
+    huge.close();
+
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 64 << 20;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QList<Outcome> outcomes = AudioIntake::files({AudioIntake::itemFor(QUrl::fromLocalFile(source))}, drop, true);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(outcomes, QList<Outcome>{Outcome::ofProblem(AudioIntake::notEnoughSpaceMessage())});
+    QCOMPARE(entries(drop), QStringList());
 }
 
 void tst_AudioIntake::newFolderAndShareProblem()
