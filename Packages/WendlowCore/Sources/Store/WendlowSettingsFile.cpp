@@ -140,6 +140,33 @@ std::optional<WendlowSettingsFile> WendlowSettingsFile::fromJson(const QJsonObje
     }
 }
 
+namespace {
+
+// JSON forbids U+0000 to U+001F inside a string unless escaped (RFC 8259, section 7); Qt's
+// reader lets them through.
+bool hasRawControlInText(const QByteArray &bytes)
+{
+    bool inText = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (!inText) {
+            inText = c == '"';
+            continue;
+        }
+        if (escaped)
+            escaped = false;
+        else if (c == '\\')
+            escaped = true;
+        else if (c == '"')
+            inText = false;
+        else if (static_cast<unsigned char>(c) < 0x20)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 WendlowSettingsFile::ReadResult WendlowSettingsFile::read(const QByteArray &bytes)
 {
     const auto refuse = [](ReadError error) { return ReadResult{std::nullopt, error}; };
@@ -147,7 +174,7 @@ WendlowSettingsFile::ReadResult WendlowSettingsFile::read(const QByteArray &byte
         return refuse(ReadError::tooLarge);
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    if (parseError.error != QJsonParseError::NoError || !document.isObject() || hasRawControlInText(bytes))
         return refuse(ReadError::notASettingsFile);
     const auto file = fromJson(document.object());
     if (!file || file->format != formatName)

@@ -134,6 +134,16 @@ private Q_SLOTS:
         QTest::addRow("null optional is absent") << json(with(minimal(), "speechModel", QJsonValue::Null)) << ok;
         QTest::addRow("unknown keys ignored") << json(with(minimal(), "colour", "teal")) << ok;
         QTest::addRow("too deep") << QByteArray(100000, '[') << notSettings;
+        QTest::addRow("raw tab inside a text")
+            << QByteArray("{\"format\":\"wendlow-settings\",\"version\":1,\"speechModel\":\"a\tb\"}") << notSettings;
+        QTest::addRow("raw NUL inside a text")
+            << QByteArrayLiteral("{\"format\":\"wendlow-settings\",\"version\":1,\"speechModel\":\"a\0b\"}") << notSettings;
+        QTest::addRow("raw line break inside a key")
+            << QByteArray("{\"format\":\"wendlow-settings\",\"version\":1,\"col\nour\":1}") << notSettings;
+        QTest::addRow("escaped tab and quote inside a text")
+            << QByteArray("{\"format\":\"wendlow-settings\",\"version\":1,\"colour\":\"a\\t\\\"b\\\\\"}") << ok;
+        QTest::addRow("line breaks and tabs between values")
+            << QByteArray("{\n\t\"format\": \"wendlow-settings\",\r\n\t\"version\": 1\n}") << ok;
     }
 
     void read()
