@@ -48,7 +48,8 @@ const QHash<quint32, quint16> &keyTable()
         {100, 61},  // right Alt
         {102, 115}, {103, 126}, {104, 116}, {105, 123}, {106, 124}, {107, 119}, {108, 125},
         {109, 121}, // Home ↑ Page Up ← → End ↓ Page Down
-        {111, 117}, // Delete (Forward Delete)
+        {110, 114}, // Insert, where a Mac keyboard has Help
+        {111, 117}, // Delete (a Mac's Forward Delete)
         {113, 74},  {114, 73},  {115, 72},  // mute, volume down, volume up
         {117, 81},  // keypad =
         {121, 95},  // keypad ,

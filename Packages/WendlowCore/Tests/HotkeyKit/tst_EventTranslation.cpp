@@ -28,6 +28,8 @@ private Q_SLOTS:
         QTest::addRow("F13") << 191 << 105;
         QTest::addRow("F20") << 198 << 90;
         QTest::addRow("delete") << 119 << 117;
+        QTest::addRow("insert") << 118 << 114;
+        QTest::addRow("help") << 146 << 114;
         QTest::addRow("left arrow") << 113 << 123;
         QTest::addRow("keypad 0") << 90 << 82;
         QTest::addRow("left alt") << 64 << 58;

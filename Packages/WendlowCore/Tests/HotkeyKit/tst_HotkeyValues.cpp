@@ -64,11 +64,12 @@ private Q_SLOTS:
         QTest::addRow("backslash") << 42 << "\\";
         QTest::addRow("grave") << 50 << "`";
         QTest::addRow("return") << 36 << "Return";
-        QTest::addRow("delete") << 51 << "Delete";
+        QTest::addRow("backspace") << 51 << "Backspace";
         QTest::addRow("escape") << 53 << "Esc";
         QTest::addRow("F5") << 96 << "F5";
         QTest::addRow("F20") << 90 << "F20";
-        QTest::addRow("forward delete") << 117 << "Forward Delete";
+        QTest::addRow("delete") << 117 << "Delete";
+        QTest::addRow("insert") << 114 << "Insert";
         QTest::addRow("up") << 126 << "\u2191";
         QTest::addRow("code 10") << 10 << "Key 10";
         QTest::addRow("code 52") << 52 << "Key 52";
