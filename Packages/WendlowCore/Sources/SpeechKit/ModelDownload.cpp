@@ -263,7 +263,7 @@ void ModelDownload::fileFinished()
         QFile::remove(part);
         return fail(DownloadError::make(DownloadError::Domain::verification, DownloadError::wrongSize, file.name));
     }
-    if (m_hash->result().toHex() != file.hash()) {
+    if (m_hash->hexResult() != file.hash()) {
         QFile::remove(part);
         return fail(DownloadError::make(DownloadError::Domain::verification, DownloadError::wrongHash, file.name));
     }

@@ -3,7 +3,6 @@
 #include "DownloadError.h"
 #include "ModelManifest.h"
 
-#include <QCryptographicHash>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -94,7 +93,7 @@ private:
     int m_fd = -1;
     qint64 m_received = 0;
     qint64 m_done = 0;
-    std::optional<QCryptographicHash> m_hash;
+    std::optional<ContentHash> m_hash;
     bool m_running = false;
     bool m_cancelled = false;
     std::optional<DownloadError> m_failure; // a failure found while the reply was still open

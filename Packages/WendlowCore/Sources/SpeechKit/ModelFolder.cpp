@@ -1,6 +1,5 @@
 #include "ModelFolder.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -110,7 +109,7 @@ std::optional<QByteArray> hash(const QString &path, const ModelFile &expected, c
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QCryptographicHash digest(expected.hashAlgorithm());
+    ContentHash digest(expected.hashAlgorithm());
     expected.startHash(digest);
     QByteArray buffer(8 * 1024 * 1024, Qt::Uninitialized);
     for (;;) {
@@ -123,7 +122,7 @@ std::optional<QByteArray> hash(const QString &path, const ModelFile &expected, c
             break;
         digest.addData(QByteArrayView(buffer.constData(), n));
     }
-    return digest.result().toHex();
+    return digest.hexResult();
 }
 
 bool isStrictChild(const QString &parent, const QString &path)

@@ -34,12 +34,12 @@ bool isHashHex(const QByteArray &hex, ModelFile::HashKind kind)
 
 } // namespace
 
-QCryptographicHash::Algorithm ModelFile::hashAlgorithm() const
+ContentHash::Algorithm ModelFile::hashAlgorithm() const
 {
-    return hashKind() == HashKind::gitBlob ? QCryptographicHash::Sha1 : QCryptographicHash::Sha256;
+    return hashKind() == HashKind::gitBlob ? ContentHash::Algorithm::sha1 : ContentHash::Algorithm::sha256;
 }
 
-void ModelFile::startHash(QCryptographicHash &digest) const
+void ModelFile::startHash(ContentHash &digest) const
 {
     if (hashKind() == HashKind::gitBlob)
         digest.addData(QByteArray("blob ") + QByteArray::number(size) + QByteArray(1, '\0'));

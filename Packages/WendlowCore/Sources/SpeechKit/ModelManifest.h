@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ContentHash.h"
+
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QList>
 #include <QString>
 
@@ -21,9 +22,9 @@ struct ModelFile
 
     HashKind hashKind() const { return gitBlob.isEmpty() ? HashKind::sha256 : HashKind::gitBlob; }
     const QByteArray &hash() const { return gitBlob.isEmpty() ? sha256 : gitBlob; }
-    QCryptographicHash::Algorithm hashAlgorithm() const;
+    ContentHash::Algorithm hashAlgorithm() const;
     // Feeds what comes before the content (the git blob header) to a fresh digest.
-    void startHash(QCryptographicHash &digest) const;
+    void startHash(ContentHash &digest) const;
 
     friend bool operator==(const ModelFile &, const ModelFile &) = default;
 };
