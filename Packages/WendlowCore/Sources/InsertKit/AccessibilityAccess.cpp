@@ -3,6 +3,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <mutex>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -67,4 +71,44 @@ bool AccessibilityAccess::setBusEnabled(bool enabled)
 bool AccessibilityAccess::isTrusted()
 {
     return hasX11Input() && isBusEnabled();
+}
+
+namespace {
+
+std::mutex readingMutex;
+std::function<bool()> &kept()
+{
+    static std::function<bool()> reading;
+    return reading;
+}
+
+QThreadPool *askers()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        made->setObjectName(QStringLiteral("com.pardu.wendlow.accessibility"));
+        return made;
+    }();
+    return pool;
+}
+
+} // namespace
+
+void AccessibilityAccess::setReading(std::function<bool()> reading)
+{
+    std::lock_guard lock(readingMutex);
+    kept() = std::move(reading);
+}
+
+QFuture<bool> AccessibilityAccess::trusted()
+{
+    std::function<bool()> reading;
+    {
+        std::lock_guard lock(readingMutex);
+        reading = kept();
+    }
+    if (reading)
+        return QtFuture::makeReadyFuture(reading());
+    return QtConcurrent::run(askers(), &AccessibilityAccess::isTrusted);
 }

@@ -26,10 +26,15 @@ FinalPeriod::Field FinalPeriod::field(bool accessibility, const FocusedElement &
 
 QFuture<FinalPeriod::Field> FinalPeriod::focusedField()
 {
-    if (!AccessibilityAccess::isTrusted())
-        return QtFuture::makeReadyFuture(Field::unknown);
-    return FocusTracker::shared().focusedElement().then(
-        &FocusTracker::shared(), [](const FocusedElement &element) { return field(true, element); });
+    return AccessibilityAccess::trusted()
+        .then(&FocusTracker::shared(),
+              [](bool trusted) {
+                  if (!trusted)
+                      return QtFuture::makeReadyFuture(Field::unknown);
+                  return FocusTracker::shared().focusedElement().then(
+                      &FocusTracker::shared(), [](const FocusedElement &element) { return field(true, element); });
+              })
+        .unwrap();
 }
 
 QString FinalPeriod::adjust(const QString &text, Field field)

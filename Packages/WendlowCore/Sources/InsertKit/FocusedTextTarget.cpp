@@ -63,11 +63,15 @@ FocusedTextTarget FocusedTextTarget::classify(bool accessibility, const FocusedE
 
 QFuture<FocusedTextTarget> FocusedTextTarget::current()
 {
-    const bool accessibility = AccessibilityAccess::isTrusted();
-    if (!accessibility)
-        return QtFuture::makeReadyFuture(FocusedTextTarget(unknown));
-    return FocusTracker::shared().focusedElement().then(
-        &FocusTracker::shared(), [](const FocusedElement &element) {
-            return classify(true, element, Workspace::shared().frontmost());
-        });
+    return AccessibilityAccess::trusted()
+        .then(&FocusTracker::shared(),
+              [](bool trusted) {
+                  if (!trusted)
+                      return QtFuture::makeReadyFuture(FocusedTextTarget(unknown));
+                  return FocusTracker::shared().focusedElement().then(
+                      &FocusTracker::shared(), [](const FocusedElement &element) {
+                          return classify(true, element, Workspace::shared().frontmost());
+                      });
+              })
+        .unwrap();
 }

@@ -1,7 +1,6 @@
 #include "Inserter.h"
 
 #include "AccessibilityAccess.h"
-#include "ClipboardSnapshot.h"
 #include "FocusTracker.h"
 #include "FocusedTextTarget.h"
 #include "Log.h"
@@ -10,7 +9,6 @@
 #include "Workspace.h"
 #include "XTestPasteKeys.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QTimer>
@@ -22,12 +20,10 @@ Inserter &Inserter::shared()
 }
 
 Inserter::Inserter()
-    : m_accessibility(&AccessibilityAccess::isTrusted), m_keys(std::make_unique<XTestPasteKeys>())
+    : m_keys(std::make_unique<XTestPasteKeys>())
 {
-    connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard)
-            ++m_clipboardChanges;
-    });
+    connect(QGuiApplication::clipboard(), &QClipboard::changed, this,
+            [this](QClipboard::Mode mode) { ++m_changes[mode]; });
 }
 
 void Inserter::setAccessibilityCheck(std::function<bool()> check)
@@ -59,6 +55,19 @@ bool Inserter::isTerminal(const FocusedElement &element,
     return frontmost && terminals.contains(frontmost->windowClass.toLower());
 }
 
+PasteKeys::Key Inserter::pasteKey(const FocusedElement &element,
+                                  const std::optional<RunningApplication> &frontmost)
+{
+    // xterm has no key for the clipboard in its default settings; Shift+Insert pastes the
+    // primary selection.
+    if (frontmost) {
+        const QString windowClass = frontmost->windowClass.toLower();
+        if (windowClass == QLatin1String("xterm") || windowClass == QLatin1String("uxterm"))
+            return PasteKeys::Key::shiftInsert;
+    }
+    return isTerminal(element, frontmost) ? PasteKeys::Key::controlShiftV : PasteKeys::Key::controlV;
+}
+
 QFuture<InsertResult> Inserter::insert(const QString &text)
 {
     Job job{text, std::make_shared<QPromise<InsertResult>>()};
@@ -79,62 +88,95 @@ void Inserter::runNext()
     m_busy = true;
     const Job job = m_queue.front();
     m_queue.pop_front();
-    const bool accessibility = m_accessibility();
-    if (!accessibility) {
-        place(job, false, FocusedElement{});
-        return;
-    }
-    FocusTracker::shared().focusedElement().then(this, [this, job](const FocusedElement &element) {
-        place(job, true, element);
+    QFuture<bool> reading =
+        m_accessibility ? QtFuture::makeReadyFuture(m_accessibility()) : AccessibilityAccess::trusted();
+    reading.then(this, [this, job](bool accessibility) {
+        if (!accessibility) {
+            place(job, false, FocusedElement{});
+            return;
+        }
+        FocusTracker::shared().focusedElement().then(this, [this, job](const FocusedElement &element) {
+            place(job, true, element);
+        });
     });
 }
 
 void Inserter::place(const Job &job, bool accessibility, const FocusedElement &element)
 {
     const auto frontmost = accessibility ? Workspace::shared().frontmost() : std::nullopt;
-    const FocusedTextTarget target = FocusedTextTarget::classify(accessibility, element, frontmost);
+    FocusedTextTarget target = FocusedTextTarget::classify(accessibility, element, frontmost);
+    // A terminal takes typed text even when it tells the accessibility bus nothing (xterm).
+    if (target == FocusedTextTarget::unknown && accessibility && isTerminal(element, frontmost))
+        target = FocusedTextTarget::editable;
     const InsertPlan plan = InsertPlan::decide(accessibility, target);
+    const PasteKeys::Key key = pasteKey(element, frontmost);
 
     QString toPlace = job.text;
     if (plan.paste)
         toPlace = Spacing::prefix(Spacing::characterBefore(element), job.text) + job.text;
 
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    const ClipboardSnapshot snapshot =
-        plan.restoreClipboard ? ClipboardSnapshot::take(clipboard) : ClipboardSnapshot();
+    QList<QClipboard::Mode> modes{QClipboard::Clipboard};
+    if (plan.paste && key == PasteKeys::Key::shiftInsert)
+        modes.append(QClipboard::Selection);
+    if (!plan.restoreClipboard) {
+        paste(job, plan, key, toPlace, modes, {});
+        return;
+    }
+    ClipboardSnapshot::take(QGuiApplication::clipboard(), modes)
+        .then(this, [this, job, plan, key, toPlace, modes](const QList<ClipboardSnapshot> &snapshots) {
+            paste(job, plan, key, toPlace, modes, snapshots);
+        });
+}
 
+void Inserter::paste(const Job &job, const InsertPlan &plan, PasteKeys::Key key, const QString &text,
+                     const QList<QClipboard::Mode> &modes, const QList<ClipboardSnapshot> &snapshots)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
     auto fetched = std::make_shared<bool>(false);
     std::function<void()> onFetched;
     if (plan.restoreClipboard)
         onFetched = [fetched] { *fetched = true; };
-    clipboard->setMimeData(new PastedText(toPlace, plan.restoreClipboard, onFetched),
-                           QClipboard::Clipboard);
-    const quint64 changesAfterWrite = m_clipboardChanges;
+    std::map<QClipboard::Mode, quint64> changesAfterWrite;
+    for (const QClipboard::Mode mode : modes) {
+        clipboard->setMimeData(new PastedText(text, plan.restoreClipboard, onFetched), mode);
+        changesAfterWrite[mode] = m_changes[mode];
+    }
 
-    if (plan.paste && !m_keys->press(isTerminal(element, frontmost)))
+    if (plan.paste && !m_keys->press(key)) {
+        // Without the key the target cannot have the text: it is on the clipboard only.
         qCWarning(logInsert) << "The paste key could not be sent";
-    qCInfo(logInsert) << "Inserted" << toPlace.size() << "characters";
+        finish(job, {InsertOutcome::clipboardNoTextField, true});
+        return;
+    }
+    qCInfo(logInsert) << "Inserted" << text.size() << "characters";
 
     if (!plan.restoreClipboard) {
         finish(job, {plan.outcome, true});
         return;
     }
-    QTimer::singleShot(restoreDelayMs, this, [this, job, plan, snapshot, fetched, changesAfterWrite] {
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        if (m_clipboardChanges != changesAfterWrite) {
-            // Somebody copied something since: that newer content stays.
-            finish(job, {plan.outcome, false});
-            return;
-        }
+    QTimer::singleShot(restoreDelayMs, this, [this, job, plan, modes, snapshots, fetched, changesAfterWrite] {
         if (!*fetched) {
             // The target never took the text: putting the old contents back now could make a
-            // late paste insert them instead, so the text stays.
+            // late paste insert them instead, so the text stays, and it was not typed.
             qCInfo(logInsert) << "The text was not fetched in time; it stays on the clipboard";
-            finish(job, {plan.outcome, true});
+            finish(job, {InsertOutcome::clipboardNoTextField, true});
             return;
         }
-        snapshot.restore(clipboard);
-        finish(job, {plan.outcome, false});
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        bool textLeft = false;
+        for (qsizetype i = 0; i < modes.size(); ++i) {
+            const QClipboard::Mode mode = modes[i];
+            // Somebody copied or selected something since: that newer content stays.
+            if (m_changes[mode] != changesAfterWrite.at(mode))
+                continue;
+            // An owner that did not answer in time left no whole copy to put back.
+            if (!snapshots.value(i).isComplete()) {
+                textLeft = textLeft || mode == QClipboard::Clipboard;
+                continue;
+            }
+            snapshots[i].restore(clipboard, mode);
+        }
+        finish(job, {plan.outcome, textLeft});
     });
 }
 

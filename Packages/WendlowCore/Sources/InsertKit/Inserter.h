@@ -1,24 +1,30 @@
 #pragma once
 
+#include "ClipboardSnapshot.h"
 #include "FocusedElement.h"
 #include "InsertPlan.h"
 #include "InsertResult.h"
 #include "PasteKeys.h"
 #include "RunningApplication.h"
 
+#include <QClipboard>
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 // Puts finished text into the application that has keyboard focus: the text goes on the
-// clipboard, the paste key is pressed, and the previous clipboard comes back afterwards. When
-// it cannot type, the text stays on the clipboard and the result says why. Main thread only;
-// insertions run one at a time, in the order they were asked for.
+// clipboard (and, for xterm, on the primary selection it pastes from), the paste key is pressed,
+// and the previous contents come back afterwards. When it cannot type, the text stays on the
+// clipboard and the result says why; a paste that the target never fetched is not reported as
+// typed. Main thread only, and it never waits there for another program: the accessibility
+// reading and the snapshot of the previous contents come from worker threads. Insertions run
+// one at a time, in the order they were asked for.
 class Inserter : public QObject
 {
     Q_OBJECT
@@ -33,8 +39,12 @@ public:
     // Whether the class names a terminal, which pastes with Ctrl+Shift+V.
     static bool isTerminal(const FocusedElement &element,
                            const std::optional<RunningApplication> &frontmost);
+    // The key that pastes in the application in front.
+    static PasteKeys::Key pasteKey(const FocusedElement &element,
+                                   const std::optional<RunningApplication> &frontmost);
 
-    // Replaceable parts (tests); no keys means the XTest ones.
+    // Replaceable parts (tests): an accessibility reading answered at once (none: the shared
+    // one of AccessibilityAccess); no keys means the XTest ones.
     void setAccessibilityCheck(std::function<bool()> check);
     void setPasteKeys(std::unique_ptr<PasteKeys> keys);
 
@@ -49,11 +59,13 @@ private:
 
     void runNext();
     void place(const Job &job, bool accessibility, const FocusedElement &element);
+    void paste(const Job &job, const InsertPlan &plan, PasteKeys::Key key, const QString &text,
+               const QList<QClipboard::Mode> &modes, const QList<ClipboardSnapshot> &snapshots);
     void finish(const Job &job, InsertResult result);
 
     std::function<bool()> m_accessibility;
     std::unique_ptr<PasteKeys> m_keys;
     std::deque<Job> m_queue;
     bool m_busy = false;
-    quint64 m_clipboardChanges = 0;
+    std::map<QClipboard::Mode, quint64> m_changes;
 };

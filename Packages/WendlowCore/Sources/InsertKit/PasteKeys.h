@@ -4,8 +4,14 @@
 class PasteKeys
 {
 public:
+    enum class Key {
+        controlV,      // most applications, from the clipboard
+        controlShiftV, // terminals, from the clipboard
+        shiftInsert,   // xterm and uxterm, from the primary selection (their default)
+    };
+
     virtual ~PasteKeys() = default;
 
-    // Ctrl+V, or Ctrl+Shift+V for a terminal. Returns false when no key could be sent.
-    virtual bool press(bool terminal) = 0;
+    // Returns false when no key could be sent.
+    virtual bool press(Key key) = 0;
 };

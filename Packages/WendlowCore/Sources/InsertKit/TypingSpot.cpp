@@ -92,12 +92,17 @@ qreal TypingSpot::primaryHeight()
 
 QFuture<std::optional<TypingSpot>> TypingSpot::current()
 {
-    if (!AccessibilityAccess::isTrusted())
-        return QtFuture::makeReadyFuture(std::optional<TypingSpot>());
-    return FocusTracker::shared().focusedElement().then(
-        &FocusTracker::shared(), [](const FocusedElement &element) {
-            const QScreen *primary = QGuiApplication::primaryScreen();
-            const qreal scale = primary ? primary->devicePixelRatio() : 1.0;
-            return fromElement(element, primaryHeight(), scale);
-        });
+    return AccessibilityAccess::trusted()
+        .then(&FocusTracker::shared(),
+              [](bool trusted) {
+                  if (!trusted)
+                      return QtFuture::makeReadyFuture(std::optional<TypingSpot>());
+                  return FocusTracker::shared().focusedElement().then(
+                      &FocusTracker::shared(), [](const FocusedElement &element) {
+                          const QScreen *primary = QGuiApplication::primaryScreen();
+                          const qreal scale = primary ? primary->devicePixelRatio() : 1.0;
+                          return fromElement(element, primaryHeight(), scale);
+                      });
+              })
+        .unwrap();
 }

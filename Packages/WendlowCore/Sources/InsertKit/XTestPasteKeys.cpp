@@ -73,27 +73,31 @@ XTestPasteKeys::~XTestPasteKeys()
     }
 }
 
-bool XTestPasteKeys::press(bool terminal)
+bool XTestPasteKeys::press(Key key)
 {
     if (!m_x)
         return false;
     Display *display = m_x->display;
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
     const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-    const KeyCode v = keyFor(display, XK_v);
-    if (control == 0 || v == 0)
+    const KeyCode main = key == Key::shiftInsert ? XKeysymToKeycode(display, XK_Insert) : keyFor(display, XK_v);
+    const bool withControl = key != Key::shiftInsert;
+    const bool withShift = key != Key::controlV;
+    if (main == 0 || (withControl && control == 0) || (withShift && shift == 0))
         return false;
 
-    for (KeyCode key : heldModifierKeys(display))
-        XTestFakeKeyEvent(display, key, False, CurrentTime);
-    XTestFakeKeyEvent(display, control, True, CurrentTime);
-    if (terminal && shift)
+    for (KeyCode held : heldModifierKeys(display))
+        XTestFakeKeyEvent(display, held, False, CurrentTime);
+    if (withControl)
+        XTestFakeKeyEvent(display, control, True, CurrentTime);
+    if (withShift)
         XTestFakeKeyEvent(display, shift, True, CurrentTime);
-    XTestFakeKeyEvent(display, v, True, CurrentTime);
-    XTestFakeKeyEvent(display, v, False, CurrentTime);
-    if (terminal && shift)
+    XTestFakeKeyEvent(display, main, True, CurrentTime);
+    XTestFakeKeyEvent(display, main, False, CurrentTime);
+    if (withShift)
         XTestFakeKeyEvent(display, shift, False, CurrentTime);
-    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    if (withControl)
+        XTestFakeKeyEvent(display, control, False, CurrentTime);
     XSync(display, False);
     return true;
 }

@@ -11,7 +11,7 @@ public:
     XTestPasteKeys();
     ~XTestPasteKeys() override;
 
-    bool press(bool terminal) override;
+    bool press(Key key) override;
 
 private:
     struct Connection;

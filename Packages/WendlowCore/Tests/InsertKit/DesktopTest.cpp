@@ -9,6 +9,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 bool DesktopTest::available()
 {
     return qEnvironmentVariableIsSet("WENDLOW_DESKTOP_SESSION");
@@ -82,11 +85,16 @@ QString DesktopTest::describe(const FocusedElement &e)
 
 bool DesktopTest::bringToFront(const TargetProgram &program)
 {
+    return bringToFront(program.processId());
+}
+
+bool DesktopTest::bringToFront(qint64 processId)
+{
     RunningApplication application;
-    application.processId = program.processId();
+    application.processId = processId;
     QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
-        if (frontmostProcess() == program.processId())
+        if (frontmostProcess() == processId)
             return true;
         Workspace::shared().activate(application);
         QEventLoop loop;
@@ -107,4 +115,20 @@ bool DesktopTest::waitUntil(const std::function<bool()> &check, int timeoutMs)
         loop.exec();
     }
     return true;
+}
+
+void DesktopTest::pressKey(unsigned long keysym, const QList<unsigned long> &modifiers)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    for (const unsigned long modifier : modifiers)
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, CurrentTime);
+    const KeyCode key = XKeysymToKeycode(display, keysym);
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, *it), False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
 }

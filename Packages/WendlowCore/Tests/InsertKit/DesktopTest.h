@@ -4,6 +4,7 @@
 #include "TargetProgram.h"
 
 #include <QFuture>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -43,6 +44,10 @@ QString startTargets(const QString &title, Targets &targets);
 
 // Activates the program's window and waits until it is in front.
 bool bringToFront(const TargetProgram &program);
+bool bringToFront(qint64 processId);
+
+// Presses and releases a key through XTest, with the modifiers given held around it.
+void pressKey(unsigned long keysym, const QList<unsigned long> &modifiers = {});
 
 // The process whose window is active, 0 when none.
 qint64 frontmostProcess();

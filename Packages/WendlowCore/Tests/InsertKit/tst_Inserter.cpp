@@ -2,15 +2,23 @@
 // back once the target has fetched the text.
 #include "AccessibilityAccess.h"
 #include "DesktopTest.h"
+#include "FinalPeriod.h"
 #include "Inserter.h"
 #include "PastedText.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
 
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <X11/Xlib.h>
@@ -18,6 +26,7 @@
 #include <X11/keysym.h>
 
 #include <memory>
+#include <signal.h>
 
 Q_DECLARE_METATYPE(TargetProgram::Kind)
 
@@ -27,7 +36,7 @@ namespace {
 class SilentKeys final : public PasteKeys
 {
 public:
-    bool press(bool) override { return true; }
+    bool press(Key) override { return true; }
 };
 
 } // namespace
@@ -48,7 +57,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        Inserter::shared().setAccessibilityCheck(&AccessibilityAccess::isTrusted);
+        Inserter::shared().setAccessibilityCheck({});
         Inserter::shared().setPasteKeys(nullptr);
     }
 
@@ -169,9 +178,122 @@ private Q_SLOTS:
         Inserter::shared().setPasteKeys(std::make_unique<SilentKeys>());
         QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("late"));
         QVERIFY(DesktopTest::waitFor(insertion));
-        QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::typed, true}));
+        // Nothing fetched it, so nothing was typed: the text is on the clipboard for the user.
+        QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::clipboardNoTextField, true}));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("late"));
         QCOMPARE(qtTarget().get("line"), QString());
+    }
+
+    // The contents put back are those of the other program, not X's questions about them: no
+    // "TARGETS" among them, and no format twice.
+    void restoresOnlyTheOwnersContents()
+    {
+        QVERIFY(qtTarget().command("copy-text " + TargetProgram::encoded(QStringLiteral("previous"))) == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        focusField(qtTarget(), "line", QString());
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("words"));
+        QVERIFY(DesktopTest::waitFor(insertion));
+        QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::typed, false}));
+        const QStringList formats = QGuiApplication::clipboard()->mimeData()->formats();
+        QVERIFY2(!formats.contains(QStringLiteral("TARGETS")), qPrintable(formats.join(u' ')));
+        QCOMPARE(QSet<QString>(formats.begin(), formats.end()).size(), formats.size());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+    }
+
+    // xterm pastes the primary selection with Shift+Insert, and has no key for the clipboard:
+    // the text reaches it whole, and both selections come back afterwards.
+    void pastesIntoXterm_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("xterm") << QStringLiteral("xterm");
+        QTest::newRow("uxterm") << QStringLiteral("uxterm");
+    }
+
+    void pastesIntoXterm()
+    {
+        QFETCH(QString, program);
+        QVERIFY(qtTarget().command("copy-text " + TargetProgram::encoded(QStringLiteral("previous"))) == "ok");
+        QVERIFY(qtTarget().command("select-text " + TargetProgram::encoded(QStringLiteral("selected"))) == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("selected"));
+
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("OUT"));
+        QProcess terminal;
+        terminal.start(program, {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                 QStringLiteral("cat > '%1'").arg(out)});
+        QVERIFY(terminal.waitForStarted());
+        QVERIFY(DesktopTest::waitUntil([&] { return QFileInfo::exists(out); }));
+        QVERIFY(DesktopTest::bringToFront(terminal.processId()));
+        Inserter::shared().setAccessibilityCheck([] { return true; });
+
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("Dictated into a terminal"));
+        QVERIFY(DesktopTest::waitFor(insertion));
+        QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::typed, false}));
+        DesktopTest::pressKey(XK_Return);
+        DesktopTest::pressKey(XK_d, {XK_Control_L});
+        QVERIFY(terminal.waitForFinished(10000));
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("Dictated into a terminal\n"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("selected"));
+    }
+
+    // The program that owns the clipboard has stopped answering: the snapshot gives up within
+    // its limit on a worker while the main thread goes on, the text is typed and stays on the
+    // clipboard, as the result says.
+    void aStoppedClipboardOwnerDoesNotHoldUpTheMainThread()
+    {
+        QVERIFY(qtTarget().command("copy-text " + TargetProgram::encoded(QStringLiteral("previous"))) == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        TargetProgram &gtk = *m_targets[TargetProgram::Kind::gtk];
+        focusField(gtk, "line", QString());
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        QCOMPARE(::kill(pid_t(qtTarget().processId()), SIGSTOP), 0);
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("goes on"));
+        const bool typed = DesktopTest::waitUntil([&] { return gtk.get("line") == QStringLiteral("goes on"); });
+        const int ticksBeforeThePaste = ticks;
+        const bool finished = DesktopTest::waitFor(insertion);
+        ::kill(pid_t(qtTarget().processId()), SIGCONT);
+        QVERIFY(typed && finished);
+        QVERIFY2(ticksBeforeThePaste >= 3, qPrintable(QString::number(ticksBeforeThePaste)));
+        QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::typed, true}));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("goes on"));
+    }
+
+    // The accessibility bus has stopped answering: its reading is asked on a worker, so the
+    // main thread goes on, and the insertion and the field reading still end.
+    void aStoppedAccessibilityBusDoesNotHoldUpTheMainThread()
+    {
+        QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.a11y.Bus"));
+        QVERIFY(owner.isValid() && owner.value() > 0);
+        focusField(qtTarget(), "line", QString());
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        QCOMPARE(::kill(pid_t(owner.value()), SIGSTOP), 0);
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("bus"));
+        QFuture<FinalPeriod::Field> field = FinalPeriod::focusedField();
+        // The timer ticks while the reading is still out.
+        const int ticksAtTheStart = ticks;
+        bool tickedWhileAsking = false;
+        DesktopTest::waitUntil([&] {
+            if (ticks >= ticksAtTheStart + 3)
+                tickedWhileAsking = !insertion.isFinished() && !field.isFinished();
+            return ticks >= ticksAtTheStart + 3 || (insertion.isFinished() && field.isFinished());
+        });
+        const bool settled = DesktopTest::waitFor(insertion) && DesktopTest::waitFor(field);
+        ::kill(pid_t(owner.value()), SIGCONT);
+        QVERIFY(tickedWhileAsking);
+        QVERIFY(settled);
+        QVERIFY(!field.isCanceled());
+        QCOMPARE(insertion.result().textLeftOnClipboard, insertion.result().outcome != InsertOutcome::typed);
     }
 
     void insertsOneAtATime()

@@ -24,6 +24,7 @@ using OptionalApplication = std::optional<RunningApplication>;
 Q_DECLARE_METATYPE(Field)
 Q_DECLARE_METATYPE(FocusedTextTarget::Value)
 Q_DECLARE_METATYPE(InsertPlan)
+Q_DECLARE_METATYPE(PasteKeys::Key)
 Q_DECLARE_METATYPE(FocusedElement)
 Q_DECLARE_METATYPE(OptionalString)
 Q_DECLARE_METATYPE(OptionalRect)
@@ -288,6 +289,27 @@ private Q_SLOTS:
         QFETCH(OptionalApplication, frontmost);
         QFETCH(bool, expected);
         QCOMPARE(Inserter::isTerminal(reading, frontmost), expected);
+    }
+
+    void pasteKey_data()
+    {
+        using Key = PasteKeys::Key;
+        QTest::addColumn<FocusedElement>("reading");
+        QTest::addColumn<OptionalApplication>("frontmost");
+        QTest::addColumn<Key>("expected");
+        QTest::newRow("xterm pastes its primary selection") << FocusedElement() << OptionalApplication(application(u"XTerm"_qs)) << Key::shiftInsert;
+        QTest::newRow("uxterm too") << FocusedElement() << OptionalApplication(application(u"UXTerm"_qs)) << Key::shiftInsert;
+        QTest::newRow("another terminal") << element(Role::other) << OptionalApplication(application(u"kitty"_qs)) << Key::controlShiftV;
+        QTest::newRow("a terminal by its role") << element(Role::terminal) << OptionalApplication(application(u"Whatever"_qs)) << Key::controlShiftV;
+        QTest::newRow("an editor") << element(Role::text, true) << OptionalApplication(application(u"Gedit"_qs)) << Key::controlV;
+    }
+
+    void pasteKey()
+    {
+        QFETCH(FocusedElement, reading);
+        QFETCH(OptionalApplication, frontmost);
+        QFETCH(PasteKeys::Key, expected);
+        QCOMPARE(Inserter::pasteKey(reading, frontmost), expected);
     }
 
     void field_data()

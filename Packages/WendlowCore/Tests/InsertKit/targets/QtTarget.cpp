@@ -5,6 +5,7 @@
 //   get <name>              -> value <text>
 //   copy-text <text>        put a text on the clipboard             -> ok
 //   copy-image <w> <h>      put a w×h image on the clipboard        -> ok
+//   select-text <text>      put a text on the primary selection      -> ok
 // Texts are percent-encoded. "ready" is printed once the window is shown.
 #include <QApplication>
 #include <QClipboard>
@@ -103,6 +104,9 @@ int main(int argc, char **argv)
                 reply("value " + QUrl::toPercentEncoding(value));
             } else if (command == "copy-text") {
                 QGuiApplication::clipboard()->setText(decoded(words.value(1)));
+                reply("ok");
+            } else if (command == "select-text") {
+                QGuiApplication::clipboard()->setText(decoded(words.value(1)), QClipboard::Selection);
                 reply("ok");
             } else if (command == "copy-image") {
                 QImage image(words.value(1).toInt(), words.value(2).toInt(), QImage::Format_RGB32);
