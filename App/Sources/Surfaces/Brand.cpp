@@ -35,6 +35,7 @@ QColor skyBlue() { return rgb(59 / 255.0, 140 / 255.0, 1.0); }
 QColor orange() { return rgb(249 / 255.0, 115 / 255.0, 22 / 255.0); }
 QColor glowOrange() { return rgb(252 / 255.0, 140 / 255.0, 38 / 255.0); }
 QColor warning() { return rgb(1.0, 149 / 255.0, 0.0); }
+QColor success() { return rgb(52 / 255.0, 199 / 255.0, 89 / 255.0); }
 
 QColor accentColor() { return blue(); }
 
@@ -59,6 +60,12 @@ QFont setupText() { return styled(14, QFont::Normal); }
 QFont bodySemibold() { return styled(13, QFont::DemiBold); }
 QFont body() { return styled(13, QFont::Normal); }
 QFont callout() { return styled(12, QFont::Normal); }
+QFont code()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(12);
+    return font;
+}
 } // namespace Font
 
 } // namespace Brand
