@@ -2,6 +2,7 @@
 // the launch arguments, the opened addresses a running copy accepts, the first window size.
 #include "Defaults.h"
 #include "Shell/AppAppearance.h"
+#include "Shell/AppTheme.h"
 #include "Shell/DockIcon.h"
 #include "Shell/LaunchArguments.h"
 #include "Shell/MainWindow.h"
@@ -117,6 +118,39 @@ private Q_SLOTS:
         QFETCH(int, expected);
         storeRaw(AppAppearance::defaultsKey, stored);
         QCOMPARE(int(AppAppearance::current().value()), expected);
+    }
+
+    void appearanceResolves_data()
+    {
+        QTest::addColumn<int>("appearance");
+        QTest::addColumn<std::optional<bool>>("desktopDark");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("system, desktop dark") << int(AppAppearance::system) << std::optional<bool>(true) << true;
+        QTest::newRow("system, desktop light") << int(AppAppearance::system) << std::optional<bool>(false) << false;
+        QTest::newRow("system, no portal") << int(AppAppearance::system) << std::optional<bool>() << false;
+        QTest::newRow("light on a dark desktop") << int(AppAppearance::light) << std::optional<bool>(true) << false;
+        QTest::newRow("dark on a light desktop") << int(AppAppearance::dark) << std::optional<bool>(false) << true;
+    }
+
+    void appearanceResolves()
+    {
+        QFETCH(int, appearance);
+        QFETCH(std::optional<bool>, desktopDark);
+        QFETCH(bool, dark);
+        QCOMPARE(AppTheme::resolvesDark(AppAppearance(AppAppearance::Value(appearance)), desktopDark), dark);
+    }
+
+    void thePaletteFollowsTheSetting()
+    {
+        AppTheme::shared().start();
+        AppTheme::shared().setDesktopPrefersDark(true);
+        AppAppearance::setCurrent(AppAppearance::light);
+        QCOMPARE(qApp->palette().color(QPalette::Window), AppTheme::lightPalette().color(QPalette::Window));
+        AppAppearance::setCurrent(AppAppearance::system);
+        QVERIFY(AppTheme::shared().isDark());
+        QCOMPARE(qApp->palette().color(QPalette::Window), AppTheme::darkPalette().color(QPalette::Window));
+        AppTheme::shared().setDesktopPrefersDark(std::nullopt);
+        QVERIFY(!AppTheme::shared().isDark());
     }
 
     void taskbarEntryFromTheStoredText_data()
