@@ -136,7 +136,7 @@ def collect():
         header("sherpa-onnx " + npm["version"], ["libsherpa-onnx-c-api.so"],
                f"node_modules/{npm['name']}/package.json (npm package {npm['name']} {npm['version']})")
         + f"sherpa-onnx, by {npm['author']} ({npm['homepage']}).\n"
-        + f"Licensed under the {spdx} licence, whose full text follows.\n\n"
+        + f"Licensed under the {spdx} license, whose full text follows.\n\n"
         + (COMMON / spdx).read_text(encoding="utf-8"))
     written["sherpa-onnx"] = write("sherpa-onnx", engine_text)
 
@@ -147,7 +147,7 @@ def collect():
     runtime_text = (
         header(("ONNX Runtime " + runtime_version).strip(), ["libonnxruntime.so"],
                f"node_modules/{npm['name']}/libonnxruntime.so (shipped in npm package {npm['name']} "
-               f"{npm['version']}); the MIT licence text from {LIBUV_COPYRIGHT}")
+               f"{npm['version']}); the MIT license text from {LIBUV_COPYRIGHT}")
         + "ONNX Runtime (https://onnxruntime.ai), the inference library that sherpa-onnx runs on.\n\n"
         + "MIT License\n\n" + ONNX_RUNTIME_COPYRIGHT + "\n\n" + stanza(LIBUV_COPYRIGHT, "Expat"))
     written["ONNX Runtime"] = write("ONNX Runtime", runtime_text)
@@ -155,9 +155,9 @@ def collect():
     parakeet_text = (
         header("Parakeet TDT 0.6B (speech model)", [],
                f"the model cards of nvidia/parakeet-tdt-0.6b-v3 and nvidia/parakeet-tdt-0.6b-v2; "
-               f"the licence text from {LIBUV_COPYRIGHT}")
+               f"the license text from {LIBUV_COPYRIGHT}")
         + "NVIDIA Parakeet TDT 0.6B, versions 3 and 2, by NVIDIA Corporation, are licensed under the\n"
-        + "Creative Commons Attribution 4.0 International licence (CC BY 4.0).\n"
+        + "Creative Commons Attribution 4.0 International license (CC BY 4.0).\n"
         + "Wendlow downloads the sherpa-onnx exports of these models with an int8 encoder\n"
         + "(csukuangfj/sherpa-onnx-nemo-parakeet-tdt-0.6b-v3-int8 and -v2-int8), converted from the\n"
         + "NVIDIA NeMo checkpoints to ONNX and quantised by the k2-fsa (next-gen Kaldi) project.\n\n"
@@ -166,7 +166,7 @@ def collect():
 
     qwen_text = (
         header("Qwen3 4B Instruct 2507 (AI cleanup model)", [],
-               f"the model card of Qwen/Qwen3-4B-Instruct-2507; the licence text from {COMMON / 'Apache-2.0'}")
+               f"the model card of Qwen/Qwen3-4B-Instruct-2507; the license text from {COMMON / 'Apache-2.0'}")
         + "Qwen3-4B-Instruct-2507, by the Qwen team of Alibaba Cloud, is licensed under the Apache\n"
         + "License, Version 2.0. Wendlow downloads its 4-bit MLX conversion\n"
         + "(mlx-community/Qwen3-4B-Instruct-2507-4bit).\n\n"
@@ -175,7 +175,7 @@ def collect():
 
     for name in sorted(referenced):
         text = (f"{name}\nSource: {COMMON / name}\n\n"
-                f"The full text of the {name} licence, which the licences of some parts refer to.\n\n"
+                f"The full text of the {name} license, which the licenses of some parts refer to.\n\n"
                 + (COMMON / name).read_text(encoding="utf-8"))
         written[name] = write(name, text)
 

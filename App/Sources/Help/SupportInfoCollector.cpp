@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QSysInfo>
 
+#include <sys/utsname.h>
+
 namespace SupportInfoCollector {
 
 namespace {
@@ -78,8 +80,9 @@ SupportInfo current(const Permissions &permissions)
 
 QString systemLine()
 {
-    return QSysInfo::prettyProductName() + QStringLiteral(", ") + QSysInfo::kernelType() + QLatin1Char(' ')
-         + QSysInfo::kernelVersion();
+    utsname names{};
+    const QString kernel = ::uname(&names) == 0 ? QString::fromUtf8(names.sysname) : QSysInfo::kernelType();
+    return QSysInfo::prettyProductName() + QStringLiteral(", ") + kernel + QLatin1Char(' ') + QSysInfo::kernelVersion();
 }
 
 QString processorName(const QByteArray &cpuinfo)

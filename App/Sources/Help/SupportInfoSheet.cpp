@@ -39,11 +39,6 @@ SupportInfoSheet::SupportInfoSheet(const SupportInfo &info, QWidget *parent)
     m_report->setFont(Brand::Font::code());
     m_report->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_report->setAccessibleName(title());
-    QColor border = palette().color(QPalette::WindowText);
-    border.setAlphaF(0.1f);
-    m_report->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: palette(base); border: 1px solid %1;"
-                                           " border-radius: 8px; padding: 12px; }")
-                                .arg(border.name(QColor::HexArgb)));
     column->addWidget(m_report, 1);
 
     auto *row = new QHBoxLayout;
@@ -74,6 +69,23 @@ SupportInfoSheet::SupportInfoSheet(const SupportInfo &info, QWidget *parent)
     connect(m_copy, &QPushButton::clicked, this, &SupportInfoSheet::copy);
     connect(m_email, &QPushButton::clicked, this, &SupportInfoSheet::copyAndEmail);
     m_email->setFocus();
+    restyle();
+}
+
+void SupportInfoSheet::restyle()
+{
+    QColor border = palette().color(QPalette::WindowText);
+    border.setAlphaF(0.1f);
+    m_report->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: palette(base); border: 1px solid %1;"
+                                           " border-radius: 8px; padding: 12px; }")
+                                .arg(border.name(QColor::HexArgb)));
+}
+
+void SupportInfoSheet::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && m_report)
+        restyle();
 }
 
 QString SupportInfoSheet::title()

@@ -35,7 +35,11 @@ public:
     static QString copiedText();
     static QString noMailProgramText(const QString &address);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void restyle();
     void copy();
     void copyAndEmail();
     void showStatus(const QString &text);

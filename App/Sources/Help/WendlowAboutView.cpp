@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -27,14 +28,19 @@
 
 namespace {
 
+void drawLink(QLabel *label, const QString &text, const QUrl &target)
+{
+    label->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline;\">%3</a>")
+                       .arg(QString::fromUtf8(target.toEncoded()).toHtmlEscaped(),
+                            Brand::brandText(AppTheme::shared().isDark()).name(), text.toHtmlEscaped()));
+}
+
 // A link drawn as underlined text in the brand text colour; it opens through the desktop.
 QLabel *linkLabel(const QString &text, const QUrl &target, const QString &toolTip, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline;\">%3</a>")
-                       .arg(QString::fromUtf8(target.toEncoded()).toHtmlEscaped(),
-                            Brand::brandText(AppTheme::shared().isDark()).name(), text.toHtmlEscaped()));
+    drawLink(label, text, target);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setOpenExternalLinks(false);
     label->setCursor(Qt::PointingHandCursor);
@@ -205,6 +211,17 @@ QWidget *WendlowAboutView::makeMadeBySection()
     column->addWidget(card(body, holder));
     m_sections.insert(QStringLiteral("made-by"), holder);
     return holder;
+}
+
+void WendlowAboutView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && m_supportLink) {
+        const QUrl maker(makerAddress());
+        drawLink(m_makerLink, maker.host(), maker);
+        const QString address = SupportInfo::supportAddress();
+        drawLink(m_supportLink, address, QUrl(QStringLiteral("mailto:") + address));
+    }
 }
 
 void WendlowAboutView::openLicenses()

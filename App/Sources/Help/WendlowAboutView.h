@@ -60,6 +60,9 @@ public:
     static QString credits();
     static QString licensesToolTip();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QWidget *makeUpdatesSection();
     QWidget *makeMadeBySection();

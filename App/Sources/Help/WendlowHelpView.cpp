@@ -7,6 +7,7 @@
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,11 +30,10 @@ QFrame *divider(QFrame::Shape shape, QWidget *parent)
     return line;
 }
 
-QToolButton *glyphButton(const QString &symbol, const QString &toolTip, const QString &accessibleName, QWidget *parent)
+QToolButton *glyphButton(const QString &toolTip, const QString &accessibleName, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(Symbol::icon(symbol, parent->palette().color(QPalette::WindowText)));
     button->setIconSize(QSize(16, 16));
     button->setToolTip(toolTip.toHtmlEscaped());
     button->setAccessibleName(accessibleName);
@@ -67,6 +67,7 @@ WendlowHelpView::WendlowHelpView(HelpPageModel &model, const Permissions &permis
         if (key == HelpPageModel::anchorKey)
             openPendingAnchor();
     });
+    restyle();
     rebuildList();
     updateZoomRow();
     openPendingAnchor();
@@ -120,7 +121,6 @@ QWidget *WendlowHelpView::makeSidebar()
     m_print->setAutoRaise(true);
     m_print->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_print->setText(printTitle());
-    m_print->setIcon(Symbol::icon(QStringLiteral("arrow.down.doc"), palette().color(QPalette::WindowText)));
     m_print->setToolTip(printToolTip().toHtmlEscaped());
     m_print->setCursor(Qt::PointingHandCursor);
     auto *printRow = new QHBoxLayout;
@@ -139,25 +139,19 @@ QWidget *WendlowHelpView::makeSearchBox()
     outer->setContentsMargins(12, 12, 12, 12);
     auto *box = new QFrame(holder);
     box->setObjectName(QStringLiteral("searchBox"));
-    QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(0.06f);
-    box->setStyleSheet(QStringLiteral("QFrame#searchBox { background-color: %1; border-radius: 8px; }")
-                           .arg(fill.name(QColor::HexArgb)));
+    m_searchBox = box;
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(6);
-    auto *glass = new QLabel(box);
-    glass->setPixmap(Symbol::icon(QStringLiteral("magnifyingglass"), palette().color(QPalette::PlaceholderText)).pixmap(16, 16));
-    row->addWidget(glass);
+    m_glass = new QLabel(box);
+    row->addWidget(m_glass);
     m_search = new QLineEdit(box);
     m_search->setFrame(false);
     m_search->setPlaceholderText(searchPlaceholder());
     m_search->setAccessibleName(searchPlaceholder());
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     row->addWidget(m_search, 1);
-    m_clear = glyphButton(QStringLiteral("xmark.circle.fill"), QString(), QStringLiteral("Clear search"), box);
-    m_clear->setIcon(Symbol::icon(QStringLiteral("xmark.circle.fill"), palette().color(QPalette::PlaceholderText)));
-    m_clear->setToolTip(QString());
+    m_clear = glyphButton(QString(), QStringLiteral("Clear search"), box);
     m_clear->hide();
     row->addWidget(m_clear);
     outer->addWidget(box);
@@ -184,14 +178,14 @@ QWidget *WendlowHelpView::makeZoomRow()
     row->addWidget(label);
     row->addStretch(1);
 
-    m_smaller = glyphButton(QStringLiteral("textformat.size.smaller"), smallerToolTip(), QStringLiteral("Smaller text"), holder);
+    m_smaller = glyphButton(smallerToolTip(), QStringLiteral("Smaller text"), holder);
     m_smaller->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
     m_reset = new QToolButton(holder);
     m_reset->setAutoRaise(true);
     m_reset->setFont(Brand::Font::callout());
     m_reset->setCursor(Qt::PointingHandCursor);
     m_reset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    m_bigger = glyphButton(QStringLiteral("textformat.size.larger"), biggerToolTip(), QStringLiteral("Bigger text"), holder);
+    m_bigger = glyphButton(biggerToolTip(), QStringLiteral("Bigger text"), holder);
     m_bigger->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal));
     row->addWidget(m_smaller);
     row->addWidget(m_reset);
@@ -256,6 +250,28 @@ QString WendlowHelpView::printTitle()
 QString WendlowHelpView::printToolTip()
 {
     return QStringLiteral("Opens the Print window. Choose Print to File (PDF) to keep a copy.");
+}
+
+void WendlowHelpView::restyle()
+{
+    const QColor ink = palette().color(QPalette::WindowText);
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    QColor fill = ink;
+    fill.setAlphaF(0.06f);
+    m_searchBox->setStyleSheet(QStringLiteral("QFrame#searchBox { background-color: %1; border-radius: 8px; }")
+                                   .arg(fill.name(QColor::HexArgb)));
+    m_glass->setPixmap(Symbol::icon(QStringLiteral("magnifyingglass"), secondary).pixmap(16, 16));
+    m_clear->setIcon(Symbol::icon(QStringLiteral("xmark.circle.fill"), secondary));
+    m_smaller->setIcon(Symbol::icon(QStringLiteral("textformat.size.smaller"), ink));
+    m_bigger->setIcon(Symbol::icon(QStringLiteral("textformat.size.larger"), ink));
+    m_print->setIcon(Symbol::icon(QStringLiteral("arrow.down.doc"), ink));
+}
+
+void WendlowHelpView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && m_print)
+        restyle();
 }
 
 void WendlowHelpView::updateZoomRow()

@@ -11,6 +11,7 @@
 class HelpPageModel;
 class HelpSidebarRow;
 class Permissions;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -61,6 +62,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *makeSidebar();
@@ -70,10 +72,14 @@ private:
     void rebuildList();
     void updateSelection();
     void updateZoomRow();
+    // Glyphs and fills drawn from the palette, again whenever the appearance changes.
+    void restyle();
     HelpSidebarRow *addRow(const QString &title, bool isChild, const QString &id);
 
     HelpPageModel &m_model;
     const Permissions &m_permissions;
+    QFrame *m_searchBox = nullptr;
+    QLabel *m_glass = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_clear = nullptr;
     QWidget *m_listHost = nullptr;
