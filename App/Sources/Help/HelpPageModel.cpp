@@ -83,7 +83,7 @@ HelpPageModel::HelpPageModel(const QUrl &guide, QObject *parent)
     connect(m_browser->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &HelpPageModel::followScroll);
 
-    m_zoom = storedZoom(Defaults::shared().number(zoomKey));
+    m_zoom = storedZoom(Defaults::shared().string(zoomKey));
     applyZoom();
     load(guide);
 }
@@ -175,7 +175,8 @@ bool HelpPageModel::find(const QString &text)
     const QList<FoldedText::Range> matches = m_folded->matches(needle);
     if (matches.isEmpty())
         return false;
-    const int after = m_browser->textCursor().selectionEnd();
+    const int after = m_findFrom.value_or(m_browser->textCursor().selectionEnd());
+    m_findFrom.reset();
     FoldedText::Range next = matches.first();
     for (const FoldedText::Range &match : matches) {
         if (match.start >= after) {
@@ -200,11 +201,14 @@ double HelpPageModel::zoomStep(double requested)
     return std::round(std::min(requested, maximumZoom) * 10) / 10;
 }
 
-double HelpPageModel::storedZoom(std::optional<double> stored)
+double HelpPageModel::storedZoom(const std::optional<QString> &stored)
 {
-    if (!stored || std::isnan(*stored) || *stored <= 0)
+    // Read as text, so that an infinity written by hand still opens at the nearest limit.
+    bool ok = false;
+    const double value = stored ? stored->trimmed().toDouble(&ok) : 0.0;
+    if (!ok || std::isnan(value) || value <= 0)
         return 1.0;
-    return std::clamp(*stored, minimumZoom, maximumZoom);
+    return std::clamp(value, minimumZoom, maximumZoom);
 }
 
 void HelpPageModel::zoom(double factor)
@@ -263,39 +267,55 @@ void HelpPageModel::followScroll()
         setCurrentID(candidate);
 }
 
-std::optional<int> HelpPageModel::anchorTop(const QString &id) const
+std::optional<int> HelpPageModel::anchorPosition(const QString &id) const
 {
     const QTextDocument *document = m_browser->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (!it.fragment().charFormat().anchorNames().contains(id))
-                continue;
-            qreal top = document->documentLayout()->blockBoundingRect(block).top();
-            if (const QTextLayout *text = block.layout()) {
-                const QTextLine line = text->lineForTextPosition(it.fragment().position() - block.position());
-                if (line.isValid())
-                    top += line.y();
-            }
-            return int(top);
-        }
-    }
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(id))
+                return it.fragment().position();
     return std::nullopt;
+}
+
+std::optional<int> HelpPageModel::anchorTop(const QString &id) const
+{
+    const auto position = anchorPosition(id);
+    if (!position)
+        return std::nullopt;
+    const QTextBlock block = m_browser->document()->findBlock(*position);
+    qreal top = m_browser->document()->documentLayout()->blockBoundingRect(block).top();
+    if (const QTextLayout *text = block.layout()) {
+        const QTextLine line = text->lineForTextPosition(*position - block.position());
+        if (line.isValid())
+            top += line.y();
+    }
+    return int(top);
 }
 
 void HelpPageModel::scroll(const QString &id, bool animated)
 {
+    // A search right after the scroll starts there, so it finds its text in the part reached.
+    m_findFrom = anchorPosition(id);
     scrollAttempt(id, animated, 0);
     setCurrentID(id);
 }
 
 void HelpPageModel::scrollAttempt(const QString &id, bool animated, int tries)
 {
-    if (m_browser->viewport()->width() < narrowWidth && tries < 60) {
+    // Until the browser is on screen and wide enough, its guide has no layout to scroll in.
+    const bool laidOut = m_browser->isVisible() && m_browser->viewport()->width() >= narrowWidth
+                      && m_browser->document()->pageSize().width() > 0;
+    if (!laidOut && tries < 60) {
         QTimer::singleShot(50, this, [this, id, animated, tries] { scrollAttempt(id, animated, tries + 1); });
         return;
     }
+    // The layout of a long guide runs on in steps: finish it, so that the target and the
+    // scroll range are final.
+    QTextDocument *document = m_browser->document();
+    document->documentLayout()->blockBoundingRect(document->lastBlock());
     if (const auto top = anchorTop(id))
         SmoothScroll::to(m_browser->verticalScrollBar(), *top, animated);
+
 }
 
 bool HelpPageModel::isInPageLink(const QUrl &link, const QUrl &page)

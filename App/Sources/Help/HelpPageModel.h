@@ -60,8 +60,9 @@ public:
     // Every section whose title or text holds the trimmed query (case and accents ignored);
     // all of them for an empty query.
     QList<HelpSection> sections(const QString &query) const;
-    // Selects the next match of the trimmed text after the current selection, starting again
-    // at the top after the last one. False when there is none (or nothing to look for).
+    // Selects the next match of the trimmed text after the current selection (after the
+    // element scrolled to, right after a scroll), starting again at the top after the last
+    // one. False when there is none (or nothing to look for).
     bool find(const QString &text);
     // 0.7 or less gives 0.7; otherwise at most 2.5, in tenths. Applied and stored.
     void zoom(double factor);
@@ -72,9 +73,12 @@ public:
     // Prints the guide on a printer set up for it (margins, job title).
     void print(QPrinter &printer) const;
 
-    // The zoom a request gives, and the zoom a stored value opens at.
+    // The zoom a request gives, and the zoom a stored value opens at: unset, not a number or
+    // not above 0 opens at 1.0, anything else at the nearest value from 0.7 to 2.5.
     static double zoomStep(double requested);
-    static double storedZoom(std::optional<double> stored);
+    static double storedZoom(const std::optional<QString> &stored);
+    // Whether the guide has an element with that id.
+    bool hasAnchor(const QString &id) const { return anchorTop(id).has_value(); }
     static QList<HelpSection> readSections(const QTextDocument &document);
     // Without the white space at both ends, line breaks excepted.
     static QString trimmed(const QString &text);
@@ -99,6 +103,7 @@ private:
     void setCurrentID(const QString &id);
     void scrollAttempt(const QString &id, bool animated, int tries);
     void openLink(const QUrl &link);
+    std::optional<int> anchorPosition(const QString &id) const;
     std::optional<int> anchorTop(const QString &id) const;
     void configure(QPrinter &printer) const;
 
@@ -109,5 +114,6 @@ private:
     double m_zoom = 1.0;
     double m_basePointSize = 13;
     QString m_lastSpied;
+    std::optional<int> m_findFrom;
     std::unique_ptr<FoldedText> m_folded;
 };

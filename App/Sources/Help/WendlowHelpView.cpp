@@ -184,7 +184,6 @@ QWidget *WendlowHelpView::makeZoomRow()
     m_reset->setAutoRaise(true);
     m_reset->setFont(Brand::Font::callout());
     m_reset->setCursor(Qt::PointingHandCursor);
-    m_reset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     m_bigger = glyphButton(biggerToolTip(), QStringLiteral("Bigger text"), holder);
     m_bigger->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal));
     row->addWidget(m_smaller);
@@ -278,6 +277,8 @@ void WendlowHelpView::updateZoomRow()
 {
     const double level = m_model.zoomLevel();
     m_reset->setText(resetTitle(level));
+    // A button's text sets its shortcut to the text's mnemonic: the key goes back after it.
+    m_reset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     m_reset->setToolTip(resetToolTip(level).toHtmlEscaped());
     m_reset->setAccessibleName(resetAccessibleName(level));
 }
