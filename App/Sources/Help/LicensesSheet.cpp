@@ -1,3 +1,4 @@
+#include "Help/Divider.h"
 #include "Help/LicensesSheet.h"
 
 #include "Help/TintedButton.h"
@@ -21,15 +22,6 @@
 namespace {
 
 constexpr qint64 textLimit = 8 * 1024 * 1024;
-
-QFrame *divider(QFrame::Shape shape, QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 // The file manager's order: letter case ignored, numbers by value, in the user's language
 // (English where none is set: the C locale has no numeric ordering).
@@ -63,7 +55,7 @@ LicensesSheet::LicensesSheet(const QString &folder, QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAccessibleName(QStringLiteral("Parts"));
     top->addWidget(m_list);
-    top->addWidget(divider(QFrame::VLine, this));
+    top->addWidget(Divider::make(QFrame::VLine, this));
     m_text = new QPlainTextEdit(this);
     m_text->setReadOnly(true);
     m_text->setFrameShape(QFrame::NoFrame);
@@ -73,7 +65,7 @@ LicensesSheet::LicensesSheet(const QString &folder, QWidget *parent)
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     top->addWidget(m_text, 1);
     column->addLayout(top, 1);
-    column->addWidget(divider(QFrame::HLine, this));
+    column->addWidget(Divider::make(QFrame::HLine, this));
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 12, 12, 12);

@@ -1,3 +1,4 @@
+#include "Help/Divider.h"
 #include "Help/WendlowHelpView.h"
 
 #include "Defaults.h"
@@ -20,15 +21,6 @@
 #include <cmath>
 
 namespace {
-
-QFrame *divider(QFrame::Shape shape, QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 QToolButton *glyphButton(const QString &toolTip, const QString &accessibleName, QWidget *parent)
 {
@@ -55,7 +47,7 @@ WendlowHelpView::WendlowHelpView(HelpPageModel &model, const Permissions &permis
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(makeSidebar());
-    page->addWidget(divider(QFrame::VLine, this));
+    page->addWidget(Divider::make(QFrame::VLine, this));
     QTextBrowser *browser = m_model.browser();
     browser->setParent(this);
     page->addWidget(browser, 1);
@@ -114,7 +106,7 @@ QWidget *WendlowHelpView::makeSidebar()
     scroll->setWidget(m_listHost);
     column->addWidget(scroll, 1);
 
-    column->addWidget(divider(QFrame::HLine, sidebar));
+    column->addWidget(Divider::make(QFrame::HLine, sidebar));
     column->addWidget(makeZoomRow());
 
     m_print = new QToolButton(sidebar);

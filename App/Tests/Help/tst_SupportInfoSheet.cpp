@@ -10,6 +10,7 @@
 #include "Defaults.h"
 #include "Dictation.h"
 #include "ExactFix.h"
+#include "Graphemes.h"
 #include "Help/CopySupportInfoButton.h"
 #include "Help/CrashHandler.h"
 #include "Help/SupportInfoCollector.h"
@@ -34,7 +35,6 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBoundaryFinder>
 #include <QUrlQuery>
 
 #include <csignal>
@@ -46,15 +46,6 @@ namespace {
 constexpr int longWait = 20000;
 // Digits, so that the cleanup guard's refusal names it as the number it dropped.
 const QString marker = u"4815162342"_qs;
-
-qsizetype graphemes(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 QString decodedBody(const QUrl &link)
 {
@@ -263,8 +254,8 @@ private Q_SLOTS:
         QFETCH(int, extra);
         SupportInfo info = sample();
         const QString accent = u"e\u0301"_qs;
-        info.microphone += accent.repeated(SupportInfoSheet::mailBodyLimit - graphemes(info.text()) + extra);
-        QCOMPARE(graphemes(info.text()), SupportInfoSheet::mailBodyLimit + extra);
+        info.microphone += accent.repeated(SupportInfoSheet::mailBodyLimit - Graphemes::count(info.text()) + extra);
+        QCOMPARE(Graphemes::count(info.text()), SupportInfoSheet::mailBodyLimit + extra);
         QGuiApplication::clipboard()->clear();
 
         SupportInfoSheet sheet(info);
@@ -284,7 +275,7 @@ private Q_SLOTS:
             QCOMPARE(report, info.text());
         } else {
             QVERIFY(report.endsWith(SupportInfo::cutNote()));
-            QCOMPARE(graphemes(report.chopped(SupportInfo::cutNote().size())), SupportInfoSheet::mailBodyLimit);
+            QCOMPARE(Graphemes::count(report.chopped(SupportInfo::cutNote().size())), SupportInfoSheet::mailBodyLimit);
         }
     }
 
