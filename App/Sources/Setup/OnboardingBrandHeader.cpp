@@ -77,9 +77,10 @@ void OnboardingBrandHeader::paintEvent(QPaintEvent *)
     QRectF mark(rtl ? content.right() + 1 - markSide : content.left(), middle - markSide / 2.0, markSide, markSide);
     QPainterPath markShape;
     markShape.addEllipse(QRectF(4, 6, markSide - 8, markSide - 8));
+    painter.setOpacity(0.20);
     painter.drawImage(mark.topLeft() + QPointF(-3, -3 + 1),
-                      SoftShadow::of(markShape.translated(3, 3), QSize(markSide + 6, markSide + 6), 3,
-                                     QColor(0, 0, 0, int(255 * 0.20))));
+                      SoftShadow::of(markShape.translated(3, 3), QSize(markSide + 6, markSide + 6), 3, Qt::black));
+    painter.setOpacity(1.0);
     WendlowMarkView::paint(painter, mark, WendlowMarkView::Style::glyph());
 
     // The counter capsule at the trailing edge.

@@ -14,12 +14,9 @@ QPushButton *make(const QString &title, QWidget *parent)
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 7px;"
                                          " padding: 7px 18px; min-height: 18px; font-weight: 600; }"
                                          "QPushButton:pressed { background: %2; }"
-                                         "QPushButton:disabled { background: rgba(%3, %4, %5, 90); color: rgba(255, 255, 255, 200); }"
+                                         "QPushButton:disabled { background: rgba(128, 128, 128, 55); color: rgba(128, 128, 128, 220); }"
                                          "QPushButton:focus { border: 2px solid rgba(255, 255, 255, 150); }")
-                              .arg(fill.name(), pressed.name())
-                              .arg(fill.red())
-                              .arg(fill.green())
-                              .arg(fill.blue()));
+                              .arg(fill.name(), pressed.name()));
     button->setFont(Brand::Font::body());
     button->setCursor(Qt::PointingHandCursor);
     return button;

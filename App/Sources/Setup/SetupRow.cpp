@@ -50,9 +50,11 @@ void SetupRow::paintCard(QPainter &painter, const QRect &rect, bool selected, co
         QTransform scale;
         scale.scale(ratio, ratio);
         QImage shadow = SoftShadow::of(scale.map(atOrigin.translated(0, 1)), rect.size() * ratio, int(3 * ratio),
-                                       QColor(0, 0, 0, int(255 * 0.08)));
+                                       Qt::black);
         shadow.setDevicePixelRatio(ratio);
+        painter.setOpacity(0.08);
         painter.drawImage(rect.topLeft(), shadow);
+        painter.setOpacity(1.0);
     }
     painter.fillPath(shape, palette.color(QPalette::Base));
     QColor stroke = palette.color(QPalette::Text);

@@ -9,7 +9,10 @@
 #include "Setup/SetupButtons.h"
 #include "Setup/SpeechModelStep.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,15 +38,23 @@ SetupView::SetupView(Permissions &permissions, DictationSession &session, SetupP
     inset->setSpacing(0);
     inset->addStretch(1);
     inset->addSpacing(24);
+    // Centred columns of at most 560 points. Stretches rather than an alignment, so that the
+    // wrapped texts of the steps get their height for the width they really have.
+    const auto centred = [inset](QWidget *column) {
+        column->setMaximumWidth(columnWidth);
+        auto *row = new QHBoxLayout;
+        row->addStretch(0);
+        row->addWidget(column, 1);
+        row->addStretch(0);
+        inset->addLayout(row);
+    };
     m_stepArea = new QWidget(background);
-    m_stepArea->setMaximumWidth(columnWidth);
     auto *stepLayout = new QVBoxLayout(m_stepArea);
     stepLayout->setContentsMargins(0, 0, 0, 0);
-    inset->addWidget(m_stepArea, 0, Qt::AlignHCenter);
+    centred(m_stepArea);
     inset->addSpacing(24);
     m_buttons = new SetupButtons(background);
-    m_buttons->setMaximumWidth(columnWidth);
-    inset->addWidget(m_buttons, 0, Qt::AlignHCenter);
+    centred(m_buttons);
     inset->addSpacing(24);
     inset->addStretch(1);
 
@@ -97,10 +108,31 @@ void SetupView::showStep(int step)
         m_current = new SpeechModelStep(m_session, m_stepArea);
         break;
     }
-    m_current->setMinimumWidth(columnWidth);
     m_stepArea->layout()->addWidget(m_current);
     m_current->show();
     refreshButtons();
+    QTimer::singleShot(0, this, &SetupView::fitWindow);
+}
+
+void SetupView::fitWindow()
+{
+    // Texts wrap to more lines with larger desktop fonts: the window grows (never shrinks) so
+    // that the step on screen is never cut off, as far as the screen allows.
+    QWidget *top = window();
+    if (!top->isWindow() || !top->isVisible() || !top->layout())
+        return;
+    const int needed = top->heightForWidth(top->width());
+    int room = needed;
+    if (const QScreen *screen = top->screen())
+        room = screen->availableGeometry().height() - 40;
+    if (needed > top->height())
+        top->resize(top->width(), qMin(needed, qMax(room, top->height())));
+}
+
+void SetupView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, &SetupView::fitWindow);
 }
 
 void SetupView::refreshButtons()

@@ -40,11 +40,15 @@ public:
 
     QSize sizeHint() const override { return {720, 640}; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void goBack();
     void goNext();
     void showStep(int step);
     void refreshButtons();
+    void fitWindow();
 
     Permissions &m_permissions;
     DictationSession &m_session;
