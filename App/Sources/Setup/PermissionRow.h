@@ -24,6 +24,10 @@ public:
         bool granted = false;
         // The title of the request button; none for no button.
         std::optional<QString> allowLabel;
+        // A drawn picture of the switch to turn on in a settings list. This desktop has no
+        // per-application accessibility list to picture (Wendlow turns the one switch on
+        // itself), so no row shows one.
+        bool showsSwitchPicture = false;
 
         friend bool operator==(const Content &, const Content &) = default;
     };
