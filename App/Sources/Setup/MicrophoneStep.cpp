@@ -3,6 +3,7 @@
 #include "Microphones.h"
 #include "Setup/SetupChoice.h"
 #include "Setup/StepTitle.h"
+#include "Setup/TextColour.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
 
@@ -53,9 +54,7 @@ MicrophoneStep::MicrophoneStep(QWidget *parent)
     m_none->setFont(Brand::Font::setupText());
     m_none->setWordWrap(true);
     m_none->setContentsMargins(4, 0, 4, 0);
-    QPalette orange = m_none->palette();
-    orange.setColor(QPalette::WindowText, Brand::orange());
-    m_none->setPalette(orange);
+    TextColour::set(m_none, Brand::orange());
     scroll->setWidget(listArea);
     scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll);

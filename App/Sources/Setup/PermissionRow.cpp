@@ -2,6 +2,7 @@
 
 #include "Setup/ProminentButton.h"
 #include "Setup/RowIcon.h"
+#include "Setup/TextColour.h"
 #include "Surfaces/Brand.h"
 
 #include <QHBoxLayout>
@@ -32,9 +33,7 @@ PermissionRow::PermissionRow(QWidget *parent)
     QFont granted = Brand::Font::body();
     granted.setWeight(QFont::DemiBold);
     m_granted->setFont(granted);
-    QPalette green = m_granted->palette();
-    green.setColor(QPalette::WindowText, Brand::green());
-    m_granted->setPalette(green);
+    TextColour::set(m_granted, Brand::green());
     rowLayout()->addWidget(m_granted);
 
     m_allow = ProminentButton::make(QString(), this);

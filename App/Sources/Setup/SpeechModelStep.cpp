@@ -5,6 +5,7 @@
 #include "Setup/RowIcon.h"
 #include "Setup/SetupRow.h"
 #include "Setup/StepTitle.h"
+#include "Setup/TextColour.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Emphasis.h"
 #include "Surfaces/Symbol.h"
@@ -14,24 +15,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// A label in a colour of its own, or (none) in the palette's role, following the appearance.
-void colour(QLabel *label, std::optional<QColor> color, QPalette::ColorRole role = QPalette::WindowText)
-{
-    if (!color) {
-        label->setPalette(QPalette());
-        label->setForegroundRole(role);
-        return;
-    }
-    QPalette palette;
-    palette.setColor(QPalette::WindowText, *color);
-    label->setPalette(palette);
-    label->setForegroundRole(QPalette::WindowText);
-}
-
-} // namespace
 
 SpeechModelStep::SpeechModelStep(DictationSession &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_model(session)
@@ -141,10 +124,10 @@ void SpeechModelStep::refresh()
         QFont font = Brand::Font::body();
         font.setWeight(QFont::DemiBold);
         m_status->setFont(font);
-        colour(m_status, Brand::green());
+        TextColour::set(m_status, Brand::green());
     } else {
         m_status->setFont(Brand::Font::body());
-        colour(m_status, std::nullopt, QPalette::PlaceholderText);
+        TextColour::set(m_status, std::nullopt, QPalette::PlaceholderText);
     }
 
     const auto stage = Model::progressStage(state);
@@ -156,7 +139,7 @@ void SpeechModelStep::refresh()
     m_messageRow->setVisible(message.has_value());
     m_message->setText(message.value_or(QString()));
     const bool problem = Model::messageIsProblem(state);
-    colour(m_message, problem ? std::optional(Brand::orange()) : std::nullopt);
+    TextColour::set(m_message, problem ? std::optional(Brand::orange()) : std::nullopt);
     m_messageIcon->setVisible(problem);
     if (problem)
         m_messageIcon->setPixmap(Symbol::icon(QStringLiteral("exclamationmark.triangle"), Brand::orange(), 16).pixmap(16, 16));

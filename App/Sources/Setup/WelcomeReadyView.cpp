@@ -7,6 +7,7 @@
 #include "Setup/ProminentButton.h"
 #include "Setup/ReadyStep.h"
 #include "Setup/ReturnKey.h"
+#include "Setup/TextColour.h"
 #include "Shell/DockIcon.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ReduceMotion.h"
@@ -227,23 +228,18 @@ void WelcomeReadyView::refresh()
     const Status before = m_status;
     m_status = status(m_hotkeys.hasFired(), m_practice->toPlainText());
     m_statusText->setText(statusText(m_status, words));
-    QPalette palette;
     switch (m_status) {
     case Status::itWorks:
-        palette.setColor(QPalette::WindowText, Brand::green());
-        m_statusText->setPalette(palette);
-        m_statusText->setForegroundRole(QPalette::WindowText);
+        TextColour::set(m_statusText, Brand::green());
         m_statusIcon->setPixmap(Symbol::icon(QStringLiteral("checkmark.circle.fill"), Brand::green(), 14).pixmap(14, 14));
         break;
     case Status::hotkeyWorks:
-        m_statusText->setPalette(QPalette());
-        m_statusText->setForegroundRole(QPalette::Link);
+        TextColour::set(m_statusText, std::nullopt, QPalette::Link);
         m_statusIcon->setPixmap(
-            Symbol::icon(QStringLiteral("waveform"), this->palette().color(QPalette::Link), 14).pixmap(14, 14));
+            Symbol::icon(QStringLiteral("waveform"), palette().color(QPalette::Link), 14).pixmap(14, 14));
         break;
     case Status::waiting:
-        m_statusText->setPalette(QPalette());
-        m_statusText->setForegroundRole(QPalette::PlaceholderText);
+        TextColour::set(m_statusText, std::nullopt, QPalette::PlaceholderText);
         break;
     }
     m_statusIcon->setVisible(m_status != Status::waiting);

@@ -4,6 +4,7 @@
 #include "Defaults.h"
 #include "DesktopTest.h"
 #include "Microphones.h"
+#include "Pactl.h"
 #include "Setup/MicrophoneStep.h"
 #include "Setup/PermissionRow.h"
 #include "Setup/PermissionsStep.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -27,15 +27,6 @@ Q_DECLARE_METATYPE(Access)
 namespace {
 
 constexpr int longWait = 20000;
-
-QString pactl(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("pactl"), arguments);
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 // The server's source names that are not monitors of an output.
 QStringList inputNames()
