@@ -1,10 +1,12 @@
 #include "SpeechModel.h"
 
 #include "Defaults.h"
+#include "Log.h"
 #include "ModelDownload.h"
 #include "ModelFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -44,6 +46,28 @@ const ModelManifest &parakeetV2Files()
              "ec182b70dd42113aff6c5372c75cac58c952443eb22322f57bbd7f53977d497d"},
         }};
     return manifest;
+}
+
+// The pinned files, or those of "<raw value>.json" in the folder the environment names for tests
+// of the whole program. A replacement is still only data to check the files against.
+ModelManifest inEffect(const QString &rawValue, const ModelManifest &pinned)
+{
+    const QString folder = qEnvironmentVariable(SpeechModel::testManifestsVariable);
+    if (folder.isEmpty())
+        return pinned;
+    QFile file(QDir(folder).filePath(rawValue + QStringLiteral(".json")));
+    if (!file.exists())
+        return pinned;
+    std::optional<ModelManifest> replacement;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= 1024 * 1024)
+        replacement = ModelManifest::fromJson(file.readAll());
+    if (!replacement || replacement->repository.section(QLatin1Char('/'), -1).isEmpty()) {
+        qCWarning(logSpeech, "Ignored the unreadable speech model files of %s", qPrintable(file.fileName()));
+        return pinned;
+    }
+    qCWarning(logSpeech, "Speech model %s: using the files of %s instead of the pinned ones",
+              qPrintable(rawValue), qPrintable(file.fileName()));
+    return *replacement;
 }
 
 void removeInside(const QString &parent, const QString &path)
@@ -91,7 +115,9 @@ QString SpeechModel::sizeDescription() const
 
 const ModelManifest &SpeechModel::manifest() const
 {
-    return m_value == parakeetV2 ? parakeetV2Files() : parakeetV3Files();
+    static const ModelManifest v3 = inEffect(SpeechModel(parakeetV3).rawValue(), parakeetV3Files());
+    static const ModelManifest v2 = inEffect(SpeechModel(parakeetV2).rawValue(), parakeetV2Files());
+    return m_value == parakeetV2 ? v2 : v3;
 }
 
 QString SpeechModel::modelsFolder()
