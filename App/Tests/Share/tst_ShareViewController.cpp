@@ -1,14 +1,14 @@
-// The share program's window: the real wendlow-share against a test-side Wendlow on a bus of
-// the test's own (what it copies, what it hands over, what it says), read over the
-// accessibility bus and closed with Return, and the window itself in this process.
+// The share program's window: the real wendlow-share against a test-side Wendlow on the test's
+// own bus (what it copies, what it hands over, what it says), read over the accessibility bus
+// and closed with Return, and the window itself in this process.
 #include "AccessibleTree.h"
 #include "AudioIntake.h"
 #include "FakeApplication.h"
 #include "PrivateBus.h"
-#include "ProgramHome.h"
 #include "ShareRun.h"
 #include "ShareViewController.h"
 #include "TestEnvironment.h"
+#include "WendlowProgram.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +51,24 @@ void makeFiles(const QString &folder, const QStringList &names, const QStringLis
     }
     for (const QString &name : fifos)
         QCOMPARE(::mkfifo(QFile::encodeName(QDir(folder).filePath(name)).constData(), 0600), 0);
+}
+
+// The environment of a share program in the home of a wendlow that is never started.
+QProcessEnvironment shareEnvironment(WendlowProgram &home, const QString &platform)
+{
+    QProcessEnvironment environment = home.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    return environment;
+}
+
+QString dataFolderOf(const WendlowProgram &home)
+{
+    return home.dataHome() + QStringLiteral("/com.pardu.wendlow");
+}
+
+QString receivedFolderOf(const WendlowProgram &home)
+{
+    return dataFolderOf(home) + QStringLiteral("/Received Files");
 }
 
 bool tapKey(KeySym key)
@@ -127,25 +145,24 @@ void tst_ShareViewController::program()
     QFETCH(QString, message);
     QFETCH(QStringList, handed);
 
-    PrivateBus bus;
-    QVERIFY(bus.isRunning());
-    FakeApplication wendlow(bus.connection(QStringLiteral("wendlow")));
+    FakeApplication wendlow(QDBusConnection::sessionBus());
     QVERIFY(wendlow.isOwner());
     if (refuse)
         wendlow.errorName = QStringLiteral("org.freedesktop.DBus.Error.Failed");
 
-    ProgramHome home;
-    makeFiles(home.scratch(), files, fifos);
+    WendlowProgram home; // its home only: the test answers for Wendlow
+    QTemporaryDir scratch;
+    makeFiles(scratch.path(), files, fifos);
     if (folder == "present")
-        QVERIFY(QDir().mkpath(home.receivedFolder()));
+        QVERIFY(QDir().mkpath(receivedFolderOf(home)));
     if (folder == "file") {
-        QVERIFY(QDir().mkpath(home.dataFolder()));
-        QFile placeholder(home.receivedFolder());
+        QVERIFY(QDir().mkpath(dataFolderOf(home)));
+        QFile placeholder(receivedFolderOf(home));
         QVERIFY(placeholder.open(QIODevice::WriteOnly));
         placeholder.write("not a folder");
     }
 
-    ShareRun run(home.environment(bus.address(), QStringLiteral("offscreen")), home.scratch());
+    ShareRun run(shareEnvironment(home, QStringLiteral("offscreen")), scratch.path());
     QVERIFY(run.start(arguments));
     QVERIFY2(run.waitForOutcome(), qPrintable(run.log()));
     QCOMPARE(run.failure(), message);
@@ -157,8 +174,8 @@ void tst_ShareViewController::program()
     if (folder == "missing") {
         QCOMPARE(entries(home.dataHome()), QStringList());
     } else if (folder == "file") {
-        QCOMPARE(entries(home.dataFolder()), QStringList{"Received Files"});
-        QCOMPARE(read(home.receivedFolder()), QByteArray("not a folder"));
+        QCOMPARE(entries(dataFolderOf(home)), QStringList{"Received Files"});
+        QCOMPARE(read(receivedFolderOf(home)), QByteArray("not a folder"));
     }
     if (folder != "present") {
         QCOMPARE(wendlow.opened, QList<QStringList>());
@@ -166,9 +183,9 @@ void tst_ShareViewController::program()
     }
 
     // One new folder of copies, equal to their files, handed over in one Open in their order.
-    const QStringList shares = entries(home.receivedFolder());
+    const QStringList shares = entries(receivedFolderOf(home));
     QCOMPARE(shares.size(), 1);
-    const QDir share(QDir(home.receivedFolder()).filePath(shares.first()));
+    const QDir share(QDir(receivedFolderOf(home)).filePath(shares.first()));
     QStringList expected = handed;
     expected.sort();
     QCOMPARE(entries(share.path()), expected);
@@ -179,38 +196,40 @@ void tst_ShareViewController::program()
     }
     QCOMPARE(wendlow.opened, handed.isEmpty() ? QList<QStringList>() : QList<QStringList>{uris});
     for (const QString &name : files)
-        QCOMPARE(read(QDir(home.scratch()).filePath(name)), contentsFor(name));
+        QCOMPARE(read(QDir(scratch.path()).filePath(name)), contentsFor(name));
 }
 
 void tst_ShareViewController::labelReadOverAccessibilityAndReturnCloses()
 {
     if (!qEnvironmentVariableIsSet("WENDLOW_DESKTOP_SESSION"))
         QSKIP("needs scripts/desktop-session");
-    ProgramHome home;
-    makeFiles(home.scratch(), {"talk.wav"}, {});
-    // On the desktop's own bus, where the accessibility bus is; Wendlow's folder is missing,
-    // so nothing is sent over it.
-    QProcessEnvironment environment =
-        home.environment(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("xcb"));
+    WendlowProgram home; // never started: Wendlow's folder is missing, nothing is sent
+    QTemporaryDir scratch;
+    makeFiles(scratch.path(), {"talk.wav"}, {});
+    QProcessEnvironment environment = shareEnvironment(home, QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    ShareRun run(environment, home.scratch());
+    ShareRun run(environment, scratch.path());
     QVERIFY(run.start({"talk.wav"}));
     QVERIFY2(run.waitForOutcome(), qPrintable(run.log()));
     QCOMPARE(run.failure(), AudioIntake::openWendlowFirstMessage());
 
     const auto shown = [&](const QString &role, const QString &name) {
-        const QList<AccessibleTree::Node> nodes = AccessibleTree::of(run.processId());
-        return std::any_of(nodes.begin(), nodes.end(),
-                           [&](const AccessibleTree::Node &node) { return node.role == role && node.name == name; });
+        const QList<AccessibleTree::Element> elements = AccessibleTree::readProcess(run.processId());
+        return std::any_of(elements.begin(), elements.end(), [&](const AccessibleTree::Element &element) {
+            return element.role == role && element.name == name;
+        });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(shown("label", AudioIntake::openWendlowFirstMessage()), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown("label", AudioIntake::openWendlowFirstMessage()), 20000);
     QVERIFY(shown("push button", "Close"));
+    // Return goes to the window that has the focus.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            const QList<AccessibleTree::Node> nodes = AccessibleTree::of(run.processId());
-            return !nodes.isEmpty() && nodes.first().active;
+            const QList<AccessibleTree::Element> elements = AccessibleTree::readProcess(run.processId());
+            return std::any_of(elements.begin(), elements.end(), [](const AccessibleTree::Element &element) {
+                return element.role == "dialog" && element.states.contains("active");
+            });
         }(),
-        15000);
+        20000);
 
     QVERIFY(tapKey(XK_Return));
     QVERIFY2(run.waitForExit(), qPrintable(run.log()));
@@ -291,16 +310,16 @@ void tst_ShareViewController::closes()
 
 void tst_ShareViewController::startsOnce()
 {
-    PrivateBus bus;
-    QVERIFY(bus.isRunning());
-    FakeApplication wendlow(bus.connection(QStringLiteral("wendlow")));
+    FakeApplication wendlow(QDBusConnection::sessionBus());
     QVERIFY(wendlow.isOwner());
     QTemporaryDir dir;
     const QString received = dir.filePath("Received Files");
     QVERIFY(QDir().mkpath(received));
     makeFiles(dir.path(), {"talk.wav"}, {});
 
-    ShareViewController window({dir.filePath("talk.wav")}, received, bus.connection(QStringLiteral("share")));
+    // A connection of its own, as the share program has.
+    ShareViewController window({dir.filePath("talk.wav")}, received,
+                               QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("share")));
     QSignalSpy ended(&window, &ShareViewController::ended);
     window.show();
     QVERIFY(window.started());
@@ -318,5 +337,5 @@ void tst_ShareViewController::startsOnce()
     QCOMPARE(entries(received).size(), 1);
 }
 
-WENDLOW_TEST_MAIN_WITH(tst_ShareViewController, QApplication)
+WENDLOW_TEST_MAIN_WITH_PRIVATE_BUS(tst_ShareViewController, QApplication)
 #include "tst_ShareViewController.moc"

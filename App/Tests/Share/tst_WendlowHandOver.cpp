@@ -3,14 +3,12 @@
 // model) queues and transcribes what it is handed, both finding the same received-files folder.
 #include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
-#include "AudioIntake.h"
 #include "PrivateBus.h"
-#include "ProgramHome.h"
 #include "ShareRun.h"
 #include "ShareViewController.h"
-#include "SpeechModel.h"
 #include "TestEnvironment.h"
 #include "WavFile.h"
+#include "WendlowProgram.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -21,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,6 +34,11 @@ QByteArray read(const QString &path)
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString receivedFolderIn(const QString &dataHome)
+{
+    return dataHome + QStringLiteral("/com.pardu.wendlow/Received Files");
 }
 
 bool write(const QString &path, const QByteArray &bytes)
@@ -153,11 +157,11 @@ void tst_WendlowHandOver::startsWendlowWhenNoneRuns()
     QFETCH(bool, onPath);
     QFETCH(QString, started);
 
-    PrivateBus bus; // nobody owns Wendlow's name on it
-    QVERIFY(bus.isRunning());
-    ProgramHome home;
-    QVERIFY(QDir().mkpath(home.receivedFolder()));
-    const QDir root(home.scratch());
+    WendlowProgram home; // its home only; nobody owns Wendlow's name on the test's bus
+    const QString received = receivedFolderIn(home.dataHome());
+    QVERIFY(QDir().mkpath(received));
+    QTemporaryDir scratch;
+    const QDir root(scratch.path());
     QVERIFY(root.mkpath("bin") && root.mkpath("path"));
     const QString share = root.filePath("bin/wendlow-share");
     QVERIFY(QFile::copy(m_prefix.filePath("bin/wendlow-share"), share));
@@ -168,16 +172,17 @@ void tst_WendlowHandOver::startsWendlowWhenNoneRuns()
     QVERIFY(write(root.filePath("-x.wav"), "first"));
     QVERIFY(write(root.filePath("talk.wav"), "second"));
 
-    QProcessEnvironment environment = home.environment(bus.address(), QStringLiteral("offscreen"));
+    QProcessEnvironment environment = home.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("PATH"), root.filePath("path"));
     ShareRun run(environment, root.path(), share);
     QVERIFY(run.start({"-x.wav", "talk.wav"}));
     QVERIFY2(run.waitForOutcome(), qPrintable(run.log()));
 
     // The copies stay in one new folder whatever happened.
-    const QStringList shares = entries(home.receivedFolder());
+    const QStringList shares = entries(received);
     QCOMPARE(shares.size(), 1);
-    const QDir copies(QDir(home.receivedFolder()).filePath(shares.first()));
+    const QDir copies(QDir(received).filePath(shares.first()));
     QCOMPARE(entries(copies.path()), (QStringList{"-x.wav", "talk.wav"}));
     QCOMPARE(read(copies.filePath("-x.wav")), QByteArray("first"));
 
@@ -207,61 +212,53 @@ void tst_WendlowHandOver::realWendlowQueuesAndTranscribes()
     if (!qEnvironmentVariableIsSet("WENDLOW_DESKTOP_SESSION"))
         QSKIP("needs scripts/desktop-session");
 
-    PrivateBus bus;
-    QVERIFY(bus.isRunning());
-    ProgramHome home(onlyHome);
-    // The tiny model stands in for Parakeet V3, in the speech engine's folder of this home.
-    const QString manifests = home.scratch() + "/manifests";
-    const ModelManifest tiny = TinyModels::manifest("predictable");
-    QVERIFY(write(manifests + "/parakeet-v3.json", tiny.toJson()));
-    TinyModels::install("predictable", home.dataHome() + "/com.pardu.wendlow.speech/speech-models/"
-                                           + tiny.repository.section('/', -1));
-    QVERIFY(write(home.configHome() + "/com.pardu.wendlow/Wendlow.conf", "[General]\nsetupComplete=true\n"));
-    const QString recording = home.scratch() + "/talk.wav";
+    WendlowProgram wendlow;
+    wendlow.markSetUp();
+    wendlow.installTinySpeechModel();
+    QProcessEnvironment &environment = wendlow.environment();
+    QString dataHome = wendlow.dataHome();
+    QTemporaryDir elsewhere;
+    if (onlyHome) {
+        for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            environment.remove(QString::fromLatin1(variable));
+    } else {
+        // Data outside the home: a program that read the home instead would look elsewhere.
+        dataHome = elsewhere.filePath("data");
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        const ModelManifest tiny = TinyModels::manifest("predictable");
+        TinyModels::install("predictable", dataHome + "/com.pardu.wendlow.speech/speech-models/"
+                                               + tiny.repository.section('/', -1));
+    }
+    const QString received = receivedFolderIn(dataHome);
+    QTemporaryDir scratch;
+    const QString recording = scratch.filePath("talk.wav");
     QVERIFY(writeNoiseWav(recording, 2.0));
 
-    QProcessEnvironment environment = home.environment(bus.address(), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(SpeechModel::testManifestsVariable), manifests);
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.pardu.wendlow.*.info=true"));
-    QDBusConnectionInterface *daemon = bus.connection("observer").interface();
-    QProcess wendlow;
-    wendlow.setProcessEnvironment(environment);
-    wendlow.setProcessChannelMode(QProcess::MergedChannels);
-    wendlow.start(QStringLiteral(WENDLOW_PROGRAM), {});
-    QVERIFY(wendlow.waitForStarted(10000));
-    QString log;
-    const auto logged = [&](const QString &line) {
-        log += QString::fromUtf8(wendlow.readAll());
-        return log.contains(line);
-    };
-    const auto ready = [&] {
-        logged(QString());
-        return daemon->isServiceRegistered("com.pardu.wendlow").value() && QFileInfo(home.receivedFolder()).isDir();
-    };
-    const auto cleanup = qScopeGuard([&] {
-        wendlow.terminate();
-        if (!wendlow.waitForFinished(15000))
-            wendlow.kill();
-        wendlow.waitForFinished(5000);
-    });
-
+    QVERIFY(wendlow.start());
     // Running: its name is on the bus and it has made its received-files folder.
-    QTRY_VERIFY2_WITH_TIMEOUT(ready(), qPrintable(log), 30000);
+    QDBusConnectionInterface *daemon = QDBusConnection::sessionBus().interface();
+    QTRY_VERIFY2_WITH_TIMEOUT(daemon->isServiceRegistered("com.pardu.wendlow").value()
+                                  && QFileInfo(received).isDir(),
+                              qPrintable(wendlow.log().join('\n')), 30000);
 
-    ShareRun run(environment, home.scratch());
+    QProcessEnvironment shareEnvironment = environment;
+    shareEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    ShareRun run(shareEnvironment, scratch.path());
     QVERIFY(run.start({"talk.wav"}));
     QVERIFY2(run.waitForOutcome(), qPrintable(run.log()));
     QCOMPARE(run.failure(), QString());
     QCOMPARE(run.exitCode(), 0);
 
-    QTRY_VERIFY2_WITH_TIMEOUT(logged("File queue: an item was added (waiting)"), qPrintable(log), 30000);
-    QTRY_VERIFY2_WITH_TIMEOUT(logged("File queue: an item finished ("), qPrintable(log), 60000);
-    QVERIFY2(logged("File queue: an item finished (done, "), qPrintable(log));
+    // On the Files page's queue, and heard by the tiny model.
+    QVERIFY2(wendlow.waitForLog("File queue: an item was added (waiting)"), qPrintable(wendlow.log().join('\n')));
+    QVERIFY2(wendlow.waitForLog("File queue: an item finished (", 60000), qPrintable(wendlow.log().join('\n')));
+    QVERIFY2(wendlow.hasLog("File queue: an item finished (done, "), qPrintable(wendlow.log().join('\n')));
 
-    const QStringList shares = entries(home.receivedFolder());
+    const QStringList shares = entries(received);
     QCOMPARE(shares.size(), 1);
-    QCOMPARE(read(home.receivedFolder() + "/" + shares.first() + "/talk.wav"), read(recording));
+    QCOMPARE(read(received + "/" + shares.first() + "/talk.wav"), read(recording));
+    QCOMPARE(wendlow.stop(SIGTERM), 0);
 }
 
-WENDLOW_TEST_MAIN_WITH(tst_WendlowHandOver, QApplication)
+WENDLOW_TEST_MAIN_WITH_PRIVATE_BUS(tst_WendlowHandOver, QApplication)
 #include "tst_WendlowHandOver.moc"

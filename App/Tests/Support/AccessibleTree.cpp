@@ -1,62 +1,57 @@
 #include "AccessibleTree.h"
 
-#include <atspi/atspi.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTest>
 
-namespace {
+namespace AccessibleTree {
 
-QString taken(gchar *text)
+bool exposeThisProcess()
 {
-    const QString value = QString::fromUtf8(text ? text : "");
-    g_free(text);
-    return value;
+    return qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
 }
 
-void walk(AtspiAccessible *object, QList<AccessibleTree::Node> &nodes, int depth)
+QList<Element> read(int timeoutMs)
 {
-    if (depth > 32)
-        return;
-    AccessibleTree::Node node;
-    node.role = taken(atspi_accessible_get_role_name(object, nullptr));
-    node.name = taken(atspi_accessible_get_name(object, nullptr));
-    if (AtspiStateSet *states = atspi_accessible_get_state_set(object)) {
-        node.active = atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
-        g_object_unref(states);
-    }
-    nodes << node;
-    const int children = atspi_accessible_get_child_count(object, nullptr);
-    for (int i = 0; i < children; ++i) {
-        if (AtspiAccessible *child = atspi_accessible_get_child_at_index(object, i, nullptr)) {
-            walk(child, nodes, depth + 1);
-            g_object_unref(child);
-        }
-    }
+    return readProcess(QCoreApplication::applicationPid(), timeoutMs);
 }
 
-} // namespace
-
-QList<AccessibleTree::Node> AccessibleTree::of(qint64 processId)
+QList<Element> readProcess(qint64 processId, int timeoutMs)
 {
-    atspi_init();
-    QList<Node> nodes;
-    AtspiAccessible *desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return nodes;
-    const int applications = atspi_accessible_get_child_count(desktop, nullptr);
-    for (int i = 0; i < applications && nodes.isEmpty(); ++i) {
-        AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-        if (!application)
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(WENDLOW_SOURCE_DIR "/App/Tests/Support/accessible_tree.py"),
+                  QString::number(processId)});
+    // The bus asks this process about itself: its event loop must keep running meanwhile.
+    if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, timeoutMs)) {
+        reader.kill();
+        reader.waitForFinished(2000);
+        return {};
+    }
+    QList<Element> elements;
+    const QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < 4)
             continue;
-        if (atspi_accessible_get_process_id(application, nullptr) == guint(processId)) {
-            const int windows = atspi_accessible_get_child_count(application, nullptr);
-            for (int w = 0; w < windows; ++w) {
-                if (AtspiAccessible *window = atspi_accessible_get_child_at_index(application, w, nullptr)) {
-                    walk(window, nodes, 0);
-                    g_object_unref(window);
-                }
-            }
-        }
-        g_object_unref(application);
+        elements.append({fields.at(0), fields.at(1), fields.at(2),
+                         fields.at(3).split(QLatin1Char(','), Qt::SkipEmptyParts)});
     }
-    g_object_unref(desktop);
-    return nodes;
+    return elements;
 }
+
+std::optional<Element> find(const QString &name, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        for (const Element &element : read(int(qMax<qint64>(1000, deadline.remainingTime())))) {
+            if (element.name == name)
+                return element;
+        }
+        QTest::qWait(200);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
+} // namespace AccessibleTree

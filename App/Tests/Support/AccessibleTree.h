@@ -1,20 +1,32 @@
 #pragma once
 
-#include <QList>
 #include <QString>
+#include <QStringList>
 
-// What another program shows, read over the accessibility bus as a screen reader reads it.
+#include <optional>
+
+// What a screen reader sees of this process: its accessibility tree read over the real AT-SPI
+// bus by a separate program, while this process keeps answering the bus. Needs the desktop of
+// scripts/desktop-session and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 set before the application
+// object is made (AccessibleTree::exposeThisProcess() in a static initialiser does that).
 namespace AccessibleTree {
 
-struct Node
+struct Element
 {
-    QString role; // the role's name, e.g. "label", "push button", "dialog"
+    QString role;
     QString name;
-    bool active = false; // a window that has the focus
+    QString description;
+    QStringList states;
 };
 
-// Every accessible object of the program's windows, depth first; empty while it is not on the
-// bus (a Qt program is there with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1).
-QList<Node> of(qint64 processId);
+// Call before the QApplication is made.
+bool exposeThisProcess();
+
+// Every element of this process, or an empty list when the bus could not be read in time.
+QList<Element> read(int timeoutMs = 20000);
+// The same of another program, which must be on the same accessibility bus.
+QList<Element> readProcess(qint64 processId, int timeoutMs = 20000);
+// The first element with that name, reading until it appears or the time is up.
+std::optional<Element> find(const QString &name, int timeoutMs = 20000);
 
 } // namespace AccessibleTree

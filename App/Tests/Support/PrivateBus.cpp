@@ -1,39 +1,65 @@
 #include "PrivateBus.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
 
 PrivateBus::PrivateBus()
 {
-    m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-    m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                           QStringLiteral("--print-address=1")});
-    // As root it complains that it cannot raise its file limit; a failure shows as no address.
-    m_daemon.setStandardErrorFile(QProcess::nullDevice());
-    m_daemon.start();
-    if (!m_daemon.waitForStarted(5000))
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--fork"), QStringLiteral("--nopidfile"),
+                  QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
+    if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0)
         return;
-    QDeadlineTimer deadline(10000);
-    while (!m_daemon.canReadLine() && !deadline.hasExpired() && m_daemon.state() == QProcess::Running)
-        m_daemon.waitForReadyRead(100);
-    if (m_daemon.canReadLine())
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    const QList<QByteArray> lines = daemon.readAllStandardOutput().split('\n');
+    if (lines.size() < 2)
+        return;
+    m_address = lines.at(0).trimmed();
+    m_daemon = lines.at(1).trimmed().toLongLong();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_address);
+
+    QString launcher;
+    for (const QString &path : {QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+                                QStringLiteral("/usr/lib/at-spi2-core/at-spi-bus-launcher")})
+        if (QFile::exists(path))
+            launcher = path;
+    if (launcher.isEmpty())
+        return;
+    m_accessibility.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_accessibility.start(launcher, {QStringLiteral("--launch-immediately")});
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QProcess probe;
+        probe.start(QStringLiteral("dbus-send"),
+                    {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+                     QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")});
+        if (probe.waitForFinished(2000) && probe.exitCode() == 0)
+            return;
+        QThread::msleep(100);
+    }
 }
 
 PrivateBus::~PrivateBus()
 {
-    for (const QString &name : std::as_const(m_connections))
-        QDBusConnection::disconnectFromBus(name);
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000))
-            m_daemon.kill();
-        m_daemon.waitForFinished(5000);
+    if (m_accessibility.state() != QProcess::NotRunning) {
+        m_accessibility.terminate();
+        m_accessibility.waitForFinished(3000);
     }
+    if (m_daemon > 0)
+        ::kill(pid_t(m_daemon), SIGTERM);
 }
 
-QDBusConnection PrivateBus::connection(const QString &name)
+bool PrivateBus::setAccessibilityEnabled(bool enabled)
 {
-    if (!m_connections.contains(name))
-        m_connections << name;
-    return QDBusConnection::connectToBus(m_address, name);
+    QProcess set;
+    set.start(QStringLiteral("dbus-send"),
+              {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+               QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+               QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
+               enabled ? QStringLiteral("variant:boolean:true") : QStringLiteral("variant:boolean:false")});
+    return set.waitForFinished(5000) && set.exitCode() == 0;
 }

@@ -48,26 +48,21 @@ const ModelManifest &parakeetV2Files()
     return manifest;
 }
 
-// The pinned files, or those of "<raw value>.json" in the folder the environment names for tests
-// of the whole program. A replacement is still only data to check the files against.
-ModelManifest inEffect(const QString &rawValue, const ModelManifest &pinned)
+// Pinned files of another source for one model, for the tests of the whole program: the folder
+// named by WENDLOW_SPEECH_MANIFESTS holds "<raw value>.json" manifests. Never silent.
+std::optional<ModelManifest> replacedManifest(const QString &rawValue)
 {
-    const QString folder = qEnvironmentVariable(SpeechModel::testManifestsVariable);
+    const QString folder = qEnvironmentVariable("WENDLOW_SPEECH_MANIFESTS");
     if (folder.isEmpty())
-        return pinned;
-    QFile file(QDir(folder).filePath(rawValue + QStringLiteral(".json")));
-    if (!file.exists())
-        return pinned;
-    std::optional<ModelManifest> replacement;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= 1024 * 1024)
-        replacement = ModelManifest::fromJson(file.readAll());
-    if (!replacement || replacement->repository.section(QLatin1Char('/'), -1).isEmpty()) {
-        qCWarning(logSpeech, "Ignored the unreadable speech model files of %s", qPrintable(file.fileName()));
-        return pinned;
-    }
-    qCWarning(logSpeech, "Speech model %s: using the files of %s instead of the pinned ones",
-              qPrintable(rawValue), qPrintable(file.fileName()));
-    return *replacement;
+        return std::nullopt;
+    QFile file(folder + QLatin1Char('/') + rawValue + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    auto manifest = ModelManifest::fromJson(file.read(1024 * 1024));
+    if (manifest)
+        qCWarning(logSpeech, "The files of %s are pinned by %s instead of the built-in list", qPrintable(rawValue),
+                  qPrintable(file.fileName()));
+    return manifest;
 }
 
 void removeInside(const QString &parent, const QString &path)
@@ -115,9 +110,11 @@ QString SpeechModel::sizeDescription() const
 
 const ModelManifest &SpeechModel::manifest() const
 {
-    static const ModelManifest v3 = inEffect(SpeechModel(parakeetV3).rawValue(), parakeetV3Files());
-    static const ModelManifest v2 = inEffect(SpeechModel(parakeetV2).rawValue(), parakeetV2Files());
-    return m_value == parakeetV2 ? v2 : v3;
+    static const std::optional<ModelManifest> replacedV3 = replacedManifest(SpeechModel(parakeetV3).rawValue());
+    static const std::optional<ModelManifest> replacedV2 = replacedManifest(SpeechModel(parakeetV2).rawValue());
+    if (m_value == parakeetV2)
+        return replacedV2 ? *replacedV2 : parakeetV2Files();
+    return replacedV3 ? *replacedV3 : parakeetV3Files();
 }
 
 QString SpeechModel::modelsFolder()

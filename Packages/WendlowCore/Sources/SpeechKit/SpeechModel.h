@@ -31,10 +31,7 @@ public:
     QString displayName() const;
     QString sizeDescription() const;
 
-    // The pinned files of this model on the model library. Tests of the whole program may name
-    // a folder in WENDLOW_TEST_SPEECH_MANIFESTS whose "<raw value>.json" (ModelManifest's JSON
-    // form) stands in for them; it is read once per process and logged.
-    static constexpr auto testManifestsVariable = "WENDLOW_TEST_SPEECH_MANIFESTS";
+    // The pinned files of this model on the model library.
     const ModelManifest &manifest() const;
 
     // The engine's own folder of speech models, $XDG_DATA_HOME/com.pardu.wendlow.speech/speech-models:

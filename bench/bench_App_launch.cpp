@@ -1,0 +1,118 @@
+// Launching the real wendlow program (run under scripts/desktop-session): the time from the
+// start of the process to the main window on screen, over fresh homes; and the main-thread time
+// the once-a-second permission tick costs, measured as the main thread's own CPU time.
+#include "PrivateBus.h"
+#include "Shell/Permissions.h"
+#include "TestEnvironment.h"
+#include "WendlowProgram.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <ctime>
+
+namespace {
+
+// True when the process has a managed window.
+bool hasWindow(qint64 pid)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display *display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 1024,
+                       False, XA_WINDOW, &type, &format, &count, &remaining, &data);
+    bool found = false;
+    for (unsigned long i = 0; data && i < count && !found; ++i) {
+        unsigned char *owner = nullptr;
+        unsigned long n = 0;
+        XGetWindowProperty(display, reinterpret_cast<Window *>(data)[i], XInternAtom(display, "_NET_WM_PID", False), 0,
+                           1, False, XA_CARDINAL, &type, &format, &n, &remaining, &owner);
+        found = owner && n == 1 && qint64(*reinterpret_cast<unsigned long *>(owner)) == pid;
+        if (owner)
+            XFree(owner);
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
+void BM_LaunchToMainWindow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        WendlowProgram program;
+        program.markSetUp();
+        QElapsedTimer clock;
+        clock.start();
+        if (!program.start()) {
+            state.SkipWithError("wendlow did not start");
+            return;
+        }
+        while (!hasWindow(program.pid()) && clock.elapsed() < 20000)
+            QTest::qWait(2);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        program.stop(SIGTERM);
+    }
+}
+BENCHMARK(BM_LaunchToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Main-thread CPU time per second with the real probe ticking every second, less the same
+// idle loop without it.
+void BM_PermissionTickMainThread(benchmark::State &state)
+{
+    Permissions permissions;
+    const auto mainThreadTime = [&](bool ticking) {
+        QTimer tick;
+        tick.setInterval(1000);
+        QObject::connect(&tick, &QTimer::timeout, &permissions, &Permissions::refresh);
+        if (ticking)
+            tick.start();
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        const double before = threadSeconds();
+        loop.exec();
+        return (threadSeconds() - before) / 5.0;
+    };
+    for (auto _ : state) {
+        const double idle = mainThreadTime(false);
+        const double ticking = mainThreadTime(true);
+        state.SetIterationTime(std::max(0.0, ticking - idle));
+        state.counters["main_thread_us_per_s"] = std::max(0.0, ticking - idle) * 1e6;
+    }
+}
+BENCHMARK(BM_PermissionTickMainThread)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    PrivateBus bus;
+    QApplication app(argc, argv);
+    PrivateBus::setAccessibilityEnabled(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
