@@ -55,6 +55,11 @@ bool SetupWindow::isShowingReady()
 
 QString SetupWindow::windowTitle()
 {
+    return QStringLiteral("Set Up Wendlow");
+}
+
+QString SetupWindow::readyTitle()
+{
     return QStringLiteral("Wendlow");
 }
 
@@ -81,7 +86,7 @@ void SetupWindow::show()
         if (self->m_onFinish)
             self->m_onFinish();
     });
-    present(view, QSize(720, 660), false);
+    present(view, windowTitle(), QSize(720, 660), false);
 }
 
 void SetupWindow::finishSetup()
@@ -96,10 +101,10 @@ void SetupWindow::finishSetup()
             self->m_window->close();
     });
     showingReady = true;
-    present(view, std::nullopt, true);
+    present(view, readyTitle(), std::nullopt, true);
 }
 
-void SetupWindow::present(QWidget *content, std::optional<QSize> size, bool ready)
+void SetupWindow::present(QWidget *content, const QString &title, std::optional<QSize> size, bool ready)
 {
     if (m_window) {
         // Closed windows stay until they are replaced; closing one again is harmless.
@@ -107,7 +112,7 @@ void SetupWindow::present(QWidget *content, std::optional<QSize> size, bool read
         m_window->deleteLater();
     }
     auto *window = new ClosingWindow;
-    window->setWindowTitle(windowTitle());
+    window->setWindowTitle(title);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);

@@ -45,10 +45,13 @@ public:
 
     // The setup window's size on a screen with this much room: 720 × 660, kept 40 inside it.
     static QSize setupSize(const QSize &available);
+    // The setup window's title, which the window manager shows (it tells it from the main
+    // window in the taskbar), and the ready window's.
     static QString windowTitle();
+    static QString readyTitle();
 
 private:
-    void present(QWidget *content, std::optional<QSize> size, bool ready);
+    void present(QWidget *content, const QString &title, std::optional<QSize> size, bool ready);
     void readyClosed();
 
     Permissions &m_permissions;

@@ -141,7 +141,7 @@ private Q_SLOTS:
         setReading(permissions);
         m_setup->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_setup->window()));
-        QCOMPARE(m_setup->window()->windowTitle(), u"Wendlow"_qs);
+        QCOMPARE(m_setup->window()->windowTitle(), u"Set Up Wendlow"_qs);
         QCOMPARE(view()->step(), step);
         QCOMPARE(view()->header()->title(), title);
         QCOMPARE(view()->header()->counterText().value_or(QString()), counter);
@@ -232,6 +232,7 @@ private Q_SLOTS:
         QCOMPARE(m_finished, 1);
         QVERIFY(QFile::exists(OpenAtLogin::entryPath()));
         QVERIFY(m_setup->window()->findChild<WelcomeReadyView *>());
+        QCOMPARE(m_setup->window()->windowTitle(), u"Wendlow"_qs);
         QVERIFY(QTest::qWaitForWindowExposed(m_setup->window()));
 
         m_setup->window()->close();

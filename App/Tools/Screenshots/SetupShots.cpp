@@ -165,7 +165,7 @@ void shootSetup(Shooter &shooter, AppDelegate &delegate)
     }
     {
         auto window = std::make_unique<QWidget>();
-        window->setWindowTitle(SetupWindow::windowTitle());
+        window->setWindowTitle(SetupWindow::readyTitle());
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
