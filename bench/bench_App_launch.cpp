@@ -5,6 +5,7 @@
 #include "Shell/Permissions.h"
 #include "TestEnvironment.h"
 #include "WendlowProgram.h"
+#include "X11Clients.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,43 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <benchmark/benchmark.h>
 
 #include <csignal>
 #include <ctime>
 
 namespace {
-
-// True when the process has a managed window.
-bool hasWindow(qint64 pid)
-{
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11 ? x11->display() : nullptr;
-    if (!display)
-        return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char *data = nullptr;
-    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 1024,
-                       False, XA_WINDOW, &type, &format, &count, &remaining, &data);
-    bool found = false;
-    for (unsigned long i = 0; data && i < count && !found; ++i) {
-        unsigned char *owner = nullptr;
-        unsigned long n = 0;
-        XGetWindowProperty(display, reinterpret_cast<Window *>(data)[i], XInternAtom(display, "_NET_WM_PID", False), 0,
-                           1, False, XA_CARDINAL, &type, &format, &n, &remaining, &owner);
-        found = owner && n == 1 && qint64(*reinterpret_cast<unsigned long *>(owner)) == pid;
-        if (owner)
-            XFree(owner);
-    }
-    if (data)
-        XFree(data);
-    return found;
-}
 
 void BM_LaunchToMainWindow(benchmark::State &state)
 {
@@ -61,7 +31,7 @@ void BM_LaunchToMainWindow(benchmark::State &state)
             state.SkipWithError("wendlow did not start");
             return;
         }
-        while (!hasWindow(program.pid()) && clock.elapsed() < 20000)
+        while (X11Clients::windowTitles(program.pid()).isEmpty() && clock.elapsed() < 20000)
             QTest::qWait(2);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         program.stop(SIGTERM);

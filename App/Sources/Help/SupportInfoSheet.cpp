@@ -44,7 +44,7 @@ SupportInfoSheet::SupportInfoSheet(const SupportInfo &info, QWidget *parent)
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     m_statusIcon = new QLabel(this);
-    m_statusIcon->setPixmap(Symbol::icon(QStringLiteral("checkmark.circle.fill"), Brand::success()).pixmap(16, 16));
+    m_statusIcon->setPixmap(Symbol::icon(QStringLiteral("checkmark.circle.fill"), Brand::green()).pixmap(16, 16));
     m_statusIcon->hide();
     row->addWidget(m_statusIcon, 0, Qt::AlignTop);
     m_status = new QLabel(this);
@@ -112,7 +112,7 @@ QString SupportInfoSheet::noMailProgramText(const QString &address)
 void SupportInfoSheet::showStatus(const QString &text)
 {
     // "Copied" alone is green like its mark; the longer advice reads as ordinary text.
-    m_status->setStyleSheet(text == copiedText() ? QStringLiteral("color: %1;").arg(Brand::success().name()) : QString());
+    m_status->setStyleSheet(text == copiedText() ? QStringLiteral("color: %1;").arg(Brand::green().name()) : QString());
     m_status->setText(text);
     m_status->show();
     m_statusIcon->show();

@@ -35,7 +35,7 @@ QColor skyBlue() { return rgb(59 / 255.0, 140 / 255.0, 1.0); }
 QColor orange() { return rgb(249 / 255.0, 115 / 255.0, 22 / 255.0); }
 QColor glowOrange() { return rgb(252 / 255.0, 140 / 255.0, 38 / 255.0); }
 QColor warning() { return rgb(1.0, 149 / 255.0, 0.0); }
-QColor success() { return rgb(52 / 255.0, 199 / 255.0, 89 / 255.0); }
+QColor green() { return rgb(40 / 255.0, 167 / 255.0, 69 / 255.0); }
 
 QColor accentColor() { return blue(); }
 
@@ -66,6 +66,8 @@ QFont code()
     font.setPointSizeF(12);
     return font;
 }
+QFont title3() { return styled(15, QFont::Normal); }
+QFont caption() { return styled(10, QFont::Normal); }
 } // namespace Font
 
 } // namespace Brand

@@ -13,8 +13,8 @@ QColor skyBlue();
 QColor orange();
 QColor glowOrange();
 QColor warning();
-// The green of a done step ("Copied", "In use").
-QColor success();
+// The green of a granted permission, an installed model and a working hotkey.
+QColor green();
 
 // The application's named colours: the accent, and the tint of the main window's content and
 // of notices (a lighter shade on dark backgrounds).
@@ -37,6 +37,8 @@ QFont body();
 QFont callout();
 // Fixed-width text of reports and licence texts.
 QFont code();
+QFont title3();
+QFont caption();
 } // namespace Font
 
 } // namespace Brand

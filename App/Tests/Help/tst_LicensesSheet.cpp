@@ -1,6 +1,7 @@
 // The licences sheet over a folder of the test's own (order, names, filtering, unreadable
-// texts), and the texts that ship: one for every library the real wendlow program links (its
-// NEEDED entries, read with readelf), for the speech engine, ONNX Runtime and the two models.
+// texts), and the texts that ship: one for every library the real wendlow and wendlow-share
+// programs link (their NEEDED entries, read with readelf), for the speech engine, ONNX Runtime
+// and the two models.
 #include "Help/LicensesSheet.h"
 #include "TestEnvironment.h"
 
@@ -115,21 +116,23 @@ private Q_SLOTS:
     void everyLibraryOfTheProgramHasItsText_data()
     {
         QTest::addColumn<QString>("library");
-        const QString program = QCoreApplication::applicationDirPath() + u"/../../wendlow"_qs;
-        QVERIFY2(QFile::exists(program), qPrintable(program));
-        QProcess readelf;
-        readelf.start(u"readelf"_qs, {u"-d"_qs, program});
-        QVERIFY(readelf.waitForFinished(30000));
-        QCOMPARE(readelf.exitCode(), 0);
-        static const QRegularExpression needed(u"\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"_qs);
-        auto matches = needed.globalMatch(QString::fromUtf8(readelf.readAllStandardOutput()));
-        int count = 0;
-        while (matches.hasNext()) {
-            const QString library = matches.next().captured(1);
-            QTest::addRow("%s", qPrintable(library)) << library;
-            ++count;
+        for (const QString &name : {u"wendlow"_qs, u"wendlow-share"_qs}) {
+            const QString program = QCoreApplication::applicationDirPath() + u"/../../"_qs + name;
+            QVERIFY2(QFile::exists(program), qPrintable(program));
+            QProcess readelf;
+            readelf.start(u"readelf"_qs, {u"-d"_qs, program});
+            QVERIFY(readelf.waitForFinished(30000));
+            QCOMPARE(readelf.exitCode(), 0);
+            static const QRegularExpression needed(u"\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"_qs);
+            auto matches = needed.globalMatch(QString::fromUtf8(readelf.readAllStandardOutput()));
+            int count = 0;
+            while (matches.hasNext()) {
+                const QString library = matches.next().captured(1);
+                QTest::addRow("%s: %s", qPrintable(name), qPrintable(library)) << library;
+                ++count;
+            }
+            QVERIFY(count > 5);
         }
-        QVERIFY(count > 10);
     }
 
     void everyLibraryOfTheProgramHasItsText()

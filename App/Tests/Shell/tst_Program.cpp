@@ -13,6 +13,7 @@
 #include "TestEnvironment.h"
 #include "TestInputDevice.h"
 #include "WendlowProgram.h"
+#include "X11Clients.h"
 #include "WendlowStore.h"
 
 #include <QApplication>
@@ -24,8 +25,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <csignal>
 
@@ -38,45 +37,6 @@ QString storedPage(WendlowProgram &program)
 {
     QSettings settings(program.configHome() + QStringLiteral("/com.pardu.wendlow/Wendlow.conf"), QSettings::IniFormat);
     return settings.value(QStringLiteral("WendlowSelectedPage")).toString();
-}
-
-// The managed windows of a process, by title, from the window manager's client list.
-QStringList windowsOf(qint64 pid)
-{
-    QStringList titles;
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11 ? x11->display() : nullptr;
-    if (!display)
-        return titles;
-    const auto property = [&](Window window, const char *name, Atom type, unsigned long &count) -> unsigned char * {
-        Atom actual = None;
-        int format = 0;
-        unsigned long remaining = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actual,
-                               &format, &count, &remaining, &data) != Success)
-            return nullptr;
-        return data;
-    };
-    unsigned long count = 0;
-    unsigned char *list = property(DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW, count);
-    const auto *windows = reinterpret_cast<const Window *>(list);
-    for (unsigned long i = 0; list && i < count; ++i) {
-        unsigned long n = 0;
-        unsigned char *owner = property(windows[i], "_NET_WM_PID", XA_CARDINAL, n);
-        const bool ours = owner && n == 1 && qint64(*reinterpret_cast<const unsigned long *>(owner)) == pid;
-        if (owner)
-            XFree(owner);
-        if (!ours)
-            continue;
-        unsigned char *name = property(windows[i], "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False), n);
-        titles << (name ? QString::fromUtf8(reinterpret_cast<const char *>(name), int(n)) : QString());
-        if (name)
-            XFree(name);
-    }
-    if (list)
-        XFree(list);
-    return titles;
 }
 
 void chord(TestInputDevice &keys, const QList<unsigned> &modifiers, unsigned key)
@@ -216,11 +176,11 @@ private Q_SLOTS:
         QVERIFY2(program.hasLog(firstWindowLine + expected), qPrintable(program.log().join(QLatin1Char('\n'))));
         // The hotkey listens on X11 input alone, whatever the accessibility bus says.
         QVERIFY(program.hasLog(QStringLiteral("Event tap started")));
-        const QStringList windows = windowsOf(program.pid());
+        const QStringList windows = X11Clients::windowTitles(program.pid());
         if (expected == QLatin1String("none"))
             QVERIFY2(windows.isEmpty(), qPrintable(windows.join(QLatin1Char(','))));
         else
-            QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.pid()).isEmpty(), longWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!X11Clients::windowTitles(program.pid()).isEmpty(), longWait);
     }
 
     void aDataFolderThatCannotBeMadeGivesAMemoryStore()
@@ -339,7 +299,7 @@ private Q_SLOTS:
     {
         auto program = launched();
         QVERIFY(program->hasLog(firstWindowLine + QStringLiteral("home")));
-        QTRY_VERIFY_WITH_TIMEOUT(windowsOf(program->pid()).contains(u"Wendlow"_qs), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(X11Clients::windowTitles(program->pid()).contains(u"Wendlow"_qs), longWait);
         QTRY_COMPARE_WITH_TIMEOUT(DesktopTest::frontmostProcess(), program->pid(), longWait);
 
         // Ctrl+1 … Ctrl+7 follow the tabs.
@@ -358,15 +318,15 @@ private Q_SLOTS:
         chord(*m_keys, {TestInputDevice::leftCtrl, TestInputDevice::leftAlt}, keyQ);
         QTest::qWait(1000);
         QCOMPARE(storedPage(*program), u"Settings"_qs);
-        QVERIFY(windowsOf(program->pid()).contains(u"Wendlow"_qs));
+        QVERIFY(X11Clients::windowTitles(program->pid()).contains(u"Wendlow"_qs));
         QVERIFY(program->isRunning());
 
         // Ctrl+W hides the window and the program lives on; the next launch shows the same page.
         chord(*m_keys, {TestInputDevice::leftCtrl}, keyW);
-        QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program->pid()).contains(u"Wendlow"_qs), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!X11Clients::windowTitles(program->pid()).contains(u"Wendlow"_qs), longWait);
         QVERIFY(program->isRunning());
         QCOMPARE(runSecondCopy(*program, {}, program->home()), std::optional<int>(0));
-        QTRY_VERIFY_WITH_TIMEOUT(windowsOf(program->pid()).contains(u"Wendlow"_qs), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(X11Clients::windowTitles(program->pid()).contains(u"Wendlow"_qs), longWait);
         QCOMPARE(storedPage(*program), u"Settings"_qs);
 
         // Ctrl+Q quits through the quit steps.
@@ -384,9 +344,9 @@ private Q_SLOTS:
         run.setProcessChannelMode(QProcess::MergedChannels);
         run.start(QStringLiteral("bash"), {QStringLiteral(WENDLOW_SOURCE_DIR "/scripts/run")});
         QVERIFY(run.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(run.processId()).isEmpty() || run.state() == QProcess::NotRunning, 600000);
+        QTRY_VERIFY_WITH_TIMEOUT(!X11Clients::windowTitles(run.processId()).isEmpty() || run.state() == QProcess::NotRunning, 600000);
         QVERIFY2(run.state() == QProcess::Running, run.readAll().constData());
-        QVERIFY(windowsOf(run.processId()).contains(u"Set Up Wendlow"_qs));
+        QVERIFY(X11Clients::windowTitles(run.processId()).contains(u"Set Up Wendlow"_qs));
         ::kill(pid_t(run.processId()), SIGTERM);
         QVERIFY(run.waitForFinished(longWait));
         QCOMPARE(run.exitCode(), 0);
