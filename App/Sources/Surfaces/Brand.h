@@ -13,6 +13,8 @@ QColor skyBlue();
 QColor orange();
 QColor glowOrange();
 QColor warning();
+// The system red of the listening state.
+QColor red();
 
 // The application's named colours: the accent, and the tint of the main window's content and
 // of notices (a lighter shade on dark backgrounds).
@@ -33,6 +35,9 @@ QFont setupText();
 QFont bodySemibold();
 QFont body();
 QFont callout();
+// A card's status line and the small print under a card.
+QFont title2();
+QFont caption();
 } // namespace Font
 
 } // namespace Brand
