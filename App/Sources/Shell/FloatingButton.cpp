@@ -82,6 +82,9 @@ void FloatingButton::place()
     if (!m_panel || !screen)
         return;
     m_screen = screen;
+    // On another X screen the window is made anew there; on the same one this only notes it.
+    if (m_panel->screen() != screen)
+        m_panel->setScreen(screen);
     const QSizeF offset = FloatingButtonPlacement::parseOffset(Defaults::shared().string(offsetKey));
     m_panel->move(FloatingButtonPlacement::place(screen->availableGeometry(), m_panel->size(), offset));
 }
@@ -92,7 +95,9 @@ void FloatingButton::saveOffset()
         return;
     const QRect frame = m_panel->geometry();
     QScreen *screen = nullptr;
-    for (QScreen *candidate : QGuiApplication::screens()) {
+    // The panel's frame is in the coordinates of its own X screen.
+    const QList<QScreen *> screens = m_panel->screen() ? m_panel->screen()->virtualSiblings() : QGuiApplication::screens();
+    for (QScreen *candidate : screens) {
         if (candidate->geometry().intersects(frame)) {
             screen = candidate;
             break;

@@ -68,6 +68,11 @@ std::optional<QVersionNumber> parseVersion(const QString &text)
     return QVersionNumber::fromString(text);
 }
 
+int compare(const QVersionNumber &a, const QVersionNumber &b)
+{
+    return QVersionNumber::compare(a.normalized(), b.normalized());
+}
+
 std::variant<Release, Problem> read(const QByteArray &document, const QString &publicKeyBase64)
 {
     if (publicKeyBase64.trimmed().isEmpty())

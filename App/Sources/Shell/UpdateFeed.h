@@ -39,6 +39,8 @@ bool verify(const QByteArray &message, const QByteArray &signature, const QByteA
 // "1", "1.4" or "1.4.0": whole numbers joined by dots, compared number by number
 // (0.10.0 is newer than 0.9.0); anything else is none.
 std::optional<QVersionNumber> parseVersion(const QString &text);
+// Below, equal to or above zero; missing parts count as 0 (1.4 is the same as 1.4.0).
+int compare(const QVersionNumber &a, const QVersionNumber &b);
 
 // https with a host, or http to this computer only (127.0.0.0/8, ::1, localhost).
 bool isAllowedAddress(const QUrl &url);

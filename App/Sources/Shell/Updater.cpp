@@ -159,7 +159,7 @@ void Updater::finished()
     const auto &release = std::get<UpdateFeed::Release>(read);
     const auto installed = UpdateFeed::parseVersion(m_installed);
     const QVersionNumber current = installed ? *installed : QVersionNumber::fromString(m_installed);
-    if (QVersionNumber::compare(release.version, current) > 0)
+    if (UpdateFeed::compare(release.version, current) > 0)
         conclude(Outcome::newer, QString(), &release);
     else
         conclude(Outcome::upToDate, QString());
