@@ -22,7 +22,6 @@ HowToCard::HowToCard(const HotkeyWording &wording, bool trayAvailable, bool open
     m_disclosure->setFont(Brand::Font::bodySemibold());
     m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_disclosure->setAutoRaise(true);
-    m_disclosure->setCheckable(true);
     m_disclosure->setCursor(Qt::PointingHandCursor);
     column->addWidget(m_disclosure, 0, Qt::AlignLeft);
 
@@ -46,15 +45,15 @@ HowToCard::HowToCard(const HotkeyWording &wording, bool trayAvailable, bool open
 
     setWording(wording);
     showOpen(open);
-    connect(m_disclosure, &QToolButton::clicked, this, [this](bool checked) {
-        showOpen(checked);
-        Q_EMIT toggled(checked);
+    connect(m_disclosure, &QToolButton::clicked, this, [this] {
+        showOpen(!m_open);
+        Q_EMIT toggled(m_open);
     });
 }
 
 bool HowToCard::isOpen() const
 {
-    return m_disclosure->isChecked();
+    return m_open;
 }
 
 void HowToCard::setOpen(bool open)
@@ -64,7 +63,7 @@ void HowToCard::setOpen(bool open)
 
 void HowToCard::showOpen(bool open)
 {
-    m_disclosure->setChecked(open);
+    m_open = open;
     m_disclosure->setIcon(Symbol::icon(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                                        palette().color(QPalette::PlaceholderText), 12));
     m_body->setVisible(open);

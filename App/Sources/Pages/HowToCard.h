@@ -35,6 +35,7 @@ private:
     void showOpen(bool open);
 
     bool m_trayAvailable;
+    bool m_open = true;
     QToolButton *m_disclosure = nullptr;
     QWidget *m_body = nullptr;
     QLabel *m_hotkeyLine = nullptr;

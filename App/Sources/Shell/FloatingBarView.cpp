@@ -107,9 +107,8 @@ protected:
             Spinner::paint(painter, QRectF(disc.center() - QPointF(7, 7), QSizeF(14, 14)), Qt::white, Clock::monotonicMs());
         }
         painter.setFont(Brand::Font::bodySemibold());
+        // A disabled button's palette already gives the dimmed text colour.
         painter.setPen(palette().color(QPalette::WindowText));
-        if (!isEnabled())
-            painter.setOpacity(0.55);
         const QRectF text(box.right() + labelSpacing, 0, width() - box.right() - labelSpacing, height());
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, this->text());
     }
