@@ -284,7 +284,7 @@ QRect FloatingBarView::pillRect() const
 {
     const int left = rowPadding + (showsCancel(m_phase) ? cancelSide + rowSpacing : 0);
     const int width = pillLeading + m_main->width() + pillSpacing + gripSide + pillTrailing;
-    return QRect(left, (height - pillHeight) / 2, width, pillHeight);
+    return QRect(left, (barHeight - pillHeight) / 2, width, pillHeight);
 }
 
 QRect FloatingBarView::gripRect() const
@@ -305,10 +305,10 @@ void FloatingBarView::layOut()
 {
     const int buttonWidth = iconSide + labelSpacing + int(MainButton::labelWidth(m_main->text()));
     m_main->setFixedSize(buttonWidth, iconSide);
-    m_cancel->move(rowPadding, (height - cancelSide) / 2);
+    m_cancel->move(rowPadding, (barHeight - cancelSide) / 2);
     const QRect pill = pillRect();
     m_main->move(pill.x() + pillLeading, pill.y() + (pillHeight - iconSide) / 2);
-    const QSize size(pill.x() + pill.width() + rowPadding, height);
+    const QSize size(pill.x() + pill.width() + rowPadding, barHeight);
     if (size == m_size)
         return;
     m_size = size;

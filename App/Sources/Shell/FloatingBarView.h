@@ -26,7 +26,7 @@ class FloatingBarView : public QWidget
 public:
     using Phase = DictationSessionControl::Phase;
 
-    static constexpr int height = 56;
+    static constexpr int barHeight = 56;
     static constexpr int pillHeight = 44;
     static constexpr int cancelSide = 26;
     static constexpr int iconSide = 34;

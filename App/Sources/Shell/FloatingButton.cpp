@@ -82,9 +82,18 @@ void FloatingButton::place()
     if (!m_panel || !screen)
         return;
     m_screen = screen;
-    // On another X screen the window is made anew there; on the same one this only notes it.
-    if (m_panel->screen() != screen)
+    // On another X screen the window is made anew there, so it is shown again; on another
+    // monitor of the same X screen the move alone takes it there.
+    QScreen *current = m_panel->screen();
+    if (current && current != screen && !current->virtualSiblings().contains(screen)) {
+        const bool shown = m_panel->isVisible();
+        m_panel->hide();
         m_panel->setScreen(screen);
+        if (shown)
+            m_panel->show();
+    } else if (current != screen) {
+        m_panel->setScreen(screen);
+    }
     const QSizeF offset = FloatingButtonPlacement::parseOffset(Defaults::shared().string(offsetKey));
     m_panel->move(FloatingButtonPlacement::place(screen->availableGeometry(), m_panel->size(), offset));
 }
