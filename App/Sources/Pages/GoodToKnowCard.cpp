@@ -5,6 +5,7 @@
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -20,9 +21,9 @@ GoodToKnowCard::GoodToKnowCard(bool trayAvailable, QWidget *parent)
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    auto *glyph = new QLabel(content);
-    glyph->setPixmap(Symbol::icon(QStringLiteral("lightbulb"), palette().color(QPalette::WindowText), 16).pixmap(16, 16));
-    header->addWidget(glyph);
+    m_glyph = new QLabel(content);
+    drawGlyph();
+    header->addWidget(m_glyph);
     header->addWidget(HomeCard::headline(QStringLiteral("Good to know"), content));
     header->addStretch(1);
     m_gotIt = new QPushButton(QStringLiteral("Got It"), content);
@@ -35,6 +36,18 @@ GoodToKnowCard::GoodToKnowCard(bool trayAvailable, QWidget *parent)
     HomeCard::wrap(this, content, CardBackground::Look::tint(Brand::accentColor()));
 
     connect(m_gotIt, &QPushButton::clicked, this, &GoodToKnowCard::dismissed);
+}
+
+void GoodToKnowCard::drawGlyph()
+{
+    m_glyph->setPixmap(Symbol::icon(QStringLiteral("lightbulb"), palette().color(QPalette::WindowText), 16).pixmap(16, 16));
+}
+
+void GoodToKnowCard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_glyph)
+        drawGlyph();
 }
 
 QStringList GoodToKnowCard::tips(bool trayAvailable)

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 // "Good to know": three tips about living with Wendlow, until the user presses Got It.
@@ -20,6 +21,12 @@ public:
 Q_SIGNALS:
     void dismissed();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void drawGlyph();
+
+    QLabel *m_glyph = nullptr;
     QPushButton *m_gotIt = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,6 +68,13 @@ void HowToCard::showOpen(bool open)
     m_disclosure->setIcon(Symbol::icon(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                                        palette().color(QPalette::PlaceholderText), 12));
     m_body->setVisible(open);
+}
+
+void HowToCard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_disclosure)
+        showOpen(m_open);
 }
 
 void HowToCard::setWording(const HotkeyWording &wording)

@@ -31,6 +31,9 @@ Q_SIGNALS:
     // The user folded or unfolded the card.
     void toggled(bool open);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void showOpen(bool open);
 

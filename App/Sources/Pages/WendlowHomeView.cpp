@@ -17,6 +17,7 @@
 #include "Shell/Permissions.h"
 #include "Surfaces/Brand.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -211,6 +212,21 @@ QString WendlowHomeView::footerAddress()
     return QStringLiteral("https://huggingface.co/nvidia/parakeet-tdt-0.6b-v3");
 }
 
+void WendlowHomeView::writeFooterLink()
+{
+    // A fixed address and text: the only markup on this page is our own.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    m_footerLink->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline;\">%3</a>")
+                              .arg(footerAddress(), Brand::brandText(dark).name(), footerLinkText().toHtmlEscaped()));
+}
+
+void WendlowHomeView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_footerLink)
+        writeFooterLink();
+}
+
 QWidget *WendlowHomeView::makeFooter()
 {
     auto *footer = new QWidget;
@@ -226,9 +242,7 @@ QWidget *WendlowHomeView::makeFooter()
     m_footerLink = new QLabel(footer);
     m_footerLink->setTextFormat(Qt::RichText);
     m_footerLink->setFont(Brand::Font::caption());
-    m_footerLink->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline;\">%3</a>")
-                              .arg(footerAddress(), Brand::brandText(palette().color(QPalette::Window).lightness() < 128).name(),
-                                   footerLinkText().toHtmlEscaped()));
+    writeFooterLink();
     m_footerLink->setOpenExternalLinks(true);
     m_footerLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_footerLink->setCursor(Qt::PointingHandCursor);

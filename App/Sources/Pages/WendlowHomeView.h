@@ -55,6 +55,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void showSession();
@@ -63,6 +64,7 @@ private:
     void bigButtonClicked();
     void run(Readiness::Step step);
     QWidget *makeFooter();
+    void writeFooterLink();
 
     DictationSession &m_session;
     HotkeyController &m_hotkeys;
