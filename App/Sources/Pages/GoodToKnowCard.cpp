@@ -15,9 +15,7 @@ GoodToKnowCard::GoodToKnowCard(bool trayAvailable, QWidget *parent)
     : QWidget(parent)
 {
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    QVBoxLayout *column = HomeCard::column(content, 10);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);

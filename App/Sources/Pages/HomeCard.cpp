@@ -20,6 +20,14 @@ CardBackground *wrap(QWidget *owner, QWidget *content, CardBackground::Look look
     return card;
 }
 
+QVBoxLayout *column(QWidget *content, int spacing)
+{
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 QLabel *headline(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

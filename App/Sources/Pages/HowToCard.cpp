@@ -14,9 +14,7 @@ HowToCard::HowToCard(const HotkeyWording &wording, bool trayAvailable, bool open
     : QWidget(parent), m_trayAvailable(trayAvailable)
 {
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = HomeCard::column(content, 0);
 
     m_disclosure = new QToolButton(content);
     m_disclosure->setText(QStringLiteral("How it works"));

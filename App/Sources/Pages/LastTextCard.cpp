@@ -15,9 +15,7 @@ LastTextCard::LastTextCard(QWidget *parent)
     : QWidget(parent)
 {
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    QVBoxLayout *column = HomeCard::column(content, 10);
 
     auto *header = new QHBoxLayout;
     header->addWidget(HomeCard::headline(QStringLiteral("Your last dictation"), content));

@@ -23,9 +23,7 @@ ReadinessCard::ReadinessCard(const Readiness &readiness, std::function<void(Read
     : QWidget(parent), m_readiness(readiness), m_run(std::move(run))
 {
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QVBoxLayout *column = HomeCard::column(content, 12);
 
     auto *heading = new QHBoxLayout;
     heading->setSpacing(6);

@@ -95,6 +95,7 @@ void Updater::check(bool userInitiated)
     m_currentUrl = address;
     ++m_requests;
     qCInfo(logApp, "Update check (%s)", m_userWaiting ? "asked" : "background");
+    Q_EMIT checkStarted(m_userWaiting);
     m_reply = m_network->get(request);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {

@@ -58,6 +58,7 @@ public:
     bool isChecking() const { return m_reply != nullptr; }
     // Requests sent since this updater was made.
     int requestsMade() const { return m_requests; }
+    int checksStarted() const { return m_requests; }
     void setTimeoutForTesting(int ms) { m_timeoutMs = ms; }
 
     static QString noAddressText();
@@ -69,6 +70,8 @@ public:
     static QString releasePageLabel();
 
 Q_SIGNALS:
+    // A request for the feed went out.
+    void checkStarted(bool userInitiated);
     void checkFinished(Updater::Outcome outcome, bool userInitiated);
 
 private:

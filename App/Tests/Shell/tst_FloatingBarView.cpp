@@ -1,6 +1,7 @@
 // The floating button's pill: what it shows in each phase (texts, enabled state, border read
 // from its pixels), its controls, Reduce Motion, how the panel follows its width, and what a
 // screen reader finds over AT-SPI.
+#include "AccessibleTree.h"
 #include "SessionFixture.h"
 
 #include "Defaults.h"
@@ -14,7 +15,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
 
 using Phase = FloatingBarView::Phase;
@@ -179,29 +179,24 @@ private Q_SLOTS:
         view.setState(Phase::listening, true);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QProcess reader;
-        reader.start(u"/usr/bin/python3"_qs, {QStringLiteral(WENDLOW_SOURCE_DIR "/App/Tests/Support/atspi_names.py"),
-                                              QString::number(QCoreApplication::applicationPid())});
-        // This process answers the reader, so it keeps its event loop running meanwhile.
-        QTRY_VERIFY_WITH_TIMEOUT(reader.state() == QProcess::NotRunning, 30000);
-        const QString tree = QString::fromUtf8(reader.readAllStandardOutput());
-        QVERIFY2(reader.exitCode() == 0, qPrintable(QString::fromUtf8(reader.readAllStandardError())));
-        QVERIFY2(tree.contains(u"push button\tWendlow, listening"_qs), qPrintable(tree));
-        QVERIFY(tree.contains(u"push button\tCancel (nothing is typed)"_qs));
+        const auto main = AccessibleTree::find(u"Wendlow, listening"_qs);
+        QVERIFY(main);
+        QCOMPARE(main->role, u"push button"_qs);
+        const auto cancel = AccessibleTree::find(u"Cancel (nothing is typed)"_qs);
+        QVERIFY(cancel);
+        QCOMPARE(cancel->role, u"push button"_qs);
+        QStringList tree;
+        for (const AccessibleTree::Element &element : AccessibleTree::read())
+            tree << element.name << element.description;
+        QVERIFY(!tree.isEmpty());
         QVERIFY(!tree.contains(FloatingBarView::gripHelp()));
     }
 };
 
-int main(int argc, char **argv)
-{
-    // Exposed on the accessibility bus whatever the bus said when this process started.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    TestEnvironment environment;
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestFloatingBarView test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+namespace {
+// Exposed on the accessibility bus whatever the bus said when this process started.
+const bool exposed = AccessibleTree::exposeThisProcess();
+} // namespace
 
+WENDLOW_TEST_MAIN_WITH(TestFloatingBarView, QApplication)
 #include "tst_FloatingBarView.moc"
