@@ -15,6 +15,8 @@ QColor glowOrange();
 QColor warning();
 // The system red of the listening state.
 QColor red();
+// The green of a granted permission, an installed model and a working hotkey.
+QColor green();
 
 // The application's named colours: the accent, and the tint of the main window's content and
 // of notices (a lighter shade on dark backgrounds).
@@ -35,8 +37,9 @@ QFont setupText();
 QFont bodySemibold();
 QFont body();
 QFont callout();
-// A card's status line and the small print under a card.
+// The status line of the Home page's dictate card.
 QFont title2();
+QFont title3();
 QFont caption();
 } // namespace Font
 
