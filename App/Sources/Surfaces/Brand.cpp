@@ -35,6 +35,7 @@ QColor skyBlue() { return rgb(59 / 255.0, 140 / 255.0, 1.0); }
 QColor orange() { return rgb(249 / 255.0, 115 / 255.0, 22 / 255.0); }
 QColor glowOrange() { return rgb(252 / 255.0, 140 / 255.0, 38 / 255.0); }
 QColor warning() { return rgb(1.0, 149 / 255.0, 0.0); }
+QColor red() { return rgb(1.0, 59 / 255.0, 48 / 255.0); }
 QColor green() { return rgb(40 / 255.0, 167 / 255.0, 69 / 255.0); }
 
 QColor accentColor() { return blue(); }
@@ -66,6 +67,7 @@ QFont code()
     font.setPointSizeF(12);
     return font;
 }
+QFont title2() { return styled(17, QFont::DemiBold); }
 QFont title3() { return styled(15, QFont::Normal); }
 QFont caption() { return styled(10, QFont::Normal); }
 } // namespace Font

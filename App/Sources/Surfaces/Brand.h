@@ -13,6 +13,8 @@ QColor skyBlue();
 QColor orange();
 QColor glowOrange();
 QColor warning();
+// The system red of the listening state.
+QColor red();
 // The green of a granted permission, an installed model and a working hotkey.
 QColor green();
 
@@ -37,6 +39,8 @@ QFont body();
 QFont callout();
 // Fixed-width text of reports and licence texts.
 QFont code();
+// The status line of the Home page's dictate card.
+QFont title2();
 QFont title3();
 QFont caption();
 } // namespace Font
