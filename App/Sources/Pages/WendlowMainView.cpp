@@ -1,6 +1,7 @@
 #include "Pages/WendlowMainView.h"
 
 #include "Defaults.h"
+#include "Log.h"
 #include "AppVersion.h"
 #include "Help/HelpPageModel.h"
 #include "Help/WendlowAboutView.h"
@@ -205,9 +206,9 @@ QWidget *WendlowMainView::makePage(Page page)
     case Page::settings:
         return new WendlowSettingsView(this);
     case Page::help:
-        return new WendlowHelpView(HelpPageModel::shared(), this);
+        return new WendlowHelpView(HelpPageModel::shared(), e.permissions, this);
     case Page::about:
-        return new WendlowAboutView(this);
+        return new WendlowAboutView(e.permissions, this);
     }
     return new QWidget(this);
 }
@@ -220,6 +221,7 @@ void WendlowMainView::showPage(Page page)
         m_page->deleteLater();
     }
     m_shown = page;
+    qCDebug(logApp, "Showing the %s page", qPrintable(rawValue(page)));
     m_page = makePage(page);
     m_page->setAutoFillBackground(false);
     m_layout->addWidget(m_page, 1);
