@@ -34,6 +34,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QPromise>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -62,6 +64,19 @@ const char *outcomeName(InsertOutcome outcome)
 
 constexpr double shortestKeptRecording = 0.5;
 
+// Where heard texts are polished: thousands of exact fixes on a long text take a while, and the
+// main thread also carries the hotkey.
+QThreadPool *polishPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        made->setObjectName(QStringLiteral("com.pardu.wendlow.polish"));
+        return made;
+    }();
+    return pool;
+}
+
 } // namespace
 
 // MARK: Construction
@@ -78,6 +93,10 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
     m_recorder.onLevel = [this](float level) {
         QMetaObject::invokeMethod(this, [level] { Indicator::level(level); }, Qt::QueuedConnection);
     };
+    // At the recording limit capture has stopped by itself: the dictation ends as a stop does.
+    m_recorder.onLimitReached = [this] {
+        QMetaObject::invokeMethod(this, [this] { limitReached(); }, Qt::QueuedConnection);
+    };
     Tones::preload();
 
     std::weak_ptr<Transcriber> transcriber = m_transcriber;
@@ -87,7 +106,7 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
                 return worker->transcribe(audio.samples, SpeechModel::chosen());
             return QtFuture::makeReadyFuture(QString());
         },
-        [self](const QString &text) { return self ? self->polish(text) : text; });
+        [self](const QString &text) { return self ? self->polish(text) : QtFuture::makeReadyFuture(text); });
 }
 
 DictationSession::~DictationSession() = default;
@@ -221,9 +240,18 @@ void DictationSession::stop()
             }
             qCInfo(logDictation).noquote()
                 << QString::asprintf("Transcribing %.2f s", recording.duration());
-            finish(recording, run);
+            finish(std::move(recording), run);
         });
     });
+}
+
+void DictationSession::limitReached()
+{
+    if (m_phase != Phase::listening)
+        return;
+    qCInfo(logDictation) << "The recording reached its limit";
+    stop();
+    Notice::show(recordingLimitText());
 }
 
 void DictationSession::cancel()
@@ -252,18 +280,21 @@ void DictationSession::cancel()
     qCInfo(logDictation) << "Cancelled";
 }
 
-void DictationSession::finish(const Recording &recording, qint64 run)
+void DictationSession::finish(Recording recording, qint64 run)
 {
-    FutureWatch::onDone(m_transcriber->transcribe(recording.samples, SpeechModel::chosen()), this,
-                        [this, recording, run](QFuture<QString> done) {
+    // One copy goes to the recogniser; the session keeps the other, shared by every later step,
+    // for the record of a failed or cancelled dictation.
+    const auto kept = std::make_shared<const Recording>(std::move(recording));
+    FutureWatch::onDone(m_transcriber->transcribe(kept->samples, SpeechModel::chosen()), this,
+                        [this, kept, run](QFuture<QString> done) {
                             QString text;
                             try {
                                 text = FutureWatch::valueOf(done);
                             } catch (...) {
-                                transcriptionFailed(recording, run);
+                                transcriptionFailed(*kept, run);
                                 return;
                             }
-                            heard(recording, run, text);
+                            heard(kept, run, text);
                         });
 }
 
@@ -288,13 +319,24 @@ void DictationSession::transcriptionFailed(const Recording &recording, qint64 ru
     Indicator::hide();
 }
 
-void DictationSession::heard(const Recording &recording, qint64 run, const QString &text)
+void DictationSession::heard(const std::shared_ptr<const Recording> &recording, qint64 run, const QString &text)
 {
     if (!isCurrent(run)) {
-        save(recording, DictationStatus::cancelled);
+        save(*recording, DictationStatus::cancelled);
         return;
     }
-    const QString fixed = polish(text);
+    FutureWatch::onDone(polish(text), this, [this, recording, run, text](QFuture<QString> done) {
+        polished(recording, run, text, done.result());
+    });
+}
+
+void DictationSession::polished(const std::shared_ptr<const Recording> &recording, qint64 run, const QString &text,
+                                const QString &fixed)
+{
+    if (!isCurrent(run)) {
+        save(*recording, DictationStatus::cancelled);
+        return;
+    }
     if (fixed.isEmpty()) {
         setPhase(Phase::idle);
         Notice::show(nothingHeardText());
@@ -302,21 +344,18 @@ void DictationSession::heard(const Recording &recording, qint64 run, const QStri
         return;
     }
     if (!m_cleanup->isReady()) {
-        insert(recording, Cleaned{fixed, std::nullopt});
+        insert(*recording, Cleaned{fixed, std::nullopt});
         return;
     }
     setPhase(Phase::cleaning);
     Indicator::show(Indicator::State::cleanup);
     FutureWatch::onDone(m_cleanup->clean(fixed, terms()), this,
                         [this, recording, run, text, fixed](QFuture<QString> done) {
-                            Cleaned cleaned{fixed, std::nullopt};
                             std::optional<QString> message;
                             std::optional<QString> support;
+                            std::optional<QString> answer;
                             try {
-                                const QString answer = applyFixes(FutureWatch::valueOf(done));
-                                cleaned.text = answer;
-                                if (answer != fixed)
-                                    cleaned.original = text;
+                                answer = FutureWatch::valueOf(done);
                             } catch (const CleanupGuard::Rejection &rejection) {
                                 const QString description = rejection.errorDescription();
                                 message = description.isEmpty() ? cleanupFailedText() : description;
@@ -325,14 +364,30 @@ void DictationSession::heard(const Recording &recording, qint64 run, const QStri
                                 qCCritical(logDictation) << "Cleanup failed";
                                 message = cleanupFailedText();
                             }
-                            if (!isCurrent(run)) {
-                                // A cancelled dictation tells the user nothing more.
-                                save(recording, DictationStatus::cancelled);
+                            const auto cleaned = [this, recording, run, text, fixed, message,
+                                                  support](const std::optional<QString> &refixed) {
+                                if (!isCurrent(run)) {
+                                    // A cancelled dictation tells the user nothing more.
+                                    save(*recording, DictationStatus::cancelled);
+                                    return;
+                                }
+                                Cleaned result{fixed, std::nullopt};
+                                if (refixed) {
+                                    result.text = *refixed;
+                                    if (*refixed != fixed)
+                                        result.original = text;
+                                }
+                                if (message)
+                                    Notice::show(*message, std::nullopt, std::nullopt, support);
+                                insert(*recording, result);
+                            };
+                            if (!answer) {
+                                cleaned(std::nullopt);
                                 return;
                             }
-                            if (message)
-                                Notice::show(*message, std::nullopt, std::nullopt, support);
-                            insert(recording, cleaned);
+                            FutureWatch::onDone(applyFixes(*answer), this, [cleaned](QFuture<QString> refixed) {
+                                cleaned(refixed.result());
+                            });
                         });
 }
 
@@ -362,19 +417,28 @@ void DictationSession::insert(const Recording &recording, const Cleaned &cleaned
 
 // MARK: Text
 
-QString DictationSession::polish(const QString &heard) const
+QFuture<QString> DictationSession::polish(const QString &heard) const
 {
-    return applyFixes(Fillers::enabled() ? Fillers::remove(heard) : heard);
+    // The rules and the setting are read here, on the main thread; the work runs on a worker.
+    const bool fillers = Fillers::enabled();
+    return QtConcurrent::run(polishPool(), [rules = fixRules(), fillers, heard] {
+        return ExactFixes::apply(rules, fillers ? Fillers::remove(heard) : heard).trimmed();
+    });
 }
 
-QString DictationSession::applyFixes(const QString &text) const
+QFuture<QString> DictationSession::applyFixes(const QString &text) const
+{
+    return QtConcurrent::run(polishPool(), [rules = fixRules(), text] { return ExactFixes::apply(rules, text).trimmed(); });
+}
+
+QList<ExactFixes::Rule> DictationSession::fixRules() const
 {
     QList<ExactFixes::Rule> rules;
     if (const auto fixes = m_context.fetch<ExactFix>()) {
         for (const ExactFix *fix : *fixes)
             rules.append(ExactFixes::Rule{fix->variants(), fix->replacement()});
     }
-    return ExactFixes::apply(rules, text).trimmed();
+    return rules;
 }
 
 QStringList DictationSession::terms() const
@@ -448,25 +512,30 @@ void DictationSession::retry(Dictation *record, bool typeIt)
     m_retrying.insert(id);
     Q_EMIT changed();
     QPointer<Dictation> kept(record);
-    FutureWatch::onDone(m_transcriber->transcribe(*samples, SpeechModel::chosen()), this,
-                        [this, kept, typeIt, id](QFuture<QString> done) {
+    const auto ended = [this, id] {
+        m_retrying.remove(id);
+        Q_EMIT changed();
+    };
+    FutureWatch::onDone(m_transcriber->transcribe(std::move(*samples), SpeechModel::chosen()), this,
+                        [this, kept, typeIt, ended](QFuture<QString> done) {
                             QString text;
-                            bool failed = false;
                             try {
                                 text = FutureWatch::valueOf(done);
                             } catch (...) {
-                                failed = true;
-                            }
-                            if (failed) {
                                 Notice::show(retryFailedText());
-                            } else if (const QString fixed = polish(text); fixed.isEmpty()) {
-                                Notice::show(retryNothingHeardText());
-                            } else if (kept) {
-                                retried(kept, typeIt, fixed);
+                                ended();
                                 return;
                             }
-                            m_retrying.remove(id);
-                            Q_EMIT changed();
+                            FutureWatch::onDone(polish(text), this, [this, kept, typeIt, ended](QFuture<QString> done) {
+                                const QString fixed = done.result();
+                                if (fixed.isEmpty()) {
+                                    Notice::show(retryNothingHeardText());
+                                } else if (kept) {
+                                    retried(kept, typeIt, fixed);
+                                    return;
+                                }
+                                ended();
+                            });
                         });
 }
 
@@ -764,6 +833,12 @@ QString DictationSession::retryFailedText()
 QString DictationSession::retryNothingHeardText()
 {
     return QStringLiteral("Wendlow didn’t hear any words in that recording.");
+}
+
+QString DictationSession::recordingLimitText()
+{
+    return QStringLiteral("Wendlow stopped listening because the dictation reached its longest length. "
+                          "What you said until then is typed.");
 }
 
 QString DictationSession::copiedText()

@@ -5,6 +5,7 @@
 #include "DictationSessionControl.h"
 #include "DictationStatus.h"
 #include "DownloadProblem.h"
+#include "ExactFixes.h"
 #include "InsertOutcome.h"
 #include "Recording.h"
 #include "SpeechModel.h"
@@ -102,6 +103,7 @@ public:
     static QString retryFailedText();
     static QString retryNothingHeardText();
     static QString copiedText();
+    static QString recordingLimitText();
     static QString downloadFailedText(const DownloadProblem &problem);
 
 Q_SIGNALS:
@@ -122,14 +124,19 @@ private:
 
     void beginListening(qint64 run);
     QFuture<bool> startMicrophone(qint64 run);
-    void finish(const Recording &recording, qint64 run);
-    void heard(const Recording &recording, qint64 run, const QString &text);
+    void finish(Recording recording, qint64 run);
+    void heard(const std::shared_ptr<const Recording> &recording, qint64 run, const QString &text);
+    void polished(const std::shared_ptr<const Recording> &recording, qint64 run, const QString &text,
+                  const QString &fixed);
+    void limitReached();
     void transcriptionFailed(const Recording &recording, qint64 run);
     void insert(const Recording &recording, const Cleaned &cleaned);
     bool isCurrent(qint64 run) const { return run == m_generation; }
 
-    QString polish(const QString &heard) const;
-    QString applyFixes(const QString &text) const;
+    // Fillers and exact fixes, run off the main thread.
+    QFuture<QString> polish(const QString &heard) const;
+    QFuture<QString> applyFixes(const QString &text) const;
+    QList<ExactFixes::Rule> fixRules() const;
     QStringList terms() const;
 
     Dictation *save(const Recording &recording, DictationStatus status);

@@ -175,6 +175,21 @@ private Q_SLOTS:
         QCOMPARE(LastDictation::shared().cleaned(), std::nullopt);
     }
 
+    // At the recording limit capture stops by itself: the dictation ends as a stop does, its
+    // text is typed and saved, and the user is told why listening ended.
+    void theRecordingLimitEndsTheDictation()
+    {
+        m_session->recorder().setMaxDuration(1.0);
+        QVERIFY(listen());
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
+        QVERIFY(m_notices.contains(DictationSession::recordingLimitText()));
+        const auto typed = records(DictationStatus::typed);
+        QCOMPARE(typed.size(), 1);
+        QCOMPARE(typed.first()->text(), u"hello"_qs);
+        QCOMPARE(typed.first()->duration(), 1.0);
+        QVERIFY(!indicatorShown());
+    }
+
     void silenceTypesNothing()
     {
         Microphones::setChosen(QStringLiteral("wendlow_silent"));

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <semaphore>
+#include <utility>
 
 // State of one start, shared by the audio thread and the waiting start; kept through the restart.
 struct AudioRecorder::Tap
@@ -74,7 +75,8 @@ QFuture<Recording> AudioRecorder::stop()
     return run<Recording>([this] {
         stopEngine();
         std::lock_guard lock(m_lock);
-        return Recording{m_samples};
+        // Handed over, not copied: the recorder keeps nothing of a recording once stopped.
+        return Recording{std::exchange(m_samples, std::vector<float>())};
     });
 }
 

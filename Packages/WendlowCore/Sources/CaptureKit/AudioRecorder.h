@@ -35,7 +35,7 @@ public:
     // Starts capture from the microphone with this id (source name), or the server's default
     // source when none is given or it is not connected. The result is the error, if any.
     QFuture<std::optional<CaptureError>> start(const std::optional<QString> &microphoneID);
-    // Stops capture and hands back every sample since the last start.
+    // Stops capture and hands over every sample since the last start; a second stop has none.
     QFuture<Recording> stop();
     // Stops capture like stop and drops the samples.
     QFuture<void> discard();

@@ -33,7 +33,7 @@ AudioPieces::Piece AudioFileReader::next()
         m_buffer = {};
         m_done = true;
     } else {
-        const std::size_t cut = AudioPieceCut::quietPoint(m_buffer.data(), m_maxPiece, m_cutWindow);
+        const std::size_t cut = AudioPieceCut::firstPiece(m_buffer.data(), m_buffer.size(), m_maxPiece, m_cutWindow);
         piece.audio.samples.assign(m_buffer.begin(), m_buffer.begin() + std::ptrdiff_t(cut));
         m_buffer.erase(m_buffer.begin(), m_buffer.begin() + std::ptrdiff_t(cut));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioDecoder.h"
+#include "AudioPieceCut.h"
 #include "AudioPieces.h"
 
 #include <cstddef>
@@ -14,8 +15,8 @@ class AudioFileReader final : public AudioPieces
 {
 public:
     // Sixty seconds per piece, cut within the last eight.
-    static constexpr std::size_t standardPieceSamples = 60 * Recording::sampleRate;
-    static constexpr std::size_t standardCutWindow = 8 * Recording::sampleRate;
+    static constexpr std::size_t standardPieceSamples = AudioPieceCut::standardPiece;
+    static constexpr std::size_t standardCutWindow = AudioPieceCut::standardWindow;
     // Fewer samples than this in the whole file: FileAudioError::empty.
     static constexpr std::size_t minimumSamples = 1600;
 

@@ -24,4 +24,11 @@ std::size_t quietPoint(const float *samples, std::size_t count, std::size_t wind
     return best == count ? count : best + frameLength / 2;
 }
 
+std::size_t firstPiece(const float *samples, std::size_t count, std::size_t maxPiece, std::size_t window)
+{
+    if (count <= maxPiece)
+        return count;
+    return quietPoint(samples, maxPiece, std::min(window, maxPiece / 2));
+}
+
 } // namespace AudioPieceCut

@@ -14,4 +14,13 @@ inline constexpr std::size_t frameStep = 160;
 // last `window` samples; later frames win ties. Returns count when there is no frame to weigh.
 std::size_t quietPoint(const float *samples, std::size_t count, std::size_t window);
 
+// Sixty seconds per piece at most, cut within the last eight.
+inline constexpr std::size_t standardPiece = 60 * 16000;
+inline constexpr std::size_t standardWindow = 8 * 16000;
+
+// The length of the first piece of `count` samples: all of them when they fit in one piece,
+// else up to the quiet point within the piece's last `window` samples.
+std::size_t firstPiece(const float *samples, std::size_t count, std::size_t maxPiece = standardPiece,
+                       std::size_t window = standardWindow);
+
 } // namespace AudioPieceCut

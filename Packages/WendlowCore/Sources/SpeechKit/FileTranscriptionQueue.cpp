@@ -377,7 +377,18 @@ void FileTranscriptionQueue::finish(const std::shared_ptr<Worker> &worker,
                                     const std::shared_ptr<Job> &job)
 {
     const QString raw = job->texts.join(QLatin1Char(' '));
-    const QString text = (m_polish ? m_polish(raw) : raw).trimmed();
+    if (!m_polish)
+        return done(worker, job, raw.trimmed());
+    whenSettled(this, m_polish(raw), [this, worker, job, raw](Settled<QString> polished) {
+        if (worker->cancelled)
+            return endLoop(worker);
+        done(worker, job, (polished.value ? *polished.value : raw).trimmed());
+    });
+}
+
+void FileTranscriptionQueue::done(const std::shared_ptr<Worker> &worker, const std::shared_ptr<Job> &job,
+                                  const QString &text)
+{
     const double seconds = secondsOf(job->samples);
     const bool several = job->piecesHeard > 1;
     const State state = text.isEmpty() ? State{State::failed, noSpeechMessage()} : State{State::done, text};

@@ -57,8 +57,8 @@ public:
     using Load = std::function<std::unique_ptr<AudioPieces>(const QUrl &url)>;
     // Hears one piece of audio; the future carries the raw text or an exception.
     using Speech = std::function<QFuture<QString>(const Recording &audio)>;
-    // Runs on the main thread on the whole text of a file.
-    using Polish = std::function<QString(const QString &text)>;
+    // Called on the main thread with the whole text of a file; the work may run elsewhere.
+    using Polish = std::function<QFuture<QString>(const QString &text)>;
 
     // Without `load` files are decoded by AudioFileLoader; without `polish` the text is kept.
     explicit FileTranscriptionQueue(Speech speech, Polish polish = {}, Load load = {},
@@ -101,6 +101,7 @@ private:
     void hear(const std::shared_ptr<Worker> &worker, const std::shared_ptr<Job> &job,
               AudioPieces::Piece piece);
     void finish(const std::shared_ptr<Worker> &worker, const std::shared_ptr<Job> &job);
+    void done(const std::shared_ptr<Worker> &worker, const std::shared_ptr<Job> &job, const QString &text);
     void stepFailed(const std::shared_ptr<Worker> &worker, const std::shared_ptr<Job> &job,
                     const std::exception_ptr &error, bool cancelled);
     void endLoop(const std::shared_ptr<Worker> &worker);

@@ -1,10 +1,12 @@
 #include "Transcriber.h"
 
+#include "AudioPieceCut.h"
 #include "ModelFolder.h"
 #include "ModelLibrary.h"
 #include "SherpaOnnxEngine.h"
 
 #include <QPromise>
+#include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 struct Transcriber::Preparation
@@ -220,11 +222,26 @@ QString Transcriber::runTranscription(const std::vector<float> &samples, SpeechM
     }
     if (!recognizer || samples.empty())
         throw SpeechFailure(SpeechError::transcriptionFailed);
-    try {
-        return recognizer->recognize(samples).trimmed();
-    } catch (...) {
-        throw SpeechFailure(SpeechError::transcriptionFailed);
+    // A long recording goes in pieces as a long file does, cut at quiet points, and their texts
+    // are joined with a space.
+    QStringList texts;
+    std::vector<float> piece;
+    for (std::size_t from = 0; from < samples.size();) {
+        const std::size_t length = AudioPieceCut::firstPiece(samples.data() + from, samples.size() - from);
+        try {
+            if (from == 0 && length == samples.size()) {
+                texts.append(recognizer->recognize(samples).trimmed());
+            } else {
+                piece.assign(samples.begin() + std::ptrdiff_t(from), samples.begin() + std::ptrdiff_t(from + length));
+                texts.append(recognizer->recognize(piece).trimmed());
+            }
+        } catch (...) {
+            throw SpeechFailure(SpeechError::transcriptionFailed);
+        }
+        from += length;
     }
+    texts.removeAll(QString());
+    return texts.join(QLatin1Char(' '));
 }
 
 void Transcriber::unload(SpeechModel model)

@@ -76,8 +76,9 @@ private Q_SLOTS:
         const double heard = SoundServer::frequency(recording.samples, Recording::sampleRate);
         QVERIFY2(qAbs(heard - 440) < 20, qPrintable(QString::number(heard)));
 
-        // A second stop without a start hands back the same samples.
-        QCOMPARE(await(recorder.stop()).samples, recording.samples);
+        // The samples were handed over: a second stop without a start has none, the recorder
+        // keeps no copy of them.
+        QCOMPARE(await(recorder.stop()).samples.size(), std::size_t(0));
     }
 
     void aSilentSourceRestartsOnceAndStillStarts()

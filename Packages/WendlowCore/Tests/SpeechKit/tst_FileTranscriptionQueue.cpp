@@ -132,7 +132,7 @@ void tst_FileTranscriptionQueue::initTestCase()
 void tst_FileTranscriptionQueue::transcribesInOrder()
 {
     FakeSpeech speech;
-    Queue queue(speech.step(), [](const QString &text) { return text.toUpper() + "  "; });
+    Queue queue(speech.step(), [](const QString &text) { return QtFuture::makeReadyFuture(text.toUpper() + "  "); });
     QSignalSpy changes(&queue, &Queue::itemsChanged);
 
     queue.add({m_two, m_one, m_two});

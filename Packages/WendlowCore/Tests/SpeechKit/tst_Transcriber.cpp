@@ -122,6 +122,32 @@ private Q_SLOTS:
         QCOMPARE(transcriber->loaded(), SpeechModel(SpeechModel::parakeetV3));
     }
 
+    // A recording longer than one piece is heard in pieces cut where it is quiet, as a long
+    // file is, and their words are joined with a space; a silent piece adds nothing.
+    void aLongRecordingIsHeardInPieces_data()
+    {
+        QTest::addColumn<QList<double>>("spans"); // seconds of noise and of silence in turn
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one piece") << QList<double>{50.0} << QStringLiteral("hello");
+        QTest::newRow("three pieces, cut in the pauses")
+            << QList<double>{50.0, 2.0, 50.0, 2.0, 50.0} << QStringLiteral("hello hello hello");
+        QTest::newRow("a silent piece between") << QList<double>{50.0, 70.0, 50.0} << QStringLiteral("hello hello");
+    }
+
+    void aLongRecordingIsHeardInPieces()
+    {
+        QFETCH(QList<double>, spans);
+        QFETCH(QString, text);
+        std::vector<float> samples;
+        for (qsizetype i = 0; i < spans.size(); ++i) {
+            const std::vector<float> span = i % 2 == 0 ? TinyModels::noise(spans[i]) : TinyModels::silence(spans[i]);
+            samples.insert(samples.end(), span.begin(), span.end());
+        }
+        auto transcriber = make(QStringLiteral("predictable"));
+        install(SpeechModel::parakeetV3);
+        QCOMPARE(transcriber->transcribe(std::move(samples), SpeechModel::parakeetV3).result(), text);
+    }
+
     void unloadDuringATranscriptionKeepsItsRecognizer()
     {
         auto transcriber = make(QStringLiteral("predictable"));
