@@ -142,7 +142,8 @@ void DictationSession::start(StartedBy startedBy)
 {
     if (m_phase != Phase::idle)
         return;
-    if (!AudioDevices::current().answers()) {
+    const std::optional<bool> answers = m_microphoneCheck ? m_microphoneCheck() : std::nullopt;
+    if (!answers.value_or(AudioDevices::current().answers())) {
         Notice::show(noMicrophoneAccessText(),
                      desktopSettingsAction(QStringLiteral("Open your desktop’s Settings"), DesktopSettings::Page::sound));
         return;
@@ -187,7 +188,11 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run)
                                 if (isCurrent(run) && m_phase == Phase::listening) {
                                     Tones::start();
                                     StartTiming::markTone();
-                                    Indicator::show(Indicator::State::listening, Microphones::inUseName());
+                                    // The name comes from the start itself: looking it up again
+                                    // would ask the sound server on the main thread.
+                                    const auto report = m_recorder.lastStart();
+                                    Indicator::show(Indicator::State::listening,
+                                                    report ? std::optional<QString>(report->micName) : std::nullopt);
                                     Announcement::post(QStringLiteral("Listening"));
                                 }
                                 qCInfo(logDictation) << "Listening";

@@ -62,6 +62,10 @@ public:
     void holdToTalkEnded() override;
     void setOnChange(std::function<void()> onChange) override { m_onChange = std::move(onChange); }
 
+    // Whether the sound server answers, as kept current off the main thread (the application's
+    // permission probe); none while it has no reading, and then the start asks the server itself.
+    void setMicrophoneCheck(std::function<std::optional<bool>()> check) { m_microphoneCheck = std::move(check); }
+
     // Transcribes the audio of a failed or cancelled record again; typeIt types the text, else
     // it goes to the clipboard.
     void retry(Dictation *record, bool typeIt);
@@ -156,6 +160,7 @@ private:
     std::optional<SpeechModel> m_failedDownload;
     std::optional<DownloadProblem> m_failedDownloadProblem;
     std::function<void()> m_onChange;
+    std::function<std::optional<bool>()> m_microphoneCheck;
     QSet<QUuid> m_retrying;
     AudioRecorder m_recorder;
     std::shared_ptr<Transcriber> m_transcriber;

@@ -22,6 +22,7 @@
 #include "Shell/HistoryStore.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Permissions.h"
+#include "AccessibilityAccess.h"
 #include "Shell/ShowSettingsRequest.h"
 #include "Shell/StatusMenu.h"
 #include "Shell/Updater.h"
@@ -46,10 +47,20 @@ AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent), m_permissions(std::make_unique<Permissions>())
 {
     m_permissions->refresh();
+    // Insertion and the field readings answer from the probe's reading rather than asking the
+    // accessibility bus on the main thread.
+    AccessibilityAccess::setReading([permissions = m_permissions.get()]() -> std::optional<bool> {
+        if (!permissions->hasReading())
+            return std::nullopt;
+        return permissions->accessibility();
+    });
     openStore();
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    AccessibilityAccess::setReading({});
+}
 
 bool AppDelegate::launchedAtLogin()
 {
@@ -78,8 +89,15 @@ void AppDelegate::openStore()
 
 DictationSession &AppDelegate::session()
 {
-    if (!m_session)
+    if (!m_session) {
         m_session = std::make_unique<DictationSession>(m_container->mainContext());
+        // The start check answers from the probe's reading, not from the sound server itself.
+        m_session->setMicrophoneCheck([permissions = m_permissions.get()]() -> std::optional<bool> {
+            if (!permissions->hasReading())
+                return std::nullopt;
+            return permissions->microphone() == Permissions::Microphone::granted;
+        });
+    }
     return *m_session;
 }
 

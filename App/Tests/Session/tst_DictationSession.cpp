@@ -126,6 +126,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::newRow("sound server does not answer")
             << "access" << DictationSession::noMicrophoneAccessText() << u"Open your desktop’s Settings"_qs;
+        QTest::newRow("the permission reading says it does not answer")
+            << "reading" << DictationSession::noMicrophoneAccessText() << u"Open your desktop’s Settings"_qs;
         QTest::newRow("no speech model") << "model" << DictationSession::noSpeechModelText()
                                          << u"Show Speech Settings"_qs;
         QTest::newRow("no microphone") << "microphone" << DictationSession::noWorkingMicrophoneText()
@@ -138,7 +140,10 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         QFETCH(QString, action);
         NoMicrophoneDevices devices;
-        if (missing == u"access") {
+        if (missing == u"reading") {
+            // The sound server itself answers: the kept reading is what the start goes by.
+            m_session->setMicrophoneCheck([] { return std::optional<bool>(false); });
+        } else if (missing == u"access") {
             devices.answering = false;
             AudioDevices::setForTesting(&devices);
         } else if (missing == u"microphone") {

@@ -76,9 +76,9 @@ bool AccessibilityAccess::isTrusted()
 namespace {
 
 std::mutex readingMutex;
-std::function<bool()> &kept()
+std::function<std::optional<bool>()> &kept()
 {
-    static std::function<bool()> reading;
+    static std::function<std::optional<bool>()> reading;
     return reading;
 }
 
@@ -95,7 +95,7 @@ QThreadPool *askers()
 
 } // namespace
 
-void AccessibilityAccess::setReading(std::function<bool()> reading)
+void AccessibilityAccess::setReading(std::function<std::optional<bool>()> reading)
 {
     std::lock_guard lock(readingMutex);
     kept() = std::move(reading);
@@ -103,12 +103,14 @@ void AccessibilityAccess::setReading(std::function<bool()> reading)
 
 QFuture<bool> AccessibilityAccess::trusted()
 {
-    std::function<bool()> reading;
+    std::function<std::optional<bool>()> reading;
     {
         std::lock_guard lock(readingMutex);
         reading = kept();
     }
-    if (reading)
-        return QtFuture::makeReadyFuture(reading());
+    if (reading) {
+        if (const std::optional<bool> answer = reading())
+            return QtFuture::makeReadyFuture(*answer);
+    }
     return QtConcurrent::run(askers(), &AccessibilityAccess::isTrusted);
 }

@@ -3,6 +3,7 @@
 #include <QFuture>
 
 #include <functional>
+#include <optional>
 
 // The trust check of this desktop: typing into other applications and reading their focused
 // field need an X11 display with the XInput2 and XTEST extensions, and the accessibility bus
@@ -14,9 +15,10 @@ class AccessibilityAccess
 public:
     static bool isTrusted();
 
-    // A reading kept current off the main thread (the application's permission probe); answered
-    // at once. Without one, trusted() asks isTrusted() on a worker thread.
-    static void setReading(std::function<bool()> reading);
+    // A reading kept current off the main thread (the application's permission probe), called on
+    // the caller's thread and answered at once. Without one, or while it has no answer yet,
+    // trusted() asks isTrusted() on a worker thread.
+    static void setReading(std::function<std::optional<bool>()> reading);
     // Whether this process may type and read focused fields, never blocking the caller.
     static QFuture<bool> trusted();
 
