@@ -48,6 +48,7 @@ DEBIAN_PARTS = [
     ("libX11", ["libx11-6"], ["libX11.so.6"]),
     ("libXi", ["libxi6"], ["libXi.so.6"]),
     ("libXtst", ["libxtst6"], ["libXtst.so.6"]),
+    ("libxcb", ["libxcb1"], ["libxcb.so.1"]),
     ("SQLite", ["libsqlite3-0"], ["libsqlite3.so.0"]),
     ("OpenBLAS", ["libopenblas0-pthread", "libopenblas0-openmp", "libopenblas0-serial"],
      ["libopenblas.so.0"]),
