@@ -101,6 +101,166 @@ void infoCircle(QPainter &p)
     p.drawLine(QPointF(8, 7.2), QPointF(8, 11.6));
 }
 
+// A filled disc with a line drawing cut out of it, for the ".fill" glyphs.
+void cutOut(QPainter &p, const QPainterPath &lines)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.6);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    const QPainterPath disc = circle(1.0);
+    const QColor color = p.pen().color();
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(disc.subtracted(stroker.createStroke(lines)));
+    p.restore();
+}
+
+QPainterPath cross(double from, double to)
+{
+    QPainterPath path;
+    path.moveTo(from, from);
+    path.lineTo(to, to);
+    path.moveTo(to, from);
+    path.lineTo(from, to);
+    return path;
+}
+
+QPainterPath tick()
+{
+    QPainterPath path;
+    path.moveTo(4.8, 8.3);
+    path.lineTo(7.0, 10.5);
+    path.lineTo(11.3, 5.6);
+    return path;
+}
+
+void magnifyingGlass(QPainter &p)
+{
+    p.drawEllipse(QPointF(6.8, 6.8), 4.3, 4.3);
+    p.drawLine(QPointF(10.0, 10.0), QPointF(13.8, 13.8));
+}
+
+void xmarkCircleFill(QPainter &p)
+{
+    cutOut(p, cross(5.6, 10.4));
+}
+
+void checkmarkCircleFill(QPainter &p)
+{
+    cutOut(p, tick());
+}
+
+void plainCircle(QPainter &p)
+{
+    p.drawPath(circle());
+}
+
+void trash(QPainter &p)
+{
+    p.drawLine(QPointF(2.5, 4.2), QPointF(13.5, 4.2));
+    QPainterPath lid;
+    lid.moveTo(6.0, 4.2);
+    lid.lineTo(6.0, 2.4);
+    lid.lineTo(10.0, 2.4);
+    lid.lineTo(10.0, 4.2);
+    p.drawPath(lid);
+    QPainterPath can;
+    can.moveTo(3.8, 4.2);
+    can.lineTo(4.6, 13.8);
+    can.lineTo(11.4, 13.8);
+    can.lineTo(12.2, 4.2);
+    p.drawPath(can);
+    p.drawLine(QPointF(6.6, 6.6), QPointF(6.8, 11.6));
+    p.drawLine(QPointF(9.4, 6.6), QPointF(9.2, 11.6));
+}
+
+void waveformBadgePlus(QPainter &p)
+{
+    const double heights[] = {3, 7, 10, 5, 8};
+    for (int i = 0; i < 5; ++i) {
+        const double x = 1.6 + i * 2.0;
+        p.drawLine(QPointF(x, 7 - heights[i] / 2), QPointF(x, 7 + heights[i] / 2));
+    }
+    p.drawLine(QPointF(12.2, 9.0), QPointF(12.2, 14.4));
+    p.drawLine(QPointF(9.5, 11.7), QPointF(14.9, 11.7));
+}
+
+void xmark(QPainter &p)
+{
+    p.drawPath(cross(3.5, 12.5));
+}
+
+void clock(QPainter &p)
+{
+    p.drawPath(circle());
+    p.drawLine(QPointF(8, 4.6), QPointF(8, 8));
+    p.drawLine(QPointF(8, 8), QPointF(10.6, 9.6));
+}
+
+void exclamationTriangle(QPainter &p)
+{
+    QPainterPath triangle;
+    triangle.moveTo(8, 1.8);
+    triangle.lineTo(14.6, 13.6);
+    triangle.lineTo(1.4, 13.6);
+    triangle.closeSubpath();
+    p.drawPath(triangle);
+    p.drawLine(QPointF(8, 6.0), QPointF(8, 9.4));
+    p.drawPoint(QPointF(8, 11.6));
+}
+
+void arrowRight(QPainter &p)
+{
+    p.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
+    p.drawLine(QPointF(9.5, 4), QPointF(13.5, 8));
+    p.drawLine(QPointF(9.5, 12), QPointF(13.5, 8));
+}
+
+void arrowLeftRight(QPainter &p)
+{
+    p.drawLine(QPointF(2.5, 5.5), QPointF(13.5, 5.5));
+    p.drawLine(QPointF(10.5, 2.5), QPointF(13.5, 5.5));
+    p.drawLine(QPointF(10.5, 8.5), QPointF(13.5, 5.5));
+    p.drawLine(QPointF(2.5, 10.5), QPointF(13.5, 10.5));
+    p.drawLine(QPointF(5.5, 7.5), QPointF(2.5, 10.5));
+    p.drawLine(QPointF(5.5, 13.5), QPointF(2.5, 10.5));
+}
+
+void pencil(QPainter &p)
+{
+    QPainterPath body;
+    body.moveTo(10.6, 2.6);
+    body.lineTo(13.4, 5.4);
+    body.lineTo(5.6, 13.2);
+    body.lineTo(2.2, 13.8);
+    body.lineTo(2.8, 10.4);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.drawLine(QPointF(9.0, 4.2), QPointF(11.8, 7.0));
+}
+
+void minusCircle(QPainter &p)
+{
+    p.drawPath(circle());
+    p.drawLine(QPointF(5, 8), QPointF(11, 8));
+}
+
+void lightbulb(QPainter &p)
+{
+    QPainterPath bulb;
+    bulb.moveTo(6.0, 10.6);
+    bulb.cubicTo(6.0, 8.8, 3.6, 8.0, 3.6, 5.6);
+    bulb.cubicTo(3.6, 3.1, 5.6, 1.5, 8.0, 1.5);
+    bulb.cubicTo(10.4, 1.5, 12.4, 3.1, 12.4, 5.6);
+    bulb.cubicTo(12.4, 8.0, 10.0, 8.8, 10.0, 10.6);
+    bulb.closeSubpath();
+    p.drawPath(bulb);
+    p.drawLine(QPointF(6.2, 12.6), QPointF(9.8, 12.6));
+    p.drawLine(QPointF(6.8, 14.5), QPointF(9.2, 14.5));
+}
+
 const QHash<QString, Draw> &glyphs()
 {
     static const QHash<QString, Draw> table{
@@ -111,6 +271,20 @@ const QHash<QString, Draw> &glyphs()
         {QStringLiteral("gearshape"), gear},
         {QStringLiteral("questionmark.circle"), questionCircle},
         {QStringLiteral("info.circle"), infoCircle},
+        {QStringLiteral("magnifyingglass"), magnifyingGlass},
+        {QStringLiteral("xmark.circle.fill"), xmarkCircleFill},
+        {QStringLiteral("checkmark.circle.fill"), checkmarkCircleFill},
+        {QStringLiteral("circle"), plainCircle},
+        {QStringLiteral("trash"), trash},
+        {QStringLiteral("waveform.badge.plus"), waveformBadgePlus},
+        {QStringLiteral("xmark"), xmark},
+        {QStringLiteral("clock"), clock},
+        {QStringLiteral("exclamationmark.triangle"), exclamationTriangle},
+        {QStringLiteral("arrow.right"), arrowRight},
+        {QStringLiteral("arrow.left.arrow.right"), arrowLeftRight},
+        {QStringLiteral("pencil"), pencil},
+        {QStringLiteral("minus.circle"), minusCircle},
+        {QStringLiteral("lightbulb"), lightbulb},
     };
     return table;
 }

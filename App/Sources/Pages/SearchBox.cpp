@@ -1,0 +1,72 @@
+#include "Pages/SearchBox.h"
+
+#include "Surfaces/Brand.h"
+#include "Surfaces/Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+SearchBox::SearchBox(const QString &placeholder, QWidget *parent)
+    : QFrame(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(7, 7, 7, 7);
+    row->setSpacing(6);
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+
+    auto *glass = new QLabel(this);
+    glass->setPixmap(Symbol::icon(QStringLiteral("magnifyingglass"), secondary).pixmap(16, 16));
+    row->addWidget(glass);
+
+    m_field = new QLineEdit(this);
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(placeholder);
+    m_field->setAccessibleName(placeholder);
+    m_field->setFont(Brand::Font::body());
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    row->addWidget(m_field, 1);
+
+    m_clear = new QToolButton(this);
+    m_clear->setAutoRaise(true);
+    m_clear->setIcon(Symbol::icon(QStringLiteral("xmark.circle.fill"), secondary));
+    m_clear->setIconSize(QSize(14, 14));
+    m_clear->setToolTip(clearLabel());
+    m_clear->setAccessibleName(clearLabel());
+    m_clear->setCursor(Qt::ArrowCursor);
+    m_clear->hide();
+    row->addWidget(m_clear);
+
+    connect(m_clear, &QToolButton::clicked, m_field, [this] {
+        m_field->clear();
+        m_field->setFocus();
+    });
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_clear->setVisible(!text.isEmpty());
+        Q_EMIT textChanged(text);
+    });
+}
+
+QString SearchBox::text() const
+{
+    return m_field->text();
+}
+
+QString SearchBox::clearLabel()
+{
+    return QStringLiteral("Clear search");
+}
+
+void SearchBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.1f * 0.6f);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(box, fill);
+}
