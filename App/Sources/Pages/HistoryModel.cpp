@@ -36,6 +36,7 @@ QString abbreviatedDateFormat(const QLocale &locale)
 HistoryModel::HistoryModel(ModelContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
+    , m_finder(HistorySearch::of(context))
 {
     connect(&context, &ModelContext::inserted, this, &HistoryModel::storeChanged);
     connect(&context, &ModelContext::removed, this, &HistoryModel::storeChanged);
@@ -57,8 +58,6 @@ void HistoryModel::storeChanged(StoredRecord *record)
 {
     if (!isDictation(record))
         return;
-    if (record->isDeleted())
-        m_finder.forget(static_cast<Dictation *>(record));
     m_allStale = true;
     listChanged();
 }
@@ -85,9 +84,18 @@ const QList<Dictation *> &HistoryModel::all()
 {
     if (m_allStale) {
         m_allStale = false;
-        m_all = m_context.fetch<Dictation>().value_or(QList<Dictation *>());
-        std::stable_sort(m_all.begin(), m_all.end(),
-                         [](const Dictation *a, const Dictation *b) { return a->date() > b->date(); });
+        const QList<Dictation *> stored = m_context.fetch<Dictation>().value_or(QList<Dictation *>());
+        // Sorted on the dates' numbers: comparing ten thousand dates as dates is slow.
+        QList<std::pair<qint64, Dictation *>> dated;
+        dated.reserve(stored.size());
+        for (Dictation *record : stored)
+            dated.append({record->date().toMSecsSinceEpoch(), record});
+        std::stable_sort(dated.begin(), dated.end(),
+                         [](const auto &a, const auto &b) { return a.first > b.first; });
+        m_all.clear();
+        m_all.reserve(dated.size());
+        for (const auto &[ms, record] : std::as_const(dated))
+            m_all.append(record);
     }
     return m_all;
 }
@@ -101,8 +109,10 @@ const QList<Dictation *> &HistoryModel::entries()
     const std::optional<QDateTime> cutoff = m_period.cutoff(Clock::now());
     const QStringList terms = searchTerms();
     m_entries.clear();
+    // Compared raw: reading the status of every record on every keystroke adds up.
+    static const QString cancelled = DictationStatus(DictationStatus::cancelled).rawValue();
     for (Dictation *record : records) {
-        if (record->status() == DictationStatus::cancelled && !AudioFiles::exists(record->audioFileName()))
+        if (record->statusRaw() == cancelled && !AudioFiles::exists(record->audioFileName()))
             continue;
         if (cutoff && record->date() < *cutoff)
             continue;

@@ -112,7 +112,7 @@ private:
     void remove(const QList<Dictation *> &records);
 
     ModelContext &m_context;
-    HistorySearch m_finder;
+    HistorySearch &m_finder;
     QList<Dictation *> m_all;
     QList<Dictation *> m_entries;
     bool m_allStale = true;

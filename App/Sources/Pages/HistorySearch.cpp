@@ -1,14 +1,63 @@
 #include "Pages/HistorySearch.h"
 
 #include "Dictation.h"
+#include "ModelContext.h"
+#include "StoreEntity.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// Two workers: enough to be done before the first keystroke, few enough to leave the page's
+// own drawing its share of a busy computer.
+constexpr int workerCount = 2;
+
+QThreadPool *pool()
+{
+    static QThreadPool *const made = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(workerCount);
+        threads->setObjectName(QStringLiteral("com.pardu.wendlow.history-search"));
+        return threads;
+    }();
+    return made;
+}
+
+// Holds the search of one context as the context's child, so that it goes with the context.
+class SearchOfContext : public QObject
+{
+public:
+    explicit SearchOfContext(ModelContext &context)
+        : QObject(&context)
+    {
+        setObjectName(QStringLiteral("HistorySearch"));
+        connect(&context, &ModelContext::removed, this, [this](StoredRecord *record) {
+            if (&record->entity() == &Dictation::storeEntity())
+                search.forget(static_cast<Dictation *>(record));
+        });
+    }
+
+    HistorySearch search;
+};
+
+} // namespace
+
+HistorySearch &HistorySearch::of(ModelContext &context)
+{
+    for (QObject *child : context.children()) {
+        if (auto *held = dynamic_cast<SearchOfContext *>(child))
+            return held->search;
+    }
+    return (new SearchOfContext(context))->search;
+}
 
 HistorySearch::HistorySearch() = default;
 
 HistorySearch::~HistorySearch()
 {
-    m_pending.waitForFinished();
+    for (QFuture<Table> &pending : m_pending)
+        pending.waitForFinished();
 }
 
 QStringList HistorySearch::terms(const QString &search)
@@ -29,13 +78,18 @@ QStringList HistorySearch::terms(const QString &search)
 
 QString HistorySearch::searchText(const Dictation &record)
 {
-    return record.text().trimmed() + QLatin1Char(' ') + record.originalText().value_or(QString());
+    return searchText(record.text(), record.originalText());
 }
 
-HistorySearch::Folded HistorySearch::fold(const QString &source)
+QString HistorySearch::searchText(const QString &text, const std::optional<QString> &original)
 {
-    auto clusters = std::make_shared<const FoldedText>(source);
-    Folded folded{source, clusters->folded(), nullptr};
+    return text.trimmed() + QLatin1Char(' ') + original.value_or(QString());
+}
+
+HistorySearch::Folded HistorySearch::fold(const QString &text, const std::optional<QString> &original)
+{
+    auto clusters = std::make_shared<const FoldedText>(searchText(text, original));
+    Folded folded{text, original, clusters->folded(), nullptr};
     if (!clusters->foldsOneToOne())
         folded.clusters = std::move(clusters);
     return folded;
@@ -44,46 +98,64 @@ HistorySearch::Folded HistorySearch::fold(const QString &source)
 void HistorySearch::prepare(const QList<Dictation *> &records)
 {
     absorb();
-    QList<std::pair<const Dictation *, QString>> sources;
+    struct Source
+    {
+        const Dictation *record;
+        QString text;
+        std::optional<QString> original;
+    };
+    QList<Source> sources;
     sources.reserve(records.size());
     for (const Dictation *record : records) {
-        const QString source = searchText(*record);
         const auto known = m_table.constFind(record);
-        if (known == m_table.constEnd() || known->source != source)
-            sources.append({record, source});
+        if (known == m_table.constEnd() || !isCurrent(*known, *record))
+            sources.append({record, record->text(), record->originalText()});
     }
-    if (sources.isEmpty())
-        return;
-    // The worker only reads its own copies of the texts; the records stay on this thread.
-    m_pending = QtConcurrent::run([sources] {
-        Table table;
-        table.reserve(sources.size());
-        for (const auto &[record, source] : sources)
-            table.insert(record, fold(source));
-        return table;
-    });
+    // The workers only read their own copies of the texts; the records stay on this thread.
+    const qsizetype chunk = qMax<qsizetype>(500, (sources.size() + workerCount - 1) / workerCount);
+    for (qsizetype from = 0; from < sources.size(); from += chunk) {
+        const QList<Source> part = sources.mid(from, chunk);
+        m_pending.append(QtConcurrent::run(pool(), [part] {
+            Table table;
+            table.reserve(part.size());
+            for (const Source &source : part)
+                table.insert(source.record, fold(source.text, source.original));
+            return table;
+        }));
+    }
 }
 
 void HistorySearch::absorb()
 {
-    if (!m_pending.isValid())
-        return;
-    // The worker is doing what a search would do here anyway, and has a head start.
-    m_pending.waitForFinished();
-    const Table table = m_pending.result();
-    m_pending = {};
-    for (auto it = table.cbegin(); it != table.cend(); ++it)
-        m_table.insert(it.key(), it.value());
+    // The workers are doing what a search would do here anyway, and have a head start.
+    for (QFuture<Table> &pending : m_pending) {
+        const Table table = pending.result();
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            m_table.insert(it.key(), it.value());
+    }
+    m_pending.clear();
+}
+
+bool HistorySearch::isCurrent(const Folded &folded, const Dictation &record)
+{
+    // The same data, not merely equal text: a cheap test on every keystroke. A text set anew
+    // to an equal value is folded again, which is only a little work wasted.
+    const QString text = record.text();
+    const std::optional<QString> original = record.originalText();
+    const auto same = [](const QString &a, const QString &b) {
+        return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
+    };
+    return same(folded.text, text) && folded.original.has_value() == original.has_value()
+        && (!original || same(*folded.original, *original));
 }
 
 const HistorySearch::Folded &HistorySearch::foldedOf(const Dictation &record)
 {
-    const QString source = searchText(record);
     auto found = m_table.find(&record);
     if (found == m_table.end())
-        found = m_table.insert(&record, fold(source));
-    else if (found->source != source)
-        *found = fold(source);
+        found = m_table.insert(&record, fold(record.text(), record.originalText()));
+    else if (!isCurrent(*found, record))
+        *found = fold(record.text(), record.originalText());
     return *found;
 }
 

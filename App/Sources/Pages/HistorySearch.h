@@ -9,19 +9,26 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class Dictation;
+class ModelContext;
 
 // The word search of the History page. A dictation is found when every term occurs somewhere
 // in its search text (the text trimmed, a space, the words as heard before cleanup), ignoring
 // case and accents, inside words too.
 //
 // It keeps the folded form of each dictation's search text, so that a keystroke costs one
-// plain substring search per dictation and term. The forms are made on a worker thread as soon
+// plain substring search per dictation and term. The forms are made on worker threads as soon
 // as the page has its dictations, and on the spot for a dictation whose text changed since.
+// One search serves every History page of a store: it lives with the store's context, so the
+// forms outlast a page switch.
 class HistorySearch
 {
 public:
+    // The search of the context's records, made on first use.
+    static HistorySearch &of(ModelContext &context);
+
     HistorySearch();
     ~HistorySearch();
     HistorySearch(const HistorySearch &) = delete;
@@ -30,6 +37,7 @@ public:
     // The search split at every white-space character, empty pieces dropped.
     static QStringList terms(const QString &search);
     static QString searchText(const Dictation &record);
+    static QString searchText(const QString &text, const std::optional<QString> &original);
 
     // Starts folding the search texts of the records in the background.
     void prepare(const QList<Dictation *> &records);
@@ -41,19 +49,23 @@ public:
 private:
     struct Folded
     {
-        QString source;
+        // The record's texts as they were folded: copies that share the record's own data
+        // until the record's text is replaced.
+        QString text;
+        std::optional<QString> original;
         QString folded;
         // Kept only where a plain search of `folded` could end inside a character.
         std::shared_ptr<const FoldedText> clusters;
     };
     using Table = QHash<const Dictation *, Folded>;
 
-    static Folded fold(const QString &source);
+    static Folded fold(const QString &text, const std::optional<QString> &original);
+    static bool isCurrent(const Folded &folded, const Dictation &record);
     const Folded &foldedOf(const Dictation &record);
     void absorb();
 
     Table m_table;
-    QFuture<Table> m_pending;
+    QList<QFuture<Table>> m_pending;
     QStringList m_terms;
     QStringList m_needles;
 };

@@ -26,6 +26,7 @@ LazyList::LazyList(Make make, Estimate estimate, QWidget *parent)
 void LazyList::setRows(const QList<QUuid> &keys)
 {
     m_keys = keys;
+    m_topsStale = true;
     relayout();
 }
 
@@ -74,13 +75,25 @@ void LazyList::recomputeTops()
     if (width != m_width) {
         m_width = width;
         m_heights.clear();
+        m_estimates.clear();
+        m_topsStale = true;
     }
+    if (!m_topsStale)
+        return;
+    m_topsStale = false;
     m_tops.resize(m_keys.size() + 1);
     int y = 0;
     for (qsizetype i = 0; i < m_keys.size(); ++i) {
         m_tops[i] = y;
-        const auto measured = m_heights.constFind(m_keys[i]);
-        y += measured != m_heights.constEnd() ? *measured : m_estimate(int(i), width);
+        const QUuid &key = m_keys[i];
+        if (const auto measured = m_heights.constFind(key); measured != m_heights.constEnd()) {
+            y += *measured;
+            continue;
+        }
+        auto guessed = m_estimates.constFind(key);
+        if (guessed == m_estimates.constEnd())
+            guessed = m_estimates.insert(key, m_estimate(int(i), width));
+        y += *guessed;
     }
     m_tops[m_keys.size()] = y;
 }
@@ -140,6 +153,7 @@ void LazyList::relayout()
             if (m_heights.value(key, -1) != height) {
                 m_heights.insert(key, height);
                 measuredAnew = true;
+                m_topsStale = true;
             }
         }
         if (!measuredAnew)

@@ -54,7 +54,9 @@ private:
     Make m_make;
     Estimate m_estimate;
     QList<QUuid> m_keys;
-    QHash<QUuid, int> m_heights; // measured at m_width
+    QHash<QUuid, int> m_heights;   // measured at m_width
+    QHash<QUuid, int> m_estimates; // guessed at m_width
+    bool m_topsStale = true;
     QVector<int> m_tops;         // m_tops[i] is the top of row i; the last one the total height
     QHash<QUuid, QWidget *> m_built;
     QList<QUuid> m_inView;

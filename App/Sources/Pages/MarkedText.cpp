@@ -24,8 +24,12 @@ MarkedText::MarkedText(int maxLines, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setFont(Brand::Font::body());
     document()->setDocumentMargin(0);
+    // No fill of its own: the row shows through. (A style sheet would do the same, at a cost
+    // every row of the History pays.)
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     setInteractive(true);
 }
 

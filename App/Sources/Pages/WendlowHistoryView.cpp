@@ -208,8 +208,7 @@ int WendlowHistoryView::estimateRowHeight(int row, int width) const
     static const QFontMetrics body(Brand::Font::body());
     static const QFontMetrics caption(Brand::Font::callout());
     const Dictation *record = m_model->entries().at(row);
-    const qsizetype characters = record->status() == DictationStatus::typed ? record->text().trimmed().size()
-                                                                             : HistoryModel::failedBody().size();
+    const qsizetype characters = std::max(record->text().size(), HistoryModel::failedBody().size() / 2);
     const int textWidth = std::max(80, width - 24 - 12 - 130 - (m_model->isSelecting() ? 32 : 0));
     const int lines = std::clamp(int(std::ceil(double(characters) * body.averageCharWidth() / textWidth)), 1, 4);
     return 12 + std::max(caption.lineSpacing() + 4 + lines * body.lineSpacing(), 30);
