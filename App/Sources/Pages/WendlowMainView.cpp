@@ -2,6 +2,7 @@
 
 #include "Defaults.h"
 #include "AppVersion.h"
+#include "Cleanup.h"
 #include "Help/HelpPageModel.h"
 #include "Help/WendlowAboutView.h"
 #include "Help/WendlowHelpView.h"
@@ -201,7 +202,7 @@ QWidget *WendlowMainView::makePage(Page page)
     case Page::files:
         return new WendlowFilesView(e.session, this);
     case Page::vocabulary:
-        return new WendlowVocabularyView(e.context, this);
+        return new WendlowVocabularyView(e.context, Cleanup::shared(), this);
     case Page::settings:
         return new WendlowSettingsView(this);
     case Page::help:
