@@ -1,6 +1,7 @@
 #include "Pages/WendlowMainView.h"
 
 #include "Defaults.h"
+#include "Log.h"
 #include "AppVersion.h"
 #include "Cleanup.h"
 #include "Help/HelpPageModel.h"
@@ -221,6 +222,7 @@ void WendlowMainView::showPage(Page page)
         m_page->deleteLater();
     }
     m_shown = page;
+    qCDebug(logApp, "Showing the %s page", qPrintable(rawValue(page)));
     m_page = makePage(page);
     m_page->setAutoFillBackground(false);
     m_layout->addWidget(m_page, 1);

@@ -13,6 +13,8 @@ QColor skyBlue();
 QColor orange();
 QColor glowOrange();
 QColor warning();
+// The green of a granted permission, an installed model and a working hotkey.
+QColor green();
 
 // The application's named colours: the accent, and the tint of the main window's content and
 // of notices (a lighter shade on dark backgrounds).
@@ -33,6 +35,8 @@ QFont setupText();
 QFont bodySemibold();
 QFont body();
 QFont callout();
+QFont title3();
+QFont caption();
 } // namespace Font
 
 } // namespace Brand

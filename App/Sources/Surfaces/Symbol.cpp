@@ -127,14 +127,6 @@ QPainterPath cross(double from, double to)
     return path;
 }
 
-QPainterPath tick()
-{
-    QPainterPath path;
-    path.moveTo(4.8, 8.3);
-    path.lineTo(7.0, 10.5);
-    path.lineTo(11.3, 5.6);
-    return path;
-}
 
 void magnifyingGlass(QPainter &p)
 {
@@ -147,10 +139,6 @@ void xmarkCircleFill(QPainter &p)
     cutOut(p, cross(5.6, 10.4));
 }
 
-void checkmarkCircleFill(QPainter &p)
-{
-    cutOut(p, tick());
-}
 
 void plainCircle(QPainter &p)
 {
@@ -199,16 +187,92 @@ void clock(QPainter &p)
     p.drawLine(QPointF(8, 8), QPointF(10.6, 9.6));
 }
 
+void checkmark(QPainter &p)
+{
+    QPainterPath tick;
+    tick.moveTo(3.2, 8.6);
+    tick.lineTo(6.6, 12.0);
+    tick.lineTo(12.8, 4.2);
+    p.drawPath(tick);
+}
+
+// A filled disc with the tick cut out in white, so it reads on light and dark backgrounds.
+void checkmarkCircleFill(QPainter &p)
+{
+    const QColor color = p.pen().color();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(1, 1, 14, 14));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(4.8, 8.3);
+    tick.lineTo(7.1, 10.6);
+    tick.lineTo(11.3, 5.4);
+    p.drawPath(tick);
+}
+
+void mic(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(5.8, 1.6, 4.4, 8.0), 2.2, 2.2);
+    QPainterPath cup;
+    cup.moveTo(3.4, 7.4);
+    cup.cubicTo(3.4, 13.0, 12.6, 13.0, 12.6, 7.4);
+    p.drawPath(cup);
+    p.drawLine(QPointF(8, 11.6), QPointF(8, 14.4));
+    p.drawLine(QPointF(5.6, 14.4), QPointF(10.4, 14.4));
+}
+
+// A person with open arms in a circle.
+void accessibility(QPainter &p)
+{
+    p.drawPath(circle(1.0));
+    p.setBrush(p.pen().color());
+    p.drawEllipse(QPointF(8, 4.6), 1.1, 1.1);
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(4.2, 6.8), QPointF(11.8, 6.8));
+    p.drawLine(QPointF(8, 6.8), QPointF(8, 9.6));
+    p.drawLine(QPointF(8, 9.6), QPointF(5.9, 12.6));
+    p.drawLine(QPointF(8, 9.6), QPointF(10.1, 12.6));
+}
+
+void arrowDownCircle(QPainter &p)
+{
+    p.drawPath(circle());
+    p.drawLine(QPointF(8, 4.4), QPointF(8, 11.2));
+    p.drawLine(QPointF(8, 11.2), QPointF(5.2, 8.4));
+    p.drawLine(QPointF(8, 11.2), QPointF(10.8, 8.4));
+}
+
 void exclamationTriangle(QPainter &p)
 {
     QPainterPath triangle;
     triangle.moveTo(8, 1.8);
-    triangle.lineTo(14.6, 13.6);
-    triangle.lineTo(1.4, 13.6);
+    triangle.lineTo(14.8, 13.8);
+    triangle.lineTo(1.2, 13.8);
     triangle.closeSubpath();
     p.drawPath(triangle);
-    p.drawLine(QPointF(8, 6.0), QPointF(8, 9.4));
-    p.drawPoint(QPointF(8, 11.6));
+    p.drawLine(QPointF(8, 6.2), QPointF(8, 9.6));
+    p.drawPoint(QPointF(8, 11.8));
+}
+
+void arrowClockwise(QPainter &p)
+{
+    QPainterPath arc;
+    arc.arcMoveTo(QRectF(2.5, 2.5, 11, 11), 80);
+    arc.arcTo(QRectF(2.5, 2.5, 11, 11), 80, 290);
+    p.drawPath(arc);
+    p.drawLine(QPointF(9.6, 1.2), QPointF(12.2, 3.4));
+    p.drawLine(QPointF(12.2, 3.4), QPointF(9.4, 5.2));
+}
+
+void laptop(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(3, 3, 10, 7.4), 1, 1);
+    QPainterPath base;
+    base.moveTo(1, 12.6);
+    base.lineTo(15, 12.6);
+    p.drawPath(base);
 }
 
 void arrowRight(QPainter &p)
@@ -271,15 +335,21 @@ const QHash<QString, Draw> &glyphs()
         {QStringLiteral("gearshape"), gear},
         {QStringLiteral("questionmark.circle"), questionCircle},
         {QStringLiteral("info.circle"), infoCircle},
+        {QStringLiteral("checkmark"), checkmark},
+        {QStringLiteral("checkmark.circle.fill"), checkmarkCircleFill},
+        {QStringLiteral("mic"), mic},
+        {QStringLiteral("accessibility"), accessibility},
+        {QStringLiteral("arrow.down.circle"), arrowDownCircle},
+        {QStringLiteral("exclamationmark.triangle"), exclamationTriangle},
+        {QStringLiteral("arrow.clockwise"), arrowClockwise},
+        {QStringLiteral("laptopcomputer"), laptop},
         {QStringLiteral("magnifyingglass"), magnifyingGlass},
         {QStringLiteral("xmark.circle.fill"), xmarkCircleFill},
-        {QStringLiteral("checkmark.circle.fill"), checkmarkCircleFill},
         {QStringLiteral("circle"), plainCircle},
         {QStringLiteral("trash"), trash},
         {QStringLiteral("waveform.badge.plus"), waveformBadgePlus},
         {QStringLiteral("xmark"), xmark},
         {QStringLiteral("clock"), clock},
-        {QStringLiteral("exclamationmark.triangle"), exclamationTriangle},
         {QStringLiteral("arrow.right"), arrowRight},
         {QStringLiteral("arrow.left.arrow.right"), arrowLeftRight},
         {QStringLiteral("pencil"), pencil},
