@@ -1,7 +1,7 @@
 #include "Pages/FileDropArea.h"
 
 #include "Surfaces/Brand.h"
-#include "Surfaces/Symbol.h"
+#include "Pages/SymbolLabel.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -19,11 +19,8 @@ FileDropArea::FileDropArea(QWidget *parent)
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(12);
 
-    auto *symbol = new QLabel(this);
-    symbol->setPixmap(Symbol::icon(QStringLiteral("waveform.badge.plus"), palette().color(QPalette::Link), 38)
-                          .pixmap(38, 38));
-    symbol->setAlignment(Qt::AlignHCenter);
-    column->addWidget(symbol);
+    column->addWidget(new SymbolLabel(QStringLiteral("waveform.badge.plus"), QPalette::Link, 38, this), 0,
+                      Qt::AlignHCenter);
 
     auto *heading = new QLabel(title(), this);
     heading->setTextFormat(Qt::PlainText);

@@ -6,7 +6,7 @@
 #include "Pages/FilePanel.h"
 #include "Pages/TextSaving.h"
 #include "Surfaces/Brand.h"
-#include "Surfaces/Symbol.h"
+#include "Pages/SymbolLabel.h"
 #include "TranscriptFile.h"
 
 #include <QCheckBox>
@@ -25,28 +25,25 @@
 
 namespace {
 
-QLabel *iconLabel(const QString &symbol, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(Symbol::icon(symbol, color).pixmap(16, 16));
-    label->setAccessibleName(QString());
-    return label;
-}
-
-// A row of a symbol and a wrapping plain text.
-QWidget *symbolRow(const QString &symbol, const QColor &color, QLabel **text, QWidget *parent)
+// A row of a symbol and a wrapping plain text, in the secondary colour or in a warning colour.
+QWidget *symbolRow(const QString &symbol, std::optional<QColor> warning, QLabel **text, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(iconLabel(symbol, color, row), 0, Qt::AlignTop);
     *text = new QLabel(row);
     (*text)->setTextFormat(Qt::PlainText);
     (*text)->setWordWrap(true);
-    QPalette palette = (*text)->palette();
-    palette.setColor(QPalette::WindowText, color);
-    (*text)->setPalette(palette);
+    if (warning) {
+        layout->addWidget(new SymbolLabel(symbol, *warning, 16, row), 0, Qt::AlignTop);
+        QPalette palette = (*text)->palette();
+        palette.setColor(QPalette::WindowText, *warning);
+        (*text)->setPalette(palette);
+    } else {
+        layout->addWidget(new SymbolLabel(symbol, QPalette::PlaceholderText, 16, row), 0, Qt::AlignTop);
+        (*text)->setForegroundRole(QPalette::PlaceholderText);
+    }
     layout->addWidget(*text, 1);
     return row;
 }
@@ -94,7 +91,6 @@ FileResultCard::FileResultCard(const Item &item, FileTranscriptionQueue &queue, 
     , m_toggle(std::move(toggleSelected))
     , m_note(std::move(note))
 {
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
@@ -109,7 +105,7 @@ FileResultCard::FileResultCard(const Item &item, FileTranscriptionQueue &queue, 
             m_toggle();
     });
     header->addWidget(m_check);
-    header->addWidget(iconLabel(QStringLiteral("waveform"), palette().color(QPalette::Link), this));
+    header->addWidget(new SymbolLabel(QStringLiteral("waveform"), QPalette::Link, 16, this));
     m_name = new ElidedLabel(this);
     m_name->setFont(Brand::Font::bodySemibold());
     header->addWidget(m_name, 1);
@@ -118,9 +114,7 @@ FileResultCard::FileResultCard(const Item &item, FileTranscriptionQueue &queue, 
     m_save = new QPushButton(QStringLiteral("Save as .txt…"), this);
     m_tryAgain = new QPushButton(QStringLiteral("Try Again"), this);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_remove = new QToolButton(this);
-    m_remove->setAutoRaise(true);
-    m_remove->setIcon(Symbol::icon(QStringLiteral("xmark"), secondary));
+    m_remove = new SymbolButton(QStringLiteral("xmark"), this);
     m_remove->setToolTip(QStringLiteral("Remove this file from the list"));
     for (QWidget *button : {static_cast<QWidget *>(m_copy), static_cast<QWidget *>(m_save),
                             static_cast<QWidget *>(m_tryAgain), static_cast<QWidget *>(m_cancel),
@@ -138,7 +132,7 @@ FileResultCard::FileResultCard(const Item &item, FileTranscriptionQueue &queue, 
     connect(m_remove, &QToolButton::clicked, this, [this] { m_queue.remove(m_item.id); });
 
     QLabel *waitingText = nullptr;
-    m_waiting = symbolRow(QStringLiteral("clock"), secondary, &waitingText, this);
+    m_waiting = symbolRow(QStringLiteral("clock"), std::nullopt, &waitingText, this);
     waitingText->setText(QStringLiteral("Waiting for its turn"));
     column->addWidget(m_waiting);
 

@@ -323,6 +323,14 @@ void HistoryRow::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
+void HistoryRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The glyphs are drawn in the palette's colours: a change of appearance draws them again.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
 void HistoryRow::paintEvent(QPaintEvent *)
 {
     // A hairline under each row, inset like the text.

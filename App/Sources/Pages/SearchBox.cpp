@@ -1,7 +1,7 @@
 #include "Pages/SearchBox.h"
 
 #include "Surfaces/Brand.h"
-#include "Surfaces/Symbol.h"
+#include "Pages/SymbolLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,11 +16,7 @@ SearchBox::SearchBox(const QString &placeholder, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(7, 7, 7, 7);
     row->setSpacing(6);
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
-
-    auto *glass = new QLabel(this);
-    glass->setPixmap(Symbol::icon(QStringLiteral("magnifyingglass"), secondary).pixmap(16, 16));
-    row->addWidget(glass);
+    row->addWidget(new SymbolLabel(QStringLiteral("magnifyingglass"), QPalette::PlaceholderText, 16, this));
 
     m_field = new QLineEdit(this);
     m_field->setFrame(false);
@@ -30,10 +26,7 @@ SearchBox::SearchBox(const QString &placeholder, QWidget *parent)
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     row->addWidget(m_field, 1);
 
-    m_clear = new QToolButton(this);
-    m_clear->setAutoRaise(true);
-    m_clear->setIcon(Symbol::icon(QStringLiteral("xmark.circle.fill"), secondary));
-    m_clear->setIconSize(QSize(14, 14));
+    m_clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), this, 14);
     m_clear->setToolTip(clearLabel());
     m_clear->setAccessibleName(clearLabel());
     m_clear->setCursor(Qt::ArrowCursor);

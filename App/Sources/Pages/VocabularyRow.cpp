@@ -1,24 +1,11 @@
 #include "Pages/VocabularyRow.h"
 
+#include "Pages/SymbolLabel.h"
 #include "Surfaces/Brand.h"
-#include "Surfaces/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
-
-namespace {
-
-QToolButton *glyphButton(const QString &symbol, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(Symbol::icon(symbol, parent->palette().color(QPalette::PlaceholderText)));
-    button->setIconSize(QSize(16, 16));
-    return button;
-}
-
-} // namespace
 
 VocabularyRow::VocabularyRow(const QString &shown, const QString &written, QWidget *parent)
     : QWidget(parent)
@@ -34,17 +21,14 @@ VocabularyRow::VocabularyRow(const QString &shown, const QString &written, QWidg
     m_written->setTextFormat(Qt::PlainText);
     m_written->setFont(Brand::Font::bodySemibold());
     if (!written.isNull()) {
-        auto *arrow = new QLabel(this);
-        arrow->setPixmap(Symbol::icon(QStringLiteral("arrow.right"), palette().color(QPalette::PlaceholderText))
-                             .pixmap(14, 14));
-        row->addWidget(arrow);
+        row->addWidget(new SymbolLabel(QStringLiteral("arrow.right"), QPalette::PlaceholderText, 14, this));
         row->addWidget(m_written);
     } else {
         m_written->hide();
     }
     row->addStretch(1);
-    m_change = glyphButton(QStringLiteral("pencil"), this);
-    m_remove = glyphButton(QStringLiteral("minus.circle"), this);
+    m_change = new SymbolButton(QStringLiteral("pencil"), this);
+    m_remove = new SymbolButton(QStringLiteral("minus.circle"), this);
     row->addWidget(m_change);
     row->addWidget(m_remove);
 }

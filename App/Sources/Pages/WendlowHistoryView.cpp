@@ -14,7 +14,7 @@
 #include "Shell/AppActions.h"
 #include "Shell/HistoryStore.h"
 #include "Surfaces/Brand.h"
-#include "Surfaces/Symbol.h"
+#include "Pages/SymbolLabel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -174,12 +174,9 @@ QWidget *WendlowHistoryView::makeEmptyState()
     auto *column = new QVBoxLayout(empty);
     column->setSpacing(8);
     column->addStretch(1);
-    auto *symbol = new QLabel(empty);
-    QColor tertiary = palette().color(QPalette::PlaceholderText);
-    tertiary.setAlphaF(0.6f);
-    symbol->setPixmap(Symbol::icon(QStringLiteral("clock.arrow.circlepath"), tertiary, 36).pixmap(36, 36));
-    symbol->setAlignment(Qt::AlignHCenter);
-    column->addWidget(symbol);
+    auto *symbol = new SymbolLabel(QStringLiteral("clock.arrow.circlepath"), QPalette::PlaceholderText, 36, empty);
+    symbol->setOpacity(0.6); // a fainter level than the message under it
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
     m_emptyMessage = new QLabel(empty);
     m_emptyMessage->setTextFormat(Qt::PlainText);
     m_emptyMessage->setForegroundRole(QPalette::PlaceholderText);

@@ -12,7 +12,7 @@
 #include "StoreEntity.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/CardBackground.h"
-#include "Surfaces/Symbol.h"
+#include "Pages/SymbolLabel.h"
 #include "Vocabulary.h"
 
 #include <QCollator>
@@ -66,12 +66,6 @@ QLabel *italicLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-QLabel *symbolLabel(const QString &symbol, const QColor &color, QWidget *parent, int side = 16)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(Symbol::icon(symbol, color, side).pixmap(side, side));
-    return label;
-}
 
 // A titled group of the page: a header with its help button, the rows on a card, a footer.
 QWidget *section(const QString &title, const QString &anchor, const QString &topic, QWidget *rows,
@@ -195,9 +189,11 @@ QWidget *WendlowVocabularyView::makeExplainer()
     for (const Way &way : ways) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        QLabel *icon = symbolLabel(QString::fromLatin1(way.icon), palette().color(QPalette::Link), rows);
+        auto *icon = new QWidget(rows);
         icon->setFixedWidth(20);
-        icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        auto *centred = new QHBoxLayout(icon);
+        centred->setContentsMargins(0, 0, 0, 0);
+        centred->addWidget(new SymbolLabel(QString::fromLatin1(way.icon), QPalette::Link, 16, icon), 0, Qt::AlignHCenter);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(3);
@@ -225,7 +221,7 @@ QWidget *WendlowVocabularyView::makeFixes()
     m_heard->setPlaceholderText(QStringLiteral("It writes…"));
     m_heard->setAccessibleName(QStringLiteral("It writes"));
     entry->addWidget(m_heard, 1);
-    entry->addWidget(symbolLabel(QStringLiteral("arrow.right"), palette().color(QPalette::PlaceholderText), rows, 14));
+    entry->addWidget(new SymbolLabel(QStringLiteral("arrow.right"), QPalette::PlaceholderText, 14, rows));
     m_written = new QLineEdit(rows);
     m_written->setPlaceholderText(QStringLiteral("Change it to…"));
     m_written->setAccessibleName(QStringLiteral("Change it to"));
@@ -273,7 +269,7 @@ QWidget *WendlowVocabularyView::makeTerms()
     auto *note = new QHBoxLayout(m_note);
     note->setContentsMargins(0, 0, 0, 0);
     note->setSpacing(6);
-    note->addWidget(symbolLabel(QStringLiteral("info.circle"), palette().color(QPalette::PlaceholderText), m_note), 0,
+    note->addWidget(new SymbolLabel(QStringLiteral("info.circle"), QPalette::PlaceholderText, 16, m_note), 0,
                     Qt::AlignTop);
     m_noteText = textLabel(QString(), m_note);
     note->addWidget(m_noteText, 1, Qt::AlignTop);
