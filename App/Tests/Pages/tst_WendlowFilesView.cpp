@@ -478,26 +478,6 @@ private Q_SLOTS:
         QCOMPARE(page->cards().size(), 1);
     }
 
-    void grabScratch()
-    {
-        const QString dir = qEnvironmentVariable("GRAB_DIR");
-        if (dir.isEmpty())
-            QSKIP("no grab");
-        m_modelOnDisk = false;
-        {
-            auto page = makePage();
-            QTest::qWait(100);
-            page->grab().save(dir + "/files-empty.png");
-        }
-        transcribe({QStringLiteral("Interview with the design team about the new onboarding flow, recorded in the small meeting room.wav"), QStringLiteral("b.wav"), QStringLiteral("c.pdf")});
-        queue().add({QUrl::fromLocalFile(noiseWav(m_dir.filePath("z"), "Later.wav"))});
-        auto page = makePage();
-        page->selectAllButton()->click();
-        page->cards().at(1)->copyButton()->click();
-        QTest::qWait(300);
-        page->grab().save(dir + "/files.png");
-    }
-
     void missingModelWarnsAndBlocksNothing()
     {
         m_modelOnDisk = false;

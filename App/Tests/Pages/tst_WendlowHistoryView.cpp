@@ -536,30 +536,6 @@ private Q_SLOTS:
         QVERIFY(page->deleteAllButton()->isEnabled());
     }
 
-    void grabScratch()
-    {
-        const QString dir = qEnvironmentVariable("GRAB_DIR");
-        if (dir.isEmpty())
-            QSKIP("no grab");
-        HistoryStore::setTemporary(true);
-        add(QStringLiteral("Send the quarterly report to Maria before Friday, and copy the whole team on it so nobody is surprised by the numbers. Also remind Jürgen about the café meeting next week, it moved to Thursday afternoon at three."), noon().addSecs(-3000));
-        add(QString(), noon().addSecs(-2000), DictationStatus::failed);
-        add(QString(), noon().addSecs(-1000), DictationStatus::cancelled);
-        add(QStringLiteral("Lunch at the Café Noir <b>&amp;"), noon().addSecs(-100));
-        QVERIFY(context().save());
-        auto page = makePage();
-        page->rowFor(page->model().entries().last()->id())->deleteButton()->click();
-        page->searchBox()->field()->setText("cafe");
-        settle();
-        page->grab().save(dir + "/history.png");
-        page->searchBox()->field()->setText("");
-        page->selectButton()->click();
-        settle();
-        page->rowFor(page->model().entries().first()->id())->toggle();
-        settle();
-        page->grab().save(dir + "/history-select.png");
-    }
-
     void notes()
     {
         KeepHistory::setCurrent(KeepHistory::off);
