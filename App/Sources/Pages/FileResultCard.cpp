@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Pages/ElidedLabel.h"
 #include "Pages/FilePanel.h"
+#include "Pages/PageChrome.h"
 #include "Pages/TextSaving.h"
 #include "Surfaces/Brand.h"
 #include "Pages/SymbolLabel.h"
@@ -67,14 +68,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::WindowText);
-        fill.setAlphaF(0.1f * 0.5f);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(box, fill);
-        painter.end();
+        PageChrome::fillRounded(this, 8, PageChrome::faint(this, 0.5));
         QLabel::paintEvent(event);
     }
 };
@@ -239,8 +233,7 @@ void FileResultCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor border = palette().color(QPalette::WindowText);
-    border.setAlphaF(0.1f);
+    const QColor border = PageChrome::faint(this, 1);
     const qreal width = m_selected ? 2 : 1;
     QPen pen(m_selected ? palette().color(QPalette::Link) : border, width);
     painter.setPen(pen);

@@ -1,6 +1,7 @@
 #include "Pages/SearchBox.h"
 
 #include "Surfaces/Brand.h"
+#include "Pages/PageChrome.h"
 #include "Pages/SymbolLabel.h"
 
 #include <QHBoxLayout>
@@ -55,11 +56,5 @@ QString SearchBox::clearLabel()
 
 void SearchBox::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(0.1f * 0.6f);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(box, fill);
+    PageChrome::fillRounded(this, 8, PageChrome::faint(this, 0.6));
 }

@@ -6,6 +6,7 @@
 #include "FileTranscriptionQueue.h"
 #include "Pages/FileDropArea.h"
 #include "Pages/FilePanel.h"
+#include "Pages/PageChrome.h"
 #include "Pages/FileResultCard.h"
 #include "Pages/TextSaving.h"
 #include "ReceivedFiles.h"
@@ -44,13 +45,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         QColor fill = Brand::accentColor();
         fill.setAlphaF(0.12f);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(box, fill);
+        PageChrome::fillRounded(this, 12, fill);
     }
 };
 
@@ -70,18 +67,7 @@ WendlowFilesView::WendlowFilesView(DictationSession &session, SpeechModelFiles m
     , m_queue(*session.fileQueue())
     , m_models(models.completed())
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
+    QWidget *content = PageChrome::scrolling(this, Qt::ScrollBarAlwaysOn);
 
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(24, 24, 24, 24);

@@ -7,6 +7,7 @@
 #include "ModelContext.h"
 #include "NameTerm.h"
 #include "Pages/HelpLink.h"
+#include "Pages/PageChrome.h"
 #include "Pages/VocabularyRow.h"
 #include "Pages/WendlowMainView.h"
 #include "StoreEntity.h"
@@ -119,6 +120,37 @@ QList<T *> sortedBy(QList<T *> records, QString (T::*key)() const)
     return records;
 }
 
+QLineEdit *entryField(const QString &placeholder, const QString &name, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(name);
+    return field;
+}
+
+// Return in the field presses the button, only while it is enabled.
+void pressOnReturn(QLineEdit *field, QPushButton *button)
+{
+    QObject::connect(field, &QLineEdit::returnPressed, button, [button] {
+        if (button->isEnabled())
+            button->click();
+    });
+}
+
+// Under an entry row: the message line, the sentence for an empty list, and the list.
+void addListPart(QVBoxLayout *column, QWidget *rows, const QString &emptyText, QLabel **message, QLabel **none,
+                 QVBoxLayout **list)
+{
+    *message = textLabel(QString(), rows);
+    (*message)->hide();
+    column->addWidget(*message);
+    *none = textLabel(emptyText, rows);
+    column->addWidget(*none);
+    *list = new QVBoxLayout;
+    (*list)->setSpacing(2);
+    column->addLayout(*list);
+}
+
 bool isEntered(const QLineEdit *field)
 {
     return !Blanks::trimmed(field->text()).isEmpty();
@@ -131,16 +163,7 @@ WendlowVocabularyView::WendlowVocabularyView(ModelContext &context, Cleanup &cle
     , m_context(context)
     , m_cleanup(cleanup)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
+    QWidget *content = PageChrome::scrolling(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(20);
@@ -217,14 +240,10 @@ QWidget *WendlowVocabularyView::makeFixes()
 
     auto *entry = new QHBoxLayout;
     entry->setSpacing(8);
-    m_heard = new QLineEdit(rows);
-    m_heard->setPlaceholderText(QStringLiteral("It writes…"));
-    m_heard->setAccessibleName(QStringLiteral("It writes"));
+    m_heard = entryField(QStringLiteral("It writes…"), QStringLiteral("It writes"), rows);
     entry->addWidget(m_heard, 1);
     entry->addWidget(new SymbolLabel(QStringLiteral("arrow.right"), QPalette::PlaceholderText, 14, rows));
-    m_written = new QLineEdit(rows);
-    m_written->setPlaceholderText(QStringLiteral("Change it to…"));
-    m_written->setAccessibleName(QStringLiteral("Change it to"));
+    m_written = entryField(QStringLiteral("Change it to…"), QStringLiteral("Change it to"), rows);
     entry->addWidget(m_written, 1);
     m_cancelFix = new QPushButton(QStringLiteral("Cancel"), rows);
     m_addFix = new QPushButton(QStringLiteral("Add"), rows);
@@ -235,19 +254,8 @@ QWidget *WendlowVocabularyView::makeFixes()
     connect(m_written, &QLineEdit::textChanged, this, &WendlowVocabularyView::refreshButtons);
     connect(m_addFix, &QPushButton::clicked, this, &WendlowVocabularyView::addReplacement);
     connect(m_cancelFix, &QPushButton::clicked, this, &WendlowVocabularyView::cancelFix);
-    connect(m_written, &QLineEdit::returnPressed, this, [this] {
-        if (m_addFix->isEnabled())
-            addReplacement();
-    });
-
-    m_fixMessage = textLabel(QString(), rows);
-    m_fixMessage->hide();
-    column->addWidget(m_fixMessage);
-    m_noFixes = textLabel(QStringLiteral("No fixes yet."), rows);
-    column->addWidget(m_noFixes);
-    m_fixList = new QVBoxLayout;
-    m_fixList->setSpacing(2);
-    column->addLayout(m_fixList);
+    pressOnReturn(m_written, m_addFix);
+    addListPart(column, rows, QStringLiteral("No fixes yet."), &m_fixMessage, &m_noFixes, &m_fixList);
 
     return section(QStringLiteral("Exact fixes (rules)"), QStringLiteral("exact-fixes-rules"),
                    QStringLiteral("Exact fixes"), rows,
@@ -284,9 +292,8 @@ QWidget *WendlowVocabularyView::makeTerms()
 
     auto *entry = new QHBoxLayout;
     entry->setSpacing(8);
-    m_term = new QLineEdit(rows);
-    m_term->setPlaceholderText(QStringLiteral("Add a name or term, like Paterson or Kubernetes"));
-    m_term->setAccessibleName(QStringLiteral("Name or term"));
+    m_term = entryField(QStringLiteral("Add a name or term, like Paterson or Kubernetes"), QStringLiteral("Name or term"),
+                        rows);
     entry->addWidget(m_term, 1);
     m_cancelTerm = new QPushButton(QStringLiteral("Cancel"), rows);
     m_addTerm = new QPushButton(QStringLiteral("Add"), rows);
@@ -296,19 +303,8 @@ QWidget *WendlowVocabularyView::makeTerms()
     connect(m_term, &QLineEdit::textChanged, this, &WendlowVocabularyView::refreshButtons);
     connect(m_addTerm, &QPushButton::clicked, this, &WendlowVocabularyView::addWord);
     connect(m_cancelTerm, &QPushButton::clicked, this, &WendlowVocabularyView::cancelTerm);
-    connect(m_term, &QLineEdit::returnPressed, this, [this] {
-        if (m_addTerm->isEnabled())
-            addWord();
-    });
-
-    m_termMessage = textLabel(QString(), rows);
-    m_termMessage->hide();
-    column->addWidget(m_termMessage);
-    m_noTerms = textLabel(QStringLiteral("No names or terms yet."), rows);
-    column->addWidget(m_noTerms);
-    m_termList = new QVBoxLayout;
-    m_termList->setSpacing(2);
-    column->addLayout(m_termList);
+    pressOnReturn(m_term, m_addTerm);
+    addListPart(column, rows, QStringLiteral("No names or terms yet."), &m_termMessage, &m_noTerms, &m_termList);
 
     return section(QStringLiteral("Names & terms (hints)"), QStringLiteral("names--terms-hints"),
                    QStringLiteral("Names & terms"), rows,
