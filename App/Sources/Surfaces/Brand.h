@@ -13,6 +13,8 @@ QColor skyBlue();
 QColor orange();
 QColor glowOrange();
 QColor warning();
+// The system red of the listening state.
+QColor red();
 // The green of a granted permission, an installed model and a working hotkey.
 QColor green();
 
@@ -35,6 +37,8 @@ QFont setupText();
 QFont bodySemibold();
 QFont body();
 QFont callout();
+// The status line of the Home page's dictate card.
+QFont title2();
 QFont title3();
 QFont caption();
 } // namespace Font

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPixmap>
 
 #include <cmath>
@@ -127,7 +128,6 @@ QPainterPath cross(double from, double to)
     return path;
 }
 
-
 void magnifyingGlass(QPainter &p)
 {
     p.drawEllipse(QPointF(6.8, 6.8), 4.3, 4.3);
@@ -138,7 +138,6 @@ void xmarkCircleFill(QPainter &p)
 {
     cutOut(p, cross(5.6, 10.4));
 }
-
 
 void plainCircle(QPainter &p)
 {
@@ -175,9 +174,100 @@ void waveformBadgePlus(QPainter &p)
     p.drawLine(QPointF(9.5, 11.7), QPointF(14.9, 11.7));
 }
 
+// Filled glyphs take the pen's colour as their fill.
+void fillWithPen(QPainter &p)
+{
+    p.setBrush(p.pen().color());
+    p.setPen(Qt::NoPen);
+}
+
+void stopFill(QPainter &p)
+{
+    fillWithPen(p);
+    p.drawRoundedRect(QRectF(3, 3, 10, 10), 2.2, 2.2);
+}
+
+void micFill(QPainter &p)
+{
+    const QPen pen = p.pen();
+    QPen stroke = pen;
+    stroke.setWidthF(1.6);
+    p.setPen(stroke);
+    QPainterPath cup;
+    cup.moveTo(3.6, 7.6);
+    cup.cubicTo(3.6, 13.2, 12.4, 13.2, 12.4, 7.6);
+    p.drawPath(cup);
+    p.drawLine(QPointF(8, 12.4), QPointF(8, 14.6));
+    fillWithPen(p);
+    p.drawRoundedRect(QRectF(5.6, 1.2, 4.8, 9.2), 2.4, 2.4);
+}
+
 void xmark(QPainter &p)
 {
-    p.drawPath(cross(3.5, 12.5));
+    QPen pen = p.pen();
+    pen.setWidthF(2.0);
+    p.setPen(pen);
+    p.drawLine(QPointF(4, 4), QPointF(12, 12));
+    p.drawLine(QPointF(12, 4), QPointF(4, 12));
+}
+
+void threeLines(QPainter &p)
+{
+    QPen pen = p.pen();
+    pen.setWidthF(2.0);
+    p.setPen(pen);
+    for (const double y : {4.0, 8.0, 12.0})
+        p.drawLine(QPointF(2.5, y), QPointF(13.5, y));
+}
+
+void lightbulb(QPainter &p)
+{
+    QPainterPath bulb;
+    bulb.moveTo(5.9, 10.6);
+    bulb.cubicTo(5.9, 8.9, 3.3, 7.9, 3.3, 5.5);
+    bulb.cubicTo(3.3, 2.9, 5.4, 1.2, 8.0, 1.2);
+    bulb.cubicTo(10.6, 1.2, 12.7, 2.9, 12.7, 5.5);
+    bulb.cubicTo(12.7, 7.9, 10.1, 8.9, 10.1, 10.6);
+    bulb.closeSubpath();
+    p.drawPath(bulb);
+    p.drawLine(QPointF(6.0, 12.6), QPointF(10.0, 12.6));
+    p.drawLine(QPointF(6.8, 14.6), QPointF(9.2, 14.6));
+}
+
+void warningTriangle(QPainter &p)
+{
+    QPainterPath triangle;
+    triangle.moveTo(8, 1.4);
+    triangle.lineTo(15.0, 14.2);
+    triangle.lineTo(1.0, 14.2);
+    triangle.closeSubpath();
+    // The exclamation mark is cut out of the fill, so whatever lies behind shows through.
+    QPainterPath mark;
+    mark.moveTo(8, 5.6);
+    mark.lineTo(8, 9.4);
+    mark.moveTo(8, 11.9);
+    mark.lineTo(8, 11.95);
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.6);
+    stroker.setCapStyle(Qt::RoundCap);
+    fillWithPen(p);
+    p.drawPath(triangle.subtracted(stroker.createStroke(mark)));
+}
+
+void chevronRight(QPainter &p)
+{
+    QPen pen = p.pen();
+    pen.setWidthF(1.8);
+    p.setPen(pen);
+    p.drawPolyline(QPolygonF({QPointF(6, 3.5), QPointF(10.5, 8), QPointF(6, 12.5)}));
+}
+
+void chevronDown(QPainter &p)
+{
+    QPen pen = p.pen();
+    pen.setWidthF(1.8);
+    p.setPen(pen);
+    p.drawPolyline(QPolygonF({QPointF(3.5, 6), QPointF(8, 10.5), QPointF(12.5, 6)}));
 }
 
 void clock(QPainter &p)
@@ -311,20 +401,6 @@ void minusCircle(QPainter &p)
     p.drawLine(QPointF(5, 8), QPointF(11, 8));
 }
 
-void lightbulb(QPainter &p)
-{
-    QPainterPath bulb;
-    bulb.moveTo(6.0, 10.6);
-    bulb.cubicTo(6.0, 8.8, 3.6, 8.0, 3.6, 5.6);
-    bulb.cubicTo(3.6, 3.1, 5.6, 1.5, 8.0, 1.5);
-    bulb.cubicTo(10.4, 1.5, 12.4, 3.1, 12.4, 5.6);
-    bulb.cubicTo(12.4, 8.0, 10.0, 8.8, 10.0, 10.6);
-    bulb.closeSubpath();
-    p.drawPath(bulb);
-    p.drawLine(QPointF(6.2, 12.6), QPointF(9.8, 12.6));
-    p.drawLine(QPointF(6.8, 14.5), QPointF(9.2, 14.5));
-}
-
 const QHash<QString, Draw> &glyphs()
 {
     static const QHash<QString, Draw> table{
@@ -335,6 +411,14 @@ const QHash<QString, Draw> &glyphs()
         {QStringLiteral("gearshape"), gear},
         {QStringLiteral("questionmark.circle"), questionCircle},
         {QStringLiteral("info.circle"), infoCircle},
+        {QStringLiteral("stop.fill"), stopFill},
+        {QStringLiteral("mic.fill"), micFill},
+        {QStringLiteral("xmark"), xmark},
+        {QStringLiteral("line.3.horizontal"), threeLines},
+        {QStringLiteral("lightbulb"), lightbulb},
+        {QStringLiteral("exclamationmark.triangle.fill"), warningTriangle},
+        {QStringLiteral("chevron.right"), chevronRight},
+        {QStringLiteral("chevron.down"), chevronDown},
         {QStringLiteral("checkmark"), checkmark},
         {QStringLiteral("checkmark.circle.fill"), checkmarkCircleFill},
         {QStringLiteral("mic"), mic},
@@ -348,13 +432,11 @@ const QHash<QString, Draw> &glyphs()
         {QStringLiteral("circle"), plainCircle},
         {QStringLiteral("trash"), trash},
         {QStringLiteral("waveform.badge.plus"), waveformBadgePlus},
-        {QStringLiteral("xmark"), xmark},
         {QStringLiteral("clock"), clock},
         {QStringLiteral("arrow.right"), arrowRight},
         {QStringLiteral("arrow.left.arrow.right"), arrowLeftRight},
         {QStringLiteral("pencil"), pencil},
         {QStringLiteral("minus.circle"), minusCircle},
-        {QStringLiteral("lightbulb"), lightbulb},
     };
     return table;
 }

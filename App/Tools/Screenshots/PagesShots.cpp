@@ -2,6 +2,7 @@
 #include "Shooter.h"
 #include "Shots.h"
 
+#include "AccessibilityAccess.h"
 #include "AudioFiles.h"
 #include "Clock.h"
 #include "Dictation.h"
@@ -19,6 +20,7 @@
 #include "Session/DictationSession.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
+#include "Shell/Permissions.h"
 #include "SpeechEngine.h"
 #include "Transcriber.h"
 #include "Vocabulary.h"
@@ -41,6 +43,19 @@
 namespace {
 
 using Page = WendlowMainView::Page;
+
+// Switches the accessibility bus and waits until the permissions have read it.
+void setAccessibility(AppDelegate &delegate, bool on)
+{
+    Permissions &permissions = delegate.permissions();
+    if (permissions.accessibility() == on)
+        return;
+    AccessibilityAccess::setBusEnabled(on);
+    for (int i = 0; i < 40 && permissions.accessibility() != on; ++i) {
+        permissions.refresh();
+        Shooter::settle(100);
+    }
+}
 
 void removeAll(ModelContext &context)
 {
@@ -218,6 +233,13 @@ void shootPages(Shooter &shooter, AppDelegate &delegate)
 {
     ModelContext &context = delegate.container().mainContext();
     shootMainPage(shooter, delegate, Page::home);
+    // Home with something left to set up, and with nothing.
+    const bool accessibility = delegate.permissions().accessibility();
+    setAccessibility(delegate, false);
+    shootMainPage(shooter, delegate, Page::home, QStringLiteral("problems"));
+    setAccessibility(delegate, true);
+    shootMainPage(shooter, delegate, Page::home, QStringLiteral("ready"));
+    setAccessibility(delegate, accessibility);
 
     removeAll(context);
     shootMainPage(shooter, delegate, Page::history);
