@@ -401,6 +401,40 @@ void minusCircle(QPainter &p)
     p.drawLine(QPointF(5, 8), QPointF(11, 8));
 }
 
+void letter(QPainter &p, double pixelSize, const QRectF &box)
+{
+    QFont font = p.font();
+    font.setPixelSize(int(pixelSize));
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("A"));
+}
+
+void textSmaller(QPainter &p)
+{
+    letter(p, 9, QRectF(1, 2, 14, 12));
+}
+
+void textLarger(QPainter &p)
+{
+    letter(p, 15, QRectF(0, 0, 16, 15));
+}
+
+void arrowDownDoc(QPainter &p)
+{
+    QPainterPath page;
+    page.moveTo(3.5, 1.8);
+    page.lineTo(9.6, 1.8);
+    page.lineTo(12.5, 4.7);
+    page.lineTo(12.5, 14.2);
+    page.lineTo(3.5, 14.2);
+    page.closeSubpath();
+    p.drawPath(page);
+    p.drawLine(QPointF(8, 5.6), QPointF(8, 11.2));
+    p.drawLine(QPointF(5.8, 9.0), QPointF(8, 11.2));
+    p.drawLine(QPointF(10.2, 9.0), QPointF(8, 11.2));
+}
+
 const QHash<QString, Draw> &glyphs()
 {
     static const QHash<QString, Draw> table{
@@ -437,6 +471,9 @@ const QHash<QString, Draw> &glyphs()
         {QStringLiteral("arrow.left.arrow.right"), arrowLeftRight},
         {QStringLiteral("pencil"), pencil},
         {QStringLiteral("minus.circle"), minusCircle},
+        {QStringLiteral("textformat.size.smaller"), textSmaller},
+        {QStringLiteral("textformat.size.larger"), textLarger},
+        {QStringLiteral("arrow.down.doc"), arrowDownDoc},
     };
     return table;
 }
