@@ -24,7 +24,10 @@ SearchBox::SearchBox(const QString &placeholder, QWidget *parent)
     m_field->setPlaceholderText(placeholder);
     m_field->setAccessibleName(placeholder);
     m_field->setFont(Brand::Font::body());
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    // Only the field's base is set, so its text follows the palette through a change of appearance.
+    QPalette clear;
+    clear.setBrush(QPalette::Base, Qt::transparent);
+    m_field->setPalette(clear);
     row->addWidget(m_field, 1);
 
     m_clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), this, 14);

@@ -21,7 +21,12 @@ public:
 Q_SIGNALS:
     void currentChanged(int index);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void restyle();
+
     QButtonGroup *m_group;
     QList<QToolButton *> m_segments;
 };

@@ -123,8 +123,10 @@ QWidget *WendlowHistoryView::makeHeader()
     for (QPushButton *button : {m_selectAll, m_copySelected, m_deleteSelected, m_done, m_select, m_deleteAll})
         actions->addWidget(button);
     for (QPushButton *destructive : {m_deleteSelected, m_deleteAll}) {
-        QPalette red = destructive->palette();
-        red.setColor(QPalette::ButtonText, QColor(0xD7, 0x26, 0x1E));
+        // Red only while it can be pressed: a disabled button keeps the palette's grey.
+        QPalette red;
+        red.setColor(QPalette::Active, QPalette::ButtonText, Brand::red());
+        red.setColor(QPalette::Inactive, QPalette::ButtonText, Brand::red());
         destructive->setPalette(red);
     }
     column->addLayout(actions);

@@ -14,8 +14,10 @@
 #include "Pages/WendlowHistoryView.h"
 #include "SessionFixture.h"
 #include "Shell/AppActions.h"
+#include "Shell/AppTheme.h"
 #include "Shell/HistoryStore.h"
 #include "StoreWriteLock.h"
+#include "Surfaces/Brand.h"
 #include "TestEnvironment.h"
 
 #include <QAccessible>
@@ -29,6 +31,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QToolButton>
 
 namespace {
@@ -534,6 +537,28 @@ private Q_SLOTS:
         QCOMPARE(page->emptyLabel()->text(), QStringLiteral("No dictations in this time range."));
         QVERIFY(!page->selectButton()->isEnabled());
         QVERIFY(page->deleteAllButton()->isEnabled());
+    }
+
+    // A switch between light and dark reaches the search field, the period picker and the red
+    // of the destructive buttons, which a disabled button does not keep.
+    void followsAChangeOfAppearance()
+    {
+        auto page = makePage();
+        const QPalette before = QApplication::palette();
+        for (const QPalette &palette : {AppTheme::darkPalette(), AppTheme::lightPalette()}) {
+            QApplication::setPalette(palette);
+            settle();
+            QCOMPARE(page->searchBox()->field()->palette().color(QPalette::Text), palette.color(QPalette::Text));
+            QToolButton *today = page->periodPicker()->segment(int(HistoryPeriod::today));
+            const QImage picture = today->grab().toImage();
+            QCOMPARE(QColor(picture.pixel(picture.width() - 4, picture.height() / 2)),
+                     palette.color(QPalette::Button));
+            QVERIFY(!page->deleteAllButton()->isEnabled());
+            QCOMPARE(page->deleteAllButton()->palette().color(QPalette::Disabled, QPalette::ButtonText),
+                     palette.color(QPalette::Disabled, QPalette::ButtonText));
+            QCOMPARE(page->deleteAllButton()->palette().color(QPalette::Active, QPalette::ButtonText), Brand::red());
+        }
+        QApplication::setPalette(before);
     }
 
     void notes()
