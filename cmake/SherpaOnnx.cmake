@@ -10,6 +10,6 @@ if(NOT TARGET SherpaOnnx::CApi)
   add_library(SherpaOnnx::CApi SHARED IMPORTED GLOBAL)
   set_target_properties(SherpaOnnx::CApi PROPERTIES
     IMPORTED_LOCATION ${WENDLOW_SHERPA_ONNX_DIR}/libsherpa-onnx-c-api.so)
-  # The runtime the C API needs, for installs that copy both libraries into one folder.
-  set(WENDLOW_SHERPA_ONNX_RUNTIME ${WENDLOW_SHERPA_ONNX_DIR}/libonnxruntime.so)
 endif()
+# The runtime the C API needs, for installs that copy both libraries into one folder.
+set(WENDLOW_SHERPA_ONNX_RUNTIME ${WENDLOW_SHERPA_ONNX_DIR}/libonnxruntime.so)

@@ -1,6 +1,7 @@
 #include "Pages/WendlowMainView.h"
 
 #include "Defaults.h"
+#include "Log.h"
 #include "AppVersion.h"
 #include "Help/HelpPageModel.h"
 #include "Help/WendlowAboutView.h"
@@ -220,6 +221,7 @@ void WendlowMainView::showPage(Page page)
         m_page->deleteLater();
     }
     m_shown = page;
+    qCDebug(logApp, "Showing the %s page", qPrintable(rawValue(page)));
     m_page = makePage(page);
     m_page->setAutoFillBackground(false);
     m_layout->addWidget(m_page, 1);

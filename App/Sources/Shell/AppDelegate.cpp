@@ -67,6 +67,7 @@ void AppDelegate::openStore()
     }
     try {
         m_container = WendlowStore::container(true);
+        qCWarning(logStore, "The store could not be opened: history is kept in memory only this run");
     } catch (const StoreError &error) {
         qFatal("Wendlow cannot run without a store: %s", error.what());
     }
@@ -111,6 +112,9 @@ void AppDelegate::open(const QList<QUrl> &urls)
             files << url;
     if (files.isEmpty())
         return;
+    qCInfo(logApp, "Queued %lld opened files", qint64(files.size()));
+    for (const QUrl &file : std::as_const(files))
+        qCDebug(logApp, "Queued %s", qPrintable(file.toLocalFile()));
     session().fileQueue()->add(files);
     if (m_launchFinished)
         mainWindow().show(WendlowMainView::Page::files);
@@ -242,6 +246,7 @@ void AppDelegate::reopen()
 
 void AppDelegate::willTerminate()
 {
+    qCInfo(logApp, "Quitting");
     MediaPause::resumeIfPaused();
     // The resume is sent asynchronously: let it reach the players before the process ends.
     MediaPause::waitUntilSettled(2000);

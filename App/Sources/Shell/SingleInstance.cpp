@@ -70,7 +70,7 @@ QList<QUrl> SingleInstance::acceptedFiles(const QStringList &uris)
         const bool local = url.isValid() && url.scheme() == QLatin1String("file")
             && (url.host().isEmpty() || url.host() == QLatin1String("localhost")) && !url.hasQuery()
             && !url.hasFragment();
-        const QString path = local ? url.toLocalFile() : QString();
+        const QString path = local ? url.path(QUrl::FullyDecoded) : QString();
         if (!local || path.isEmpty() || !QDir::isAbsolutePath(path)) {
             qCWarning(logApp, "Ignored an opened address that is not a local file (%lld characters)",
                       qint64(uri.size()));

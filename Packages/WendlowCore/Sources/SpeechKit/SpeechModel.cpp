@@ -1,10 +1,12 @@
 #include "SpeechModel.h"
 
 #include "Defaults.h"
+#include "Log.h"
 #include "ModelDownload.h"
 #include "ModelFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -43,6 +45,23 @@ const ModelManifest &parakeetV2Files()
             {QStringLiteral("tokens.txt"), 9384,
              "ec182b70dd42113aff6c5372c75cac58c952443eb22322f57bbd7f53977d497d"},
         }};
+    return manifest;
+}
+
+// Pinned files of another source for one model, for the tests of the whole program: the folder
+// named by WENDLOW_SPEECH_MANIFESTS holds "<raw value>.json" manifests. Never silent.
+std::optional<ModelManifest> replacedManifest(const QString &rawValue)
+{
+    const QString folder = qEnvironmentVariable("WENDLOW_SPEECH_MANIFESTS");
+    if (folder.isEmpty())
+        return std::nullopt;
+    QFile file(folder + QLatin1Char('/') + rawValue + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    auto manifest = ModelManifest::fromJson(file.read(1024 * 1024));
+    if (manifest)
+        qCWarning(logSpeech, "The files of %s are pinned by %s instead of the built-in list", qPrintable(rawValue),
+                  qPrintable(file.fileName()));
     return manifest;
 }
 
@@ -91,7 +110,11 @@ QString SpeechModel::sizeDescription() const
 
 const ModelManifest &SpeechModel::manifest() const
 {
-    return m_value == parakeetV2 ? parakeetV2Files() : parakeetV3Files();
+    static const std::optional<ModelManifest> replacedV3 = replacedManifest(SpeechModel(parakeetV3).rawValue());
+    static const std::optional<ModelManifest> replacedV2 = replacedManifest(SpeechModel(parakeetV2).rawValue());
+    if (m_value == parakeetV2)
+        return replacedV2 ? *replacedV2 : parakeetV2Files();
+    return replacedV3 ? *replacedV3 : parakeetV3Files();
 }
 
 QString SpeechModel::modelsFolder()

@@ -30,7 +30,7 @@ QDBusMessage callPlayer(const QString &service, const QString &interface, const 
 FakePlayer::FakePlayer(const Options &options)
     : m_options(options)
 {
-    const QString script = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("fake_mpris_player.py"));
+    const QString script = QStringLiteral(WENDLOW_SOURCE_DIR "/Packages/WendlowCore/Tests/CaptureKit/fake_mpris_player.py");
     QStringList arguments{script,
                           QStringLiteral("--name"), options.name, QStringLiteral("--status"), options.status,
                           QStringLiteral("--desktop-entry"), options.desktopEntry,

@@ -12,7 +12,7 @@ namespace TinyModel {
 
 QString dataFolder()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data");
+    return QStringLiteral(WENDLOW_SOURCE_DIR "/Packages/WendlowCore/Tests/LanguageModel/data");
 }
 
 QString folder()

@@ -12,7 +12,7 @@ namespace {
 // This folder, Packages/WendlowCore/Tests/LanguageModel of the source tree.
 QString testFolder()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath();
+    return QStringLiteral(WENDLOW_SOURCE_DIR "/Packages/WendlowCore/Tests/LanguageModel");
 }
 
 QString nodeModules()

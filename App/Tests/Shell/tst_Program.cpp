@@ -1,0 +1,357 @@
+// The real wendlow program, started as a child of the test on its own session bus: single
+// instance, opened files, the first window, the store fallback, quitting by signal, demo mode,
+// a whole dictation, and the menus' keys typed into its window.
+#include "DesktopTest.h"
+#include "FakePlayer.h"
+#include "LoopbackHttpServer.h"
+#include "ModelContainer.h"
+#include "ModelContext.h"
+#include "Dictation.h"
+#include "NoiseSource.h"
+#include "PrivateBus.h"
+#include "TargetProgram.h"
+#include "TestEnvironment.h"
+#include "TestInputDevice.h"
+#include "WendlowProgram.h"
+#include "X11Clients.h"
+#include "WendlowStore.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+
+#include <csignal>
+
+namespace {
+
+constexpr int longWait = 30000;
+const QString firstWindowLine = QStringLiteral("First window: ");
+
+QString storedPage(WendlowProgram &program)
+{
+    QSettings settings(program.configHome() + QStringLiteral("/com.pardu.wendlow/Wendlow.conf"), QSettings::IniFormat);
+    return settings.value(QStringLiteral("WendlowSelectedPage")).toString();
+}
+
+void chord(TestInputDevice &keys, const QList<unsigned> &modifiers, unsigned key)
+{
+    for (const unsigned modifier : modifiers)
+        keys.press(modifier);
+    keys.tap(key);
+    for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
+        keys.release(*it);
+}
+
+constexpr unsigned keyComma = 59, keyW = 25, keyQ = 24, keyDigit1 = 10;
+
+} // namespace
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestInputDevice> m_keys;
+
+    // A program that has chosen its first window.
+    std::unique_ptr<WendlowProgram> launched(const QStringList &arguments = {}, bool setUp = true)
+    {
+        auto program = std::make_unique<WendlowProgram>();
+        if (setUp)
+            program->markSetUp();
+        if (!program->start(arguments) || !program->waitForLog(firstWindowLine, longWait))
+            qWarning("wendlow did not finish launching:\n%s", qPrintable(program->log().join(QLatin1Char('\n'))));
+        return program;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!DesktopTest::available())
+            QSKIP("needs scripts/desktop-session");
+        QVERIFY(QFile::exists(WendlowProgram::binary()));
+        QVERIFY(PrivateBus::setAccessibilityEnabled(true));
+        m_keys = std::make_unique<TestInputDevice>(qgetenv("DISPLAY"));
+        QVERIFY(m_keys->isReady());
+    }
+
+    void init()
+    {
+        QVERIFY(PrivateBus::setAccessibilityEnabled(true));
+    }
+
+    void secondLaunchForwardsFilesAndExits()
+    {
+        auto first = launched();
+        QVERIFY(first->hasLog(firstWindowLine));
+        QTemporaryDir elsewhere;
+        QFile talk(elsewhere.filePath(QStringLiteral("talk.wav")));
+        QVERIFY(talk.open(QIODevice::WriteOnly));
+        talk.close();
+
+        QCOMPARE(runSecondCopy(*first, {QStringLiteral("talk.wav")}, elsewhere.path()), std::optional<int>(0));
+        QVERIFY(first->waitForLog(QStringLiteral("Queued ") + QFileInfo(talk).absoluteFilePath()));
+        QVERIFY(first->isRunning());
+        const auto owner = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("com.pardu.wendlow"));
+        QCOMPARE(qint64(owner.value()), first->pid());
+    }
+
+    void secondCopyReportsAFirstThatDoesNotAnswer()
+    {
+        // The name is owned by a process that exports nothing under it.
+        QVERIFY(QDBusConnection::sessionBus().registerService(QStringLiteral("com.pardu.wendlow")));
+        WendlowProgram second;
+        QString errors;
+        const auto exitCode = runSecondCopy(second, {QStringLiteral("a.wav")}, second.home(), &errors);
+        QDBusConnection::sessionBus().unregisterService(QStringLiteral("com.pardu.wendlow"));
+        QVERIFY(exitCode.has_value());
+        QVERIFY(*exitCode != 0);
+        QVERIFY2(errors.contains(QStringLiteral("did not answer")), qPrintable(errors));
+    }
+
+    void openedAddressesThatAreNotLocalFilesChangeNothing()
+    {
+        auto program = launched();
+        QDBusMessage open = QDBusMessage::createMethodCall(QStringLiteral("com.pardu.wendlow"),
+                                                           QStringLiteral("/com/pardu/wendlow"),
+                                                           QStringLiteral("org.freedesktop.Application"),
+                                                           QStringLiteral("Open"));
+        open << QStringList{QStringLiteral("https://example.com/talk.wav"), QStringLiteral("file://elsewhere/talk.wav"),
+                            QStringLiteral("file:talk.wav"), QStringLiteral("talk.wav")}
+             << QVariantMap();
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(open, QDBus::Block, 10000);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(program->waitForLog(QStringLiteral("Ignored an opened address")));
+        QTest::qWait(500);
+        QVERIFY(!program->hasLog(QStringLiteral("Queued")));
+        QCOMPARE(program->log().filter(QStringLiteral("Ignored an opened address")).size(), 4);
+    }
+
+    void firstWindow_data()
+    {
+        QTest::addColumn<bool>("soundServer");
+        QTest::addColumn<bool>("accessibility");
+        QTest::addColumn<bool>("setupComplete");
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<bool>("atLogin");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("all ready") << true << true << true << false << false << u"home"_qs;
+        QTest::newRow("all ready, at login") << true << true << true << false << true << u"none"_qs;
+        QTest::newRow("files opened") << true << true << true << true << false << u"files"_qs;
+        QTest::newRow("files opened at login") << true << true << true << true << true << u"files"_qs;
+        QTest::newRow("setup not complete") << true << true << false << false << false << u"setup"_qs;
+        QTest::newRow("setup not complete, at login") << true << true << false << false << true << u"setup"_qs;
+        QTest::newRow("no sound server") << false << true << true << false << false << u"setup"_qs;
+        QTest::newRow("accessibility off, files opened") << true << false << true << true << false << u"setup"_qs;
+    }
+
+    void firstWindow()
+    {
+        QFETCH(bool, soundServer);
+        QFETCH(bool, accessibility);
+        QFETCH(bool, setupComplete);
+        QFETCH(bool, withFile);
+        QFETCH(bool, atLogin);
+        QFETCH(QString, expected);
+
+        QVERIFY(PrivateBus::setAccessibilityEnabled(accessibility));
+        WendlowProgram program;
+        if (setupComplete)
+            program.markSetUp();
+        if (!soundServer)
+            program.environment().insert(QStringLiteral("PULSE_SERVER"), program.home() + QStringLiteral("/no-server"));
+        QStringList arguments;
+        if (atLogin)
+            arguments << QStringLiteral("--autostart");
+        if (withFile)
+            arguments << QStringLiteral("--") << QStringLiteral("talk.wav");
+        QVERIFY(program.start(arguments));
+        QVERIFY(program.waitForLog(firstWindowLine, longWait));
+        QVERIFY2(program.hasLog(firstWindowLine + expected), qPrintable(program.log().join(QLatin1Char('\n'))));
+        // The hotkey listens on X11 input alone, whatever the accessibility bus says.
+        QVERIFY(program.hasLog(QStringLiteral("Event tap started")));
+        const QStringList windows = X11Clients::windowTitles(program.pid());
+        if (expected == QLatin1String("none"))
+            QVERIFY2(windows.isEmpty(), qPrintable(windows.join(QLatin1Char(','))));
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!X11Clients::windowTitles(program.pid()).isEmpty(), longWait);
+    }
+
+    void aDataFolderThatCannotBeMadeGivesAMemoryStore()
+    {
+        WendlowProgram program;
+        program.markSetUp();
+        QFile blocker(program.home() + QStringLiteral("/not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        program.environment().insert(QStringLiteral("XDG_DATA_HOME"), blocker.fileName());
+        QVERIFY(program.start());
+        QVERIFY(program.waitForLog(firstWindowLine, longWait));
+        QVERIFY(program.hasLog(QStringLiteral("history is kept in memory only")));
+        QCOMPARE(QFileInfo(blocker.fileName()).isFile(), true);
+    }
+
+    void aSignalRunsTheQuitStepsAndResumesPausedMedia()
+    {
+        FakePlayer::Options options;
+        options.name = QStringLiteral("vlc");
+        options.desktopEntry = QStringLiteral("vlc");
+        options.binary = QStringLiteral("vlc");
+        FakePlayer player(options);
+        QVERIFY(player.isReady());
+        QTRY_VERIFY_WITH_TIMEOUT(player.isSounding(), longWait);
+
+        WendlowProgram program;
+        program.markSetUp();
+        program.installTinySpeechModel();
+        QVERIFY(program.start({QStringLiteral("--autostart")}));
+        QVERIFY(program.waitForLog(firstWindowLine, longWait));
+        QVERIFY(program.waitForLog(QStringLiteral("Event tap started"), longWait));
+        m_keys->tap(TestInputDevice::leftAlt);
+        m_keys->tap(TestInputDevice::leftAlt);
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), u"Paused"_qs, longWait);
+
+        QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
+        QVERIFY(program.hasLog(QStringLiteral("Quitting")));
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), u"Playing"_qs, longWait);
+    }
+
+    void demoModeMakesNoRequest_data()
+    {
+        QTest::addColumn<bool>("demo");
+        QTest::newRow("demo") << true;
+        QTest::newRow("not demo (the check can fail)") << false;
+    }
+
+    void demoModeMakesNoRequest()
+    {
+        QFETCH(bool, demo);
+        LoopbackHttpServer server;
+        WendlowProgram program;
+        program.markSetUp();
+        program.setDefault(QStringLiteral("modelLibraryAddress"), server.baseUrl().toString());
+        program.setDefault(QStringLiteral("updateFeedAddress"), server.baseUrl().toString() + QStringLiteral("/feed"));
+        program.setDefault(QStringLiteral("cleanupDownloadWanted"), true);
+        QTemporaryDir demoFolder;
+        program.environment().insert(QStringLiteral("WENDLOW_DEMO_FOLDER"), demoFolder.path() + QStringLiteral("/demo"));
+        QStringList arguments;
+        if (demo) {
+            arguments << QStringLiteral("-WendlowDemo");
+            // The demo keeps its own defaults: the addresses must reach it too.
+            QSettings settings(demoFolder.path() + QStringLiteral("/demo/Wendlow.conf"), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("modelLibraryAddress"), server.baseUrl().toString());
+            settings.setValue(QStringLiteral("updateFeedAddress"), server.baseUrl().toString() + QStringLiteral("/feed"));
+            settings.setValue(QStringLiteral("cleanupDownloadWanted"), true);
+            settings.setValue(QStringLiteral("setupComplete"), true);
+        }
+        QVERIFY(program.start(arguments));
+        QVERIFY(program.waitForLog(firstWindowLine, longWait));
+        if (demo) {
+            QTest::qWait(3000);
+            QCOMPARE(server.requests(), QStringList());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!server.requests().isEmpty(), longWait);
+        }
+    }
+
+    void aDictationThroughTheProgram()
+    {
+        NoiseSource noise;
+        QVERIFY(noise.start());
+        TargetProgram target(TargetProgram::Kind::qt, u"Program road"_qs);
+        QVERIFY(target.start());
+
+        WendlowProgram program;
+        program.markSetUp();
+        program.installTinySpeechModel();
+        program.setDefault(QStringLiteral("microphone"), noise.name());
+        QVERIFY(program.start({QStringLiteral("--autostart")}));
+        QVERIFY(program.waitForLog(firstWindowLine + QStringLiteral("none"), longWait));
+        QVERIFY(program.waitForLog(QStringLiteral("Event tap started"), longWait));
+        QVERIFY(target.set("line", QString()));
+        QVERIFY(target.focus("line"));
+        QVERIFY(DesktopTest::bringToFront(target));
+
+        m_keys->tap(TestInputDevice::leftAlt);
+        m_keys->tap(TestInputDevice::leftAlt);
+        QVERIFY(program.waitForLog(QStringLiteral("Listening"), longWait));
+        QTest::qWait(1500);
+        m_keys->tap(TestInputDevice::leftAlt);
+        m_keys->tap(TestInputDevice::leftAlt);
+        QTRY_COMPARE_WITH_TIMEOUT(target.get("line").toLower(), u"hello"_qs, longWait);
+        QVERIFY(program.waitForLog(QStringLiteral("characters: typed"), longWait));
+
+        QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
+        auto store = WendlowStore::container(program.dataHome() + QStringLiteral("/com.pardu.wendlow"));
+        const auto records = store->mainContext().fetch<Dictation>().value_or(QList<Dictation *>{});
+        QVERIFY2(records.size() == 1, qPrintable(program.log().join(QLatin1Char('\n'))));
+        QCOMPARE(records.first()->status(), DictationStatus::typed);
+        QCOMPARE(records.first()->text().toLower(), u"hello"_qs);
+    }
+
+    void menuKeysInTheWindow()
+    {
+        auto program = launched();
+        QVERIFY(program->hasLog(firstWindowLine + QStringLiteral("home")));
+        QTRY_VERIFY_WITH_TIMEOUT(X11Clients::windowTitles(program->pid()).contains(u"Wendlow"_qs), longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopTest::frontmostProcess(), program->pid(), longWait);
+
+        // Ctrl+1 … Ctrl+7 follow the tabs.
+        const QStringList pages{u"Home"_qs, u"History"_qs, u"Files"_qs, u"Vocabulary"_qs,
+                                u"Settings"_qs, u"Help"_qs, u"About"_qs};
+        for (int i = pages.size() - 1; i >= 0; --i) {
+            chord(*m_keys, {TestInputDevice::leftCtrl}, keyDigit1 + unsigned(i));
+            QTRY_COMPARE_WITH_TIMEOUT(storedPage(*program), pages.at(i), longWait);
+        }
+        chord(*m_keys, {TestInputDevice::leftCtrl}, keyComma);
+        QTRY_COMPARE_WITH_TIMEOUT(storedPage(*program), u"Settings"_qs, longWait);
+
+        // Near misses do nothing.
+        chord(*m_keys, {TestInputDevice::leftAlt}, keyDigit1 + 2);
+        chord(*m_keys, {TestInputDevice::leftCtrl, TestInputDevice::leftShift}, keyW);
+        chord(*m_keys, {TestInputDevice::leftCtrl, TestInputDevice::leftAlt}, keyQ);
+        QTest::qWait(1000);
+        QCOMPARE(storedPage(*program), u"Settings"_qs);
+        QVERIFY(X11Clients::windowTitles(program->pid()).contains(u"Wendlow"_qs));
+        QVERIFY(program->isRunning());
+
+        // Ctrl+W hides the window and the program lives on; the next launch shows the same page.
+        chord(*m_keys, {TestInputDevice::leftCtrl}, keyW);
+        QTRY_VERIFY_WITH_TIMEOUT(!X11Clients::windowTitles(program->pid()).contains(u"Wendlow"_qs), longWait);
+        QVERIFY(program->isRunning());
+        QCOMPARE(runSecondCopy(*program, {}, program->home()), std::optional<int>(0));
+        QTRY_VERIFY_WITH_TIMEOUT(X11Clients::windowTitles(program->pid()).contains(u"Wendlow"_qs), longWait);
+        QCOMPARE(storedPage(*program), u"Settings"_qs);
+
+        // Ctrl+Q quits through the quit steps.
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopTest::frontmostProcess(), program->pid(), longWait);
+        chord(*m_keys, {TestInputDevice::leftCtrl}, keyQ);
+        QCOMPARE(program->waitForExit(longWait), std::optional<int>(0));
+        QVERIFY(program->hasLog(QStringLiteral("Quitting")));
+    }
+
+    void theRunScriptStartsTheProgram()
+    {
+        WendlowProgram program;
+        QProcess run;
+        run.setProcessEnvironment(program.environment());
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QStringLiteral("bash"), {QStringLiteral(WENDLOW_SOURCE_DIR "/scripts/run")});
+        QVERIFY(run.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!X11Clients::windowTitles(run.processId()).isEmpty() || run.state() == QProcess::NotRunning, 600000);
+        QVERIFY2(run.state() == QProcess::Running, run.readAll().constData());
+        QVERIFY(X11Clients::windowTitles(run.processId()).contains(u"Set Up Wendlow"_qs));
+        ::kill(pid_t(run.processId()), SIGTERM);
+        QVERIFY(run.waitForFinished(longWait));
+        QCOMPARE(run.exitCode(), 0);
+    }
+};
+
+WENDLOW_TEST_MAIN_WITH_PRIVATE_BUS(TestProgram, QApplication)
+#include "tst_Program.moc"

@@ -1,0 +1,324 @@
+// The shell's rules as tables: stored switches read back from INI text, the autostart entry,
+// the launch arguments, the opened addresses a running copy accepts, the first window size.
+#include "Defaults.h"
+#include "Shell/AppAppearance.h"
+#include "Shell/AppTheme.h"
+#include "Shell/DockIcon.h"
+#include "Shell/LaunchArguments.h"
+#include "Shell/MainWindow.h"
+#include "Shell/OpenAtLogin.h"
+#include "Shell/SingleInstance.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A defaults file that holds the text under the key exactly as an INI file does (or nothing).
+void storeRaw(const QString &key, const std::optional<QString> &text)
+{
+    static QTemporaryDir folder;
+    static int number = 0;
+    const QString file = folder.filePath(QStringLiteral("defaults-%1.conf").arg(++number));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        if (text)
+            settings.setValue(key, *text);
+    }
+    Defaults::useFile(file);
+}
+
+// Splits an Exec value back into arguments by the Desktop Entry rules: first the string-value
+// escapes of the file, then the quoting, then "%%".
+QStringList unquoteExec(const QString &value)
+{
+    QString unescaped;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            unescaped += next == QLatin1Char('n') ? QChar('\n') : next == QLatin1Char('t') ? QChar('\t')
+                       : next == QLatin1Char('r') ? QChar('\r') : next;
+        } else {
+            unescaped += value[i];
+        }
+    }
+    QStringList arguments;
+    QString current;
+    bool quoted = false, inArgument = false;
+    for (int i = 0; i < unescaped.size(); ++i) {
+        const QChar c = unescaped[i];
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < unescaped.size())
+                current += unescaped[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                current += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = inArgument = true;
+        } else if (c == QLatin1Char(' ')) {
+            if (inArgument)
+                arguments << current;
+            current.clear();
+            inArgument = false;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        arguments << current;
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return arguments;
+}
+
+QString execValue(const QString &entry)
+{
+    for (const QString &line : entry.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Exec=")))
+            return line.mid(5);
+    return {};
+}
+
+} // namespace
+
+class TestShellRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        DockIcon::setTrayAvailableForTesting(std::nullopt);
+        OpenAtLogin::setProgramForTesting({});
+    }
+
+    void appearanceFromTheStoredText_data()
+    {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("absent") << std::optional<QString>() << int(AppAppearance::system);
+        QTest::newRow("light") << std::optional<QString>(u"light"_qs) << int(AppAppearance::light);
+        QTest::newRow("dark") << std::optional<QString>(u"dark"_qs) << int(AppAppearance::dark);
+        QTest::newRow("Dark, another case") << std::optional<QString>(u"Dark"_qs) << int(AppAppearance::system);
+        QTest::newRow("system") << std::optional<QString>(u"system"_qs) << int(AppAppearance::system);
+        QTest::newRow("another word") << std::optional<QString>(u"sepia"_qs) << int(AppAppearance::system);
+        QTest::newRow("empty") << std::optional<QString>(QString()) << int(AppAppearance::system);
+    }
+
+    void appearanceFromTheStoredText()
+    {
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(int, expected);
+        storeRaw(AppAppearance::defaultsKey, stored);
+        QCOMPARE(int(AppAppearance::current().value()), expected);
+    }
+
+    void appearanceResolves_data()
+    {
+        QTest::addColumn<int>("appearance");
+        QTest::addColumn<std::optional<bool>>("desktopDark");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("system, desktop dark") << int(AppAppearance::system) << std::optional<bool>(true) << true;
+        QTest::newRow("system, desktop light") << int(AppAppearance::system) << std::optional<bool>(false) << false;
+        QTest::newRow("system, no portal") << int(AppAppearance::system) << std::optional<bool>() << false;
+        QTest::newRow("light on a dark desktop") << int(AppAppearance::light) << std::optional<bool>(true) << false;
+        QTest::newRow("dark on a light desktop") << int(AppAppearance::dark) << std::optional<bool>(false) << true;
+    }
+
+    void appearanceResolves()
+    {
+        QFETCH(int, appearance);
+        QFETCH(std::optional<bool>, desktopDark);
+        QFETCH(bool, dark);
+        QCOMPARE(AppTheme::resolvesDark(AppAppearance(AppAppearance::Value(appearance)), desktopDark), dark);
+    }
+
+    void thePaletteFollowsTheSetting()
+    {
+        AppTheme::shared().start();
+        AppTheme::shared().setDesktopPrefersDark(true);
+        AppAppearance::setCurrent(AppAppearance::light);
+        QCOMPARE(qApp->palette().color(QPalette::Window), AppTheme::lightPalette().color(QPalette::Window));
+        AppAppearance::setCurrent(AppAppearance::system);
+        QVERIFY(AppTheme::shared().isDark());
+        QCOMPARE(qApp->palette().color(QPalette::Window), AppTheme::darkPalette().color(QPalette::Window));
+        AppTheme::shared().setDesktopPrefersDark(std::nullopt);
+        QVERIFY(!AppTheme::shared().isDark());
+    }
+
+    void taskbarEntryFromTheStoredText_data()
+    {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<bool>("trayAvailable");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("absent") << std::optional<QString>() << true << true;
+        QTest::newRow("false") << std::optional<QString>(u"false"_qs) << true << false;
+        QTest::newRow("true") << std::optional<QString>(u"true"_qs) << true << true;
+        QTest::newRow("a word, not a bool") << std::optional<QString>(u"hidden"_qs) << true << true;
+        QTest::newRow("false without a tray") << std::optional<QString>(u"false"_qs) << false << true;
+    }
+
+    void taskbarEntryFromTheStoredText()
+    {
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(bool, trayAvailable);
+        QFETCH(bool, shown);
+        DockIcon::setTrayAvailableForTesting(trayAvailable);
+        storeRaw(DockIcon::defaultsKey, stored);
+        QCOMPARE(DockIcon::isShown(), shown);
+        QCOMPARE(DockIcon::canHide(), trayAvailable);
+    }
+
+    void autostartEntryStartsThisProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("plain") << u"/usr/bin/wendlow"_qs;
+        QTest::newRow("a space and a percent") << u"/home/a user/100% apps/wendlow"_qs;
+        QTest::newRow("quotes, dollar, backslash, backtick") << u"/opt/we\"ird $HOME \\ `x`/wendlow"_qs;
+    }
+
+    void autostartEntryStartsThisProgram()
+    {
+        QFETCH(QString, program);
+        OpenAtLogin::setProgramForTesting(program);
+        QVERIFY(OpenAtLogin::set(true));
+        QVERIFY(OpenAtLogin::isEnabled());
+        QFile file(OpenAtLogin::entryPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString entry = QString::fromUtf8(file.readAll());
+        QCOMPARE(unquoteExec(execValue(entry)), (QStringList{program, OpenAtLogin::launchArgument}));
+
+        QProcess validate;
+        validate.start(QStringLiteral("desktop-file-validate"), {OpenAtLogin::entryPath()});
+        QVERIFY(validate.waitForFinished(20000));
+        QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
+
+        QVERIFY(OpenAtLogin::set(false));
+        QVERIFY(!OpenAtLogin::isEnabled());
+        QVERIFY(!QFile::exists(OpenAtLogin::entryPath()));
+    }
+
+    void autostartOffHidesASystemEntryOfTheSameName()
+    {
+        QTemporaryDir system;
+        QVERIFY(QDir().mkpath(system.filePath(u"autostart"_qs)));
+        QFile entry(system.filePath(u"autostart/"_qs) + OpenAtLogin::entryName);
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write(OpenAtLogin::entry(u"/usr/bin/wendlow"_qs).toUtf8());
+        entry.close();
+        qputenv("XDG_CONFIG_DIRS", system.path().toUtf8());
+        QVERIFY(OpenAtLogin::set(false));
+        qunsetenv("XDG_CONFIG_DIRS");
+        QVERIFY(QFile::exists(OpenAtLogin::entryPath()));
+        QVERIFY(!OpenAtLogin::isEnabled());
+        QVERIFY(OpenAtLogin::set(false));
+    }
+
+    void autostartReportsAFailedWrite()
+    {
+        // The autostart folder is an ordinary file: nothing can be written below it.
+        const QString folder = QFileInfo(OpenAtLogin::entryPath()).absolutePath();
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!OpenAtLogin::set(true));
+        QVERIFY(!OpenAtLogin::isEnabled());
+        QFile::remove(folder);
+    }
+
+    void openAtLoginDefaultOnlyOnce()
+    {
+        Defaults::shared().remove(OpenAtLogin::defaultAppliedKey);
+        OpenAtLogin::applyDefaultOnce();
+        QVERIFY(OpenAtLogin::isEnabled());
+        QVERIFY(OpenAtLogin::set(false));
+        OpenAtLogin::applyDefaultOnce();
+        QVERIFY(!OpenAtLogin::isEnabled());
+    }
+
+    void launchArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("autostart");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("nothing") << QStringList{} << false << QStringList{};
+        QTest::newRow("login") << QStringList{u"--autostart"_qs} << true << QStringList{};
+        QTest::newRow("files and demo") << QStringList{u"-WendlowDemo"_qs, u"a.wav"_qs, u"b c.mp3"_qs} << false
+                                        << QStringList{u"a.wav"_qs, u"b c.mp3"_qs};
+        QTest::newRow("after -- everything is a file")
+            << QStringList{u"--"_qs, u"--autostart"_qs, u"-x.wav"_qs} << false << QStringList{u"--autostart"_qs, u"-x.wav"_qs};
+    }
+
+    void launchArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, autostart);
+        QFETCH(QStringList, files);
+        const LaunchArguments launch = LaunchArguments::parse(arguments);
+        QCOMPARE(launch.autostart, autostart);
+        QCOMPARE(launch.files, files);
+    }
+
+    void forwardedFilesAreAbsolute()
+    {
+        QCOMPARE(SingleInstance::fileUris({u"talk.wav"_qs, u"../up/a b#1.wav"_qs, u"/abs/x.mp3"_qs}, u"/home/u/Music"_qs),
+                 (QStringList{u"file:///home/u/Music/talk.wav"_qs, u"file:///home/u/up/a%20b%231.wav"_qs,
+                              u"file:///abs/x.mp3"_qs}));
+    }
+
+    void acceptedOpenedAddresses_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("accepted");
+        QTest::newRow("absolute local file") << u"file:///home/u/a%20b.wav"_qs << u"/home/u/a b.wav"_qs;
+        QTest::newRow("localhost") << u"file://localhost/tmp/x.wav"_qs << u"/tmp/x.wav"_qs;
+        QTest::newRow("dot segments are cleaned") << u"file:///tmp/a/../x.wav"_qs << u"/tmp/x.wav"_qs;
+        QTest::newRow("web address") << u"https://example.com/x.wav"_qs << QString();
+        QTest::newRow("another host") << u"file://server/share/x.wav"_qs << QString();
+        QTest::newRow("relative file uri") << u"file:x.wav"_qs << QString();
+        QTest::newRow("a bare path") << u"/tmp/x.wav"_qs << QString();
+        QTest::newRow("with a query") << u"file:///tmp/x.wav?y"_qs << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void acceptedOpenedAddresses()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, accepted);
+        const QList<QUrl> files = SingleInstance::acceptedFiles({uri});
+        if (accepted.isEmpty()) {
+            QVERIFY(files.isEmpty());
+        } else {
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(files.first().toLocalFile(), accepted);
+        }
+    }
+
+    void firstWindowSize_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1440 × 875") << QRect(0, 25, 1440, 875) << QSize(760, 835);
+        QTest::newRow("large screen") << QRect(0, 0, 2560, 1400) << QSize(760, 1000);
+        QTest::newRow("1040 high, exactly the cap") << QRect(0, 0, 1920, 1040) << QSize(760, 1000);
+        QTest::newRow("small screen") << QRect(0, 0, 700, 600) << QSize(660, 560);
+    }
+
+    void firstWindowSize()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QSize, size);
+        QCOMPARE(MainWindow::firstSize(available), size);
+    }
+};
+
+WENDLOW_TEST_MAIN_WITH(TestShellRules, QApplication)
+#include "tst_ShellRules.moc"

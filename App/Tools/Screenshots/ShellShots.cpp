@@ -1,0 +1,7 @@
+#include "MainWindowShots.h"
+#include "Shooter.h"
+#include "Shots.h"
+
+void shootShell(Shooter &, AppDelegate &)
+{
+}
