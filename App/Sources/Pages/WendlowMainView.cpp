@@ -204,7 +204,7 @@ QWidget *WendlowMainView::makePage(Page page)
     case Page::vocabulary:
         return new WendlowVocabularyView(e.context, this);
     case Page::settings:
-        return new WendlowSettingsView(this);
+        return new WendlowSettingsView({e.context, e.session, e.hotkeys, e.floatingButton}, this);
     case Page::help:
         return new WendlowHelpView(HelpPageModel::shared(), this);
     case Page::about:

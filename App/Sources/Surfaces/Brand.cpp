@@ -35,6 +35,7 @@ QColor skyBlue() { return rgb(59 / 255.0, 140 / 255.0, 1.0); }
 QColor orange() { return rgb(249 / 255.0, 115 / 255.0, 22 / 255.0); }
 QColor glowOrange() { return rgb(252 / 255.0, 140 / 255.0, 38 / 255.0); }
 QColor warning() { return rgb(1.0, 149 / 255.0, 0.0); }
+QColor success(bool darkBackground) { return darkBackground ? hex(0x34C759) : hex(0x1E9A45); }
 
 QColor accentColor() { return blue(); }
 

@@ -13,6 +13,8 @@ QColor skyBlue();
 QColor orange();
 QColor glowOrange();
 QColor warning();
+// The green of a state that is fine ("In use"); a lighter shade on dark backgrounds.
+QColor success(bool darkBackground = false);
 
 // The application's named colours: the accent, and the tint of the main window's content and
 // of notices (a lighter shade on dark backgrounds).

@@ -101,6 +101,53 @@ void infoCircle(QPainter &p)
     p.drawLine(QPointF(8, 7.2), QPointF(8, 11.6));
 }
 
+// Filled glyphs take the pen's colour as their fill.
+void fillWithPen(QPainter &p, const QPainterPath &path)
+{
+    p.save();
+    p.setBrush(p.pen().color());
+    p.drawPath(path);
+    p.restore();
+}
+
+void checkmarkCircleFill(QPainter &p)
+{
+    fillWithPen(p, circle());
+    QPen tick = p.pen();
+    tick.setColor(Qt::white);
+    tick.setWidthF(1.6);
+    p.save();
+    p.setPen(tick);
+    QPainterPath mark;
+    mark.moveTo(5.0, 8.2);
+    mark.lineTo(7.2, 10.4);
+    mark.lineTo(11.0, 5.9);
+    p.drawPath(mark);
+    p.restore();
+}
+
+void exclamationTriangle(QPainter &p)
+{
+    QPainterPath triangle;
+    triangle.moveTo(8, 2.0);
+    triangle.lineTo(14.6, 13.6);
+    triangle.lineTo(1.4, 13.6);
+    triangle.closeSubpath();
+    p.drawPath(triangle);
+    p.drawLine(QPointF(8, 6.2), QPointF(8, 9.6));
+    p.drawPoint(QPointF(8, 11.7));
+}
+
+void playFill(QPainter &p)
+{
+    QPainterPath play;
+    play.moveTo(4.5, 2.8);
+    play.lineTo(13.0, 8.0);
+    play.lineTo(4.5, 13.2);
+    play.closeSubpath();
+    fillWithPen(p, play);
+}
+
 const QHash<QString, Draw> &glyphs()
 {
     static const QHash<QString, Draw> table{
@@ -111,6 +158,9 @@ const QHash<QString, Draw> &glyphs()
         {QStringLiteral("gearshape"), gear},
         {QStringLiteral("questionmark.circle"), questionCircle},
         {QStringLiteral("info.circle"), infoCircle},
+        {QStringLiteral("checkmark.circle.fill"), checkmarkCircleFill},
+        {QStringLiteral("exclamationmark.triangle"), exclamationTriangle},
+        {QStringLiteral("play.fill"), playFill},
     };
     return table;
 }
