@@ -662,7 +662,8 @@ void DictationSession::runDownload(SpeechModel model, int number, bool firstRun)
         run->started = true;
         run->preparation = m_transcriber->prepare(model, progress);
         FutureWatch::onDone(run->preparation, this, [run, ended, wasComplete](QFuture<void> done) {
-            ended(done.isCanceled() || run->cancelled, wasComplete, done);
+            // A future that failed reads as cancelled as well: only our own cancel is one.
+            ended(run->cancelled, wasComplete, done);
         });
     };
 
