@@ -11,6 +11,7 @@
 #include "Shell/FloatingButton.h"
 #include "Surfaces/ReduceMotion.h"
 
+#include <QCoreApplication>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -120,6 +121,8 @@ void WendlowSettingsView::scrollTo(const QString &scrollId)
     SettingsSection *target = section(scrollId);
     if (!target)
         return;
+    // Layouts still waiting are settled first, so that the section's place is final.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QScrollBar *bar = m_scroll->verticalScrollBar();
     const int position = scrollPosition(target);
     if (m_scrolling)
@@ -134,5 +137,10 @@ void WendlowSettingsView::scrollTo(const QString &scrollId)
     animation->setStartValue(bar->value());
     animation->setEndValue(position);
     m_scrolling = animation;
+    // Rows that changed their height meanwhile (a list that filled in) move the end.
+    connect(animation, &QPropertyAnimation::finished, this, [this, target = QPointer<SettingsSection>(target)] {
+        if (target)
+            m_scroll->verticalScrollBar()->setValue(scrollPosition(target));
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
