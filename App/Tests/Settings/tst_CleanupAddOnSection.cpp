@@ -30,8 +30,6 @@ class TestCleanupAddOnSection : public QObject
     std::unique_ptr<SettingsFixture> m_fixture;
     std::unique_ptr<Cleanup> m_cleanup;
     std::unique_ptr<CleanupAddOnSection> m_section;
-    QList<Confirmation::Question> m_asked;
-    bool m_confirm = false;
 
     void build(SettingsFixture::CleanupState state)
     {
@@ -64,18 +62,9 @@ class TestCleanupAddOnSection : public QObject
     QString explanation() const { return m_section->row()->explanationLabel()->accessibleName(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Confirmation::setAnswerForTesting([this](const Confirmation::Question &question) {
-            m_asked << question;
-            return m_confirm;
-        });
-    }
-
     void init()
     {
         m_fixture = std::make_unique<SettingsFixture>();
-        m_asked.clear();
     }
 
     void cleanup()
@@ -153,14 +142,13 @@ private Q_SLOTS:
         QCOMPARE(controls(), (QStringList{"row", "In use", "Remove…"}));
         QVERIFY(explanation().startsWith(QStringLiteral("Installed on this computer (2.3 GB) and cleaning every dictation.")));
 
-        m_confirm = false;
         QTest::mouseClick(m_section->removeButton(), Qt::LeftButton);
-        QCOMPARE(m_asked.size(), 1);
-        QCOMPARE(m_asked[0].title, QStringLiteral("Remove AI cleanup?"));
-        QCOMPARE(m_asked[0].action, QStringLiteral("Remove"));
+        QCOMPARE(m_fixture->asked.size(), 1);
+        QCOMPARE(m_fixture->asked[0].title, QStringLiteral("Remove AI cleanup?"));
+        QCOMPARE(m_fixture->asked[0].action, QStringLiteral("Remove"));
         QCoreApplication::processEvents();
         QCOMPARE(m_section->shownState(), State::installed);
-        m_confirm = true;
+        m_fixture->confirm = true;
         QTest::mouseClick(m_section->removeButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_section->shownState(), State::notInstalled, longWait);
         QCOMPARE(controls(), (QStringList{"row", "Download (2.3 GB)"}));

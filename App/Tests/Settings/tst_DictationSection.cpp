@@ -49,13 +49,6 @@ QString inFile(const QString &key)
     return file.value(key).toString();
 }
 
-void choose(QComboBox *picker, const QString &text)
-{
-    const int index = picker->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    picker->setCurrentIndex(index);
-    Q_EMIT picker->activated(index);
-}
 
 QStringList items(QComboBox *picker)
 {
@@ -142,9 +135,9 @@ private Q_SLOTS:
         for (const QString &step : steps) {
             const QString what = step.section(' ', 0, 0), value = step.section(' ', 1);
             if (what == "sound")
-                choose(m_section->soundPicker(), value);
+                SettingsFixture::choose(m_section->soundPicker(), value);
             else if (what == "stop")
-                choose(m_section->stopPicker(), value);
+                SettingsFixture::choose(m_section->stopPicker(), value);
             else
                 m_section->differentStopSwitch()->setChecked(value == "on");
         }
@@ -182,11 +175,11 @@ private Q_SLOTS:
 
     void modeAndIndicatorAreStoredAtOnce()
     {
-        choose(m_section->modePicker(), QStringLiteral("Tap or hold"));
+        SettingsFixture::choose(m_section->modePicker(), QStringLiteral("Tap or hold"));
         QCOMPARE(inFile(HotkeyController::hotkeyModeKey), QStringLiteral("tapOrHold"));
         m_fixture->hotkeys().setMode(HotkeyMode::hold);
         QCOMPARE(m_section->modePicker()->currentText(), QStringLiteral("Hold"));
-        choose(m_section->indicatorPicker(), QStringLiteral("Bottom of the screen"));
+        SettingsFixture::choose(m_section->indicatorPicker(), QStringLiteral("Bottom of the screen"));
         QCOMPARE(inFile(QStringLiteral("indicatorPosition")), QStringLiteral("bottom"));
     }
 
@@ -212,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(picker->currentText(), MicrophonePicker::systemDefaultText());
         load({QStringLiteral("module-null-source"), QStringLiteral("source_name=wendlow_usb_mic"), QStringLiteral("description=USB-Mic")});
         QTRY_VERIFY_WITH_TIMEOUT(items(picker).contains(QStringLiteral("USB-Mic")), longWait);
-        choose(picker, QStringLiteral("USB-Mic"));
+        SettingsFixture::choose(picker, QStringLiteral("USB-Mic"));
         QCOMPARE(Microphones::chosen(), std::optional<QString>("wendlow_usb_mic"));
 
         // Unplugged, the choice stays and says so; plugged in again, it has its name back.
@@ -224,7 +217,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(picker->currentText(), QStringLiteral("USB-Mic"), longWait);
         QVERIFY(!items(picker).contains(MicrophonePicker::savedMicText()));
 
-        choose(picker, MicrophonePicker::systemDefaultText());
+        SettingsFixture::choose(picker, MicrophonePicker::systemDefaultText());
         QVERIFY(!Defaults::shared().contains(Microphones::key));
     }
 
@@ -240,16 +233,16 @@ private Q_SLOTS:
               QStringLiteral("source_properties='device.description=\"<b>Headset</b>\" device.bus=bluetooth'")});
         MicrophonePicker *picker = m_section->microphonePicker();
         QTRY_VERIFY_WITH_TIMEOUT(items(picker).contains(QStringLiteral("<b>Headset</b>")), longWait);
-        choose(picker, QStringLiteral("<b>Headset</b>"));
+        SettingsFixture::choose(picker, QStringLiteral("<b>Headset</b>"));
         QVERIFY(m_section->slowNote()->isVisible());
         QCOMPARE(m_section->slowNote()->text(), DictationSection::slowMicText(QStringLiteral("<b>Headset</b>")));
         QCOMPARE(m_section->slowNote()->textFormat(), Qt::PlainText);
-        choose(picker, QStringLiteral("Sine source at 440 Hz"));
+        SettingsFixture::choose(picker, QStringLiteral("Sine source at 440 Hz"));
         QVERIFY(!m_section->slowNote()->isVisible());
 
         // Following the default, the note names whatever the default is.
         QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("wendlow_headset")}));
-        choose(picker, MicrophonePicker::systemDefaultText());
+        SettingsFixture::choose(picker, MicrophonePicker::systemDefaultText());
         QVERIFY(m_section->slowNote()->isVisible());
         pactl({QStringLiteral("set-default-source"), QStringLiteral("wendlow_sine")});
     }

@@ -48,13 +48,6 @@ bool onX11()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-void choose(QComboBox *picker, const QString &text)
-{
-    const int index = picker->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    picker->setCurrentIndex(index);
-    Q_EMIT picker->activated(index);
-}
 
 } // namespace
 
@@ -65,8 +58,6 @@ class TestSettingsPage : public QObject
     std::unique_ptr<SettingsFixture> m_fixture;
     std::unique_ptr<Cleanup> m_cleanup;
     std::unique_ptr<WendlowSettingsView> m_page;
-    QList<Confirmation::Question> m_asked;
-    bool m_confirm = false;
     std::optional<QString> m_panelAnswer;
     QTemporaryDir m_files;
 
@@ -106,10 +97,6 @@ class TestSettingsPage : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        Confirmation::setAnswerForTesting([this](const Confirmation::Question &question) {
-            m_asked << question;
-            return m_confirm;
-        });
         FilePanel::setAnswerForTesting([this](const FilePanel::Request &) { return m_panelAnswer; });
         AppTheme::shared().setDesktopPrefersDark(false);
         AppTheme::shared().start();
@@ -124,8 +111,6 @@ private Q_SLOTS:
         DockIcon::setTrayAvailableForTesting(std::nullopt);
         m_fixture = std::make_unique<SettingsFixture>();
         m_cleanup = m_fixture->makeCleanup();
-        m_asked.clear();
-        m_confirm = false;
         m_panelAnswer.reset();
         build();
     }
@@ -203,12 +188,12 @@ private Q_SLOTS:
         QFETCH(QString, after);
         Defaults::shared().setString(KeepHistory::defaultsKey, from);
         build();
-        m_confirm = confirm;
-        choose(m_page->privacy()->picker(), choice);
-        QCOMPARE(m_asked.isEmpty() ? QString() : m_asked.first().title, question);
+        m_fixture->confirm = confirm;
+        SettingsFixture::choose(m_page->privacy()->picker(), choice);
+        QCOMPARE(m_fixture->asked.isEmpty() ? QString() : m_fixture->asked.first().title, question);
         if (!question.isEmpty()) {
-            QCOMPARE(m_asked.first().message, QStringLiteral("This can’t be undone."));
-            QCOMPARE(m_asked.first().action, QStringLiteral("Delete"));
+            QCOMPARE(m_fixture->asked.first().message, QStringLiteral("This can’t be undone."));
+            QCOMPARE(m_fixture->asked.first().action, QStringLiteral("Delete"));
         }
         QSettings file(Defaults::shared().fileName(), QSettings::IniFormat);
         QCOMPARE(file.value(KeepHistory::defaultsKey).toString(), after);
@@ -222,10 +207,10 @@ private Q_SLOTS:
         addRecord(DictationStatus::typed, 3);
         addRecord(DictationStatus::failed, 90);
         addRecord(DictationStatus::cancelled, 2);
-        m_confirm = true;
-        choose(m_page->privacy()->picker(), QStringLiteral("30 days"));
+        m_fixture->confirm = true;
+        SettingsFixture::choose(m_page->privacy()->picker(), QStringLiteral("30 days"));
         QCOMPARE(records(), (QStringList{"failed 90", "typed 3"}));
-        choose(m_page->privacy()->picker(), QStringLiteral("Off"));
+        SettingsFixture::choose(m_page->privacy()->picker(), QStringLiteral("Off"));
         QCOMPARE(records(), QStringList{"failed 90"});
     }
 
@@ -243,14 +228,13 @@ private Q_SLOTS:
                        .toJson());
         file.close();
         m_panelAnswer = path;
-        m_confirm = false;
         QTest::mouseClick(m_page->transfer()->importButton(), Qt::LeftButton);
         QLabel *message = m_page->transfer()->messageLabel();
         QVERIFY(message->isVisible());
         QCOMPARE(message->textFormat(), Qt::PlainText);
         QVERIFY(message->text().contains(QStringLiteral("Your hotkey (<b>Pedal</b>) has no match")));
-        QCOMPARE(m_asked.size(), 1);
-        QCOMPARE(m_asked[0].title, QStringLiteral("Delete dictations older than 1 day?"));
+        QCOMPARE(m_fixture->asked.size(), 1);
+        QCOMPARE(m_fixture->asked[0].title, QStringLiteral("Delete dictations older than 1 day?"));
         QCOMPARE(KeepHistory::current(), KeepHistory(KeepHistory::forever));
         QCOMPARE(m_page->dictation()->soundPicker()->currentText(), QStringLiteral("Bell"));
         QVERIFY(m_page->dictation()->differentStop());

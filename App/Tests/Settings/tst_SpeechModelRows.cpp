@@ -53,8 +53,6 @@ class TestSpeechModelRows : public QObject
 
     std::unique_ptr<SettingsFixture> m_fixture;
     std::unique_ptr<SpeechModelSection> m_section;
-    QList<Confirmation::Question> m_asked;
-    bool m_confirm = false;
 
     SpeechModelRow *row(SpeechModel model) const { return m_section->row(model); }
 
@@ -62,10 +60,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         Notice::setManualTicks(true);
-        Confirmation::setAnswerForTesting([this](const Confirmation::Question &question) {
-            m_asked << question;
-            return m_confirm;
-        });
     }
 
     void init()
@@ -77,7 +71,6 @@ private Q_SLOTS:
         files.isDownloaded = [this](SpeechModel model) { return m_fixture->sessions().installed(model); };
         m_section = std::make_unique<SpeechModelSection>(m_fixture->session(), files);
         m_section->show();
-        m_asked.clear();
     }
 
     void cleanup()
@@ -201,16 +194,15 @@ private Q_SLOTS:
         QCOMPARE(row(v3)->removeButton()->toolTip(), QStringLiteral("Delete Parakeet V3 from this computer to free about 490 MB"));
 
         // Dismissed, nothing goes; confirmed, the model goes and offers Download again.
-        m_confirm = false;
         QTest::mouseClick(row(v3)->removeButton(), Qt::LeftButton);
-        QCOMPARE(m_asked.size(), 1);
-        QCOMPARE(m_asked[0].title, QStringLiteral("Remove Parakeet V3?"));
-        QCOMPARE(m_asked[0].message,
+        QCOMPARE(m_fixture->asked.size(), 1);
+        QCOMPARE(m_fixture->asked[0].title, QStringLiteral("Remove Parakeet V3?"));
+        QCOMPARE(m_fixture->asked[0].message,
                  QStringLiteral("This deletes Parakeet V3 from this computer and frees about 490 MB. You can download it again any time."));
-        QCOMPARE(m_asked[0].action, QStringLiteral("Remove"));
+        QCOMPARE(m_fixture->asked[0].action, QStringLiteral("Remove"));
         QCoreApplication::processEvents();
         QVERIFY(m_fixture->sessions().installed(v3));
-        m_confirm = true;
+        m_fixture->confirm = true;
         QTest::mouseClick(row(v3)->removeButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->sessions().installed(v3), longWait);
         QTRY_COMPARE(shown(row(v3)), lookOf(false, false, true, false));

@@ -6,7 +6,9 @@
 #include "ModelLibrary.h"
 #include "Shell/FloatingButton.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QTest>
 #include <QFileInfo>
 
 namespace {
@@ -24,6 +26,10 @@ SettingsFixture::SettingsFixture()
     m_session = m_sessions.makeSession();
     m_hotkeys = std::make_unique<HotkeyController>(*m_session);
     m_floatingButton = std::make_unique<FloatingButton>(*m_session, [] {});
+    Confirmation::setAnswerForTesting([this](const Confirmation::Question &question) {
+        asked << question;
+        return confirm;
+    });
 }
 
 SettingsFixture::~SettingsFixture()
@@ -32,6 +38,15 @@ SettingsFixture::~SettingsFixture()
     m_hotkeys.reset();
     m_session.reset();
     Defaults::shared().remove(QLatin1String(ModelLibrary::baseAddressKey));
+    Confirmation::setAnswerForTesting({});
+}
+
+void SettingsFixture::choose(QComboBox *picker, const QString &text)
+{
+    const int index = picker->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    picker->setCurrentIndex(index);
+    Q_EMIT picker->activated(index);
 }
 
 ModelContext &SettingsFixture::context()

@@ -4,6 +4,7 @@
 #include "HotkeyController.h"
 #include "LoopbackHttpServer.h"
 #include "SessionFixture.h"
+#include "Settings/Confirmation.h"
 #include "Settings/SettingsTransfer.h"
 
 #include <QTemporaryDir>
@@ -11,11 +12,13 @@
 #include <memory>
 
 class FloatingButton;
+class QComboBox;
 
 // What the Settings tests build the page and its parts from: the session fixture's real store
 // and tiny speech models, served for download by a loopback model library, the hotkey
 // controller of that session, a floating button, and cleanup managers over the language-model
-// runtime's tiny model, installed or not, on a computer that can run it or not.
+// runtime's tiny model, installed or not, on a computer that can run it or not. Confirmations
+// are answered by the fixture.
 class SettingsFixture
 {
 public:
@@ -45,6 +48,13 @@ public:
     ModelContext &context();
     LoopbackHttpServer &server() { return m_server; }
     SettingsTransfer::Parts parts(Cleanup &cleanup);
+
+    // Confirmations are answered with `confirm`, and each question is kept.
+    QList<Confirmation::Question> asked;
+    bool confirm = false;
+
+    // Picks the item with that text as the user does.
+    static void choose(QComboBox *picker, const QString &text);
 
 private:
     SessionFixture m_sessions;
