@@ -321,8 +321,8 @@ private Q_SLOTS:
             << QJsonObject{{"hotkey", macHotkey("pressTwice", "Mouse button 4", "mouse", "button-3")}}
             << QVariantMap{{"@mode", "hold"}} << "" << QStringList{nothingNewApplied}
             << QVariantMap{{"@hotkey", "Mouse button 4"}, {"hotkeyMode", "hold"}} << "";
-        QTest::newRow("a hotkey label from the file is shown bounded and literal")
-            << QJsonObject{{"hotkey", macHotkey("tap", QStringLiteral("<b>\u202E") + QString(200, 'k'), "mouse", "button-1")}}
+        QTest::newRow("a label of nearly a megabyte is shown bounded and literal")
+            << QJsonObject{{"hotkey", macHotkey("tap", QStringLiteral("<b>\u202E") + QString(990000, 'k'), "mouse", "button-1")}}
             << QVariantMap{} << ""
             << QStringList{nothingNewKept, "Your hotkey (<b>" + QString(76, 'k')
                                                + "…) has no match on this computer, so it wasn’t changed. Set it in Settings > Hotkey."}
