@@ -46,11 +46,10 @@ void SymbolLabel::changeEvent(QEvent *event)
 
 void SymbolLabel::paintTone()
 {
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
     QColor color;
     switch (m_tone) {
     case Tone::success:
-        color = Brand::success(dark);
+        color = Brand::green();
         break;
     case Tone::warning:
         color = Brand::warning();

@@ -4,6 +4,7 @@
 #include "Defaults.h"
 #include "HotkeyController.h"
 #include "Microphones.h"
+#include "Pactl.h"
 #include "SettingsFixture.h"
 #include "Settings/DictationSection.h"
 #include "Settings/ExplainedRow.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -32,15 +32,6 @@ bool soundServer()
     return qEnvironmentVariableIsSet("WENDLOW_DESKTOP_SESSION") && qEnvironmentVariableIsSet("PULSE_SERVER");
 }
 
-// pactl, for sources that come and go; the module's index.
-std::optional<QString> pactl(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("pactl"), arguments);
-    if (!process.waitForFinished(20000) || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 // What the INI file itself holds, read by a second reader.
 QString inFile(const QString &key)
@@ -77,9 +68,9 @@ class TestDictationSection : public QObject
 
     void load(const QStringList &arguments)
     {
-        const auto module = pactl(QStringList{QStringLiteral("load-module")} + arguments);
-        QVERIFY(module);
-        m_modules << *module;
+        const QString module = pactl(QStringList{QStringLiteral("load-module")} + arguments);
+        QVERIFY(!module.isEmpty());
+        m_modules << module;
     }
 
 private Q_SLOTS:
@@ -241,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(!m_section->slowNote()->isVisible());
 
         // Following the default, the note names whatever the default is.
-        QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("wendlow_headset")}));
+        pactl({QStringLiteral("set-default-source"), QStringLiteral("wendlow_headset")});
         SettingsFixture::choose(picker, MicrophonePicker::systemDefaultText());
         QVERIFY(m_section->slowNote()->isVisible());
         pactl({QStringLiteral("set-default-source"), QStringLiteral("wendlow_sine")});
