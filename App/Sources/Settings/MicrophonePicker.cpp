@@ -37,10 +37,11 @@ QString MicrophonePicker::savedMicText()
 void MicrophonePicker::refresh()
 {
     const QList<Microphone> now = Microphones::connected();
-    if (now == m_microphones)
-        return;
-    m_microphones = now;
-    rebuild();
+    if (now != m_microphones) {
+        m_microphones = now;
+        rebuild();
+    }
+    // Another default input changes what "System default" records from.
     Q_EMIT changed();
 }
 

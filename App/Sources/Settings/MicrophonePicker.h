@@ -29,7 +29,7 @@ public:
     static QString savedMicText();
 
 Q_SIGNALS:
-    // The choice or the list changed.
+    // The choice, the list or the server's default input may have changed.
     void changed();
 
 private:

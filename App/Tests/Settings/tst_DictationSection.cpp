@@ -231,10 +231,11 @@ private Q_SLOTS:
         SettingsFixture::choose(picker, QStringLiteral("Sine source at 440 Hz"));
         QVERIFY(!m_section->slowNote()->isVisible());
 
-        // Following the default, the note names whatever the default is.
-        pactl({QStringLiteral("set-default-source"), QStringLiteral("wendlow_headset")});
+        // Following the default, the note names whatever the default is, as it changes.
         SettingsFixture::choose(picker, MicrophonePicker::systemDefaultText());
-        QVERIFY(m_section->slowNote()->isVisible());
+        QVERIFY(!m_section->slowNote()->isVisible());
+        pactl({QStringLiteral("set-default-source"), QStringLiteral("wendlow_headset")});
+        QTRY_VERIFY_WITH_TIMEOUT(m_section->slowNote()->isVisible(), longWait);
         pactl({QStringLiteral("set-default-source"), QStringLiteral("wendlow_sine")});
     }
 
