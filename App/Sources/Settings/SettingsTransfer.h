@@ -61,11 +61,11 @@ Outcome apply(const WendlowSettingsFile &file, const Parts &parts);
 WendlowSettingsFile::Hotkey exportHotkey();
 WendlowSettingsFile::Hotkey exportHotkey(const Hotkey &hotkey, HotkeyMode mode);
 // The hotkey a block describes; none when it describes none this computer can hold. The exact
-// description of the design's codes wins when its kind is known.
+// macOS description of the codes wins when its kind is known.
 std::optional<Hotkey> importHotkey(const WendlowSettingsFile::Hotkey &block);
 // "ctrl", "alt", "shift", "super", in that order, each when present.
 QStringList portable(ModifierSet modifiers);
-// The modifier-flag bit of the design's keyboard for a modifier key.
+// The macOS modifier-flag bit of a modifier key, as settings files carry it.
 quint64 flag(ModifierKey key);
 // The flag bits of control, option, shift and command.
 quint64 flags(ModifierSet modifiers);

@@ -470,7 +470,7 @@ private Q_SLOTS:
                  QStringList{SettingsTransfer::speechModelMissingText(SpeechModel::parakeetV2)});
     }
 
-    // A file exported on the design's original platform, as it writes it.
+    // A file exported by Wendlow on macOS, as it writes it.
     void fileFromTheOriginalPlatform()
     {
         const QByteArray exported = R"({
