@@ -604,16 +604,39 @@ private Q_SLOTS:
         QCOMPARE(outcome.message, SettingsTransfer::importSummary(std::nullopt, 0, false));
     }
 
+    void exportThatCannotBeWrittenSaysWhy_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("error");
+        QTest::newRow("a folder that cannot be written") << "read-only" << EACCES;
+        QTest::newRow("a file where the folder should be") << "file" << ENOTDIR;
+        QTest::newRow("a folder that is gone") << "gone" << ENOENT;
+    }
+
     void exportThatCannotBeWrittenSaysWhy()
     {
-        const QString plain = m_dir->filePath(QStringLiteral("plain"));
-        write(plain, "x");
+        QFETCH(QString, place);
+        QFETCH(int, error);
+        QString folder = m_dir->filePath(place);
+        if (place == "read-only") {
+            // Permission bits do not bind the superuser; sysfs refuses new files to everyone.
+            if (::geteuid() == 0) {
+                folder = QStringLiteral("/sys");
+            } else {
+                QVERIFY(QDir(m_dir->path()).mkdir(place));
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            }
+        } else if (place == "file") {
+            write(folder, "x");
+        }
         const auto cleanup = m_fixture->makeCleanup();
-        FilePanel::setAnswerForTesting([&](const FilePanel::Request &) {
-            return std::optional<QString>(plain + QStringLiteral("/Wendlow Settings.wendlow.json"));
-        });
+        const QString path = folder + QStringLiteral("/Wendlow Settings.wendlow.json");
+        FilePanel::setAnswerForTesting([&](const FilePanel::Request &) { return std::optional<QString>(path); });
         QCOMPARE(SettingsTransfer::exportFile(nullptr, m_fixture->parts(*cleanup)),
-                 std::optional<QString>(QStringLiteral("Couldn’t save the file: ") + qt_error_string(ENOTDIR)));
+                 std::optional<QString>(QStringLiteral("Couldn’t save the file: ") + qt_error_string(error)));
+        QVERIFY(!QFile::exists(path));
+        if (folder.startsWith(m_dir->path()))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void cancelledPanelsChangeNothing()
