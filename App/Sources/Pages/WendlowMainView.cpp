@@ -205,7 +205,7 @@ QWidget *WendlowMainView::makePage(Page page)
     case Page::vocabulary:
         return new WendlowVocabularyView(e.context, Cleanup::shared(), this);
     case Page::settings:
-        return new WendlowSettingsView(this);
+        return new WendlowSettingsView({e.context, e.session, e.hotkeys, e.floatingButton}, this);
     case Page::help:
         return new WendlowHelpView(HelpPageModel::shared(), e.permissions, this);
     case Page::about:

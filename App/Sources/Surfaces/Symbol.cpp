@@ -435,6 +435,17 @@ void arrowDownDoc(QPainter &p)
     p.drawLine(QPointF(10.2, 9.0), QPointF(8, 11.2));
 }
 
+void playFill(QPainter &p)
+{
+    fillWithPen(p);
+    QPainterPath play;
+    play.moveTo(4.5, 2.8);
+    play.lineTo(13.0, 8.0);
+    play.lineTo(4.5, 13.2);
+    play.closeSubpath();
+    p.drawPath(play);
+}
+
 const QHash<QString, Draw> &glyphs()
 {
     static const QHash<QString, Draw> table{
@@ -455,6 +466,7 @@ const QHash<QString, Draw> &glyphs()
         {QStringLiteral("chevron.down"), chevronDown},
         {QStringLiteral("checkmark"), checkmark},
         {QStringLiteral("checkmark.circle.fill"), checkmarkCircleFill},
+        {QStringLiteral("play.fill"), playFill},
         {QStringLiteral("mic"), mic},
         {QStringLiteral("accessibility"), accessibility},
         {QStringLiteral("arrow.down.circle"), arrowDownCircle},
