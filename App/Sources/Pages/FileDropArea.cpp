@@ -1,7 +1,7 @@
 #include "Pages/FileDropArea.h"
 
 #include "Surfaces/Brand.h"
-#include "Pages/SymbolLabel.h"
+#include "Pages/GlyphLabel.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -19,7 +19,7 @@ FileDropArea::FileDropArea(QWidget *parent)
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(12);
 
-    column->addWidget(new SymbolLabel(QStringLiteral("waveform.badge.plus"), QPalette::Link, 38, this), 0,
+    column->addWidget(new GlyphLabel(QStringLiteral("waveform.badge.plus"), QPalette::Link, 38, this), 0,
                       Qt::AlignHCenter);
 
     auto *heading = new QLabel(title(), this);

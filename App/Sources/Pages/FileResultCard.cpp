@@ -3,11 +3,11 @@
 #include "AudioFileLoader.h"
 #include "Clock.h"
 #include "Pages/ElidedLabel.h"
-#include "Pages/FilePanel.h"
+#include "Pages/PagePanel.h"
 #include "Pages/PageChrome.h"
 #include "Pages/TextSaving.h"
 #include "Surfaces/Brand.h"
-#include "Pages/SymbolLabel.h"
+#include "Pages/GlyphLabel.h"
 #include "TranscriptFile.h"
 
 #include <QCheckBox>
@@ -37,12 +37,12 @@ QWidget *symbolRow(const QString &symbol, std::optional<QColor> warning, QLabel 
     (*text)->setTextFormat(Qt::PlainText);
     (*text)->setWordWrap(true);
     if (warning) {
-        layout->addWidget(new SymbolLabel(symbol, *warning, 16, row), 0, Qt::AlignTop);
+        layout->addWidget(new GlyphLabel(symbol, *warning, 16, row), 0, Qt::AlignTop);
         QPalette palette = (*text)->palette();
         palette.setColor(QPalette::WindowText, *warning);
         (*text)->setPalette(palette);
     } else {
-        layout->addWidget(new SymbolLabel(symbol, QPalette::PlaceholderText, 16, row), 0, Qt::AlignTop);
+        layout->addWidget(new GlyphLabel(symbol, QPalette::PlaceholderText, 16, row), 0, Qt::AlignTop);
         (*text)->setForegroundRole(QPalette::PlaceholderText);
     }
     layout->addWidget(*text, 1);
@@ -99,7 +99,7 @@ FileResultCard::FileResultCard(const Item &item, FileTranscriptionQueue &queue, 
             m_toggle();
     });
     header->addWidget(m_check);
-    header->addWidget(new SymbolLabel(QStringLiteral("waveform"), QPalette::Link, 16, this));
+    header->addWidget(new GlyphLabel(QStringLiteral("waveform"), QPalette::Link, 16, this));
     m_name = new ElidedLabel(this);
     m_name->setFont(Brand::Font::bodySemibold());
     header->addWidget(m_name, 1);
@@ -220,7 +220,7 @@ void FileResultCard::refreshProgress()
 
 void FileResultCard::save()
 {
-    const QList<QUrl> chosen = FilePanel::run(window(), {FilePanel::Request::saveFile, QStringLiteral("Save the text"),
+    const QList<QUrl> chosen = PagePanel::run(window(), {PagePanel::Request::saveFile, QStringLiteral("Save the text"),
                                                          QStringLiteral("Save"), TranscriptFile::suggestedName(m_item.url),
                                                          TextSaving::nameFilters()});
     if (chosen.isEmpty())

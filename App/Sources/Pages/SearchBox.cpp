@@ -2,7 +2,7 @@
 
 #include "Surfaces/Brand.h"
 #include "Pages/PageChrome.h"
-#include "Pages/SymbolLabel.h"
+#include "Pages/GlyphLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +17,7 @@ SearchBox::SearchBox(const QString &placeholder, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(7, 7, 7, 7);
     row->setSpacing(6);
-    row->addWidget(new SymbolLabel(QStringLiteral("magnifyingglass"), QPalette::PlaceholderText, 16, this));
+    row->addWidget(new GlyphLabel(QStringLiteral("magnifyingglass"), QPalette::PlaceholderText, 16, this));
 
     m_field = new QLineEdit(this);
     m_field->setFrame(false);

@@ -1,6 +1,6 @@
 #include "Pages/VocabularyRow.h"
 
-#include "Pages/SymbolLabel.h"
+#include "Pages/GlyphLabel.h"
 #include "Surfaces/Brand.h"
 
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@ VocabularyRow::VocabularyRow(const QString &shown, const QString &written, QWidg
     m_written->setTextFormat(Qt::PlainText);
     m_written->setFont(Brand::Font::bodySemibold());
     if (!written.isNull()) {
-        row->addWidget(new SymbolLabel(QStringLiteral("arrow.right"), QPalette::PlaceholderText, 14, this));
+        row->addWidget(new GlyphLabel(QStringLiteral("arrow.right"), QPalette::PlaceholderText, 14, this));
         row->addWidget(m_written);
     } else {
         m_written->hide();

@@ -5,7 +5,7 @@
 #include "FileListLogic.h"
 #include "FileTranscriptionQueue.h"
 #include "Pages/FileDropArea.h"
-#include "Pages/FilePanel.h"
+#include "Pages/PagePanel.h"
 #include "Pages/PageChrome.h"
 #include "Pages/FileResultCard.h"
 #include "Pages/TextSaving.h"
@@ -293,7 +293,7 @@ QList<TranscriptFile::Entry> WendlowFilesView::finishedEntries() const
 
 void WendlowFilesView::choose()
 {
-    const QList<QUrl> chosen = FilePanel::run(window(), {FilePanel::Request::openFiles, QStringLiteral("Choose audio files"),
+    const QList<QUrl> chosen = PagePanel::run(window(), {PagePanel::Request::openFiles, QStringLiteral("Choose audio files"),
                                                          QStringLiteral("Transcribe"), QString(), audioFilters()});
     if (chosen.isEmpty())
         return;
@@ -344,7 +344,7 @@ void WendlowFilesView::receiveDrop(const QMimeData *data)
 void WendlowFilesView::saveAll(const QList<TranscriptFile::Entry> &entries)
 {
     const QList<QUrl> chosen =
-        FilePanel::run(window(), {FilePanel::Request::openFolder, QStringLiteral("Save the texts in a folder"),
+        PagePanel::run(window(), {PagePanel::Request::openFolder, QStringLiteral("Save the texts in a folder"),
                                   QStringLiteral("Save Here"), QString(), {}});
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
@@ -369,8 +369,8 @@ void WendlowFilesView::copyMerged()
 void WendlowFilesView::saveMerged()
 {
     const QSet<QUuid> ids = m_selection.ids();
-    const QList<QUrl> chosen = FilePanel::run(
-        window(), {FilePanel::Request::saveFile, QStringLiteral("Save the merged text"), QStringLiteral("Save"),
+    const QList<QUrl> chosen = PagePanel::run(
+        window(), {PagePanel::Request::saveFile, QStringLiteral("Save the merged text"), QStringLiteral("Save"),
                    FileListLogic::mergedFileName(ids, m_queue.items()), TextSaving::nameFilters()});
     if (chosen.isEmpty())
         return;

@@ -3,18 +3,18 @@
 #include "Dictation.h"
 #include "KeepHistory.h"
 #include "ModelLibrary.h"
-#include "Pages/Confirmation.h"
+#include "Settings/Confirmation.h"
 #include "Pages/HistoryModel.h"
 #include "Pages/HistoryPeriod.h"
 #include "Pages/HistoryRow.h"
 #include "Pages/LazyList.h"
 #include "Pages/SearchBox.h"
-#include "Pages/SegmentedControl.h"
+#include "Settings/SegmentedControl.h"
 #include "Session/DictationSession.h"
 #include "Shell/AppActions.h"
 #include "Shell/HistoryStore.h"
 #include "Surfaces/Brand.h"
-#include "Pages/SymbolLabel.h"
+#include "Pages/GlyphLabel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -106,7 +106,7 @@ QWidget *WendlowHistoryView::makeHeader()
     searchRow->addWidget(m_period);
     column->addLayout(searchRow);
     connect(m_search, &SearchBox::textChanged, m_model, &HistoryModel::setSearch);
-    connect(m_period, &SegmentedControl::currentChanged, m_model,
+    connect(m_period, &SegmentedControl::chosen, m_model,
             [this](int index) { m_model->setPeriod(HistoryPeriod::Value(index)); });
 
     auto *actions = new QHBoxLayout;
@@ -176,7 +176,7 @@ QWidget *WendlowHistoryView::makeEmptyState()
     auto *column = new QVBoxLayout(empty);
     column->setSpacing(8);
     column->addStretch(1);
-    auto *symbol = new SymbolLabel(QStringLiteral("clock.arrow.circlepath"), QPalette::PlaceholderText, 36, empty);
+    auto *symbol = new GlyphLabel(QStringLiteral("clock.arrow.circlepath"), QPalette::PlaceholderText, 36, empty);
     symbol->setOpacity(0.6); // a fainter level than the message under it
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     m_emptyMessage = new QLabel(empty);

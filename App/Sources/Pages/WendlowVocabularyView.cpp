@@ -13,7 +13,7 @@
 #include "StoreEntity.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/CardBackground.h"
-#include "Pages/SymbolLabel.h"
+#include "Pages/GlyphLabel.h"
 #include "Vocabulary.h"
 
 #include <QCollator>
@@ -216,7 +216,7 @@ QWidget *WendlowVocabularyView::makeExplainer()
         icon->setFixedWidth(20);
         auto *centred = new QHBoxLayout(icon);
         centred->setContentsMargins(0, 0, 0, 0);
-        centred->addWidget(new SymbolLabel(QString::fromLatin1(way.icon), QPalette::Link, 16, icon), 0, Qt::AlignHCenter);
+        centred->addWidget(new GlyphLabel(QString::fromLatin1(way.icon), QPalette::Link, 16, icon), 0, Qt::AlignHCenter);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(3);
@@ -242,7 +242,7 @@ QWidget *WendlowVocabularyView::makeFixes()
     entry->setSpacing(8);
     m_heard = entryField(QStringLiteral("It writes…"), QStringLiteral("It writes"), rows);
     entry->addWidget(m_heard, 1);
-    entry->addWidget(new SymbolLabel(QStringLiteral("arrow.right"), QPalette::PlaceholderText, 14, rows));
+    entry->addWidget(new GlyphLabel(QStringLiteral("arrow.right"), QPalette::PlaceholderText, 14, rows));
     m_written = entryField(QStringLiteral("Change it to…"), QStringLiteral("Change it to"), rows);
     entry->addWidget(m_written, 1);
     m_cancelFix = new QPushButton(QStringLiteral("Cancel"), rows);
@@ -277,7 +277,7 @@ QWidget *WendlowVocabularyView::makeTerms()
     auto *note = new QHBoxLayout(m_note);
     note->setContentsMargins(0, 0, 0, 0);
     note->setSpacing(6);
-    note->addWidget(new SymbolLabel(QStringLiteral("info.circle"), QPalette::PlaceholderText, 16, m_note), 0,
+    note->addWidget(new GlyphLabel(QStringLiteral("info.circle"), QPalette::PlaceholderText, 16, m_note), 0,
                     Qt::AlignTop);
     m_noteText = textLabel(QString(), m_note);
     note->addWidget(m_noteText, 1, Qt::AlignTop);

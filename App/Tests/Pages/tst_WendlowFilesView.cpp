@@ -3,7 +3,7 @@
 #include "FixedClock.h"
 #include "Pages/ElidedLabel.h"
 #include "Pages/FileDropArea.h"
-#include "Pages/FilePanel.h"
+#include "Pages/PagePanel.h"
 #include "Pages/FileResultCard.h"
 #include "Pages/WendlowFilesView.h"
 #include "ReceivedFiles.h"
@@ -133,7 +133,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<SessionFixture>();
         m_session = m_fixture->makeSession();
         m_modelOnDisk = true;
-        FilePanel::clearAnswers();
+        PagePanel::clearAnswers();
     }
 
     void cleanup()
@@ -367,10 +367,10 @@ private Q_SLOTS:
         // Something that is no regular file already has the first name: it is left alone.
         QVERIFY(::mkfifo(QFile::encodeName(QDir(target).filePath(QStringLiteral("Talk.txt"))).constData(), 0600) == 0);
         for (int round = 0; round < 2; ++round) {
-            FilePanel::queueAnswer({QUrl::fromLocalFile(target)});
+            PagePanel::queueAnswer({QUrl::fromLocalFile(target)});
             page->saveAllButton()->click();
             QCOMPARE(page->message(), QStringLiteral("Saved 2 text files in Out."));
-            QCOMPARE(FilePanel::lastRequest()->title, QStringLiteral("Save the texts in a folder"));
+            QCOMPARE(PagePanel::lastRequest()->title, QStringLiteral("Save the texts in a folder"));
         }
         QCOMPARE(contentsOf(QDir(target).filePath(QStringLiteral("Talk 2.txt"))), QByteArray("hello\n"));
         QCOMPARE(QDir(target).entryList(QDir::Files | QDir::System, QDir::Name),
@@ -379,11 +379,11 @@ private Q_SLOTS:
         QVERIFY(::lstat(QFile::encodeName(QDir(target).filePath(QStringLiteral("Talk.txt"))).constData(), &info) == 0);
         QVERIFY(S_ISFIFO(info.st_mode));
 
-        FilePanel::queueAnswer({QUrl::fromLocalFile(unwritableFolder(m_dir))});
+        PagePanel::queueAnswer({QUrl::fromLocalFile(unwritableFolder(m_dir))});
         page->saveAllButton()->click();
         QCOMPARE(page->message(), WendlowFilesView::savedSomeText(0, 2));
         // A cancelled panel changes nothing, the message included.
-        FilePanel::queueAnswer({});
+        PagePanel::queueAnswer({});
         page->saveAllButton()->click();
         QCOMPARE(page->message(), WendlowFilesView::savedSomeText(0, 2));
     }
@@ -396,17 +396,17 @@ private Q_SLOTS:
         const QString target = m_dir.filePath(QStringLiteral("Saved"));
         QDir().mkpath(target);
 
-        FilePanel::queueAnswer({QUrl::fromLocalFile(QDir(target).filePath(QStringLiteral("Notes")))});
+        PagePanel::queueAnswer({QUrl::fromLocalFile(QDir(target).filePath(QStringLiteral("Notes")))});
         card->saveButton()->click();
-        QCOMPARE(FilePanel::lastRequest()->proposedName, QStringLiteral("Interview.txt"));
+        QCOMPARE(PagePanel::lastRequest()->proposedName, QStringLiteral("Interview.txt"));
         QCOMPARE(page->message(), QStringLiteral("Saved Notes.txt."));
         // A file that is there (or appeared while the panel was open) is never replaced.
-        FilePanel::queueAnswer({QUrl::fromLocalFile(QDir(target).filePath(QStringLiteral("Notes.txt")))});
+        PagePanel::queueAnswer({QUrl::fromLocalFile(QDir(target).filePath(QStringLiteral("Notes.txt")))});
         card->saveButton()->click();
         QCOMPARE(page->message(), QStringLiteral("Saved Notes 2.txt."));
         QCOMPARE(contentsOf(QDir(target).filePath(QStringLiteral("Notes.txt"))), QByteArray("hello\n"));
 
-        FilePanel::queueAnswer({QUrl::fromLocalFile(unwritableFolder(m_dir) + QStringLiteral("/x.txt"))});
+        PagePanel::queueAnswer({QUrl::fromLocalFile(unwritableFolder(m_dir) + QStringLiteral("/x.txt"))});
         card->saveButton()->click();
         QCOMPARE(page->message(), FileResultCard::saveFailedText());
         page->clearFinishedButton()->click();
@@ -443,9 +443,9 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a.wav\n\nhello\n\n\nb.wav\n\nhello"));
         QCOMPARE(page->message(), WendlowFilesView::copiedMergedText(2));
 
-        FilePanel::queueAnswer({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("merged.txt")))});
+        PagePanel::queueAnswer({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("merged.txt")))});
         page->saveMerged();
-        QCOMPARE(FilePanel::lastRequest()->proposedName, QStringLiteral("a and 1 more.txt"));
+        QCOMPARE(PagePanel::lastRequest()->proposedName, QStringLiteral("a and 1 more.txt"));
         QCOMPARE(page->message(), QStringLiteral("Saved merged.txt."));
 
         // A removed card leaves the selection at once.
@@ -484,9 +484,9 @@ private Q_SLOTS:
         auto page = makePage();
         QVERIFY(page->dropArea()->modelWarning()->isVisible());
         const QString wav = noiseWav(m_dir.filePath(QStringLiteral("m")), QStringLiteral("m.wav"));
-        FilePanel::queueAnswer({QUrl::fromLocalFile(wav)});
+        PagePanel::queueAnswer({QUrl::fromLocalFile(wav)});
         page->dropArea()->chooseButton()->click();
-        QCOMPARE(FilePanel::lastRequest()->title, QStringLiteral("Choose audio files"));
+        QCOMPARE(PagePanel::lastRequest()->title, QStringLiteral("Choose audio files"));
         QCOMPARE(queue().items().size(), 1);
         QVERIFY(page->stopButton()->isVisible());
         page->stopButton()->click();

@@ -4,13 +4,13 @@
 #include "KeepHistory.h"
 #include "ModelContainer.h"
 #include "ModelContext.h"
-#include "Pages/Confirmation.h"
+#include "Settings/Confirmation.h"
 #include "Pages/HistoryModel.h"
 #include "Pages/HistoryRow.h"
 #include "Pages/LazyList.h"
 #include "Pages/PendingDeletion.h"
 #include "Pages/SearchBox.h"
-#include "Pages/SegmentedControl.h"
+#include "Settings/SegmentedControl.h"
 #include "Pages/WendlowHistoryView.h"
 #include "SessionFixture.h"
 #include "Shell/AppActions.h"
@@ -31,7 +31,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QAbstractButton>
 #include <QToolButton>
+#include <QAbstractButton>
 #include <QToolButton>
 
 namespace {
@@ -83,6 +85,17 @@ class tst_WendlowHistoryView : public QObject
         return page;
     }
 
+    std::optional<Confirmation::Question> m_asked;
+
+    // The confirmations that follow are answered with this, and the last question is kept.
+    void answerNext(bool answer)
+    {
+        Confirmation::setAnswerForTesting([this, answer](const Confirmation::Question &question) {
+            m_asked = question;
+            return answer;
+        });
+    }
+
     // Lets the page follow the model (it redraws once per turn of the event loop).
     static void settle() { QCoreApplication::processEvents(); }
 
@@ -95,7 +108,7 @@ private Q_SLOTS:
         m_actions = std::make_unique<AppActions>(AppActions::Handlers{});
         KeepHistory::setCurrent(KeepHistory::forever);
         HistoryStore::setTemporary(false);
-        Confirmation::setNextAnswer(std::nullopt);
+        answerNext(false);
     }
 
     void cleanup()
@@ -104,6 +117,8 @@ private Q_SLOTS:
         m_session.reset();
         m_fixture.reset();
         m_clock.reset();
+        Confirmation::setAnswerForTesting({});
+        m_asked.reset();
     }
 
     void sentences_data()
@@ -286,9 +301,9 @@ private Q_SLOTS:
         QCOMPARE(typed->actionButton()->text(), QStringLiteral("Copied"));
 
         // Delete All takes the hidden cancelled dictation too.
-        Confirmation::setNextAnswer(true);
+        answerNext(true);
         page->deleteAllButton()->click();
-        QCOMPARE(Confirmation::lastQuestion()->title, HistoryModel::deleteAllTitle());
+        QCOMPARE(m_asked->title, HistoryModel::deleteAllTitle());
         QCOMPARE(context().count<Dictation>(), 0);
         QVERIFY(QDir(AudioFiles::folder()).entryList(QDir::Files).isEmpty());
     }
@@ -338,9 +353,9 @@ private Q_SLOTS:
 
         page->rowFor(apricot->id())->toggle();
         settle();
-        Confirmation::setNextAnswer(true);
+        answerNext(true);
         page->deleteSelectedButton()->click();
-        QCOMPARE(Confirmation::lastQuestion()->title, QStringLiteral("Delete 1 dictation?"));
+        QCOMPARE(m_asked->title, QStringLiteral("Delete 1 dictation?"));
         QCOMPARE(textsOf(m_fixture->records(DictationStatus::typed)), (QStringList{"apricot jam", "banana bread"}));
         settle();
         QVERIFY(!page->model().isSelecting());
@@ -496,9 +511,9 @@ private Q_SLOTS:
             page->selectButton()->click();
             settle();
             page->rowFor(failed->id())->toggle();
-            Confirmation::setNextAnswer(true);
+            answerNext(true);
             page->deleteSelectedButton()->click();
-            Confirmation::setNextAnswer(true);
+            answerNext(true);
             page->deleteAllButton()->click();
             for (const QString &recording : recordings)
                 QVERIFY2(AudioFiles::exists(recording), qPrintable(recording));
@@ -549,7 +564,7 @@ private Q_SLOTS:
             QApplication::setPalette(palette);
             settle();
             QCOMPARE(page->searchBox()->field()->palette().color(QPalette::Text), palette.color(QPalette::Text));
-            QToolButton *today = page->periodPicker()->segment(int(HistoryPeriod::today));
+            QAbstractButton *today = page->periodPicker()->segment(int(HistoryPeriod::today));
             const QImage picture = today->grab().toImage();
             QCOMPARE(QColor(picture.pixel(picture.width() - 4, picture.height() / 2)),
                      palette.color(QPalette::Button));

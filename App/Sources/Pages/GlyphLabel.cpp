@@ -1,24 +1,24 @@
-#include "Pages/SymbolLabel.h"
+#include "Pages/GlyphLabel.h"
 
 #include "Surfaces/Symbol.h"
 
 #include <QEvent>
 #include <QPainter>
 
-SymbolLabel::SymbolLabel(const QString &name, QPalette::ColorRole role, int side, QWidget *parent)
+GlyphLabel::GlyphLabel(const QString &name, QPalette::ColorRole role, int side, QWidget *parent)
     : QWidget(parent), m_name(name), m_role(role), m_side(side)
 {
     setFixedSize(side, side);
     setAccessibleName(QString());
 }
 
-SymbolLabel::SymbolLabel(const QString &name, const QColor &color, int side, QWidget *parent)
-    : SymbolLabel(name, QPalette::WindowText, side, parent)
+GlyphLabel::GlyphLabel(const QString &name, const QColor &color, int side, QWidget *parent)
+    : GlyphLabel(name, QPalette::WindowText, side, parent)
 {
     m_fixed = color;
 }
 
-void SymbolLabel::setName(const QString &name)
+void GlyphLabel::setName(const QString &name)
 {
     if (name == m_name)
         return;
@@ -26,27 +26,27 @@ void SymbolLabel::setName(const QString &name)
     update();
 }
 
-void SymbolLabel::setRole(QPalette::ColorRole role)
+void GlyphLabel::setRole(QPalette::ColorRole role)
 {
     m_fixed.reset();
     m_role = role;
     update();
 }
 
-void SymbolLabel::setOpacity(double opacity)
+void GlyphLabel::setOpacity(double opacity)
 {
     m_opacity = opacity;
     update();
 }
 
-QColor SymbolLabel::color() const
+QColor GlyphLabel::color() const
 {
     QColor color = m_fixed.value_or(palette().color(m_role));
     color.setAlphaF(float(color.alphaF() * m_opacity));
     return color;
 }
 
-void SymbolLabel::paintEvent(QPaintEvent *)
+void GlyphLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     Symbol::paint(painter, m_name, QRectF(0, 0, m_side, m_side), color());

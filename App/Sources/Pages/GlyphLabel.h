@@ -10,13 +10,13 @@
 
 // A glyph of Surfaces/Symbol drawn in a colour of the palette (or a fixed one) at paint time,
 // so it follows a change between the light and the dark appearance. Hidden from screen readers.
-class SymbolLabel : public QWidget
+class GlyphLabel : public QWidget
 {
     Q_OBJECT
 
 public:
-    SymbolLabel(const QString &name, QPalette::ColorRole role, int side = 16, QWidget *parent = nullptr);
-    SymbolLabel(const QString &name, const QColor &color, int side = 16, QWidget *parent = nullptr);
+    GlyphLabel(const QString &name, QPalette::ColorRole role, int side = 16, QWidget *parent = nullptr);
+    GlyphLabel(const QString &name, const QColor &color, int side = 16, QWidget *parent = nullptr);
 
     QString name() const { return m_name; }
     void setName(const QString &name);

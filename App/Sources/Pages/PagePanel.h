@@ -11,7 +11,7 @@ class QWidget;
 
 // The open and save panels of the pages (QFileDialog). Tests queue the answers, so no panel
 // opens; an empty answer is a cancelled panel.
-namespace FilePanel {
+namespace PagePanel {
 
 struct Request
 {
@@ -32,4 +32,4 @@ void clearAnswers();
 // What the last run() asked, for tests.
 std::optional<Request> lastRequest();
 
-} // namespace FilePanel
+} // namespace PagePanel

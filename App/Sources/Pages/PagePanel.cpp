@@ -1,8 +1,8 @@
-#include "Pages/FilePanel.h"
+#include "Pages/PagePanel.h"
 
 #include <QFileDialog>
 
-namespace FilePanel {
+namespace PagePanel {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::optional<Request> lastRequest()
     return asked;
 }
 
-} // namespace FilePanel
+} // namespace PagePanel
