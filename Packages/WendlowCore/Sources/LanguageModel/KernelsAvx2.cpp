@@ -20,8 +20,10 @@ WENDLOW_AVX2 inline float horizontalSum(__m256 v)
 
 // Nibble-major order with nibble i's inputs scaled by 16^-i: the kernel then masks nibble i
 // in place (q · 16^i) and skips the shift. Scaling by a power of two is exact.
-WENDLOW_AVX2 void prepareAvx2(const float *x, int cols, float *prepared, float *groupSums)
+WENDLOW_AVX2 void prepareAvx2(const float *x, int cols, void *output)
 {
+    float *prepared = static_cast<float *>(output);
+    float *groupSums = Internal::groupSumsOf(output, cols);
     for (int g = 0; g < cols / 64; ++g) {
         const float *in = x + g * 64;
         float *out = prepared + g * 64;
@@ -60,9 +62,10 @@ WENDLOW_AVX2 inline __m256 groupDot(__m256i words, const float *x)
     return _mm256_add_ps(d0, d1);
 }
 
-WENDLOW_AVX2 void matvecAvx2(const QuantizedMatrix &w, const float *prepared, const float *groupSums,
-                             float *out, int rowBegin, int rowEnd)
+WENDLOW_AVX2 void matvecAvx2(const QuantizedMatrix &w, const void *input, float *out, int rowBegin, int rowEnd)
 {
+    const float *prepared = static_cast<const float *>(input);
+    const float *groupSums = Internal::groupSumsOf(input, w.cols);
     const int groups = w.groups();
     int r = rowBegin;
     for (; r + 2 <= rowEnd; r += 2) {
@@ -152,7 +155,7 @@ WENDLOW_AVX2 void axpyAvx2(float a, const float *x, float *y, int n)
 namespace Internal {
 const Set &avx2Set()
 {
-    static const Set set{"avx2", prepareAvx2, matvecAvx2, dequantizeAvx2, prepareBatchAvx2, gemmAvx2, dotAvx2, axpyAvx2};
+    static const Set set{"avx2", floatPreparedBytes, prepareAvx2, matvecAvx2, dequantizeAvx2, prepareBatchAvx2, gemmAvx2, dotAvx2, axpyAvx2};
     return set;
 }
 } // namespace Internal

@@ -1,28 +1,23 @@
 // AVX-512 kernels (F, BW, DQ, VL). Only these functions are compiled for AVX-512; callers
 // reach them through Kernels::avx512() after a CPU check.
 #include "Kernels.h"
+#include "KernelsAvx512Inline.h"
 #include "KernelsInternal.h"
-
-// GCC 12 warns about the deliberately undefined lanes inside its own AVX-512 headers.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-
-#include <algorithm>
-#include <cstring>
-
-#define WENDLOW_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")))
 
 namespace Kernels {
 
 namespace {
 
+using namespace Internal;
+
 // Two groups share one 512-bit register: lanes 0–7 hold the eight words of group g, lanes
 // 8–15 those of group g + 1. The prepared input of such a pair is 128 floats: for nibble i,
 // 16 values (group g elements 8j + i, then group g + 1's), scaled by 16^-i as in the AVX2 set
 // so the kernel masks each nibble in place. A last unpaired group uses the AVX2 layout.
-WENDLOW_AVX512 void prepareAvx512(const float *x, int cols, float *prepared, float *groupSums)
+WENDLOW_AVX512 void prepareAvx512(const float *x, int cols, void *output)
 {
+    float *prepared = static_cast<float *>(output);
+    float *groupSums = Internal::groupSumsOf(output, cols);
     const int groups = cols / 64;
     for (int g = 0; g < groups; ++g) {
         float sum = 0;
@@ -84,46 +79,6 @@ WENDLOW_AVX512 float rowTail(const QuantizedMatrix &w, int r, const float *prepa
     return _mm_cvtss_f32(_mm_add_ss(s2, _mm_shuffle_ps(s2, s2, 1)));
 }
 
-// 16 bfloat16 values (count of them, the rest zero) as floats.
-WENDLOW_AVX512 inline __m512 bf16x16(const unsigned char *p, int count)
-{
-    const __mmask16 mask = count >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
-    const __m256i bits = _mm256_maskz_loadu_epi16(mask, p);
-    return _mm512_castsi512_ps(_mm512_slli_epi32(_mm512_cvtepu16_epi32(bits), 16));
-}
-
-// Σ_g bias_g · groupSum_g of one row.
-WENDLOW_AVX512 float rowBias(const QuantizedMatrix &w, int r, const float *groupSums)
-{
-    const int groups = w.groups();
-    const unsigned char *biases = w.biases + static_cast<size_t>(r) * groups * 2;
-    __m512 bias = _mm512_setzero_ps();
-    for (int c = 0; c < groups; c += 16) {
-        const int count = std::min(16, groups - c);
-        const __mmask16 mask = count >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
-        bias = _mm512_fmadd_ps(bf16x16(biases + 2 * c, count), _mm512_maskz_loadu_ps(mask, groupSums + c), bias);
-    }
-    return _mm512_reduce_add_ps(bias);
-}
-
-// The scales of groups 2q and 2q + 1 as floats in lanes 0–7 and 8–15: the two bfloat16 values
-// become the high halves of their lanes, the low halves stay zero.
-WENDLOW_AVX512 inline __m512 pairScales(const unsigned char *scales, int q)
-{
-    uint32_t two;
-    std::memcpy(&two, scales + 4 * q, 4);
-    const __m512i index = _mm512_set_epi32(1 << 16, 1 << 16, 1 << 16, 1 << 16, 1 << 16, 1 << 16, 1 << 16, 1 << 16,
-                                           0, 0, 0, 0, 0, 0, 0, 0);
-    return _mm512_castsi512_ps(
-        _mm512_maskz_permutexvar_epi16(0xAAAAAAAAu, index, _mm512_set1_epi32(static_cast<int>(two))));
-}
-
-WENDLOW_AVX512 inline void prefetchBytes(const unsigned char *begin, size_t bytes)
-{
-    for (size_t i = 0; i < bytes; i += 64)
-        _mm_prefetch(reinterpret_cast<const char *>(begin + i), _MM_HINT_T0);
-}
-
 #define WENDLOW_UNROLL _Pragma("GCC unroll 8")
 #define WENDLOW_NIBBLE(words, mask) _mm512_cvtepi32_ps(_mm512_and_si512(words, _mm512_set1_epi32(mask)))
 
@@ -183,9 +138,10 @@ WENDLOW_AVX512 inline void rowBlock(const QuantizedMatrix &w, const float *prepa
     }
 }
 
-WENDLOW_AVX512 void matvecAvx512(const QuantizedMatrix &w, const float *prepared, const float *groupSums,
-                                 float *out, int rowBegin, int rowEnd)
+WENDLOW_AVX512 void matvecAvx512(const QuantizedMatrix &w, const void *input, float *out, int rowBegin, int rowEnd)
 {
+    const float *prepared = static_cast<const float *>(input);
+    const float *groupSums = Internal::groupSumsOf(input, w.cols);
     // Fetching the next block of rows (which may belong to the next task) keeps memory busy
     // while this block is multiplied.
     constexpr int rows = 4;
@@ -262,7 +218,7 @@ WENDLOW_AVX512 void axpyAvx512(float a, const float *x, float *y, int n)
 namespace Internal {
 const Set &avx512Set()
 {
-    static const Set set{"avx512", prepareAvx512, matvecAvx512, dequantizeAvx512, prepareBatchAvx512, gemmAvx512, dotAvx512, axpyAvx512};
+    static const Set set{"avx512", floatPreparedBytes, prepareAvx512, matvecAvx512, dequantizeAvx512, prepareBatchAvx512, gemmAvx512, dotAvx512, axpyAvx512};
     return set;
 }
 } // namespace Internal

@@ -31,9 +31,10 @@ void toNibbleMajor(const float *x, int cols, float *out)
 
 namespace {
 
-void preparePortable(const float *x, int cols, float *prepared, float *groupSums)
+void preparePortable(const float *x, int cols, void *prepared)
 {
-    toNibbleMajor(x, cols, prepared);
+    toNibbleMajor(x, cols, static_cast<float *>(prepared));
+    float *groupSums = Internal::groupSumsOf(prepared, cols);
     for (int g = 0; g < cols / 64; ++g) {
         float sum = 0;
         for (int k = 0; k < 64; ++k)
@@ -42,9 +43,10 @@ void preparePortable(const float *x, int cols, float *prepared, float *groupSums
     }
 }
 
-void matvecPortable(const QuantizedMatrix &w, const float *prepared, const float *groupSums,
-                    float *out, int rowBegin, int rowEnd)
+void matvecPortable(const QuantizedMatrix &w, const void *input, float *out, int rowBegin, int rowEnd)
 {
+    const float *prepared = static_cast<const float *>(input);
+    const float *groupSums = Internal::groupSumsOf(input, w.cols);
     for (int r = rowBegin; r < rowEnd; ++r) {
         const unsigned char *packed = w.rowPacked(r);
         float acc = 0;
@@ -98,7 +100,7 @@ void axpyPortable(float a, const float *x, float *y, int n)
 
 const Set &portable()
 {
-    static const Set set{"portable", preparePortable, matvecPortable,
+    static const Set set{"portable", Internal::floatPreparedBytes, preparePortable, matvecPortable,
                          dequantizePortable, Internal::prepareBatchNibbleMajor,
                          Internal::gemmByTilesOf<dequantizePortable>, dotPortable, axpyPortable};
     return set;
@@ -107,6 +109,8 @@ const Set &portable()
 const Set &best()
 {
     static const Set *chosen = [] {
+        if (const Set *set = avx512Vnni())
+            return set;
         if (const Set *set = avx512())
             return set;
         if (const Set *set = avx2())

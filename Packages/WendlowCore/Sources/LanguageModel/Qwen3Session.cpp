@@ -108,28 +108,29 @@ void Qwen3Session::linear(std::initializer_list<Product> products, const float *
         for (int begin = 0; begin < p.w->rows; begin += rowsPerTask)
             blocks.push_back({&p, begin, std::min(p.w->rows, begin + rowsPerTask)});
     }
+    // The inputs in the kernel set's prepared form, once for every product that reads them.
+    const size_t tokenBytes = m_kernels.preparedBytes(K);
+    m_prepared.resize((count * tokenBytes + sizeof(float) - 1) / sizeof(float));
+    unsigned char *prepared = reinterpret_cast<unsigned char *>(m_prepared.data());
     if (count == 1) {
-        m_prepared.resize(K);
-        m_sums.resize(K / 64);
-        m_kernels.prepare(x, K, m_prepared.data(), m_sums.data());
+        m_kernels.prepare(x, K, prepared);
         m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
             const Block &b = blocks[t];
-            m_kernels.matvec(*b.product->w, m_prepared.data(), m_sums.data(), b.product->y, b.begin, b.end);
+            m_kernels.matvec(*b.product->w, prepared, b.product->y, b.begin, b.end);
         });
         return;
     }
-    // Batched: the inputs laid out once (piece by piece on the pool) for the kernel set's
-    // batched product, which then runs over the same fixed row blocks.
-    m_permuted.resize(static_cast<size_t>(count) * K);
+    // Batched: laid out piece by piece on the pool for the kernel set's batched product, which
+    // then runs over the same fixed row blocks.
     const int pieces = (count + Kernels::batchPieceTokens - 1) / Kernels::batchPieceTokens;
     m_pool.run(pieces, [&](int piece) {
         const size_t first = static_cast<size_t>(piece) * Kernels::batchPieceTokens;
         const int tokens = std::min(Kernels::batchPieceTokens, count - static_cast<int>(first));
-        m_kernels.prepareBatch(x + first * K, tokens, K, m_permuted.data() + first * K);
+        m_kernels.prepareBatch(x + first * K, tokens, K, prepared + first * tokenBytes);
     });
     m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
         const Block &b = blocks[t];
-        m_kernels.gemm(*b.product->w, b.begin, b.end, m_permuted.data(), count, b.product->y, b.product->w->rows);
+        m_kernels.gemm(*b.product->w, b.begin, b.end, prepared, count, b.product->y, b.product->w->rows);
     });
 }
 

@@ -59,5 +59,6 @@ private:
         int end;
     };
     std::vector<Block> m_blocks;
-    std::vector<float> m_x, m_normed, m_q, m_k, m_v, m_attn, m_gate, m_up, m_prepared, m_sums, m_permuted, m_rope;
+    std::vector<float> m_x, m_normed, m_q, m_k, m_v, m_attn, m_gate, m_up, m_rope;
+    std::vector<float> m_prepared; // room for the kernel set's prepared inputs
 };

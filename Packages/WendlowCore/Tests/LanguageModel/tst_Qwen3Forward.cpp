@@ -28,7 +28,57 @@ QList<const Kernels::Set *> kernelSets()
         sets << Kernels::avx2();
     if (Kernels::avx512())
         sets << Kernels::avx512();
+    if (Kernels::avx512Vnni())
+        sets << Kernels::avx512Vnni();
     return sets;
+}
+
+// Whether the set rounds its inputs to 16-bit integers, group by group, before multiplying.
+bool roundsInputs(const Kernels::Set *set)
+{
+    return set == Kernels::avx512Vnni();
+}
+
+// The error a set may make on Σ_k w_k · x_k against the double-precision sum. The float sets
+// only round their float32 products and sums: 1e-5 of Σ |w_k · x_k|. The integer set first
+// rounds each group's inputs to steps of max |x| / 32639, so each input is off by at most half
+// a step, and the sum by at most Σ_k |w_k| · step / 2 more.
+double allowedError(const Kernels::Set *set, const float *w, const float *x, int cols)
+{
+    double magnitude = 0, rounding = 0;
+    for (int g = 0; g < cols / 64; ++g) {
+        double maximum = 0, weights = 0;
+        for (int k = g * 64; k < (g + 1) * 64; ++k) {
+            magnitude += std::abs(double(w[k]) * x[k]);
+            maximum = std::max(maximum, std::abs(double(x[k])));
+            weights += std::abs(double(w[k]));
+        }
+        rounding += weights * maximum / (2 * 32639.0);
+    }
+    return 1e-5 * magnitude + 1e-6 + (roundsInputs(set) ? rounding * (1 + 1e-5) : 0.0);
+}
+
+// The logit tolerance of a set: absolute, and relative to the reference logit. The float sets
+// round float32 products and sums only. The integer set rounds every product's inputs to
+// steps of max |x| / 32639 per group: about 2.5e-5 of a product's size as a root mean square,
+// which reaches these logits (up to 127) as errors of up to 0.011, so ten times the float
+// sets' absolute tolerance leaves a margin of two.
+struct Tolerance
+{
+    double absolute;
+    double relative;
+};
+Tolerance logitTolerance(const Kernels::Set *set)
+{
+    return roundsInputs(set) ? Tolerance{0.02, 2e-4} : Tolerance{2e-3, 2e-4};
+}
+
+// Two ways through the model (token by token or batched) differ by float32 rounding only. With
+// rounded inputs, a difference of a step in one layer's outputs makes the next layer round
+// differently, so there the ways agree to the set's logit tolerance only.
+Tolerance pathTolerance(const Kernels::Set *set)
+{
+    return roundsInputs(set) ? logitTolerance(set) : Tolerance{1e-3, 1e-4};
 }
 
 // Largest |a - b| / (tolerance + relative · |b|) over two logit rows; <= 1 passes.
@@ -129,22 +179,23 @@ private Q_SLOTS:
     void matrixVectorProductOfEveryKernelSet()
     {
         QFETCH(const Kernels::Set *, set);
-        for (const QuantizedMatrix *w : {&m_model->embedding(), &m_model->layers()[0].down, &m_model->layers()[0].k}) {
-            std::vector<float> x(w->cols), prepared(w->cols), sums(w->cols / 64), out(w->rows), row(w->cols);
+        const RandomMatrix wide(45, 640, 5);
+        for (const QuantizedMatrix *w : {&m_model->embedding(), &m_model->layers()[0].down, &m_model->layers()[0].k, &wide.w}) {
+            std::vector<float> x(w->cols), out(w->rows), row(w->cols);
+            std::vector<unsigned char> prepared(set->preparedBytes(w->cols));
             QRandomGenerator random(11);
             for (float &v : x)
                 v = static_cast<float>(random.generateDouble() * 2 - 1);
-            set->prepare(x.data(), w->cols, prepared.data(), sums.data());
-            set->matvec(*w, prepared.data(), sums.data(), out.data(), 0, w->rows);
+            set->prepare(x.data(), w->cols, prepared.data());
+            set->matvec(*w, prepared.data(), out.data(), 0, w->rows);
             for (int r = 0; r < w->rows; ++r) {
                 Kernels::dequantizeRow(*w, r, row.data());
-                double exact = 0, magnitude = 0;
-                for (int k = 0; k < w->cols; ++k) {
+                double exact = 0;
+                for (int k = 0; k < w->cols; ++k)
                     exact += double(row[k]) * x[k];
-                    magnitude += std::abs(double(row[k]) * x[k]);
-                }
-                QVERIFY2(std::abs(out[r] - exact) <= 1e-5 * magnitude + 1e-6,
-                         qPrintable(QStringLiteral("row %1: %2 vs %3").arg(r).arg(out[r]).arg(exact)));
+                QVERIFY2(std::abs(out[r] - exact) <= allowedError(set, row.data(), x.data(), w->cols),
+                         qPrintable(QStringLiteral("%1 × %2, row %3: %4 vs %5")
+                                        .arg(w->rows).arg(w->cols).arg(r).arg(out[r]).arg(exact)));
             }
         }
         std::vector<float> a(37), b(37);
@@ -182,31 +233,31 @@ private Q_SLOTS:
         for (const QuantizedMatrix *w : {&m_model->embedding(), &m_model->layers()[0].down, &m_model->layers()[1].k, &wide.w}) {
             const int ldy = w->rows + 5;
             const int split = std::min(40, w->rows - 1);
-            std::vector<float> x(size_t(count) * w->cols), packed(x.size()), row(w->cols);
+            const size_t tokenBytes = set->preparedBytes(w->cols);
+            std::vector<float> x(size_t(count) * w->cols), row(w->cols);
+            std::vector<unsigned char> packed(count * tokenBytes);
             std::vector<float> y(size_t(count) * ldy, NAN);
             QRandomGenerator random(count);
             for (float &v : x)
                 v = static_cast<float>(random.generateDouble() * 2 - 1);
             set->prepareBatch(x.data(), count, w->cols, packed.data());
-            std::vector<float> inPieces(x.size());
+            std::vector<unsigned char> inPieces(packed.size());
             for (int first = 0; first < count; first += Kernels::batchPieceTokens) {
-                const size_t at = size_t(first) * w->cols;
-                set->prepareBatch(x.data() + at, std::min(Kernels::batchPieceTokens, count - first), w->cols,
-                                  inPieces.data() + at);
+                set->prepareBatch(x.data() + size_t(first) * w->cols, std::min(Kernels::batchPieceTokens, count - first),
+                                  w->cols, inPieces.data() + first * tokenBytes);
             }
-            QCOMPARE(inPieces, packed);
+            QCOMPARE(inPieces, packed); // both start zeroed, so room a form leaves unused compares too
             set->gemm(*w, split, w->rows, packed.data(), count, y.data(), ldy);
             set->gemm(*w, 0, split, packed.data(), count, y.data(), ldy);
             for (int r = 0; r < w->rows; ++r) {
                 Kernels::dequantizeRow(*w, r, row.data());
                 for (int t = 0; t < count; ++t) {
-                    double exact = 0, magnitude = 0;
-                    for (int k = 0; k < w->cols; ++k) {
-                        exact += double(row[k]) * x[size_t(t) * w->cols + k];
-                        magnitude += std::abs(double(row[k]) * x[size_t(t) * w->cols + k]);
-                    }
+                    const float *input = x.data() + size_t(t) * w->cols;
+                    double exact = 0;
+                    for (int k = 0; k < w->cols; ++k)
+                        exact += double(row[k]) * input[k];
                     const float out = y[size_t(t) * ldy + r];
-                    QVERIFY2(std::abs(out - exact) <= 1e-5 * magnitude + 1e-6,
+                    QVERIFY2(std::abs(out - exact) <= allowedError(set, row.data(), input, w->cols),
                              qPrintable(QStringLiteral("%1 × %2, row %3, token %4: %5 vs %6")
                                             .arg(w->rows).arg(w->cols).arg(r).arg(t).arg(out).arg(exact)));
                 }
@@ -237,24 +288,66 @@ private Q_SLOTS:
         ThreadPool pool(3);
         Qwen3Session session(*m_model, pool, *set);
         const std::vector<float> logits = session.appendAll(p.ids);
+        const Tolerance tolerance = logitTolerance(set);
         for (size_t t = 0; t < p.ids.size(); ++t)
-            QVERIFY2(worst(logits.data() + t * 283, p.logits[t], 2e-3, 2e-4) <= 1.0,
+            QVERIFY2(worst(logits.data() + t * 283, p.logits[t], tolerance.absolute, tolerance.relative) <= 1.0,
                      qPrintable(QStringLiteral("position %1").arg(t)));
         QCOMPARE(session.length(), int(p.ids.size()));
+    }
+
+    void cachedDecodingMatchesTheReference_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        for (const Kernels::Set *set : kernelSets())
+            QTest::newRow(set->name) << set;
     }
 
     // Token by token through the cache: the positions continue from the cache length.
     void cachedDecodingMatchesTheReference()
     {
+        QFETCH(const Kernels::Set *, set);
+        const Tolerance tolerance = logitTolerance(set);
         for (const TinyModel::Prompt &p : m_prompts) {
             ThreadPool pool(2);
-            Qwen3Session session(*m_model, pool);
+            Qwen3Session session(*m_model, pool, *set);
             for (size_t t = 0; t < p.ids.size(); ++t) {
                 const std::vector<float> logits = session.append({p.ids[t]});
-                QVERIFY2(worst(logits.data(), p.logits[t], 2e-3, 2e-4) <= 1.0,
+                QVERIFY2(worst(logits.data(), p.logits[t], tolerance.absolute, tolerance.relative) <= 1.0,
                          qPrintable(QStringLiteral("position %1").arg(t)));
             }
         }
+    }
+
+    void greedyTokensOfEveryKernelSet_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<int>("prompt");
+        for (const Kernels::Set *set : kernelSets()) {
+            for (int p = 0; p < 3; ++p)
+                QTest::addRow("%s, prompt %d", set->name, p) << set << p;
+        }
+    }
+
+    // The reference's greedy continuation (ids without a token never chosen, up to and
+    // including a stop id), with the prompt in one batched pass and the reply token by token.
+    void greedyTokensOfEveryKernelSet()
+    {
+        QFETCH(const Kernels::Set *, set);
+        QFETCH(int, prompt);
+        const TinyModel::Prompt &p = m_prompts[prompt];
+        const QList<int> stops = TinyModel::reference().value(QLatin1String("stop_ids")).toVariant().value<QList<int>>();
+        ThreadPool pool(3);
+        Qwen3Session session(*m_model, pool, *set);
+        std::vector<float> logits = session.append(p.ids);
+        std::vector<int> tokens;
+        while (tokens.size() < p.greedy.size()) {
+            const int next = int(std::max_element(logits.begin(), logits.begin() + TinyModel::tokenCount()) - logits.begin());
+            tokens.push_back(next);
+            if (stops.contains(next))
+                break;
+            logits = session.append({next});
+        }
+        QCOMPARE(tokens, p.greedy);
     }
 
     void chunkedPrefillMatchesWholePrefill_data()
@@ -274,10 +367,11 @@ private Q_SLOTS:
         Qwen3Session chunked(*m_model, pool);
         const std::vector<float> a = whole.appendAll(ids, 128);
         const std::vector<float> b = chunked.appendAll(ids, chunk);
-        QVERIFY(worst(b.data(), a, 1e-3, 1e-4) <= 1.0);
+        const Tolerance tolerance = pathTolerance(&Kernels::best());
+        QVERIFY(worst(b.data(), a, tolerance.absolute, tolerance.relative) <= 1.0);
         // After the prompt, both caches continue alike.
         const std::vector<float> next = chunked.append({5});
-        QVERIFY(worst(next.data(), whole.append({5}), 1e-3, 1e-4) <= 1.0);
+        QVERIFY(worst(next.data(), whole.append({5}), tolerance.absolute, tolerance.relative) <= 1.0);
     }
 
     // A cache truncated to a prefix and extended again equals a fresh run of the whole.

@@ -1,0 +1,187 @@
+// The batched product y = x · Wᵀ of the integer set, straight from the 4-bit codes: a tile of
+// 32 weight rows is unpacked a few groups at a time into a panel of 16-bit codes (per step of
+// two inputs, 32 rows × 2 codes) with the rows' scales and biases, and a register-blocked
+// kernel multiplies it with up to 6 tokens at a time: 12 integer sums per step (vpdpwssd, the
+// token's two inputs broadcast), turned into floats and scaled once per group.
+#include "Kernels.h"
+#include "KernelsAvx512Vnni.h"
+#include "KernelsInternal.h"
+
+#include <array>
+#include <utility>
+
+namespace Kernels::Internal {
+
+namespace {
+
+constexpr int tileRows = 32;
+constexpr int blockTokens = gemmBlockTokens;
+static_assert(batchPieceTokens % blockTokens == 0, "pieces of a batch hold whole blocks");
+constexpr int panelGroups = 4;
+// Per group: 32 steps × 32 rows × 2 codes of 16 bits, then 32 scales and 32 biases.
+constexpr int steps = 32;
+constexpr int panelCodeBytes = steps * tileRows * 4;
+constexpr int panelGroupBytes = panelCodeBytes + 2 * tileRows * 4;
+
+// Rows r0 .. r0+rows-1 of W, groups g0 .. g0+count-1 → panel. Rows past the end repeat the
+// last row, so the kernel may run all 32 lanes.
+WENDLOW_AVX512_VNNI void unpackPanel(const QuantizedMatrix &w, int r0, int rows, int g0, int count, unsigned char *panel)
+{
+    const int rowBytes = w.cols / 2;
+    const unsigned char *base = w.rowPacked(r0);
+    const __m512i nibbles = _mm512_set1_epi32(0x000F000F);
+    for (int h = 0; h < 2; ++h) {
+        alignas(64) int offsets[16];
+        int rowOf[16];
+        for (int lane = 0; lane < 16; ++lane) {
+            rowOf[lane] = std::min(16 * h + lane, rows - 1);
+            offsets[lane] = rowOf[lane] * rowBytes;
+        }
+        const __m512i index = _mm512_load_si512(offsets);
+        for (int i = 0; i < count; ++i) {
+            const int g = g0 + i;
+            unsigned char *group = panel + i * panelGroupBytes;
+            float *scales = reinterpret_cast<float *>(group + panelCodeBytes);
+            for (int lane = 0; lane < 16; ++lane) {
+                scales[16 * h + lane] = w.scale(r0 + rowOf[lane], g);
+                scales[tileRows + 16 * h + lane] = w.bias(r0 + rowOf[lane], g);
+            }
+            for (int j = 0; j < 8; ++j) {
+                // Nibbles m and m + 4 of word j of 16 rows.
+                const __m512i words = _mm512_i32gather_epi32(index, base + g * 32 + 4 * j, 1);
+                for (int m = 0; m < 4; ++m)
+                    _mm512_store_si512(group + (4 * j + m) * 128 + 64 * h,
+                                       _mm512_and_si512(_mm512_srli_epi32(words, 4 * m), nibbles));
+            }
+        }
+    }
+}
+
+// y[t · ldy + lane] (+)= Σ over the panel's groups of T tokens' products with 32 rows; masks
+// limit the lanes written at the end of a matrix. x points at the first group's inputs.
+template <int T>
+WENDLOW_AVX512_VNNI void multiplyPanel(const unsigned char *x, const unsigned char *panel, int groups, float *y,
+                                       int ldy, __mmask16 lowRows, __mmask16 highRows, bool accumulate)
+{
+    __m512 c[T][2];
+#pragma GCC unroll 6
+    for (int t = 0; t < T; ++t) {
+        if (accumulate) {
+            c[t][0] = _mm512_maskz_loadu_ps(lowRows, y + static_cast<size_t>(t) * ldy);
+            c[t][1] = _mm512_maskz_loadu_ps(highRows, y + static_cast<size_t>(t) * ldy + 16);
+        } else {
+            c[t][0] = _mm512_setzero_ps();
+            c[t][1] = _mm512_setzero_ps();
+        }
+    }
+    for (int i = 0; i < groups; ++i) {
+        const unsigned char *inputs = x + i * groupBytesPerToken * T;
+        const unsigned char *group = panel + i * panelGroupBytes;
+        __m512i sum[T][2];
+#pragma GCC unroll 6
+        for (int t = 0; t < T; ++t) {
+            sum[t][0] = _mm512_setzero_si512();
+            sum[t][1] = _mm512_setzero_si512();
+        }
+#pragma GCC unroll 4
+        for (int step = 0; step < steps; ++step) {
+            const __m512i w0 = _mm512_load_si512(group + step * 128);
+            const __m512i w1 = _mm512_load_si512(group + step * 128 + 64);
+#pragma GCC unroll 6
+            for (int t = 0; t < T; ++t) {
+                int two;
+                std::memcpy(&two, inputs + (step * T + t) * 4, 4);
+                const __m512i v = _mm512_set1_epi32(two);
+                sum[t][0] = _mm512_dpwssd_epi32(sum[t][0], w0, v);
+                sum[t][1] = _mm512_dpwssd_epi32(sum[t][1], w1, v);
+            }
+        }
+        const float *inputScales = reinterpret_cast<const float *>(inputs + steps * 4 * T);
+        const float *inputSums = inputScales + T;
+        const float *scales = reinterpret_cast<const float *>(group + panelCodeBytes);
+        const __m512 s0 = _mm512_load_ps(scales), s1 = _mm512_load_ps(scales + 16);
+        const __m512 b0 = _mm512_load_ps(scales + 32), b1 = _mm512_load_ps(scales + 48);
+#pragma GCC unroll 6
+        for (int t = 0; t < T; ++t) {
+            const __m512 inputScale = _mm512_set1_ps(inputScales[t]);
+            const __m512 inputSum = _mm512_set1_ps(inputSums[t]);
+            c[t][0] = _mm512_fmadd_ps(_mm512_cvtepi32_ps(sum[t][0]), _mm512_mul_ps(s0, inputScale), c[t][0]);
+            c[t][1] = _mm512_fmadd_ps(_mm512_cvtepi32_ps(sum[t][1]), _mm512_mul_ps(s1, inputScale), c[t][1]);
+            c[t][0] = _mm512_fmadd_ps(b0, inputSum, c[t][0]);
+            c[t][1] = _mm512_fmadd_ps(b1, inputSum, c[t][1]);
+        }
+    }
+#pragma GCC unroll 6
+    for (int t = 0; t < T; ++t) {
+        _mm512_mask_storeu_ps(y + static_cast<size_t>(t) * ldy, lowRows, c[t][0]);
+        _mm512_mask_storeu_ps(y + static_cast<size_t>(t) * ldy + 16, highRows, c[t][1]);
+    }
+}
+
+using PanelKernel = void (*)(const unsigned char *, const unsigned char *, int, float *, int, __mmask16, __mmask16,
+                             bool);
+
+template <int... T>
+constexpr auto panelKernels(std::integer_sequence<int, T...>)
+{
+    return std::array<PanelKernel, sizeof...(T)>{multiplyPanel<T + 1>...};
+}
+
+constexpr auto kernelFor = panelKernels(std::make_integer_sequence<int, blockTokens>());
+
+} // namespace
+
+WENDLOW_AVX512_VNNI void prepareBatchVnni(const float *x, int count, int cols, void *packed)
+{
+    const int groups = cols / 64;
+    const size_t tokenBytes = vnniPreparedBytes(cols);
+    // Of 32 elements, those at nibble m and m + 4 of words 0–3 (see the layout).
+    const __m512i nibbleM = _mm512_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+    const __m512i nibbleM4 = _mm512_add_epi32(nibbleM, _mm512_set1_epi32(4));
+    alignas(64) int32_t twos[steps];
+    for (int first = 0; first < count; first += blockTokens) {
+        const int T = std::min(blockTokens, count - first);
+        unsigned char *block = static_cast<unsigned char *>(packed) + first * tokenBytes;
+        for (int t = 0; t < T; ++t) {
+            for (int g = 0; g < groups; ++g) {
+                const RoundedGroup rounded = roundGroup(x + static_cast<size_t>(first + t) * cols + g * 64);
+                for (int half = 0; half < 2; ++half) {
+                    const __m512i a = rounded.values[2 * half], b = rounded.values[2 * half + 1];
+                    const __m512i low = _mm512_and_si512(_mm512_permutex2var_epi32(a, nibbleM, b), _mm512_set1_epi32(0xFFFF));
+                    const __m512i high = _mm512_slli_epi32(_mm512_permutex2var_epi32(a, nibbleM4, b), 16);
+                    _mm512_store_si512(twos + 16 * half, _mm512_or_si512(low, high));
+                }
+                unsigned char *out = block + g * groupBytesPerToken * T;
+                for (int step = 0; step < steps; ++step)
+                    std::memcpy(out + (step * T + t) * 4, twos + step, 4);
+                float *scales = reinterpret_cast<float *>(out + steps * 4 * T);
+                scales[t] = rounded.scale;
+                scales[T + t] = rounded.sum;
+            }
+        }
+    }
+}
+
+WENDLOW_AVX512_VNNI void gemmVnni(const QuantizedMatrix &w, int rowBegin, int rowEnd, const void *packed, int count,
+                                  float *y, int ldy)
+{
+    alignas(64) unsigned char panel[panelGroups * panelGroupBytes];
+    const int groups = w.groups();
+    const size_t tokenBytes = vnniPreparedBytes(w.cols);
+    for (int r0 = rowBegin; r0 < rowEnd; r0 += tileRows) {
+        const int rows = std::min(tileRows, rowEnd - r0);
+        const __mmask16 low = laneMask16(rows), high = laneMask16(rows - 16);
+        for (int g0 = 0; g0 < groups; g0 += panelGroups) {
+            const int n = std::min(panelGroups, groups - g0);
+            unpackPanel(w, r0, rows, g0, n, panel);
+            for (int first = 0; first < count; first += blockTokens) {
+                const int T = std::min(blockTokens, count - first);
+                const unsigned char *x = static_cast<const unsigned char *>(packed) + first * tokenBytes
+                    + g0 * groupBytesPerToken * T;
+                kernelFor[T - 1](x, panel, n, y + static_cast<size_t>(first) * ldy + r0, ldy, low, high, g0 > 0);
+            }
+        }
+    }
+}
+
+} // namespace Kernels::Internal
