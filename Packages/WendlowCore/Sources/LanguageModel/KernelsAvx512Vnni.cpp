@@ -79,11 +79,11 @@ WENDLOW_AVX512_VNNI inline __m512i pairDot(__m512i codes, const PairInputs &x)
     const __m512i nibble = _mm512_set1_epi8(0x0F);
     const __m512i even = _mm512_and_si512(codes, nibble);
     const __m512i odd = _mm512_and_si512(_mm512_srli_epi16(codes, 4), nibble);
-    __m512i high = _mm512_dpbusd_epi32(_mm512_setzero_si512(), even, x.evenHigh);
-    __m512i low = _mm512_dpbusd_epi32(_mm512_setzero_si512(), even, x.evenLow);
-    high = _mm512_dpbusd_epi32(high, odd, x.oddHigh);
-    low = _mm512_dpbusd_epi32(low, odd, x.oddLow);
-    return _mm512_add_epi32(_mm512_slli_epi32(high, 8), low);
+    // 256 · Σ q · high + Σ q · low
+    __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), even, x.evenHigh);
+    sum = _mm512_slli_epi32(_mm512_dpbusd_epi32(sum, odd, x.oddHigh), 8);
+    sum = _mm512_dpbusd_epi32(sum, even, x.evenLow);
+    return _mm512_dpbusd_epi32(sum, odd, x.oddLow);
 }
 
 // Rows r .. r + R - 1 at once, so each prepared input is loaded once for R rows. While it works,

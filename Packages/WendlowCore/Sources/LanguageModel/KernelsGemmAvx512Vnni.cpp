@@ -57,64 +57,70 @@ WENDLOW_AVX512_VNNI void unpackPanel(const QuantizedMatrix &w, int r0, int rows,
     }
 }
 
+// The integer sums of one group for T tokens and 32 rows: 32 steps of two weight vectors and T
+// broadcast input pairs.
+template <int T>
+WENDLOW_AVX512_VNNI inline void groupSums(const unsigned char *inputs, const unsigned char *group, __m512i (&sum)[T][2])
+{
+#pragma GCC unroll 6
+    for (int t = 0; t < T; ++t) {
+        sum[t][0] = _mm512_setzero_si512();
+        sum[t][1] = _mm512_setzero_si512();
+    }
+#pragma GCC unroll 32
+    for (int step = 0; step < steps; ++step) {
+        const __m512i w0 = _mm512_load_si512(group + step * 128);
+        const __m512i w1 = _mm512_load_si512(group + step * 128 + 64);
+#pragma GCC unroll 6
+        for (int t = 0; t < T; ++t) {
+            int two;
+            std::memcpy(&two, inputs + (step * T + t) * 4, 4);
+            const __m512i v = _mm512_set1_epi32(two);
+            sum[t][0] = _mm512_dpwssd_epi32(sum[t][0], w0, v);
+            sum[t][1] = _mm512_dpwssd_epi32(sum[t][1], w1, v);
+        }
+    }
+}
+
 // y[t · ldy + lane] (+)= Σ over the panel's groups of T tokens' products with 32 rows; masks
-// limit the lanes written at the end of a matrix. x points at the first group's inputs.
+// limit the lanes written at the end of a matrix. x points at the first group's inputs. The
+// float sums stay in a small buffer that each group updates once.
 template <int T>
 WENDLOW_AVX512_VNNI void multiplyPanel(const unsigned char *x, const unsigned char *panel, int groups, float *y,
                                        int ldy, __mmask16 lowRows, __mmask16 highRows, bool accumulate)
 {
-    __m512 c[T][2];
-#pragma GCC unroll 6
+    alignas(64) float c[T][tileRows];
     for (int t = 0; t < T; ++t) {
-        if (accumulate) {
-            c[t][0] = _mm512_maskz_loadu_ps(lowRows, y + static_cast<size_t>(t) * ldy);
-            c[t][1] = _mm512_maskz_loadu_ps(highRows, y + static_cast<size_t>(t) * ldy + 16);
-        } else {
-            c[t][0] = _mm512_setzero_ps();
-            c[t][1] = _mm512_setzero_ps();
-        }
+        _mm512_store_ps(c[t], accumulate ? _mm512_maskz_loadu_ps(lowRows, y + static_cast<size_t>(t) * ldy)
+                                         : _mm512_setzero_ps());
+        _mm512_store_ps(c[t] + 16, accumulate ? _mm512_maskz_loadu_ps(highRows, y + static_cast<size_t>(t) * ldy + 16)
+                                              : _mm512_setzero_ps());
     }
     for (int i = 0; i < groups; ++i) {
         const unsigned char *inputs = x + i * groupBytesPerToken * T;
         const unsigned char *group = panel + i * panelGroupBytes;
         __m512i sum[T][2];
-#pragma GCC unroll 6
-        for (int t = 0; t < T; ++t) {
-            sum[t][0] = _mm512_setzero_si512();
-            sum[t][1] = _mm512_setzero_si512();
-        }
-#pragma GCC unroll 4
-        for (int step = 0; step < steps; ++step) {
-            const __m512i w0 = _mm512_load_si512(group + step * 128);
-            const __m512i w1 = _mm512_load_si512(group + step * 128 + 64);
-#pragma GCC unroll 6
-            for (int t = 0; t < T; ++t) {
-                int two;
-                std::memcpy(&two, inputs + (step * T + t) * 4, 4);
-                const __m512i v = _mm512_set1_epi32(two);
-                sum[t][0] = _mm512_dpwssd_epi32(sum[t][0], w0, v);
-                sum[t][1] = _mm512_dpwssd_epi32(sum[t][1], w1, v);
-            }
-        }
+        groupSums<T>(inputs, group, sum);
         const float *inputScales = reinterpret_cast<const float *>(inputs + steps * 4 * T);
         const float *inputSums = inputScales + T;
         const float *scales = reinterpret_cast<const float *>(group + panelCodeBytes);
-        const __m512 s0 = _mm512_load_ps(scales), s1 = _mm512_load_ps(scales + 16);
-        const __m512 b0 = _mm512_load_ps(scales + 32), b1 = _mm512_load_ps(scales + 48);
 #pragma GCC unroll 6
         for (int t = 0; t < T; ++t) {
             const __m512 inputScale = _mm512_set1_ps(inputScales[t]);
             const __m512 inputSum = _mm512_set1_ps(inputSums[t]);
-            c[t][0] = _mm512_fmadd_ps(_mm512_cvtepi32_ps(sum[t][0]), _mm512_mul_ps(s0, inputScale), c[t][0]);
-            c[t][1] = _mm512_fmadd_ps(_mm512_cvtepi32_ps(sum[t][1]), _mm512_mul_ps(s1, inputScale), c[t][1]);
-            c[t][0] = _mm512_fmadd_ps(b0, inputSum, c[t][0]);
-            c[t][1] = _mm512_fmadd_ps(b1, inputSum, c[t][1]);
+#pragma GCC unroll 2
+            for (int h = 0; h < 2; ++h) {
+                __m512 v = _mm512_fmadd_ps(_mm512_cvtepi32_ps(sum[t][h]),
+                                           _mm512_mul_ps(_mm512_load_ps(scales + 16 * h), inputScale),
+                                           _mm512_load_ps(c[t] + 16 * h));
+                v = _mm512_fmadd_ps(_mm512_load_ps(scales + tileRows + 16 * h), inputSum, v);
+                _mm512_store_ps(c[t] + 16 * h, v);
+            }
         }
     }
-#pragma GCC unroll 6
     for (int t = 0; t < T; ++t) {
-        _mm512_mask_storeu_ps(y + static_cast<size_t>(t) * ldy, lowRows, c[t][0]);
-        _mm512_mask_storeu_ps(y + static_cast<size_t>(t) * ldy + 16, highRows, c[t][1]);
+        _mm512_mask_storeu_ps(y + static_cast<size_t>(t) * ldy, lowRows, _mm512_load_ps(c[t]));
+        _mm512_mask_storeu_ps(y + static_cast<size_t>(t) * ldy + 16, highRows, _mm512_load_ps(c[t] + 16));
     }
 }
 

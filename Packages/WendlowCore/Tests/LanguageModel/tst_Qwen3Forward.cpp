@@ -269,6 +269,62 @@ private Q_SLOTS:
         }
     }
 
+    void errorAgainstDoubleSums_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<int>("count");
+        for (const Kernels::Set *set : kernelSets()) {
+            QTest::addRow("%s, one token", set->name) << set << 1;
+            QTest::addRow("%s, 70 tokens", set->name) << set << 70;
+        }
+    }
+
+    // The error of each set's products on a model-shaped matrix (2560 columns) with normally
+    // distributed inputs, against double-precision sums of the same weights and inputs, as a
+    // root mean square relative to that of the sums. The float sets are off by up to 1e-6 (their
+    // batched products dequantize scale · q + bias with one rounding less than the reference
+    // rows, which matters where the bias cancels the codes). Inputs rounded to steps of max |x| / 32639 per group (max |x| about 2.5 σ for
+    // 64 normal values) are off by step / √12 ≈ 2.2e-5 σ each, and so is the product.
+    void errorAgainstDoubleSums()
+    {
+        QFETCH(const Kernels::Set *, set);
+        QFETCH(int, count);
+        const int rows = 64, cols = 2560;
+        const RandomMatrix m(rows, cols, 17);
+        QRandomGenerator random(23);
+        std::vector<float> x(size_t(count) * cols);
+        for (float &v : x) // Box–Muller
+            v = float(std::sqrt(-2 * std::log(1 - random.generateDouble())) * std::cos(2 * M_PI * random.generateDouble()));
+        std::vector<unsigned char> prepared(count * set->preparedBytes(cols));
+        std::vector<float> y(size_t(count) * rows);
+        if (count == 1) {
+            set->prepare(x.data(), cols, prepared.data());
+            set->matvec(m.w, prepared.data(), y.data(), 0, rows);
+        } else {
+            set->prepareBatch(x.data(), count, cols, prepared.data());
+            set->gemm(m.w, 0, rows, prepared.data(), count, y.data(), rows);
+        }
+        double squaredError = 0, squaredSum = 0, worstShare = 0;
+        std::vector<float> row(cols);
+        for (int r = 0; r < rows; ++r) {
+            Kernels::dequantizeRow(m.w, r, row.data());
+            for (int t = 0; t < count; ++t) {
+                double exact = 0, magnitude = 0;
+                for (int k = 0; k < cols; ++k) {
+                    exact += double(row[k]) * x[size_t(t) * cols + k];
+                    magnitude += std::abs(double(row[k]) * x[size_t(t) * cols + k]);
+                }
+                const double error = y[size_t(t) * rows + r] - exact;
+                squaredError += error * error;
+                squaredSum += exact * exact;
+                worstShare = std::max(worstShare, std::abs(error) / magnitude);
+            }
+        }
+        const double relative = std::sqrt(squaredError / squaredSum);
+        qInfo("%s: error %.2g of the sums (root mean square), at most %.2g of Σ |w·x|", set->name, relative, worstShare);
+        QVERIFY(relative <= (roundsInputs(set) ? 5e-5 : 2e-6));
+    }
+
     void logitsMatchTheReference_data()
     {
         QTest::addColumn<const Kernels::Set *>("set");
