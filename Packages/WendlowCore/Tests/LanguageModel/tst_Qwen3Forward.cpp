@@ -282,8 +282,8 @@ private Q_SLOTS:
     // The error of each set's products on a model-shaped matrix (2560 columns) with normally
     // distributed inputs, against double-precision sums of the same weights and inputs, as a
     // root mean square relative to that of the sums. The float sets are off by up to 1e-6 (their
-    // batched products dequantize scale · q + bias with one rounding less than the reference
-    // rows, which matters where the bias cancels the codes). Inputs rounded to steps of max |x| / 32639 per group (max |x| about 2.5 σ for
+    // batched products add each output's 2560 products one after another in one float32 sum).
+    // Inputs rounded to steps of max |x| / 32639 per group (max |x| about 2.5 σ for
     // 64 normal values) are off by step / √12 ≈ 2.2e-5 σ each, and so is the product.
     void errorAgainstDoubleSums()
     {
