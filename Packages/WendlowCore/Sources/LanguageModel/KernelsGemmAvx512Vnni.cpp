@@ -23,35 +23,64 @@ constexpr int steps = 32;
 constexpr int panelCodeBytes = steps * tileRows * 4;
 constexpr int panelGroupBytes = panelCodeBytes + 2 * tileRows * 4;
 
+// The eight words of one group in 16 rows (rows[i] for lane i) → words[j] holds word j of
+// each row: rows i and i + 8 share a register, and an 8 × 8 transpose works on both halves.
+WENDLOW_AVX512_VNNI inline void transposeGroup(const unsigned char *const *rows, int offset, __m512i words[8])
+{
+    __m512i r[8];
+    for (int i = 0; i < 8; ++i)
+        r[i] = _mm512_inserti64x4(
+            _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows[i] + offset))),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows[i + 8] + offset)), 1);
+    const __m512i t0 = _mm512_unpacklo_epi32(r[0], r[1]), t1 = _mm512_unpackhi_epi32(r[0], r[1]);
+    const __m512i t2 = _mm512_unpacklo_epi32(r[2], r[3]), t3 = _mm512_unpackhi_epi32(r[2], r[3]);
+    const __m512i t4 = _mm512_unpacklo_epi32(r[4], r[5]), t5 = _mm512_unpackhi_epi32(r[4], r[5]);
+    const __m512i t6 = _mm512_unpacklo_epi32(r[6], r[7]), t7 = _mm512_unpackhi_epi32(r[6], r[7]);
+    // Within each 128-bit lane of u[j]: word j (lanes 0 and 2 of the 256-bit half) or word
+    // j + 4 (lanes 1 and 3) of four rows.
+    const __m512i u[8] = {_mm512_unpacklo_epi64(t0, t2), _mm512_unpackhi_epi64(t0, t2),
+                          _mm512_unpacklo_epi64(t1, t3), _mm512_unpackhi_epi64(t1, t3),
+                          _mm512_unpacklo_epi64(t4, t6), _mm512_unpackhi_epi64(t4, t6),
+                          _mm512_unpacklo_epi64(t5, t7), _mm512_unpackhi_epi64(t5, t7)};
+    // Word j of rows 0–3, 4–7, 8–11, 12–15: 128-bit lanes 0 and 2 of u[j] and of u[j + 4];
+    // word j + 4: their lanes 1 and 3.
+    const __m512i first = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
+    const __m512i second = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+    for (int j = 0; j < 4; ++j) {
+        const __m512i a = _mm512_permutex2var_epi64(u[j], first, u[j + 4]);
+        const __m512i b = _mm512_permutex2var_epi64(u[j], second, u[j + 4]);
+        words[j] = a;
+        words[j + 4] = b;
+    }
+}
+
 // Rows r0 .. r0+rows-1 of W, groups g0 .. g0+count-1 → panel. Rows past the end repeat the
 // last row, so the kernel may run all 32 lanes.
 WENDLOW_AVX512_VNNI void unpackPanel(const QuantizedMatrix &w, int r0, int rows, int g0, int count, unsigned char *panel)
 {
-    const int rowBytes = w.cols / 2;
-    const unsigned char *base = w.rowPacked(r0);
     const __m512i nibbles = _mm512_set1_epi32(0x000F000F);
     for (int h = 0; h < 2; ++h) {
-        alignas(64) int offsets[16];
+        const unsigned char *rowPointers[16];
         int rowOf[16];
         for (int lane = 0; lane < 16; ++lane) {
-            rowOf[lane] = std::min(16 * h + lane, rows - 1);
-            offsets[lane] = rowOf[lane] * rowBytes;
+            rowOf[lane] = r0 + std::min(16 * h + lane, rows - 1);
+            rowPointers[lane] = w.rowPacked(rowOf[lane]);
         }
-        const __m512i index = _mm512_load_si512(offsets);
         for (int i = 0; i < count; ++i) {
             const int g = g0 + i;
             unsigned char *group = panel + i * panelGroupBytes;
             float *scales = reinterpret_cast<float *>(group + panelCodeBytes);
             for (int lane = 0; lane < 16; ++lane) {
-                scales[16 * h + lane] = w.scale(r0 + rowOf[lane], g);
-                scales[tileRows + 16 * h + lane] = w.bias(r0 + rowOf[lane], g);
+                scales[16 * h + lane] = w.scale(rowOf[lane], g);
+                scales[tileRows + 16 * h + lane] = w.bias(rowOf[lane], g);
             }
+            __m512i words[8];
+            transposeGroup(rowPointers, g * 32, words);
             for (int j = 0; j < 8; ++j) {
                 // Nibbles m and m + 4 of word j of 16 rows.
-                const __m512i words = _mm512_i32gather_epi32(index, base + g * 32 + 4 * j, 1);
                 for (int m = 0; m < 4; ++m)
                     _mm512_store_si512(group + (4 * j + m) * 128 + 64 * h,
-                                       _mm512_and_si512(_mm512_srli_epi32(words, 4 * m), nibbles));
+                                       _mm512_and_si512(_mm512_srli_epi32(words[j], 4 * m), nibbles));
             }
         }
     }
