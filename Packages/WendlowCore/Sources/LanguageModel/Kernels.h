@@ -42,9 +42,14 @@ struct Set
     // batch size, so blocks may run on any thread and give the same bits.
     void (*gemm)(const QuantizedMatrix &w, int rowBegin, int rowEnd, const void *packed, int count,
                  float *y, int ldy);
-    float (*dot)(const float *a, const float *b, int n);
-    // y += a · x
-    void (*axpy)(float a, const float *x, float *y, int n);
+    // Attention of `group` query heads sharing one key/value head, over `positions` keys and
+    // values stored one after another (dim floats each). scores[g · stride + p] =
+    // scale · (q_g · key_p), q holding the heads one after another.
+    void (*scores)(const float *q, int group, const float *keys, int positions, int dim, float scale,
+                   float *scores, int stride);
+    // out_g = Σ_p weights[g · stride + p] · value_p, summed in the order of the positions.
+    void (*weightedSum)(const float *weights, int stride, int group, const float *values, int positions, int dim,
+                        float *out);
 };
 
 const Set &portable();

@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #define WENDLOW_AVX2 __attribute__((target("avx2,fma")))
 
 namespace Kernels {
@@ -124,30 +126,99 @@ WENDLOW_AVX2 void dequantizeAvx2(const QuantizedMatrix &w, int rowBegin, int row
     }
 }
 
-WENDLOW_AVX2 float dotAvx2(const float *a, const float *b, int n)
+// Lanes below `lanes` set (all ones), the rest clear.
+WENDLOW_AVX2 inline __m256i firstLanes(int lanes)
 {
-    __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps();
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
-        s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), s0);
-        s1 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i + 8), _mm256_loadu_ps(b + i + 8), s1);
-    }
-    for (; i + 8 <= n; i += 8)
-        s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), s0);
-    float sum = horizontalSum(_mm256_add_ps(s0, s1));
-    for (; i < n; ++i)
-        sum += a[i] * b[i];
-    return sum;
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-WENDLOW_AVX2 void axpyAvx2(float a, const float *x, float *y, int n)
+// The sums of a, b, c and d in lanes 0–3.
+WENDLOW_AVX2 inline __m128 sum4(__m256 a, __m256 b, __m256 c, __m256 d)
 {
-    const __m256 va = _mm256_set1_ps(a);
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        _mm256_storeu_ps(y + i, _mm256_fmadd_ps(va, _mm256_loadu_ps(x + i), _mm256_loadu_ps(y + i)));
-    for (; i < n; ++i)
-        y[i] += a * x[i];
+    const __m256 all = _mm256_hadd_ps(_mm256_hadd_ps(a, b), _mm256_hadd_ps(c, d));
+    return _mm_add_ps(_mm256_castps256_ps128(all), _mm256_extractf128_ps(all, 1));
+}
+
+// Up to four heads (G) at a time, so each key is loaded once for all of them.
+template <int G>
+WENDLOW_AVX2 void scoresOf(const float *q, const float *keys, int positions, int dim, float scale, float *scores,
+                           int stride)
+{
+    for (int p = 0; p < positions; ++p) {
+        const float *key = keys + static_cast<size_t>(p) * dim;
+        __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+        for (int i = 0; i < dim; i += 8) {
+            const __m256i mask = firstLanes(dim - i);
+            const __m256 k = _mm256_maskload_ps(key + i, mask);
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g)
+                acc[g] = _mm256_fmadd_ps(_mm256_maskload_ps(q + g * dim + i, mask), k, acc[g]);
+        }
+        alignas(16) float sums[4];
+        _mm_store_ps(sums, _mm_mul_ps(sum4(acc[0], acc[1], acc[2], acc[3]), _mm_set1_ps(scale)));
+        for (int g = 0; g < G; ++g)
+            scores[g * static_cast<size_t>(stride) + p] = sums[g];
+    }
+}
+
+WENDLOW_AVX2 void scoresAvx2(const float *q, int group, const float *keys, int positions, int dim, float scale,
+                             float *scores, int stride)
+{
+    for (int g = 0; g < group; g += 4) {
+        const float *heads = q + g * dim;
+        float *out = scores + g * static_cast<size_t>(stride);
+        switch (std::min(4, group - g)) {
+        case 1: scoresOf<1>(heads, keys, positions, dim, scale, out, stride); break;
+        case 2: scoresOf<2>(heads, keys, positions, dim, scale, out, stride); break;
+        case 3: scoresOf<3>(heads, keys, positions, dim, scale, out, stride); break;
+        default: scoresOf<4>(heads, keys, positions, dim, scale, out, stride); break;
+        }
+    }
+}
+
+// Up to four heads (G) and 16 dimensions at a time: the 8 sums stay in registers over all
+// positions.
+template <int G>
+WENDLOW_AVX2 void weightedSumOf(const float *weights, int stride, const float *values, int positions, int dim,
+                                float *out)
+{
+    for (int i = 0; i < dim; i += 16) {
+        const __m256i mask[2] = {firstLanes(dim - i), firstLanes(dim - i - 8)};
+        __m256 acc[G][2];
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+            acc[g][0] = acc[g][1] = _mm256_setzero_ps();
+        for (int p = 0; p < positions; ++p) {
+            const float *value = values + static_cast<size_t>(p) * dim + i;
+            const __m256 v0 = _mm256_maskload_ps(value, mask[0]), v1 = _mm256_maskload_ps(value + 8, mask[1]);
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g) {
+                const __m256 w = _mm256_broadcast_ss(weights + g * static_cast<size_t>(stride) + p);
+                acc[g][0] = _mm256_fmadd_ps(w, v0, acc[g][0]);
+                acc[g][1] = _mm256_fmadd_ps(w, v1, acc[g][1]);
+            }
+        }
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) {
+            _mm256_maskstore_ps(out + g * dim + i, mask[0], acc[g][0]);
+            _mm256_maskstore_ps(out + g * dim + i + 8, mask[1], acc[g][1]);
+        }
+    }
+}
+
+WENDLOW_AVX2 void weightedSumAvx2(const float *weights, int stride, int group, const float *values, int positions,
+                                  int dim, float *out)
+{
+    for (int g = 0; g < group; g += 4) {
+        const float *w = weights + g * static_cast<size_t>(stride);
+        float *o = out + g * dim;
+        switch (std::min(4, group - g)) {
+        case 1: weightedSumOf<1>(w, stride, values, positions, dim, o); break;
+        case 2: weightedSumOf<2>(w, stride, values, positions, dim, o); break;
+        case 3: weightedSumOf<3>(w, stride, values, positions, dim, o); break;
+        default: weightedSumOf<4>(w, stride, values, positions, dim, o); break;
+        }
+    }
 }
 
 } // namespace
@@ -155,7 +226,7 @@ WENDLOW_AVX2 void axpyAvx2(float a, const float *x, float *y, int n)
 namespace Internal {
 const Set &avx2Set()
 {
-    static const Set set{"avx2", floatPreparedBytes, prepareAvx2, matvecAvx2, dequantizeAvx2, prepareBatchAvx2, gemmAvx2, dotAvx2, axpyAvx2};
+    static const Set set{"avx2", floatPreparedBytes, prepareAvx2, matvecAvx2, dequantizeAvx2, prepareBatchAvx2, gemmAvx2, scoresAvx2, weightedSumAvx2};
     return set;
 }
 } // namespace Internal

@@ -184,32 +184,101 @@ WENDLOW_AVX512 void dequantizeAvx512(const QuantizedMatrix &w, int rowBegin, int
     }
 }
 
-WENDLOW_AVX512 float dotAvx512(const float *a, const float *b, int n)
+WENDLOW_AVX512 inline __m256 fold(__m512 v)
 {
-    __m512 s0 = _mm512_setzero_ps(), s1 = _mm512_setzero_ps();
-    int i = 0;
-    for (; i + 32 <= n; i += 32) {
-        s0 = _mm512_fmadd_ps(_mm512_loadu_ps(a + i), _mm512_loadu_ps(b + i), s0);
-        s1 = _mm512_fmadd_ps(_mm512_loadu_ps(a + i + 16), _mm512_loadu_ps(b + i + 16), s1);
-    }
-    for (; i + 16 <= n; i += 16)
-        s0 = _mm512_fmadd_ps(_mm512_loadu_ps(a + i), _mm512_loadu_ps(b + i), s0);
-    if (i < n) {
-        const __mmask16 m = static_cast<__mmask16>((1u << (n - i)) - 1);
-        s1 = _mm512_fmadd_ps(_mm512_maskz_loadu_ps(m, a + i), _mm512_maskz_loadu_ps(m, b + i), s1);
-    }
-    return _mm512_reduce_add_ps(_mm512_add_ps(s0, s1));
+    return _mm256_add_ps(_mm512_castps512_ps256(v), _mm512_extractf32x8_ps(v, 1));
 }
 
-WENDLOW_AVX512 void axpyAvx512(float a, const float *x, float *y, int n)
+// The sums of a, b, c and d in lanes 0–3.
+WENDLOW_AVX512 inline __m128 sum4(__m512 a, __m512 b, __m512 c, __m512 d)
 {
-    const __m512 va = _mm512_set1_ps(a);
-    int i = 0;
-    for (; i + 16 <= n; i += 16)
-        _mm512_storeu_ps(y + i, _mm512_fmadd_ps(va, _mm512_loadu_ps(x + i), _mm512_loadu_ps(y + i)));
-    if (i < n) {
-        const __mmask16 m = static_cast<__mmask16>((1u << (n - i)) - 1);
-        _mm512_mask_storeu_ps(y + i, m, _mm512_fmadd_ps(va, _mm512_maskz_loadu_ps(m, x + i), _mm512_maskz_loadu_ps(m, y + i)));
+    const __m256 all = _mm256_hadd_ps(_mm256_hadd_ps(fold(a), fold(b)), _mm256_hadd_ps(fold(c), fold(d)));
+    return _mm_add_ps(_mm256_castps256_ps128(all), _mm256_extractf128_ps(all, 1));
+}
+
+// Up to four heads (G) at a time, so each key is loaded once for all of them.
+template <int G>
+WENDLOW_AVX512 void scoresOf(const float *q, const float *keys, int positions, int dim, float scale, float *scores,
+                             int stride)
+{
+    for (int p = 0; p < positions; ++p) {
+        const float *key = keys + static_cast<size_t>(p) * dim;
+        __m512 acc[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps()};
+        for (int i = 0; i < dim; i += 16) {
+            const __mmask16 mask = laneMask16(dim - i);
+            const __m512 k = _mm512_maskz_loadu_ps(mask, key + i);
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g)
+                acc[g] = _mm512_fmadd_ps(_mm512_maskz_loadu_ps(mask, q + g * dim + i), k, acc[g]);
+        }
+        alignas(16) float sums[4];
+        _mm_store_ps(sums, _mm_mul_ps(sum4(acc[0], acc[1], acc[2], acc[3]), _mm_set1_ps(scale)));
+        for (int g = 0; g < G; ++g)
+            scores[g * static_cast<size_t>(stride) + p] = sums[g];
+    }
+}
+
+WENDLOW_AVX512 void scoresAvx512(const float *q, int group, const float *keys, int positions, int dim, float scale,
+                                 float *scores, int stride)
+{
+    for (int g = 0; g < group; g += 4) {
+        const float *heads = q + g * dim;
+        float *out = scores + g * static_cast<size_t>(stride);
+        switch (std::min(4, group - g)) {
+        case 1: scoresOf<1>(heads, keys, positions, dim, scale, out, stride); break;
+        case 2: scoresOf<2>(heads, keys, positions, dim, scale, out, stride); break;
+        case 3: scoresOf<3>(heads, keys, positions, dim, scale, out, stride); break;
+        default: scoresOf<4>(heads, keys, positions, dim, scale, out, stride); break;
+        }
+    }
+}
+
+// Up to four heads (G) and 64 dimensions at a time: the 16 sums stay in registers over all
+// positions.
+template <int G>
+WENDLOW_AVX512 void weightedSumOf(const float *weights, int stride, const float *values, int positions, int dim,
+                                  float *out)
+{
+    for (int i = 0; i < dim; i += 64) {
+        __mmask16 mask[4];
+        for (int c = 0; c < 4; ++c)
+            mask[c] = laneMask16(dim - i - 16 * c);
+        __m512 acc[G][4];
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+            for (int c = 0; c < 4; ++c)
+                acc[g][c] = _mm512_setzero_ps();
+        for (int p = 0; p < positions; ++p) {
+            const float *value = values + static_cast<size_t>(p) * dim + i;
+            __m512 v[4];
+            for (int c = 0; c < 4; ++c)
+                v[c] = _mm512_maskz_loadu_ps(mask[c], value + 16 * c);
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g) {
+                const __m512 w = _mm512_set1_ps(weights[g * static_cast<size_t>(stride) + p]);
+                for (int c = 0; c < 4; ++c)
+                    acc[g][c] = _mm512_fmadd_ps(w, v[c], acc[g][c]);
+            }
+        }
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+            for (int c = 0; c < 4; ++c)
+                _mm512_mask_storeu_ps(out + g * dim + i + 16 * c, mask[c], acc[g][c]);
+    }
+}
+
+WENDLOW_AVX512 void weightedSumAvx512(const float *weights, int stride, int group, const float *values, int positions,
+                                      int dim, float *out)
+{
+    for (int g = 0; g < group; g += 4) {
+        const float *w = weights + g * static_cast<size_t>(stride);
+        float *o = out + g * dim;
+        switch (std::min(4, group - g)) {
+        case 1: weightedSumOf<1>(w, stride, values, positions, dim, o); break;
+        case 2: weightedSumOf<2>(w, stride, values, positions, dim, o); break;
+        case 3: weightedSumOf<3>(w, stride, values, positions, dim, o); break;
+        default: weightedSumOf<4>(w, stride, values, positions, dim, o); break;
+        }
     }
 }
 
@@ -218,7 +287,7 @@ WENDLOW_AVX512 void axpyAvx512(float a, const float *x, float *y, int n)
 namespace Internal {
 const Set &avx512Set()
 {
-    static const Set set{"avx512", floatPreparedBytes, prepareAvx512, matvecAvx512, dequantizeAvx512, prepareBatchAvx512, gemmAvx512, dotAvx512, axpyAvx512};
+    static const Set set{"avx512", floatPreparedBytes, prepareAvx512, matvecAvx512, dequantizeAvx512, prepareBatchAvx512, gemmAvx512, scoresAvx512, weightedSumAvx512};
     return set;
 }
 } // namespace Internal

@@ -1,6 +1,7 @@
 #include "Kernels.h"
 #include "KernelsInternal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Kernels {
@@ -82,18 +83,31 @@ void dequantizePortable(const QuantizedMatrix &w, int rowBegin, int rowEnd, floa
     }
 }
 
-float dotPortable(const float *a, const float *b, int n)
+void scoresPortable(const float *q, int group, const float *keys, int positions, int dim, float scale, float *scores,
+                    int stride)
 {
-    float sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum += a[i] * b[i];
-    return sum;
+    for (int g = 0; g < group; ++g) {
+        for (int p = 0; p < positions; ++p) {
+            float sum = 0;
+            for (int i = 0; i < dim; ++i)
+                sum += q[g * dim + i] * keys[static_cast<size_t>(p) * dim + i];
+            scores[g * static_cast<size_t>(stride) + p] = scale * sum;
+        }
+    }
 }
 
-void axpyPortable(float a, const float *x, float *y, int n)
+void weightedSumPortable(const float *weights, int stride, int group, const float *values, int positions, int dim,
+                         float *out)
 {
-    for (int i = 0; i < n; ++i)
-        y[i] += a * x[i];
+    for (int g = 0; g < group; ++g) {
+        float *o = out + g * dim;
+        std::fill(o, o + dim, 0.0f);
+        for (int p = 0; p < positions; ++p) {
+            const float w = weights[g * static_cast<size_t>(stride) + p];
+            for (int i = 0; i < dim; ++i)
+                o[i] += w * values[static_cast<size_t>(p) * dim + i];
+        }
+    }
 }
 
 } // namespace
@@ -102,7 +116,7 @@ const Set &portable()
 {
     static const Set set{"portable", Internal::floatPreparedBytes, preparePortable, matvecPortable,
                          dequantizePortable, Internal::prepareBatchNibbleMajor,
-                         Internal::gemmByTilesOf<dequantizePortable>, dotPortable, axpyPortable};
+                         Internal::gemmByTilesOf<dequantizePortable>, scoresPortable, weightedSumPortable};
     return set;
 }
 

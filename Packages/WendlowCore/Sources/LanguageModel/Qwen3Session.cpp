@@ -151,14 +151,7 @@ void Qwen3Session::attention(int layer, int start, int count)
         scores.resize(static_cast<size_t>(group) * positions);
         const float *q = m_q.data() + static_cast<size_t>(t) * qStride + kvHead * group * hd;
         float *out = m_attn.data() + static_cast<size_t>(t) * qStride + kvHead * group * hd;
-        for (int p = 0; p < positions; ++p) {
-            const float *key = m_cache.key(layer, kvHead, p);
-            for (int g = 0; g < group; ++g)
-                scores[g * size_t(positions) + p] = m_kernels.dot(q + g * hd, key, hd) * scale;
-        }
-        thread_local std::vector<float> inverse;
-        inverse.resize(group);
-        float *inv = inverse.data();
+        m_kernels.scores(q, group, m_cache.key(layer, kvHead, 0), positions, hd, scale, scores.data(), positions);
         for (int g = 0; g < group; ++g) {
             float *row = scores.data() + g * size_t(positions);
             const float maximum = *std::max_element(row, row + positions);
@@ -167,14 +160,11 @@ void Qwen3Session::attention(int layer, int start, int count)
                 row[p] = std::exp(row[p] - maximum);
                 total += row[p];
             }
-            inv[g] = 1.0f / total;
-            std::fill(out + g * hd, out + (g + 1) * hd, 0.0f);
+            const float inverse = 1.0f / total;
+            for (int p = 0; p < positions; ++p)
+                row[p] *= inverse;
         }
-        for (int p = 0; p < positions; ++p) {
-            const float *value = m_cache.value(layer, kvHead, p);
-            for (int g = 0; g < group; ++g)
-                m_kernels.axpy(scores[g * size_t(positions) + p] * inv[g], value, out + g * hd, hd);
-        }
+        m_kernels.weightedSum(scores.data(), positions, group, m_cache.value(layer, kvHead, 0), positions, hd, out);
     });
 }
 

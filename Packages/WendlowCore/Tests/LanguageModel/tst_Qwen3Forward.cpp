@@ -198,17 +198,63 @@ private Q_SLOTS:
                                         .arg(w->rows).arg(w->cols).arg(r).arg(out[r]).arg(exact)));
             }
         }
-        std::vector<float> a(37), b(37);
-        for (int i = 0; i < 37; ++i) {
-            a[i] = 0.5f * i;
-            b[i] = 1.0f - 0.25f * i;
+    }
+
+    void attentionProductsOfEveryKernelSet_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("dim");
+        QTest::addColumn<int>("positions");
+        for (const Kernels::Set *set : kernelSets()) {
+            QTest::addRow("%s, 4 heads of 128, 37 positions", set->name) << set << 4 << 128 << 37;
+            QTest::addRow("%s, 2 heads of 48, 1 position", set->name) << set << 2 << 48 << 1;
+            // Heads beyond a multiple of four, dimensions beyond a multiple of the vector width.
+            QTest::addRow("%s, 7 heads of 44, 19 positions", set->name) << set << 7 << 44 << 19;
         }
-        double exact = 0;
-        for (int i = 0; i < 37; ++i)
-            exact += double(a[i]) * b[i];
-        QVERIFY(std::abs(set->dot(a.data(), b.data(), 37) - exact) < 1e-3);
-        set->axpy(2.0f, a.data(), b.data(), 37);
-        QCOMPARE(b[36], 1.0f - 9.0f + 36.0f);
+    }
+
+    // Scores of several query heads against a run of keys, and the weighted sums of the values,
+    // against double-precision sums; nothing is written past a row's positions or heads.
+    void attentionProductsOfEveryKernelSet()
+    {
+        QFETCH(const Kernels::Set *, set);
+        QFETCH(int, group);
+        QFETCH(int, dim);
+        QFETCH(int, positions);
+        QRandomGenerator random(uint(group * dim + positions));
+        const auto values = [&](size_t n) {
+            std::vector<float> v(n);
+            for (float &x : v)
+                x = float(random.generateDouble() * 2 - 1);
+            return v;
+        };
+        const std::vector<float> q = values(size_t(group) * dim), keys = values(size_t(positions) * dim);
+        const std::vector<float> vs = values(size_t(positions) * dim), weights = values(size_t(group) * (positions + 3));
+        const int stride = positions + 3;
+        std::vector<float> scores(size_t(group) * stride, NAN), out(size_t(group) * dim + 5, NAN);
+        set->scores(q.data(), group, keys.data(), positions, dim, 0.25f, scores.data(), stride);
+        set->weightedSum(weights.data(), stride, group, vs.data(), positions, dim, out.data());
+        for (int g = 0; g < group; ++g) {
+            for (int p = 0; p < positions; ++p) {
+                double exact = 0;
+                for (int i = 0; i < dim; ++i)
+                    exact += double(q[g * dim + i]) * keys[size_t(p) * dim + i];
+                QVERIFY2(std::abs(scores[g * stride + p] - 0.25 * exact) <= 1e-5 * dim,
+                         qPrintable(QStringLiteral("score of head %1 at %2").arg(g).arg(p)));
+            }
+            for (int p = positions; p < stride; ++p)
+                QVERIFY(std::isnan(scores[g * stride + p]));
+            for (int i = 0; i < dim; ++i) {
+                double exact = 0;
+                for (int p = 0; p < positions; ++p)
+                    exact += double(weights[g * stride + p]) * vs[size_t(p) * dim + i];
+                QVERIFY2(std::abs(out[g * dim + i] - exact) <= 1e-5 * positions,
+                         qPrintable(QStringLiteral("sum of head %1 at %2").arg(g).arg(i)));
+            }
+        }
+        for (int i = group * dim; i < int(out.size()); ++i)
+            QVERIFY(std::isnan(out[i]));
     }
 
     void batchedProductOfEveryKernelSet_data()
