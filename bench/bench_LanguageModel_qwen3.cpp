@@ -2,8 +2,10 @@
 // 4-bit, about 2.3 GB, written to a temporary folder and removed afterwards):
 //   - prefill tokens per second: 70 new tokens after a cached 439-token prefix,
 //   - decode milliseconds per token after that prompt (the Time column),
-// at 1, 2 and all physical cores; and, for comparison, the time to read every weight once
-// (the memory floor of one decoded token) and the float32 GEMM rate of OpenBLAS.
+// at 1, 2 and all physical cores; for comparison, at the same thread counts, the time to read
+// every weight once (the memory floor of one decoded token) and the float32 GEMM rate of
+// OpenBLAS; a whole 50-word cleanup (69 new tokens, a 70-token reply); and the arithmetic rate
+// of each kernel set on one thread.
 #include "Kernels.h"
 #include "Qwen3Model.h"
 #include "Qwen3Session.h"
@@ -21,6 +23,7 @@
 #include <cblas.h>
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -272,16 +275,40 @@ void BM_ReadAllWeightsOnce(benchmark::State &state)
                                                 benchmark::Counter::kIsRate);
 }
 
-// OpenBLAS float32 GEMM over all its threads, in the shape of one prefill projection.
+// OpenBLAS float32 GEMM (m × k times k × n) over the given threads (0: all physical cores), in
+// the shape of one prefill projection and as the square 2048³ reference.
 void BM_OpenBlasSgemm(benchmark::State &state)
 {
     const int m = int(state.range(0)), n = int(state.range(1)), k = int(state.range(2));
+    const int threads = threadsFor(int(state.range(3)));
     std::vector<float> a(size_t(m) * k, 0.5f), b(size_t(n) * k, 0.25f), c(size_t(m) * n);
-    openblas_set_num_threads(ThreadPool::physicalCores());
+    openblas_set_num_threads(threads);
     for (auto _ : state)
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(), k, 0.0f, c.data(), n);
     openblas_set_num_threads(1);
+    state.counters["threads"] = threads;
     state.counters["GFLOP/s"] = benchmark::Counter(2.0 * m * n * k * state.iterations() / 1e9, benchmark::Counter::kIsRate);
+}
+
+// A 50-word cleanup as the user waits for it: the 69 new tokens of the request after the
+// cached 439-token prefix, then a 70-token reply decoded greedily, token by token.
+void BM_Cleanup50Words(benchmark::State &state)
+{
+    Fixture &f = Fixture::shared();
+    f.pool->setThreads(threadsFor(int(state.range(0))));
+    constexpr int requestTokens = 69, replyTokens = 70;
+    const std::vector<int> request(f.prompt.begin() + prefixTokens, f.prompt.begin() + prefixTokens + requestTokens);
+    for (auto _ : state) {
+        f.session->truncate(prefixTokens);
+        std::vector<float> logits = f.session->append(request);
+        for (int i = 0; i < replyTokens; ++i) {
+            const int next = int(std::max_element(logits.begin(), logits.end()) - logits.begin());
+            logits = f.session->append({next});
+        }
+        benchmark::DoNotOptimize(logits.data());
+    }
+    state.counters["threads"] = f.pool->threads();
+    f.pool->setThreads(ThreadPool::physicalCores());
 }
 
 // The kernel sets this CPU runs, for the per-set products below.
@@ -377,9 +404,16 @@ void everyKernelSet(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_MatvecOneThreadInCache)->Apply(everyKernelSet)->UseRealTime();
 BENCHMARK(BM_GemmOneThread70Tokens)->Apply(everyKernelSet)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenBlasSgemm)->Args({70, 9728, 2560})->Args({2048, 2048, 2048})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadAllWeightsOnce)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_OpenBlasSgemm)
+    ->Args({70, 9728, 2560, 0})
+    ->Args({2048, 2048, 2048, 1})
+    ->Args({2048, 2048, 2048, 2})
+    ->Args({2048, 2048, 2048, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReadAllWeightsOnce)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_DecodeOneToken)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Prefill70AfterCachedPrefix)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Cleanup50Words)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 BENCHMARK_MAIN();
