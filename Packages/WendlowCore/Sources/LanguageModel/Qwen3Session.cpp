@@ -13,13 +13,19 @@ namespace {
 
 constexpr int matvecRowsPerTask = 64;
 constexpr int gemmRowsPerTile = 64;
-constexpr size_t elementsPerTask = 2048;
 
 void rmsNorm(const float *x, const float *weight, int n, double eps, float *out)
 {
-    double squares = 0;
-    for (int i = 0; i < n; ++i)
-        squares += static_cast<double>(x[i]) * x[i];
+    // Four sums side by side, so the additions do not wait on each other.
+    double sums[4] = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        for (int j = 0; j < 4; ++j)
+            sums[j] += static_cast<double>(x[k + j]) * x[k + j];
+    }
+    for (; k < n; ++k)
+        sums[0] += static_cast<double>(x[k]) * x[k];
+    const double squares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     const float inverse = static_cast<float>(1.0 / std::sqrt(squares / n + eps));
     for (int i = 0; i < n; ++i)
         out[i] = (x[i] * inverse) * weight[i];
@@ -96,41 +102,78 @@ std::vector<float> Qwen3Session::appendAll(const std::vector<int> &tokens, int c
     return logits;
 }
 
-void Qwen3Session::linear(std::initializer_list<Product> products, const float *x, int count)
+// Fixed blocks of rows, whatever the thread count: about 80 KB of codes per matrix-vector
+// task (64 rows of 2560 columns, 16 of 9728), so the last tasks of a run end close together;
+// the batched kernels' tiles otherwise.
+int Qwen3Session::rowsPerTask(const QuantizedMatrix &w, int count)
 {
-    const int K = products.begin()->w->cols;
-    const int rowsPerTask = count == 1 ? matvecRowsPerTask : gemmRowsPerTile;
-    // Tasks of every product in turn; each task is a fixed block of one matrix's rows, so the
-    // split does not depend on the thread count.
-    std::vector<Block> &blocks = m_blocks;
-    blocks.clear();
-    for (const Product &p : products) {
-        for (int begin = 0; begin < p.w->rows; begin += rowsPerTask)
-            blocks.push_back({&p, begin, std::min(p.w->rows, begin + rowsPerTask)});
-    }
-    // The inputs in the kernel set's prepared form, once for every product that reads them.
+    if (count > 1)
+        return gemmRowsPerTile;
+    return std::clamp(matvecRowsPerTask * 2560 / w.cols / 16 * 16, 16, matvecRowsPerTask);
+}
+
+// The inputs in the kernel set's prepared form, once for every product that reads them; a batch
+// is laid out piece by piece on the pool.
+const unsigned char *Qwen3Session::prepareInputs(const float *x, int count, int K)
+{
     const size_t tokenBytes = m_kernels.preparedBytes(K);
     m_prepared.resize((count * tokenBytes + sizeof(float) - 1) / sizeof(float));
     unsigned char *prepared = reinterpret_cast<unsigned char *>(m_prepared.data());
     if (count == 1) {
         m_kernels.prepare(x, K, prepared);
-        m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
-            const Block &b = blocks[t];
-            m_kernels.matvec(*b.product->w, prepared, b.product->y, b.begin, b.end);
-        });
-        return;
+        return prepared;
     }
-    // Batched: laid out piece by piece on the pool for the kernel set's batched product, which
-    // then runs over the same fixed row blocks.
     const int pieces = (count + Kernels::batchPieceTokens - 1) / Kernels::batchPieceTokens;
     m_pool.run(pieces, [&](int piece) {
         const size_t first = static_cast<size_t>(piece) * Kernels::batchPieceTokens;
         const int tokens = std::min(Kernels::batchPieceTokens, count - static_cast<int>(first));
         m_kernels.prepareBatch(x + first * K, tokens, K, prepared + first * tokenBytes);
     });
+    return prepared;
+}
+
+void Qwen3Session::multiply(const QuantizedMatrix &w, int begin, int end, const unsigned char *prepared, int count,
+                            float *y) const
+{
+    if (count == 1)
+        m_kernels.matvec(w, prepared, y, begin, end);
+    else
+        m_kernels.gemm(w, begin, end, prepared, count, y, w.rows);
+}
+
+void Qwen3Session::linear(std::initializer_list<Product> products, const float *x, int count)
+{
+    // Tasks of every product in turn, each a block of one matrix's rows.
+    std::vector<Block> &blocks = m_blocks;
+    blocks.clear();
+    for (const Product &p : products) {
+        const int rows = rowsPerTask(*p.w, count);
+        for (int begin = 0; begin < p.w->rows; begin += rows)
+            blocks.push_back({&p, begin, std::min(p.w->rows, begin + rows)});
+    }
+    const unsigned char *prepared = prepareInputs(x, count, products.begin()->w->cols);
     m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
         const Block &b = blocks[t];
-        m_kernels.gemm(*b.product->w, b.begin, b.end, prepared, count, b.product->y, b.product->w->rows);
+        multiply(*b.product->w, b.begin, b.end, prepared, count, b.product->y);
+    });
+}
+
+// m_gate = silu(x · Gateᵀ) · (x · Upᵀ): each task multiplies the same rows of both and combines
+// them while they are in its cache.
+void Qwen3Session::gatedLinear(const QuantizedMatrix &gate, const QuantizedMatrix &up, const float *x, int count)
+{
+    const unsigned char *prepared = prepareInputs(x, count, gate.cols);
+    const int rows = rowsPerTask(gate, count);
+    const size_t width = gate.rows;
+    m_pool.run((gate.rows + rows - 1) / rows, [&](int task) {
+        const int begin = task * rows;
+        const int end = std::min(gate.rows, begin + rows);
+        multiply(gate, begin, end, prepared, count, m_gate.data());
+        multiply(up, begin, end, prepared, count, m_up.data());
+        for (int t = 0; t < count; ++t) {
+            for (size_t i = t * width + begin; i < t * width + end; ++i)
+                m_gate[i] = silu(m_gate[i]) * m_up[i];
+        }
     });
 }
 
@@ -252,14 +295,7 @@ void Qwen3Session::forward(const int *tokens, int count, float *logits, bool eve
             m_x[i] += m_normed[i];
 
         normalize(layer.postAttentionNorm.data(), count);
-        linear({{&layer.gate, m_gate.data()}, {&layer.up, m_up.data()}}, m_normed.data(), count);
-        const size_t gated = n * c.intermediateSize;
-        const int blocks = static_cast<int>((gated + elementsPerTask - 1) / elementsPerTask);
-        m_pool.run(blocks, [&](int b) {
-            const size_t end = std::min(gated, (b + 1) * elementsPerTask);
-            for (size_t i = b * elementsPerTask; i < end; ++i)
-                m_gate[i] = silu(m_gate[i]) * m_up[i];
-        });
+        gatedLinear(layer.gate, layer.up, m_normed.data(), count);
         linear({{&layer.down, m_normed.data()}}, m_gate.data(), count);
         for (size_t i = 0; i < n * H; ++i)
             m_x[i] += m_normed[i];

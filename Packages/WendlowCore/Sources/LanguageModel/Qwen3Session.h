@@ -38,8 +38,13 @@ private:
         const QuantizedMatrix *w;
         float *y; // count × w->rows
     };
+    static int rowsPerTask(const QuantizedMatrix &w, int count);
+    const unsigned char *prepareInputs(const float *x, int count, int K);
+    void multiply(const QuantizedMatrix &w, int begin, int end, const unsigned char *prepared, int count,
+                  float *y) const;
     // y = x · Wᵀ for several matrices of the same input width, in one parallel run.
     void linear(std::initializer_list<Product> products, const float *x, int count);
+    void gatedLinear(const QuantizedMatrix &gate, const QuantizedMatrix &up, const float *x, int count);
     void attention(int layer, int start, int count);
     void headLogits(const float *x, float *logits);
     void prepareRope(int start, int count);
