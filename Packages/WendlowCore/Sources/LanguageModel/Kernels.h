@@ -50,6 +50,10 @@ struct Set
     // out_g = Σ_p weights[g · stride + p] · value_p, summed in the order of the positions.
     void (*weightedSum)(const float *weights, int stride, int group, const float *values, int positions, int dim,
                         float *out);
+    // row = exp(row - max row) / Σ exp(row - max row)
+    void (*softmax)(float *row, int n);
+    // gate[i] = silu(gate[i]) · up[i], silu(x) = x / (1 + exp(-x))
+    void (*gatedSilu)(float *gate, const float *up, int n);
 };
 
 const Set &portable();

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 
 #define WENDLOW_AVX2 __attribute__((target("avx2,fma")))
 
@@ -221,12 +222,70 @@ WENDLOW_AVX2 void weightedSumAvx2(const float *weights, int stride, int group, c
     }
 }
 
+// exp(x) for x in [-87.3, 88.7] (clamped there): x = n · ln 2 + r with |r| <= ln 2 / 2, e^r by
+// its Taylor polynomial of degree 7 (truncation below 5e-9), times 2^n. About 2 ulp.
+WENDLOW_AVX2 inline __m256 exp8(__m256 x)
+{
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-87.3f)), _mm256_set1_ps(88.7f));
+    const __m256 n = _mm256_round_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.44269504f)),
+                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256 r = _mm256_fnmadd_ps(n, _mm256_set1_ps(0.693359375f), x);
+    r = _mm256_fnmadd_ps(n, _mm256_set1_ps(-2.12194440e-4f), r);
+    __m256 p = _mm256_set1_ps(1.0f / 5040);
+    for (const float c : {1.0f / 720, 1.0f / 120, 1.0f / 24, 1.0f / 6, 0.5f, 1.0f, 1.0f})
+        p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(c));
+    // p · 2^n: n added to the exponent field (n >= -126 after the clamp, p in [0.7, 1.5]).
+    const __m256i shifted = _mm256_slli_epi32(_mm256_cvtps_epi32(n), 23);
+    return _mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(p), shifted));
+}
+
+WENDLOW_AVX2 void softmaxAvx2(float *row, int n)
+{
+    __m256 maximum = _mm256_set1_ps(-INFINITY);
+    int p = 0;
+    for (; p + 8 <= n; p += 8)
+        maximum = _mm256_max_ps(maximum, _mm256_loadu_ps(row + p));
+    const __m128 m4 = _mm_max_ps(_mm256_castps256_ps128(maximum), _mm256_extractf128_ps(maximum, 1));
+    const __m128 m2 = _mm_max_ps(m4, _mm_movehl_ps(m4, m4));
+    float top = _mm_cvtss_f32(_mm_max_ss(m2, _mm_shuffle_ps(m2, m2, 1)));
+    for (; p < n; ++p)
+        top = std::max(top, row[p]);
+    __m256 total = _mm256_setzero_ps();
+    for (p = 0; p + 8 <= n; p += 8) {
+        const __m256 e = exp8(_mm256_sub_ps(_mm256_loadu_ps(row + p), _mm256_set1_ps(top)));
+        _mm256_storeu_ps(row + p, e);
+        total = _mm256_add_ps(total, e);
+    }
+    float sum = horizontalSum(total);
+    for (; p < n; ++p) {
+        row[p] = std::exp(row[p] - top);
+        sum += row[p];
+    }
+    const float inverse = 1.0f / sum;
+    for (p = 0; p < n; ++p)
+        row[p] *= inverse;
+}
+
+WENDLOW_AVX2 void gatedSiluAvx2(float *gate, const float *up, int n)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 g = _mm256_loadu_ps(gate + i);
+        const __m256 silu = _mm256_div_ps(g, _mm256_add_ps(one, exp8(_mm256_sub_ps(_mm256_setzero_ps(), g))));
+        _mm256_storeu_ps(gate + i, _mm256_mul_ps(silu, _mm256_loadu_ps(up + i)));
+    }
+    for (; i < n; ++i)
+        gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
+}
+
 } // namespace
 
 namespace Internal {
 const Set &avx2Set()
 {
-    static const Set set{"avx2", floatPreparedBytes, prepareAvx2, matvecAvx2, dequantizeAvx2, prepareBatchAvx2, gemmAvx2, scoresAvx2, weightedSumAvx2};
+    static const Set set{"avx2", floatPreparedBytes, prepareAvx2, matvecAvx2, dequantizeAvx2, prepareBatchAvx2, gemmAvx2,
+                         scoresAvx2, weightedSumAvx2, softmaxAvx2, gatedSiluAvx2};
     return set;
 }
 } // namespace Internal

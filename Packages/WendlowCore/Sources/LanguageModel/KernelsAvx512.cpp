@@ -4,6 +4,8 @@
 #include "KernelsAvx512Inline.h"
 #include "KernelsInternal.h"
 
+#include <cmath>
+
 namespace Kernels {
 
 namespace {
@@ -282,12 +284,59 @@ WENDLOW_AVX512 void weightedSumAvx512(const float *weights, int stride, int grou
     }
 }
 
+// exp(x) for x in [-87.3, 88.7] (clamped there): x = n · ln 2 + r with |r| <= ln 2 / 2, e^r by
+// its Taylor polynomial of degree 7 (truncation below 5e-9), times 2^n. About 2 ulp.
+WENDLOW_AVX512 inline __m512 exp16(__m512 x)
+{
+    x = _mm512_min_ps(_mm512_max_ps(x, _mm512_set1_ps(-87.3f)), _mm512_set1_ps(88.7f));
+    const __m512 n = _mm512_roundscale_ps(_mm512_mul_ps(x, _mm512_set1_ps(1.44269504f)),
+                                          _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m512 r = _mm512_fnmadd_ps(n, _mm512_set1_ps(0.693359375f), x);
+    r = _mm512_fnmadd_ps(n, _mm512_set1_ps(-2.12194440e-4f), r);
+    __m512 p = _mm512_set1_ps(1.0f / 5040);
+    for (const float c : {1.0f / 720, 1.0f / 120, 1.0f / 24, 1.0f / 6, 0.5f, 1.0f, 1.0f})
+        p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(c));
+    return _mm512_scalef_ps(p, n);
+}
+
+WENDLOW_AVX512 void softmaxAvx512(float *row, int n)
+{
+    __m512 maximum = _mm512_set1_ps(-INFINITY);
+    for (int p = 0; p < n; p += 16)
+        maximum = _mm512_max_ps(maximum, _mm512_mask_loadu_ps(maximum, laneMask16(n - p), row + p));
+    const __m512 top = _mm512_set1_ps(_mm512_reduce_max_ps(maximum));
+    __m512 total = _mm512_setzero_ps();
+    for (int p = 0; p < n; p += 16) {
+        const __mmask16 mask = laneMask16(n - p);
+        const __m512 e = exp16(_mm512_sub_ps(_mm512_maskz_loadu_ps(mask, row + p), top));
+        _mm512_mask_storeu_ps(row + p, mask, e);
+        total = _mm512_add_ps(total, _mm512_maskz_mov_ps(mask, e));
+    }
+    const __m512 inverse = _mm512_set1_ps(1.0f / _mm512_reduce_add_ps(total));
+    for (int p = 0; p < n; p += 16) {
+        const __mmask16 mask = laneMask16(n - p);
+        _mm512_mask_storeu_ps(row + p, mask, _mm512_mul_ps(_mm512_maskz_loadu_ps(mask, row + p), inverse));
+    }
+}
+
+WENDLOW_AVX512 void gatedSiluAvx512(float *gate, const float *up, int n)
+{
+    const __m512 one = _mm512_set1_ps(1.0f);
+    for (int i = 0; i < n; i += 16) {
+        const __mmask16 mask = laneMask16(n - i);
+        const __m512 g = _mm512_maskz_loadu_ps(mask, gate + i);
+        const __m512 silu = _mm512_div_ps(g, _mm512_add_ps(one, exp16(_mm512_sub_ps(_mm512_setzero_ps(), g))));
+        _mm512_mask_storeu_ps(gate + i, mask, _mm512_mul_ps(silu, _mm512_maskz_loadu_ps(mask, up + i)));
+    }
+}
+
 } // namespace
 
 namespace Internal {
 const Set &avx512Set()
 {
-    static const Set set{"avx512", floatPreparedBytes, prepareAvx512, matvecAvx512, dequantizeAvx512, prepareBatchAvx512, gemmAvx512, scoresAvx512, weightedSumAvx512};
+    static const Set set{"avx512", floatPreparedBytes, prepareAvx512, matvecAvx512, dequantizeAvx512, prepareBatchAvx512, gemmAvx512,
+                         scoresAvx512, weightedSumAvx512, softmaxAvx512, gatedSiluAvx512};
     return set;
 }
 } // namespace Internal

@@ -2,6 +2,7 @@
 #include "KernelsInternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Kernels {
@@ -110,13 +111,33 @@ void weightedSumPortable(const float *weights, int stride, int group, const floa
     }
 }
 
+void softmaxPortable(float *row, int n)
+{
+    const float maximum = *std::max_element(row, row + n);
+    float total = 0;
+    for (int p = 0; p < n; ++p) {
+        row[p] = std::exp(row[p] - maximum);
+        total += row[p];
+    }
+    const float inverse = 1.0f / total;
+    for (int p = 0; p < n; ++p)
+        row[p] *= inverse;
+}
+
+void gatedSiluPortable(float *gate, const float *up, int n)
+{
+    for (int i = 0; i < n; ++i)
+        gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
+}
+
 } // namespace
 
 const Set &portable()
 {
     static const Set set{"portable", Internal::floatPreparedBytes, preparePortable, matvecPortable,
                          dequantizePortable, Internal::prepareBatchNibbleMajor,
-                         Internal::gemmByTilesOf<dequantizePortable>, scoresPortable, weightedSumPortable};
+                         Internal::gemmByTilesOf<dequantizePortable>, scoresPortable, weightedSumPortable,
+                         softmaxPortable, gatedSiluPortable};
     return set;
 }
 

@@ -45,11 +45,6 @@ void rope(float *x, int headDim, const float *cosSin)
     }
 }
 
-float silu(float x)
-{
-    return x / (1.0f + std::exp(-x));
-}
-
 struct BlasSingleThreaded
 {
     BlasSingleThreaded() { openblas_set_num_threads(1); }
@@ -170,10 +165,8 @@ void Qwen3Session::gatedLinear(const QuantizedMatrix &gate, const QuantizedMatri
         const int end = std::min(gate.rows, begin + rows);
         multiply(gate, begin, end, prepared, count, m_gate.data());
         multiply(up, begin, end, prepared, count, m_up.data());
-        for (int t = 0; t < count; ++t) {
-            for (size_t i = t * width + begin; i < t * width + end; ++i)
-                m_gate[i] = silu(m_gate[i]) * m_up[i];
-        }
+        for (int t = 0; t < count; ++t)
+            m_kernels.gatedSilu(m_gate.data() + t * width + begin, m_up.data() + t * width + begin, end - begin);
     });
 }
 
@@ -195,18 +188,8 @@ void Qwen3Session::attention(int layer, int start, int count)
         const float *q = m_q.data() + static_cast<size_t>(t) * qStride + kvHead * group * hd;
         float *out = m_attn.data() + static_cast<size_t>(t) * qStride + kvHead * group * hd;
         m_kernels.scores(q, group, m_cache.key(layer, kvHead, 0), positions, hd, scale, scores.data(), positions);
-        for (int g = 0; g < group; ++g) {
-            float *row = scores.data() + g * size_t(positions);
-            const float maximum = *std::max_element(row, row + positions);
-            float total = 0;
-            for (int p = 0; p < positions; ++p) {
-                row[p] = std::exp(row[p] - maximum);
-                total += row[p];
-            }
-            const float inverse = 1.0f / total;
-            for (int p = 0; p < positions; ++p)
-                row[p] *= inverse;
-        }
+        for (int g = 0; g < group; ++g)
+            m_kernels.softmax(scores.data() + g * size_t(positions), positions);
         m_kernels.weightedSum(scores.data(), positions, group, m_cache.value(layer, kvHead, 0), positions, hd, out);
     });
 }

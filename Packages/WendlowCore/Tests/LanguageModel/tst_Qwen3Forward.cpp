@@ -257,6 +257,46 @@ private Q_SLOTS:
             QVERIFY(std::isnan(out[i]));
     }
 
+    void softmaxAndSiluOfEveryKernelSet_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<int>("n");
+        for (const Kernels::Set *set : kernelSets()) {
+            QTest::addRow("%s, 1 value", set->name) << set << 1;
+            QTest::addRow("%s, 37 values", set->name) << set << 37;
+            QTest::addRow("%s, 509 values", set->name) << set << 509;
+        }
+    }
+
+    // Against double precision over inputs from -120 to 120, where exp under- and overflows
+    // float32: softmax weights within 1e-6 of the largest, silu within 1e-6 relative.
+    void softmaxAndSiluOfEveryKernelSet()
+    {
+        QFETCH(const Kernels::Set *, set);
+        QFETCH(int, n);
+        QRandomGenerator random(static_cast<quint32>(n));
+        std::vector<float> x(n), up(n);
+        for (int i = 0; i < n; ++i) {
+            x[i] = float(random.generateDouble() * 240 - 120);
+            up[i] = float(random.generateDouble() * 2 - 1);
+        }
+        x[n / 2] = 0;
+        std::vector<float> weights = x, gate = x;
+        set->softmax(weights.data(), n);
+        set->gatedSilu(gate.data(), up.data(), n);
+        const double top = *std::max_element(x.begin(), x.end());
+        double total = 0;
+        for (const float v : x)
+            total += std::exp(double(v) - top);
+        for (int i = 0; i < n; ++i) {
+            QVERIFY2(std::abs(weights[i] - std::exp(double(x[i]) - top) / total) <= 1e-6,
+                     qPrintable(QStringLiteral("weight %1 of %2").arg(i).arg(x[i])));
+            const double silu = double(x[i]) / (1 + std::exp(-double(x[i]))) * up[i];
+            QVERIFY2(std::abs(gate[i] - silu) <= 1e-6 * std::abs(silu) + 1e-30,
+                     qPrintable(QStringLiteral("silu of %1: %2 vs %3").arg(x[i]).arg(gate[i]).arg(silu)));
+        }
+    }
+
     void batchedProductOfEveryKernelSet_data()
     {
         QTest::addColumn<const Kernels::Set *>("set");
