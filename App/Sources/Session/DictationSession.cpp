@@ -662,7 +662,14 @@ void DictationSession::runDownload(SpeechModel model, int number, bool firstRun)
         run->started = true;
         run->preparation = m_transcriber->prepare(model, progress);
         FutureWatch::onDone(run->preparation, this, [run, ended, wasComplete](QFuture<void> done) {
-            ended(done.isCanceled() || run->cancelled, wasComplete, done);
+            // A failed future also reads as cancelled: only one without its exception was.
+            bool failed = false;
+            try {
+                done.waitForFinished();
+            } catch (...) {
+                failed = true;
+            }
+            ended(run->cancelled || (done.isCanceled() && !failed), wasComplete, done);
         });
     };
 

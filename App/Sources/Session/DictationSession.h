@@ -82,6 +82,8 @@ public:
     double modelProgress() const { return m_modelProgress; }
     QString modelTimeLeft() const { return m_modelTimeLeft; }
     int modelsChanged() const { return m_modelsChanged; }
+    // Whether a model's files are complete, by the same check the session's downloads use.
+    bool isDownloaded(SpeechModel model) const { return m_models.isDownloaded(model); }
 
     AudioRecorder &recorder() { return m_recorder; }
     Transcriber &transcriber() { return *m_transcriber; }

@@ -1,22 +1,25 @@
 #include "Setup/SetupWindow.h"
 
 #include "Defaults.h"
-#include "Pages/PageTitle.h"
 #include "Pages/WendlowMainView.h"
+#include "SetupPlan.h"
+#include "Setup/SetupView.h"
 #include "Setup/WelcomeReadyView.h"
-#include "Shell/OpenAtLogin.h"
 #include "Shell/AppActions.h"
+#include "Shell/OpenAtLogin.h"
+#include "Shell/Permissions.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QLayout>
-#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
 
 bool showingReady = false;
 
-// Tells its owner when the user closes it, however that happens.
+// A window of ours that tells its owner, once, that it is closing, however that happens.
 class ClosingWindow : public QWidget
 {
 public:
@@ -26,8 +29,8 @@ protected:
     void closeEvent(QCloseEvent *event) override
     {
         QWidget::closeEvent(event);
-        if (onClose)
-            onClose();
+        if (auto closing = std::exchange(onClose, {}))
+            closing();
     }
 };
 
@@ -43,7 +46,6 @@ SetupWindow::SetupWindow(Permissions &permissions, HotkeyController &hotkeys, Di
 SetupWindow::~SetupWindow()
 {
     delete m_window;
-    delete m_ready;
 }
 
 bool SetupWindow::isShowingReady()
@@ -51,44 +53,93 @@ bool SetupWindow::isShowingReady()
     return showingReady;
 }
 
+QString SetupWindow::windowTitle()
+{
+    return QStringLiteral("Set Up Wendlow");
+}
+
+QString SetupWindow::readyTitle()
+{
+    return QStringLiteral("Wendlow");
+}
+
+QSize SetupWindow::setupSize(const QSize &available)
+{
+    return {qMin(720, available.width() - 40), qMin(660, available.height() - 40)};
+}
+
 void SetupWindow::show()
 {
-    if (!m_window) {
-        auto *window = new QWidget;
-        window->setWindowTitle(QStringLiteral("Set Up Wendlow"));
-        window->setMinimumSize(560, 420);
-        PageTitle::standIn(window, QStringLiteral("Set Up Wendlow"));
-        auto *finish = new QPushButton(QStringLiteral("Finish"), window);
-        finish->setDefault(true);
-        window->layout()->addWidget(finish);
-        connect(finish, &QPushButton::clicked, this, &SetupWindow::finishSetup);
-        WindowShortcuts::install(window);
-        m_window = window;
-    }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    const bool setupComplete = Defaults::shared().boolValue(setupCompleteKey).value_or(false);
+    const bool granted = m_permissions.microphone() == Permissions::Microphone::granted && m_permissions.accessibility();
+    const SetupPlan plan = SetupPlan::make(setupComplete, granted);
+    QPointer<SetupWindow> self(this);
+    auto *view = new SetupView(m_permissions, m_session, plan, [self, plan] {
+        if (!self)
+            return;
+        if (plan.endsWithReady()) {
+            self->finishSetup();
+            return;
+        }
+        if (self->m_window)
+            self->m_window->close();
+        if (self->m_onFinish)
+            self->m_onFinish();
+    });
+    present(view, windowTitle(), QSize(720, 660), false);
 }
 
 void SetupWindow::finishSetup()
 {
     Defaults::shared().setBool(setupCompleteKey, true);
     OpenAtLogin::applyDefaultOnce();
-    if (m_window)
-        m_window->hide();
     if (m_onFinish)
         m_onFinish();
-    if (m_ready)
-        return;
-    auto *window = new ClosingWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QStringLiteral("Wendlow"));
-    auto *layout = new QVBoxLayout(window);
-    layout->addWidget(new WelcomeReadyView(m_hotkeys, [window] { window->close(); }, window));
-    window->onClose = [this] { readyClosed(); };
-    WindowShortcuts::install(window);
-    m_ready = window;
+    QPointer<SetupWindow> self(this);
+    auto *view = new WelcomeReadyView(m_hotkeys, [self] {
+        if (self && self->m_window)
+            self->m_window->close();
+    });
     showingReady = true;
+    present(view, readyTitle(), std::nullopt, true);
+}
+
+void SetupWindow::present(QWidget *content, const QString &title, std::optional<QSize> size, bool ready)
+{
+    if (m_window) {
+        // Closed windows stay until they are replaced; closing one again is harmless.
+        m_window->close();
+        m_window->deleteLater();
+    }
+    auto *window = new ClosingWindow;
+    window->setWindowTitle(title);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    if (ready) {
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        QPointer<SetupWindow> self(this);
+        window->onClose = [self] {
+            // Even without its controller, a closed ready window counts as seen.
+            showingReady = false;
+            Defaults::shared().setBool(WendlowMainView::welcomeShownKey, true);
+            if (self)
+                self->readyClosed();
+        };
+    }
+    WindowShortcuts::install(window);
+    m_window = window;
+    if (size) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            window->resize(setupSize(screen->availableGeometry().size()).boundedTo(*size));
+    } else {
+        window->adjustSize();
+    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), window->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
     window->show();
     window->raise();
     window->activateWindow();
@@ -96,10 +147,6 @@ void SetupWindow::finishSetup()
 
 void SetupWindow::readyClosed()
 {
-    if (!showingReady)
-        return;
-    showingReady = false;
-    Defaults::shared().setBool(WendlowMainView::welcomeShownKey, true);
     if (onReadyClosed)
         onReadyClosed();
 }

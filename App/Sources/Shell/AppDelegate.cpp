@@ -23,12 +23,15 @@
 #include "Shell/MainWindow.h"
 #include "Shell/Permissions.h"
 #include "Shell/ShowSettingsRequest.h"
+#include "Shell/StatusMenu.h"
 #include "Shell/Updater.h"
 #include "StoreError.h"
 #include "Vocabulary.h"
 #include "WendlowStore.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
 
 namespace {
 
@@ -166,13 +169,33 @@ void AppDelegate::didFinishLaunching()
     Cleanup::shared().preload();
 
     hotkeys();
-    m_setup = std::make_unique<SetupWindow>(*m_permissions, hotkeys(), session(), [this] { floatingButton().refresh(); });
+    m_setup = std::make_unique<SetupWindow>(*m_permissions, hotkeys(), session(), [this] {
+        if (m_statusMenu)
+            m_statusMenu->refresh();
+        floatingButton().refresh();
+    });
     m_setup->onReadyClosed = [this] { mainWindow().show(WendlowMainView::Page::home); };
     floatingButton();
     mainWindow();
+    buildStatusMenu();
 
     // The rest waits for the first permission reading, which never blocks this thread.
     m_permissions->whenRead(this, [this] { finishLaunch(); });
+}
+
+void AppDelegate::buildStatusMenu()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        qCInfo(logApp, "No system tray on this desktop: Wendlow is reached through its window");
+    m_trayIcon = std::make_unique<QSystemTrayIcon>();
+    m_trayMenu = std::make_unique<QMenu>();
+    m_statusMenu = std::make_unique<StatusMenu>(m_trayIcon.get(), m_trayMenu.get(), hotkeys(), session(),
+                                                m_container->mainContext(), *m_permissions, floatingButton(),
+                                                mainWindow(), [this] { m_setup->show(); });
+    m_trayIcon->show();
+    StatusMenu *menu = m_statusMenu.get();
+    hotkeys().onChange = [menu] { menu->refresh(); };
+    session().setOnChange([menu] { menu->refresh(); });
 }
 
 void AppDelegate::finishLaunch()

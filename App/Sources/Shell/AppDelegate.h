@@ -16,10 +16,14 @@ class MainWindow;
 class ModelContainer;
 class Permissions;
 class SetupWindow;
+class StatusMenu;
+class QMenu;
+class QSystemTrayIcon;
 
 // Starts the application and holds its long-lived objects for the life of the process: opens
 // the store, runs the start-up steps in their fixed order, builds the session, the hotkey
-// controller, the floating button, the main window and the setup window, runs the permission
+// controller, the floating button, the main window, the setup window and the tray menu, runs
+// the permission
 // and retention timers, routes opened files to the Files page, and answers reopen and quit.
 // Main thread only.
 class AppDelegate : public QObject
@@ -52,6 +56,7 @@ public:
     FloatingButton &floatingButton();
     MainWindow &mainWindow();
     SetupWindow *setup() const { return m_setup.get(); }
+    StatusMenu *statusMenu() const { return m_statusMenu.get(); }
     bool isLaunchFinished() const { return m_launchFinished; }
 
 Q_SIGNALS:
@@ -66,6 +71,7 @@ private:
     void retentionTick();
     void toggleFromFloatingButton();
     void chooseFirstWindow();
+    void buildStatusMenu();
 
     std::unique_ptr<Permissions> m_permissions;
     std::unique_ptr<ModelContainer> m_container;
@@ -74,6 +80,9 @@ private:
     std::unique_ptr<FloatingButton> m_floatingButton;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<SetupWindow> m_setup;
+    std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    std::unique_ptr<QMenu> m_trayMenu;
+    std::unique_ptr<StatusMenu> m_statusMenu;
     std::unique_ptr<AppActions> m_actions;
     QTimer m_permissionTimer;
     QTimer m_retentionTimer;

@@ -1,24 +1,48 @@
 #pragma once
 
+#include "Shell/UpdateFeed.h"
+
+#include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QVersionNumber>
+
+#include <QNetworkReply>
+
+class QNetworkAccessManager;
 
 // The software updater: it looks for a newer version in a signed feed and only tells the
-// user; it never downloads or installs anything. The feed address and its public key are
-// settings; an empty address (the default) means no checks and no network at all.
+// user, by a notice whose action opens the release page; it never downloads or installs
+// anything. The feed address and its Ed25519 public key are settings; an empty address (the
+// default) means no checks and no network at all. The feed is fetched over https (http only
+// from this computer itself), never through a redirect to a less safe address, at most
+// UpdateFeed::maxBytes and within a timeout, and nothing of it is read before its signature
+// matched. A check that fails says so (when the user asked) and is never told as "up to date".
+// Launches look for updates when automatic checks are on, and so does every day that
+// Wendlow keeps running.
 class Updater : public QObject
 {
     Q_OBJECT
 
 public:
+    enum class Outcome { newer, upToDate, failed, untrusted, noAddress };
+
     static inline const QString feedAddressKey = QStringLiteral("updateFeedAddress");
     static inline const QString publicKeyKey = QStringLiteral("updatePublicKey");
     static inline const QString automaticChecksKey = QStringLiteral("updateAutomaticChecks");
+    static constexpr int timeoutMs = 20000;
+    static constexpr int dailyMs = 24 * 3600 * 1000;
 
-    explicit Updater(QObject *parent = nullptr);
+    // The installed version defaults to this build's.
+    explicit Updater(const QString &installedVersion = {}, QObject *parent = nullptr);
+    ~Updater() override;
 
     QString feedAddress() const;
     bool hasAddress() const { return !feedAddress().isEmpty(); }
+    QString installedVersion() const { return m_installed; }
 
     // Once, at launch (never in demo-data mode).
     void start();
@@ -26,22 +50,46 @@ public:
     // Whether launches look for updates by themselves; absent reads as true.
     bool automaticallyChecksForUpdates() const;
     void setAutomaticallyChecksForUpdates(bool on);
+    // Only once started, and only a newer version is told.
     void checkForUpdatesInBackground();
-    // The user asked ("Check for Updates…").
+    // The user asked ("Check for Updates…"): every outcome is told.
     void checkForUpdates();
 
-    int checksStarted() const { return m_checks; }
+    bool isChecking() const { return m_reply != nullptr; }
+    // Requests sent since this updater was made.
+    int requestsMade() const { return m_requests; }
+    int checksStarted() const { return m_requests; }
+    void setTimeoutForTesting(int ms) { m_timeoutMs = ms; }
 
     static QString noAddressText();
+    static QString newerText(const QString &available, const QString &installed);
+    static QString upToDateText(const QString &installed);
+    static QString failedText();
+    static QString untrustedText();
+    static QString unsafeAddressText();
+    static QString releasePageLabel();
 
 Q_SIGNALS:
+    // A request for the feed went out.
     void checkStarted(bool userInitiated);
+    void checkFinished(Updater::Outcome outcome, bool userInitiated);
 
 private:
     void check(bool userInitiated);
+    void finished();
+    void conclude(Outcome outcome, const QString &why, const UpdateFeed::Release *release = nullptr);
 
+    QString m_installed;
     bool m_started = false;
-    int m_checks = 0;
+    bool m_userWaiting = false;
+    int m_requests = 0;
+    int m_timeoutMs = timeoutMs;
+    QNetworkAccessManager *m_network = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QUrl m_currentUrl;
+    QByteArray m_body;
+    bool m_tooLarge = false;
+    QTimer m_daily;
 };
 
 // The one updater of the application, made on first use without being started.

@@ -35,6 +35,8 @@ QColor skyBlue() { return rgb(59 / 255.0, 140 / 255.0, 1.0); }
 QColor orange() { return rgb(249 / 255.0, 115 / 255.0, 22 / 255.0); }
 QColor glowOrange() { return rgb(252 / 255.0, 140 / 255.0, 38 / 255.0); }
 QColor warning() { return rgb(1.0, 149 / 255.0, 0.0); }
+QColor red() { return rgb(1.0, 59 / 255.0, 48 / 255.0); }
+QColor green() { return rgb(40 / 255.0, 167 / 255.0, 69 / 255.0); }
 
 QColor accentColor() { return blue(); }
 
@@ -59,6 +61,9 @@ QFont setupText() { return styled(14, QFont::Normal); }
 QFont bodySemibold() { return styled(13, QFont::DemiBold); }
 QFont body() { return styled(13, QFont::Normal); }
 QFont callout() { return styled(12, QFont::Normal); }
+QFont title2() { return styled(17, QFont::DemiBold); }
+QFont title3() { return styled(15, QFont::Normal); }
+QFont caption() { return styled(10, QFont::Normal); }
 } // namespace Font
 
 } // namespace Brand

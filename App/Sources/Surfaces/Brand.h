@@ -13,6 +13,10 @@ QColor skyBlue();
 QColor orange();
 QColor glowOrange();
 QColor warning();
+// The system red of the listening state.
+QColor red();
+// The green of a granted permission, an installed model and a working hotkey.
+QColor green();
 
 // The application's named colours: the accent, and the tint of the main window's content and
 // of notices (a lighter shade on dark backgrounds).
@@ -33,6 +37,10 @@ QFont setupText();
 QFont bodySemibold();
 QFont body();
 QFont callout();
+// The status line of the Home page's dictate card.
+QFont title2();
+QFont title3();
+QFont caption();
 } // namespace Font
 
 } // namespace Brand

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPixmap>
 
 #include <cmath>
@@ -101,6 +102,190 @@ void infoCircle(QPainter &p)
     p.drawLine(QPointF(8, 7.2), QPointF(8, 11.6));
 }
 
+// Filled glyphs take the pen's colour as their fill.
+void fillWithPen(QPainter &p)
+{
+    p.setBrush(p.pen().color());
+    p.setPen(Qt::NoPen);
+}
+
+void stopFill(QPainter &p)
+{
+    fillWithPen(p);
+    p.drawRoundedRect(QRectF(3, 3, 10, 10), 2.2, 2.2);
+}
+
+void micFill(QPainter &p)
+{
+    const QPen pen = p.pen();
+    QPen stroke = pen;
+    stroke.setWidthF(1.6);
+    p.setPen(stroke);
+    QPainterPath cup;
+    cup.moveTo(3.6, 7.6);
+    cup.cubicTo(3.6, 13.2, 12.4, 13.2, 12.4, 7.6);
+    p.drawPath(cup);
+    p.drawLine(QPointF(8, 12.4), QPointF(8, 14.6));
+    fillWithPen(p);
+    p.drawRoundedRect(QRectF(5.6, 1.2, 4.8, 9.2), 2.4, 2.4);
+}
+
+void xmark(QPainter &p)
+{
+    QPen pen = p.pen();
+    pen.setWidthF(2.0);
+    p.setPen(pen);
+    p.drawLine(QPointF(4, 4), QPointF(12, 12));
+    p.drawLine(QPointF(12, 4), QPointF(4, 12));
+}
+
+void threeLines(QPainter &p)
+{
+    QPen pen = p.pen();
+    pen.setWidthF(2.0);
+    p.setPen(pen);
+    for (const double y : {4.0, 8.0, 12.0})
+        p.drawLine(QPointF(2.5, y), QPointF(13.5, y));
+}
+
+void lightbulb(QPainter &p)
+{
+    QPainterPath bulb;
+    bulb.moveTo(5.9, 10.6);
+    bulb.cubicTo(5.9, 8.9, 3.3, 7.9, 3.3, 5.5);
+    bulb.cubicTo(3.3, 2.9, 5.4, 1.2, 8.0, 1.2);
+    bulb.cubicTo(10.6, 1.2, 12.7, 2.9, 12.7, 5.5);
+    bulb.cubicTo(12.7, 7.9, 10.1, 8.9, 10.1, 10.6);
+    bulb.closeSubpath();
+    p.drawPath(bulb);
+    p.drawLine(QPointF(6.0, 12.6), QPointF(10.0, 12.6));
+    p.drawLine(QPointF(6.8, 14.6), QPointF(9.2, 14.6));
+}
+
+void warningTriangle(QPainter &p)
+{
+    QPainterPath triangle;
+    triangle.moveTo(8, 1.4);
+    triangle.lineTo(15.0, 14.2);
+    triangle.lineTo(1.0, 14.2);
+    triangle.closeSubpath();
+    // The exclamation mark is cut out of the fill, so whatever lies behind shows through.
+    QPainterPath mark;
+    mark.moveTo(8, 5.6);
+    mark.lineTo(8, 9.4);
+    mark.moveTo(8, 11.9);
+    mark.lineTo(8, 11.95);
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.6);
+    stroker.setCapStyle(Qt::RoundCap);
+    fillWithPen(p);
+    p.drawPath(triangle.subtracted(stroker.createStroke(mark)));
+}
+
+void chevronRight(QPainter &p)
+{
+    QPen pen = p.pen();
+    pen.setWidthF(1.8);
+    p.setPen(pen);
+    p.drawPolyline(QPolygonF({QPointF(6, 3.5), QPointF(10.5, 8), QPointF(6, 12.5)}));
+}
+
+void chevronDown(QPainter &p)
+{
+    QPen pen = p.pen();
+    pen.setWidthF(1.8);
+    p.setPen(pen);
+    p.drawPolyline(QPolygonF({QPointF(3.5, 6), QPointF(8, 10.5), QPointF(12.5, 6)}));
+}
+
+void checkmark(QPainter &p)
+{
+    QPainterPath tick;
+    tick.moveTo(3.2, 8.6);
+    tick.lineTo(6.6, 12.0);
+    tick.lineTo(12.8, 4.2);
+    p.drawPath(tick);
+}
+
+// A filled disc with the tick cut out in white, so it reads on light and dark backgrounds.
+void checkmarkCircleFill(QPainter &p)
+{
+    const QColor color = p.pen().color();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(1, 1, 14, 14));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(4.8, 8.3);
+    tick.lineTo(7.1, 10.6);
+    tick.lineTo(11.3, 5.4);
+    p.drawPath(tick);
+}
+
+void mic(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(5.8, 1.6, 4.4, 8.0), 2.2, 2.2);
+    QPainterPath cup;
+    cup.moveTo(3.4, 7.4);
+    cup.cubicTo(3.4, 13.0, 12.6, 13.0, 12.6, 7.4);
+    p.drawPath(cup);
+    p.drawLine(QPointF(8, 11.6), QPointF(8, 14.4));
+    p.drawLine(QPointF(5.6, 14.4), QPointF(10.4, 14.4));
+}
+
+// A person with open arms in a circle.
+void accessibility(QPainter &p)
+{
+    p.drawPath(circle(1.0));
+    p.setBrush(p.pen().color());
+    p.drawEllipse(QPointF(8, 4.6), 1.1, 1.1);
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(4.2, 6.8), QPointF(11.8, 6.8));
+    p.drawLine(QPointF(8, 6.8), QPointF(8, 9.6));
+    p.drawLine(QPointF(8, 9.6), QPointF(5.9, 12.6));
+    p.drawLine(QPointF(8, 9.6), QPointF(10.1, 12.6));
+}
+
+void arrowDownCircle(QPainter &p)
+{
+    p.drawPath(circle());
+    p.drawLine(QPointF(8, 4.4), QPointF(8, 11.2));
+    p.drawLine(QPointF(8, 11.2), QPointF(5.2, 8.4));
+    p.drawLine(QPointF(8, 11.2), QPointF(10.8, 8.4));
+}
+
+void exclamationTriangle(QPainter &p)
+{
+    QPainterPath triangle;
+    triangle.moveTo(8, 1.8);
+    triangle.lineTo(14.8, 13.8);
+    triangle.lineTo(1.2, 13.8);
+    triangle.closeSubpath();
+    p.drawPath(triangle);
+    p.drawLine(QPointF(8, 6.2), QPointF(8, 9.6));
+    p.drawPoint(QPointF(8, 11.8));
+}
+
+void arrowClockwise(QPainter &p)
+{
+    QPainterPath arc;
+    arc.arcMoveTo(QRectF(2.5, 2.5, 11, 11), 80);
+    arc.arcTo(QRectF(2.5, 2.5, 11, 11), 80, 290);
+    p.drawPath(arc);
+    p.drawLine(QPointF(9.6, 1.2), QPointF(12.2, 3.4));
+    p.drawLine(QPointF(12.2, 3.4), QPointF(9.4, 5.2));
+}
+
+void laptop(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(3, 3, 10, 7.4), 1, 1);
+    QPainterPath base;
+    base.moveTo(1, 12.6);
+    base.lineTo(15, 12.6);
+    p.drawPath(base);
+}
+
 const QHash<QString, Draw> &glyphs()
 {
     static const QHash<QString, Draw> table{
@@ -111,6 +296,22 @@ const QHash<QString, Draw> &glyphs()
         {QStringLiteral("gearshape"), gear},
         {QStringLiteral("questionmark.circle"), questionCircle},
         {QStringLiteral("info.circle"), infoCircle},
+        {QStringLiteral("stop.fill"), stopFill},
+        {QStringLiteral("mic.fill"), micFill},
+        {QStringLiteral("xmark"), xmark},
+        {QStringLiteral("line.3.horizontal"), threeLines},
+        {QStringLiteral("lightbulb"), lightbulb},
+        {QStringLiteral("exclamationmark.triangle.fill"), warningTriangle},
+        {QStringLiteral("chevron.right"), chevronRight},
+        {QStringLiteral("chevron.down"), chevronDown},
+        {QStringLiteral("checkmark"), checkmark},
+        {QStringLiteral("checkmark.circle.fill"), checkmarkCircleFill},
+        {QStringLiteral("mic"), mic},
+        {QStringLiteral("accessibility"), accessibility},
+        {QStringLiteral("arrow.down.circle"), arrowDownCircle},
+        {QStringLiteral("exclamationmark.triangle"), exclamationTriangle},
+        {QStringLiteral("arrow.clockwise"), arrowClockwise},
+        {QStringLiteral("laptopcomputer"), laptop},
     };
     return table;
 }

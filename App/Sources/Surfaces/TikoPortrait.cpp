@@ -7,16 +7,6 @@
 
 namespace TikoPortrait {
 
-namespace {
-
-constexpr double width = 440;
-constexpr double opacity = 0.09;
-constexpr double tiltDegrees = -8;  // counter-clockwise
-constexpr double offsetRight = 90;
-constexpr double offsetDown = 120;
-
-} // namespace
-
 QImage image()
 {
     static const QImage portrait = [] {
@@ -28,19 +18,21 @@ QImage image()
     return portrait;
 }
 
-void paintBehind(QPainter &painter, const QRect &rect)
+void paintBehind(QPainter &painter, const QRect &rect, const Placement &placement)
 {
     const QImage portrait = image();
     if (portrait.isNull() || portrait.width() == 0)
         return;
+    const double width = placement.width;
     const double height = width * portrait.height() / portrait.width();
-    const QRectF target(rect.right() + 1 - width + offsetRight, rect.bottom() + 1 - height + offsetDown, width, height);
+    const QRectF target(rect.right() + 1 - width + placement.offsetRight,
+                        rect.bottom() + 1 - height + placement.offsetDown, width, height);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRect(rect);
-    painter.setOpacity(opacity);
+    painter.setOpacity(placement.opacity);
     painter.translate(target.center());
-    painter.rotate(tiltDegrees);
+    painter.rotate(placement.tiltDegrees);
     painter.translate(-target.center());
     painter.drawImage(target, portrait);
     painter.restore();

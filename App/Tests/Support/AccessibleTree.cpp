@@ -14,10 +14,15 @@ bool exposeThisProcess()
 
 QList<Element> read(int timeoutMs)
 {
+    return readProcess(QCoreApplication::applicationPid(), timeoutMs);
+}
+
+QList<Element> readProcess(qint64 processId, int timeoutMs)
+{
     QProcess reader;
     reader.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(WENDLOW_SOURCE_DIR "/App/Tests/Support/accessible_tree.py"),
-                  QString::number(QCoreApplication::applicationPid())});
+                  QString::number(processId)});
     // The bus asks this process about itself: its event loop must keep running meanwhile.
     if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, timeoutMs)) {
         reader.kill();

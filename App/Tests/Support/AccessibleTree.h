@@ -24,6 +24,8 @@ bool exposeThisProcess();
 
 // Every element of this process, or an empty list when the bus could not be read in time.
 QList<Element> read(int timeoutMs = 20000);
+// The same of another program, which must be on the same accessibility bus.
+QList<Element> readProcess(qint64 processId, int timeoutMs = 20000);
 // The first element with that name, reading until it appears or the time is up.
 std::optional<Element> find(const QString &name, int timeoutMs = 20000);
 

@@ -1,8 +1,9 @@
 #include "NoiseSource.h"
 
+#include "Pactl.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,19 +13,6 @@
 #include <chrono>
 #include <random>
 #include <vector>
-
-namespace {
-
-QString pactl(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("pactl"), arguments);
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-} // namespace
 
 NoiseSource::NoiseSource()
     : m_name(QStringLiteral("wendlow_noise_%1").arg(QCoreApplication::applicationPid()))

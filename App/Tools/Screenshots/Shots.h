@@ -11,3 +11,4 @@ void shootPages(Shooter &shooter, AppDelegate &delegate);
 void shootSettings(Shooter &shooter, AppDelegate &delegate);
 void shootHelp(Shooter &shooter, AppDelegate &delegate);
 void shootSurfaces(Shooter &shooter, AppDelegate &delegate);
+void shootShare(Shooter &shooter, AppDelegate &delegate);

@@ -41,6 +41,7 @@ int main(int argc, char *argv[])
     shootHelp(shooter, delegate);
     shootShell(shooter, delegate);
     shootSurfaces(shooter, delegate);
+    shootShare(shooter, delegate);
 
     std::printf("%d pictures written, %d failed\n", shooter.written(), shooter.failed());
     return shooter.failed() == 0 ? 0 : 1;

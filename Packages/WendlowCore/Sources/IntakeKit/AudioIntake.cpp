@@ -135,6 +135,20 @@ QString extensionFor(const QString &typeName)
     return type.preferredSuffix();
 }
 
+// True when the name already ends in one of the type's own extensions ("notes.txt" for
+// text/plain, "backup.tar.gz" for a compressed tar).
+bool endsInExtensionOf(const QString &name, const QString &typeName)
+{
+    const QMimeType type = mimeDatabase().mimeTypeForName(typeName);
+    if (!type.isValid())
+        return false;
+    const QStringList suffixes = type.suffixes();
+    return std::any_of(suffixes.begin(), suffixes.end(), [&](const QString &suffix) {
+        return name.size() > suffix.size() + 1
+               && name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive);
+    });
+}
+
 // The MIME type named by the file name's extension; empty without an extension or for one the
 // database does not know.
 QString typeOfName(const QString &name)
@@ -367,6 +381,8 @@ QString fileName(const QString &suggested, const QString &type)
 
     NameParts parts = split(name);
     if (!parts.extension.isEmpty() && isAudiovisualExtension(parts.extension))
+        return assembled(parts);
+    if (!type.isEmpty() && endsInExtensionOf(name, type))
         return assembled(parts);
     const QString extension = type.isEmpty() ? QString() : extensionFor(type);
     if (!extension.isEmpty())

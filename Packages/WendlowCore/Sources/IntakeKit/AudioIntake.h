@@ -76,7 +76,8 @@ QString writeIn(const QByteArray &data, const QString &folder, const QString &na
 
 // A name for a received file: one safe path component (no "/", ":" or control characters,
 // never "." or ".." or hidden, at most 255 bytes), ending in an audio or video extension when
-// `type` (a MIME type name) gives one.
+// `type` (a MIME type name) gives one. A name that already ends in an extension of `type` keeps
+// it as it is ("notes.txt" stays "notes.txt" for text/plain).
 QString fileName(const QString &suggested, const QString &type = {});
 
 // The first of the MIME types that is audio or video; empty when there is none.

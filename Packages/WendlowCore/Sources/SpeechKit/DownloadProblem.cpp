@@ -11,10 +11,18 @@
 
 namespace {
 
-QString gigabytes(qint64 bytes)
+// Gigabytes with one decimal below 10 GB, whole ones from there. The space needed is rounded
+// up and the space available down, so a refused download never reads as if both were equal.
+enum class Rounding { up, down };
+
+QString gigabytes(qint64 bytes, Rounding rounding)
 {
-    const double value = double(bytes) / 1000000000.0;
-    return value < 10 ? QString::asprintf("%.1f GB", value) : QString::asprintf("%.0f GB", value);
+    bytes = qMax<qint64>(bytes, 0);
+    const bool tenths = bytes < 10000000000;
+    const qint64 unit = tenths ? 100000000 : 1000000000;
+    const qint64 units = rounding == Rounding::up ? (bytes + unit - 1) / unit : bytes / unit;
+    return tenths ? QStringLiteral("%1.%2 GB").arg(units / 10).arg(units % 10)
+                  : QStringLiteral("%1 GB").arg(units);
 }
 
 } // namespace
@@ -93,7 +101,7 @@ QString DownloadProblem::message(const QString &button) const
     case notEnoughSpace:
         return QStringLiteral("This download needs about %1 free, and your computer has %2. Free up some space, "
                               "then click %3.")
-            .arg(gigabytes(m_needed), gigabytes(m_available), button);
+            .arg(gigabytes(m_needed, Rounding::up), gigabytes(m_available, Rounding::down), button);
     case unknown:
         break;
     }

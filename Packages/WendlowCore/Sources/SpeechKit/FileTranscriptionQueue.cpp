@@ -3,6 +3,7 @@
 #include "AudioFileLoader.h"
 #include "Clock.h"
 #include "FileAudioError.h"
+#include "Log.h"
 #include "SpeechError.h"
 
 #include <QFutureWatcher>
@@ -75,6 +76,34 @@ auto findItem(Items &items, const QUuid &id)
 double secondsOf(std::size_t samples)
 {
     return double(samples) / double(Recording::sampleRate);
+}
+
+const char *stateName(FileTranscriptionQueue::State::Case state)
+{
+    switch (state) {
+    case FileTranscriptionQueue::State::done:
+        return "done";
+    case FileTranscriptionQueue::State::failed:
+        return "failed";
+    case FileTranscriptionQueue::State::waiting:
+        return "waiting";
+    case FileTranscriptionQueue::State::reading:
+        return "reading";
+    case FileTranscriptionQueue::State::transcribing:
+        return "transcribing";
+    }
+    return "unknown";
+}
+
+// States and counts only: neither the file's name nor its text is logged.
+void logFinished(const FileTranscriptionQueue::State &state,
+                 const QList<FileTranscriptionQueue::Item> &items)
+{
+    const auto toDo =
+        std::count_if(items.begin(), items.end(), [](const auto &item) { return !item.isFinished(); });
+    const qint64 characters = state.value == FileTranscriptionQueue::State::done ? state.text.size() : 0;
+    qCInfo(logSpeech, "File queue: an item finished (%s, %lld characters); %lld still to do",
+           stateName(state.value), characters, qint64(toDo));
 }
 
 } // namespace
@@ -178,6 +207,8 @@ void FileTranscriptionQueue::add(const QList<QUrl> &urls)
         QList<Item> items = m_items;
         items.append(item);
         setItems(std::move(items));
+        qCInfo(logSpeech, "File queue: an item was added (%s); %lld in the queue",
+               stateName(item.state.value), qint64(m_items.size()));
     }
     startWorker();
 }
@@ -349,12 +380,13 @@ void FileTranscriptionQueue::finish(const std::shared_ptr<Worker> &worker,
     const QString text = (m_polish ? m_polish(raw) : raw).trimmed();
     const double seconds = secondsOf(job->samples);
     const bool several = job->piecesHeard > 1;
+    const State state = text.isEmpty() ? State{State::failed, noSpeechMessage()} : State{State::done, text};
     change(job->id, [&](Item &item) {
         if (several)
             item.audioSeconds = seconds;
-        item.state = text.isEmpty() ? State{State::failed, noSpeechMessage()}
-                                    : State{State::done, text};
+        item.state = state;
     });
+    logFinished(state, m_items);
     pass(worker);
 }
 
@@ -366,5 +398,6 @@ void FileTranscriptionQueue::stepFailed(const std::shared_ptr<Worker> &worker,
         return endLoop(worker);
     const QString message = cancelled ? stoppedMessage() : reason(error);
     change(job->id, [&](Item &item) { item.state = {State::failed, message}; });
+    logFinished({State::failed, message}, m_items);
     pass(worker);
 }

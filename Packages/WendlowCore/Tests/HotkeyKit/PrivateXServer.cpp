@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QThread>
 
-PrivateXServer::PrivateXServer() = default;
+PrivateXServer::PrivateXServer(QStringList screens)
+    : m_screens(screens.isEmpty() ? QStringList{QStringLiteral("640x480x24")} : std::move(screens))
+{
+}
 
 PrivateXServer::~PrivateXServer()
 {
@@ -15,10 +18,13 @@ bool PrivateXServer::start()
 {
     kill();
     const QString displayFile = m_dir.filePath(QStringLiteral("display-%1").arg(++m_starts));
+    QString screens;
+    for (qsizetype i = 0; i < m_screens.size(); ++i)
+        screens += QStringLiteral(" -screen %1 %2").arg(i).arg(m_screens.at(i));
     // The shell only opens the file the server writes its display number to.
     m_process.start(QStringLiteral("/bin/sh"),
                     {QStringLiteral("-c"),
-                     QStringLiteral("exec Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 3>\"$0\""),
+                     QStringLiteral("exec Xvfb -displayfd 3 -nolisten tcp -noreset%1 3>\"$0\"").arg(screens),
                      displayFile});
     if (!m_process.waitForStarted(10000))
         return false;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // An Xvfb of the test's own, on a free display chosen by the server itself, so that no other
@@ -10,7 +11,8 @@
 class PrivateXServer
 {
 public:
-    PrivateXServer();
+    // One X screen per size ("WxHxD"); one 640 × 480 screen when none is given.
+    explicit PrivateXServer(QStringList screens = {});
     ~PrivateXServer();
 
     bool start();
@@ -22,4 +24,5 @@ private:
     QProcess m_process;
     QByteArray m_displayName;
     int m_starts = 0;
+    QStringList m_screens;
 };

@@ -88,6 +88,11 @@ void tst_AudioIntake::fileName_data()
     QTest::newRow("quicktime") << "Clip" << "video/quicktime" << "Clip.mov";
     QTest::newRow("control characters") << "line\nbreak\ttab\x7f" << "" << "line-break-tab-";
     QTest::newRow("unknown type") << "name" << "application/x-not-a-type" << "name";
+    QTest::newRow("its own type's extension") << "notes.txt" << "text/plain" << "notes.txt";
+    QTest::newRow("its own extension in capitals") << "NOTES.TXT" << "text/plain" << "NOTES.TXT";
+    QTest::newRow("a two-part extension") << "backup.tar.gz" << "application/x-compressed-tar"
+                                          << "backup.tar.gz";
+    QTest::newRow("only the extension's letters") << "txt" << "text/plain" << "txt.txt";
 }
 
 void tst_AudioIntake::fileName()
@@ -186,6 +191,7 @@ void tst_AudioIntake::files()
     QTemporaryDir dir;
     const QString a = write(dir.path() + "/one/Memo.m4a", "one");
     const QString b = write(dir.path() + "/two/Memo.m4a", "two");
+    const QString notes = write(dir.path() + "/notes.txt", "words");
     const QString drop = dir.path() + "/drop";
     const QString fifo = dir.path() + "/pipe.mp3";
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -219,7 +225,8 @@ void tst_AudioIntake::files()
 
     const QList<Outcome> copied = AudioIntake::files(
         {AudioIntake::itemFor(QUrl::fromLocalFile(a)), AudioIntake::itemFor(QUrl::fromLocalFile(b)),
-         data, text, image, promisedNothing, fifoWithData, webLink},
+         data, text, image, promisedNothing, fifoWithData, webLink,
+         AudioIntake::itemFor(QUrl::fromLocalFile(notes))},
         drop, true);
     const auto inDrop = [&](const QString &name) { return Outcome::ofFile(QUrl::fromLocalFile(drop + "/" + name)); };
     QCOMPARE(copied, (QList<Outcome>{inDrop("Memo.m4a"), inDrop("Memo 2.m4a"), inDrop("Team call.m4a"),
@@ -227,8 +234,10 @@ void tst_AudioIntake::files()
                                      Outcome::ofProblem(AudioIntake::notAudioMessage()),
                                      Outcome::ofProblem(AudioIntake::couldNotGetMessage()),
                                      inDrop("pipe.mp3"),
-                                     Outcome::ofProblem(AudioIntake::notAudioMessage())}));
+                                     Outcome::ofProblem(AudioIntake::notAudioMessage()),
+                                     inDrop("notes.txt")}));
     QCOMPARE(read(drop + "/Memo 2.m4a"), QByteArray("two"));
+    QCOMPARE(read(drop + "/notes.txt"), QByteArray("words"));
     QCOMPARE(read(drop + "/Team call.m4a"), QByteArray("mp4 bytes"));
     QCOMPARE(read(drop + "/pipe.mp3"), QByteArray("mp3 bytes"));
     QCOMPARE(AudioIntake::files({}, drop, true), QList<Outcome>());

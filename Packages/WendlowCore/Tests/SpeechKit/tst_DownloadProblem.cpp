@@ -101,7 +101,20 @@ private Q_SLOTS:
                "Download.";
         QTest::newRow("twelve gigabytes")
             << DownloadProblem::makeNotEnoughSpace(12400000000, 0) << "Download"
-            << "This download needs about 12 GB free, and your computer has 0.0 GB. Free up some space, then click "
+            << "This download needs about 13 GB free, and your computer has 0.0 GB. Free up some space, then click "
+               "Download.";
+        // The need rounds up and the free space down: a refusal never reads as two equal figures.
+        QTest::newRow("one byte short of the speech model")
+            << DownloadProblem::makeNotEnoughSpace(1000000000, 999999999) << "Try Again"
+            << "This download needs about 1.0 GB free, and your computer has 0.9 GB. Free up some space, then click "
+               "Try Again.";
+        QTest::newRow("one byte over a tenth")
+            << DownloadProblem::makeNotEnoughSpace(1000000001, 1000000000) << "Try Again"
+            << "This download needs about 1.1 GB free, and your computer has 1.0 GB. Free up some space, then click "
+               "Try Again.";
+        QTest::newRow("one byte short of ten gigabytes")
+            << DownloadProblem::makeNotEnoughSpace(10000000000, 9999999999) << "Download"
+            << "This download needs about 10 GB free, and your computer has 9.9 GB. Free up some space, then click "
                "Download.";
         QTest::newRow("unknown") << DownloadProblem::make(DownloadProblem::unknown) << "Download"
                                  << "The download didn’t finish. Click Download. If it keeps failing, email "

@@ -1,0 +1,200 @@
+#include "ShareViewController.h"
+
+#include "AudioIntake.h"
+#include "Log.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFutureWatcher>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <exception>
+
+// What the copying came to: whether the per-share folder could be made, and one outcome per
+// file.
+struct ShareViewController::Copies
+{
+    bool folderMade = false;
+    QList<AudioIntake::Outcome> outcomes;
+};
+
+// Runs off the window's thread: the folder and the copies touch the disk.
+ShareViewController::Copies ShareViewController::makeCopies(const QStringList &paths, const QString &receivedFolder)
+{
+    Copies copies;
+    QString folder;
+    try {
+        folder = AudioIntake::newFolder(receivedFolder);
+    } catch (const std::exception &error) {
+        qCWarning(logShare, "Could not make a folder for the shared files: %s", error.what());
+        return copies;
+    }
+    copies.folderMade = true;
+    QList<AudioIntake::Item> items;
+    for (const QString &path : paths)
+        items << AudioIntake::itemFor(QUrl::fromLocalFile(path));
+    copies.outcomes = AudioIntake::files(items, folder, true);
+    return copies;
+}
+
+ShareViewController::ShareViewController(const QStringList &paths, const QString &receivedFolder,
+                                         const QDBusConnection &bus, QWidget *parent)
+    : QDialog(parent)
+    , m_receivedFolder(receivedFolder)
+    , m_handOver(new WendlowHandOver(bus, this))
+    , m_label(new QLabel(sendingText(), this))
+{
+    // Resolved now, against the folder the program was started in.
+    const QDir here = QDir::current();
+    for (const QString &path : paths)
+        m_paths << (QDir::isAbsolutePath(path) ? path : here.absoluteFilePath(path));
+
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Wendlow"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("com.pardu.wendlow")));
+    setFixedSize(viewSize);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setWordWrap(true);
+    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &ShareViewController::closeSheet);
+    connect(m_handOver, &WendlowHandOver::done, this, [this](bool opened) {
+        if (opened)
+            end(0);
+        else
+            fail(didNotOpenMessage());
+    });
+    layoutContents();
+}
+
+QString ShareViewController::sendingText()
+{
+    return QStringLiteral("Sending to Wendlow…");
+}
+
+QString ShareViewController::didNotOpenMessage()
+{
+    return QStringLiteral("Wendlow didn’t open. Open Wendlow, then drop the recording on the Files tab.");
+}
+
+void ShareViewController::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // Begins once the window is on screen.
+    QMetaObject::invokeMethod(this, &ShareViewController::start, Qt::QueuedConnection);
+}
+
+void ShareViewController::start()
+{
+    // Asked before anything is made: without the folder, nothing is written at all.
+    if (const auto problem = AudioIntake::shareProblem(m_receivedFolder))
+        return fail(*problem);
+    auto *watcher = new QFutureWatcher<Copies>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        copied(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&ShareViewController::makeCopies, m_paths, m_receivedFolder));
+}
+
+void ShareViewController::copied(const Copies &copies)
+{
+    if (!copies.folderMade)
+        return fail(AudioIntake::couldNotGetMessage());
+    QList<QUrl> files;
+    for (const AudioIntake::Outcome &outcome : copies.outcomes) {
+        if (outcome.value == AudioIntake::Outcome::file)
+            files << outcome.url;
+    }
+    qCInfo(logShare, "Copied %lld of %lld shared file(s)", qint64(files.size()), qint64(copies.outcomes.size()));
+    if (!files.isEmpty())
+        return open(files);
+    const auto problem = std::find_if(copies.outcomes.begin(), copies.outcomes.end(), [](const auto &outcome) {
+        return outcome.value == AudioIntake::Outcome::problem;
+    });
+    fail(problem != copies.outcomes.end() ? problem->message : AudioIntake::notAudioMessage());
+}
+
+void ShareViewController::open(const QList<QUrl> &files)
+{
+    m_handOver->open(files);
+}
+
+void ShareViewController::fail(const QString &message)
+{
+    if (m_closeButton || m_ended)
+        return;
+    qCWarning(logShare, "Share failed: %s", qPrintable(message));
+    m_label->setText(message);
+    m_closeButton = new QPushButton(QStringLiteral("Close"), this);
+    m_closeButton->setDefault(true);
+    connect(m_closeButton, &QPushButton::clicked, this, &ShareViewController::closeSheet);
+    m_closeButton->show();
+    m_closeButton->setFocus();
+    setFixedSize(viewSize.width(), heightForContents());
+    layoutContents();
+}
+
+void ShareViewController::closeSheet()
+{
+    end(1);
+}
+
+void ShareViewController::reject()
+{
+    closeSheet();
+}
+
+void ShareViewController::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    closeSheet();
+}
+
+void ShareViewController::end(int status)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    hide();
+    Q_EMIT ended(status);
+}
+
+void ShareViewController::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    layoutContents();
+}
+
+int ShareViewController::heightForContents() const
+{
+    if (!m_closeButton)
+        return viewSize.height();
+    const int text = m_label->heightForWidth(viewSize.width() - 2 * labelInset);
+    const int button = m_closeButton->sizeHint().height();
+    return std::max(viewSize.height(), text + button + 3 * closeBottomInset);
+}
+
+// The label is centred, in the space above the Close button once there is one, so a message of
+// several lines never runs under the button.
+void ShareViewController::layoutContents()
+{
+    int bottom = height();
+    if (m_closeButton) {
+        const QSize button = m_closeButton->sizeHint();
+        m_closeButton->setGeometry(width() - closeRightInset - button.width(),
+                                   height() - closeBottomInset - button.height(), button.width(), button.height());
+        bottom = m_closeButton->y();
+    }
+    const int textWidth = width() - 2 * labelInset;
+    const int text = std::min(m_label->heightForWidth(textWidth), bottom);
+    m_label->setGeometry(labelInset, (bottom - text) / 2, textWidth, text);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "WendlowHandOver.h"
+
+#include <QDialog>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QLabel;
+class QPushButton;
+
+// The small window of the share program. Once shown it checks that Wendlow's received-files
+// folder exists, copies the files into a new folder there (off this thread), and hands the
+// copies to Wendlow. It never creates the received-files folder. A failure shows its message
+// with a Close button; a success ends the program.
+class ShareViewController : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize viewSize{340, 90};
+    static constexpr int labelInset = 20;      // least space beside the label
+    static constexpr int closeRightInset = 16; // Close button to the right edge
+    static constexpr int closeBottomInset = 12;
+
+    // `paths` as given on the command line (relative ones against the current folder), each
+    // a file whatever it looks like.
+    ShareViewController(const QStringList &paths, const QString &receivedFolder, const QDBusConnection &bus,
+                        QWidget *parent = nullptr);
+
+    static QString sendingText();
+    static QString didNotOpenMessage();
+
+    QLabel *label() const { return m_label; }
+    // Made by the first failure.
+    QPushButton *closeButton() const { return m_closeButton; }
+    // The work has begun; it runs once, however often the window is shown.
+    bool started() const { return m_started; }
+
+    // Shows the message and the Close button; only the first failure is shown.
+    void fail(const QString &message);
+    // Hands the files to Wendlow.
+    void open(const QList<QUrl> &files);
+    // The Close button, Return on it, Escape and the window's close: the program ends with 1.
+    void closeSheet();
+
+Q_SIGNALS:
+    // The program's exit status: 0 once Wendlow has been given the files, 1 when closed.
+    void ended(int status);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void reject() override;
+
+private:
+    struct Copies;
+
+    static Copies makeCopies(const QStringList &paths, const QString &receivedFolder);
+    void start();
+    void copied(const Copies &copies);
+    void end(int status);
+    void layoutContents();
+    int heightForContents() const;
+
+    QStringList m_paths;
+    QString m_receivedFolder;
+    WendlowHandOver *m_handOver = nullptr;
+    QLabel *m_label = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    bool m_started = false;
+    bool m_ended = false;
+};

@@ -1,0 +1,86 @@
+#include "WendlowHandOver.h"
+
+#include "Log.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVariantMap>
+
+namespace {
+
+constexpr auto programName = "wendlow";
+
+} // namespace
+
+WendlowHandOver::WendlowHandOver(const QDBusConnection &bus, QObject *parent)
+    : QObject(parent), m_bus(bus)
+{
+}
+
+void WendlowHandOver::open(const QList<QUrl> &files)
+{
+    QDBusConnectionInterface *daemon = m_bus.isConnected() ? m_bus.interface() : nullptr;
+    if (daemon && daemon->isServiceRegistered(serviceName).value())
+        callOpen(files);
+    else
+        launch(files);
+}
+
+void WendlowHandOver::callOpen(const QList<QUrl> &files)
+{
+    QStringList uris;
+    for (const QUrl &file : files)
+        uris << file.toString(QUrl::FullyEncoded);
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Open"));
+    call << uris << QVariantMap();
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, count = files.size()] {
+        watcher->deleteLater();
+        const QDBusPendingReply<> reply = *watcher;
+        if (reply.isError()) {
+            qCWarning(logShare, "Wendlow did not take the files: %s", qPrintable(reply.error().name()));
+            Q_EMIT done(false);
+            return;
+        }
+        qCInfo(logShare, "Handed %lld file(s) to the running Wendlow", qint64(count));
+        Q_EMIT done(true);
+    });
+}
+
+void WendlowHandOver::launch(const QList<QUrl> &files)
+{
+    const QString program = wendlowApp();
+    const bool started = !program.isEmpty()
+                         && QProcess::startDetached(program, launchArguments(files), QDir::homePath());
+    if (program.isEmpty())
+        qCWarning(logShare, "Wendlow is not running and no wendlow program was found");
+    else if (!started)
+        qCWarning(logShare, "Could not start %s", qPrintable(program));
+    else
+        qCInfo(logShare, "Started %s with %lld file(s)", qPrintable(program), qint64(files.size()));
+    // Reported from the event loop, as an answer over the bus is.
+    QMetaObject::invokeMethod(this, [this, started] { Q_EMIT done(started); }, Qt::QueuedConnection);
+}
+
+QString WendlowHandOver::wendlowApp()
+{
+    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(programName)));
+    if (beside.isFile() && beside.isExecutable())
+        return beside.filePath();
+    return QStandardPaths::findExecutable(QLatin1String(programName));
+}
+
+QStringList WendlowHandOver::launchArguments(const QList<QUrl> &files)
+{
+    QStringList arguments{QStringLiteral("--")};
+    for (const QUrl &file : files)
+        arguments << file.toLocalFile();
+    return arguments;
+}

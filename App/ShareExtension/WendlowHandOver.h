@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// Hands files to Wendlow: to the running copy through Open of its org.freedesktop.Application
+// interface when its name has an owner on the bus, else by starting the installed program
+// with the files. It only asks; the files then belong to Wendlow.
+class WendlowHandOver : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString serviceName = QStringLiteral("com.pardu.wendlow");
+    static inline const QString objectPath = QStringLiteral("/com/pardu/wendlow");
+    static inline const QString interfaceName = QStringLiteral("org.freedesktop.Application");
+
+    explicit WendlowHandOver(const QDBusConnection &bus, QObject *parent = nullptr);
+
+    // Asks once; done() follows, always after this call has returned.
+    void open(const QList<QUrl> &files);
+
+    // The wendlow program beside this one, else the one on PATH; empty when there is none.
+    static QString wendlowApp();
+    // What the program is started with: every file after "--", so none is read as an option.
+    static QStringList launchArguments(const QList<QUrl> &files);
+
+Q_SIGNALS:
+    void done(bool opened);
+
+private:
+    void callOpen(const QList<QUrl> &files);
+    void launch(const QList<QUrl> &files);
+
+    QDBusConnection m_bus;
+};

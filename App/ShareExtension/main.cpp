@@ -1,0 +1,30 @@
+#include "ReceivedFiles.h"
+#include "ShareViewController.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QFile>
+#include <QStringList>
+
+// wendlow-share FILE...: copies the files into Wendlow's received files and hands them to it.
+// Exits with 0 once Wendlow has them, with 1 when its window is closed on a failure.
+int main(int argc, char *argv[])
+{
+    // Every argument is a file, whatever it looks like ("-x.wav", "-platform"): Qt is shown only
+    // the program's name.
+    QStringList paths;
+    for (int i = 1; i < argc; ++i)
+        paths << QFile::decodeName(argv[i]);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Wendlow"));
+    QApplication::setDesktopFileName(QStringLiteral("com.pardu.wendlow.share"));
+
+    // Always the received files of the real data folder, which Wendlow makes at every launch.
+    ShareViewController window(paths, ReceivedFiles::shareFolder(), QDBusConnection::sessionBus());
+    QObject::connect(&window, &ShareViewController::ended, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,133 @@
+#include "Setup/MicrophoneStep.h"
+
+#include "Microphones.h"
+#include "Setup/SetupChoice.h"
+#include "Setup/StepTitle.h"
+#include "Setup/TextColour.h"
+#include "Surfaces/Brand.h"
+#include "Surfaces/Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+MicrophoneStep::MicrophoneStep(QWidget *parent)
+    : QWidget(parent), m_microphones(Microphones::connected()), m_chosen(Microphones::chosen())
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new StepTitle(title(), subtitle(), this));
+
+    QFont header = Brand::Font::callout();
+    header.setWeight(QFont::Medium);
+    auto *headerRow = new QHBoxLayout;
+    headerRow->setContentsMargins(2, 0, 2, 8);
+    auto *available = new QLabel(QStringLiteral("Available microphones"), this);
+    available->setFont(header);
+    available->setForegroundRole(QPalette::PlaceholderText);
+    headerRow->addWidget(available);
+    headerRow->addStretch(1);
+    m_refresh = new QToolButton(this);
+    m_refresh->setText(QStringLiteral("Refresh"));
+    m_refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_refresh->setAutoRaise(true);
+    m_refresh->setFont(header);
+    m_refresh->setIcon(Symbol::icon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::PlaceholderText), 14));
+    m_refresh->setCursor(Qt::PointingHandCursor);
+    headerRow->addWidget(m_refresh);
+    layout->addLayout(headerRow);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMaximumHeight(280);
+    auto *listArea = new QWidget(scroll);
+    listArea->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(listArea);
+    m_list->setContentsMargins(2, 2, 2, 2);
+    m_list->setSpacing(10);
+    m_none = new QLabel(noMicrophoneText(), listArea);
+    m_none->setFont(Brand::Font::setupText());
+    m_none->setWordWrap(true);
+    m_none->setContentsMargins(4, 0, 4, 0);
+    TextColour::set(m_none, Brand::orange());
+    scroll->setWidget(listArea);
+    scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(scroll);
+
+    connect(m_refresh, &QToolButton::clicked, this, &MicrophoneStep::refresh);
+    rebuild();
+}
+
+void MicrophoneStep::refresh()
+{
+    m_microphones = Microphones::connected();
+    rebuild();
+}
+
+void MicrophoneStep::rebuild()
+{
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    delete m_systemDefault;
+    m_list->removeWidget(m_none);
+
+    const auto now = Microphones::systemDefaultName();
+    m_systemDefault = new SetupChoice(QStringLiteral("laptopcomputer"), systemDefaultTitle(),
+                                      now ? nowText(*now) : QString(), m_none->parentWidget());
+    m_list->addWidget(m_systemDefault);
+    connect(m_systemDefault, &SetupChoice::clicked, this, [this] { choose(std::nullopt); });
+    m_list->addWidget(m_none);
+    m_none->setVisible(m_microphones.isEmpty());
+    for (const Microphone &microphone : m_microphones) {
+        auto *row = new SetupChoice(QStringLiteral("mic"), microphone.name, QString(), m_none->parentWidget());
+        m_list->addWidget(row);
+        connect(row, &SetupChoice::clicked, this, [this, id = microphone.id] { choose(id); });
+        m_rows.append(row);
+    }
+    showChoice();
+}
+
+void MicrophoneStep::choose(const std::optional<QString> &id)
+{
+    m_chosen = id;
+    Microphones::setChosen(id);
+    showChoice();
+}
+
+void MicrophoneStep::showChoice()
+{
+    m_systemDefault->setSelected(!m_chosen);
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rows.at(i)->setSelected(m_chosen == m_microphones.at(i).id);
+}
+
+QString MicrophoneStep::title()
+{
+    return QStringLiteral("Choose a microphone");
+}
+
+QString MicrophoneStep::subtitle()
+{
+    return QStringLiteral("System default follows your computer, so AirPods or a headset work as soon as you "
+                          "connect them. Audio stays on this computer.");
+}
+
+QString MicrophoneStep::systemDefaultTitle()
+{
+    return QStringLiteral("System default (follows your computer)");
+}
+
+QString MicrophoneStep::nowText(const QString &deviceName)
+{
+    return QStringLiteral("Now: ") + deviceName;
+}
+
+QString MicrophoneStep::noMicrophoneText()
+{
+    return QStringLiteral("No microphone found. Open your laptop lid or plug in a mic, then click Refresh.");
+}

@@ -1,0 +1,121 @@
+#include "Setup/PermissionsStep.h"
+
+#include "Defaults.h"
+#include "Setup/StepTitle.h"
+#include "Shell/DesktopSettings.h"
+
+#include <QVBoxLayout>
+
+PermissionsStep::PermissionsStep(Permissions &permissions, QWidget *parent)
+    : QWidget(parent), m_permissions(permissions)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new StepTitle(title(), subtitle(), this));
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(10);
+    m_microphone = new PermissionRow(this);
+    m_accessibility = new PermissionRow(this);
+    rows->addWidget(m_microphone);
+    rows->addWidget(m_accessibility);
+    layout->addLayout(rows);
+
+    connect(m_microphone, &PermissionRow::allow, this, [this] { m_permissions.requestMicrophone(); });
+    connect(m_accessibility, &PermissionRow::allow, this, [this] { m_permissions.requestAccessibility(); });
+    connect(&m_permissions, &Permissions::changed, this, &PermissionsStep::refresh);
+    connect(&m_permissions, &Permissions::firstReading, this, &PermissionsStep::refresh);
+    connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString &key) {
+        if (key == Permissions::promptShownKey)
+            refresh();
+    });
+    refresh();
+}
+
+void PermissionsStep::refresh()
+{
+    m_microphone->display(microphone(m_permissions.microphone(),
+                                  DesktopSettings::command(DesktopSettings::Page::sound).has_value()));
+    m_accessibility->display(accessibility(m_permissions.hasReading(), m_permissions.accessibility(),
+                                        m_permissions.x11Input(),
+                                        Defaults::shared().boolValue(Permissions::promptShownKey).value_or(false),
+                                        DesktopSettings::command(DesktopSettings::Page::accessibility).has_value()));
+}
+
+PermissionRow::Content PermissionsStep::microphone(Permissions::Microphone state, bool settingsKnown)
+{
+    PermissionRow::Content content{QStringLiteral("mic"), QStringLiteral("Microphone"), microphoneText(),
+                                   state == Permissions::Microphone::granted, allowText()};
+    if (state == Permissions::Microphone::denied) {
+        content.detail = soundServerOffText();
+        content.allowLabel = settingsKnown ? std::optional(openSettingsText()) : std::nullopt;
+    }
+    return content;
+}
+
+PermissionRow::Content PermissionsStep::accessibility(bool hasReading, bool granted, bool x11Input, bool promptShown,
+                                                      bool settingsKnown)
+{
+    PermissionRow::Content content{QStringLiteral("accessibility"), QStringLiteral("Accessibility"),
+                                   accessibilityText(), granted, allowText()};
+    if (granted)
+        return content;
+    if (hasReading && !x11Input) {
+        // Nothing in this window can give an X11 session.
+        content.detail = needsX11Text();
+        content.allowLabel = std::nullopt;
+    } else if (promptShown) {
+        content.detail = accessibilityOffText();
+        content.allowLabel = settingsKnown ? std::optional(openSettingsText()) : std::nullopt;
+    }
+    return content;
+}
+
+QString PermissionsStep::title()
+{
+    return QStringLiteral("Allow permissions");
+}
+
+QString PermissionsStep::subtitle()
+{
+    return QStringLiteral("Wendlow needs two permissions.");
+}
+
+QString PermissionsStep::microphoneText()
+{
+    return QStringLiteral("Wendlow can hear you while you dictate. It listens only between start and stop.");
+}
+
+QString PermissionsStep::soundServerOffText()
+{
+    return QStringLiteral("Wendlow can’t reach the sound server (PulseAudio or PipeWire), so it can’t hear a "
+                          "microphone. Start the sound server, then come back.");
+}
+
+QString PermissionsStep::accessibilityText()
+{
+    return QStringLiteral("Wendlow can detect your hotkey in any app, and type your words into other apps by "
+                          "pasting them for you.");
+}
+
+QString PermissionsStep::accessibilityOffText()
+{
+    return QStringLiteral("Turn on assistive technologies in your desktop’s Settings > Accessibility, then come "
+                          "back.");
+}
+
+QString PermissionsStep::needsX11Text()
+{
+    return QStringLiteral("Wendlow needs an X11 session to see your hotkey and type for you. Log in with an X11 "
+                          "session, then open Wendlow again.");
+}
+
+QString PermissionsStep::allowText()
+{
+    return QStringLiteral("Allow");
+}
+
+QString PermissionsStep::openSettingsText()
+{
+    return QStringLiteral("Open your desktop’s Settings");
+}

@@ -1,0 +1,180 @@
+#include "Setup/SetupView.h"
+
+#include "Session/DictationSession.h"
+#include "Setup/MicrophoneStep.h"
+#include "Setup/OnboardingBrandHeader.h"
+#include "Setup/OnboardingTikoBackground.h"
+#include "Setup/PermissionsStep.h"
+#include "Setup/ReturnKey.h"
+#include "Setup/SetupButtons.h"
+#include "Setup/SpeechModelStep.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int columnWidth = 560;
+
+} // namespace
+
+SetupView::SetupView(Permissions &permissions, DictationSession &session, SetupPlan plan, std::function<void()> finish,
+                     QWidget *parent)
+    : QWidget(parent), m_permissions(permissions), m_session(session), m_plan(std::move(plan)),
+      m_finish(std::move(finish)), m_step(SetupPlan::raw(m_plan.firstStep()))
+{
+    setMinimumSize(620, 540);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *background = new OnboardingTikoBackground(this);
+    layout->addWidget(background, 1);
+    auto *inset = new QVBoxLayout(background);
+    inset->setContentsMargins(40, 0, 40, 0);
+    inset->setSpacing(0);
+    inset->addStretch(1);
+    inset->addSpacing(24);
+    // Centred columns of at most 560 points. Stretches rather than an alignment, so that the
+    // wrapped texts of the steps get their height for the width they really have.
+    const auto centred = [inset](QWidget *column) {
+        column->setMaximumWidth(columnWidth);
+        auto *row = new QHBoxLayout;
+        row->addStretch(0);
+        row->addWidget(column, 1);
+        row->addStretch(0);
+        inset->addLayout(row);
+    };
+    m_stepArea = new QWidget(background);
+    auto *stepLayout = new QVBoxLayout(m_stepArea);
+    stepLayout->setContentsMargins(0, 0, 0, 0);
+    centred(m_stepArea);
+    inset->addSpacing(24);
+    m_buttons = new SetupButtons(background);
+    centred(m_buttons);
+    inset->addSpacing(24);
+    inset->addStretch(1);
+
+    connect(m_buttons, &SetupButtons::back, this, &SetupView::goBack);
+    connect(m_buttons, &SetupButtons::next, this, &SetupView::goNext);
+    connect(&m_permissions, &Permissions::changed, this, &SetupView::refreshButtons);
+    connect(&m_session, &DictationSession::changed, this, &SetupView::refreshButtons);
+    ReturnKey::bind(this, m_buttons->nextButton());
+    showStep(m_step);
+}
+
+void SetupView::goBack()
+{
+    showStep(m_step - 1);
+}
+
+void SetupView::goNext()
+{
+    if (m_step >= m_plan.lastRaw()) {
+        if (m_finish)
+            m_finish();
+        return;
+    }
+    showStep(m_step + 1);
+}
+
+void SetupView::showStep(int step)
+{
+    m_step = step;
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    // The old header and step may be the ones handling the key or click that got here.
+    if (m_header) {
+        m_header->hide();
+        m_header->deleteLater();
+    }
+    m_header = new OnboardingBrandHeader(title(m_plan), m_step, totalSteps(m_plan), this);
+    layout->insertWidget(0, m_header);
+
+    if (m_current) {
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    switch (SetupPlan::stepFromRaw(m_step).value_or(SetupPlan::Step::speechModel)) {
+    case SetupPlan::Step::permissions:
+        m_current = new PermissionsStep(m_permissions, m_stepArea);
+        break;
+    case SetupPlan::Step::microphone:
+        m_current = new MicrophoneStep(m_stepArea);
+        break;
+    case SetupPlan::Step::speechModel:
+        m_current = new SpeechModelStep(m_session, m_stepArea);
+        break;
+    }
+    m_stepArea->layout()->addWidget(m_current);
+    m_current->show();
+    refreshButtons();
+    QTimer::singleShot(0, this, &SetupView::fitWindow);
+}
+
+void SetupView::fitWindow()
+{
+    // Texts wrap to more lines with larger desktop fonts: the window grows (never shrinks) so
+    // that the step on screen is never cut off, as far as the screen allows.
+    QWidget *top = window();
+    if (!top->isWindow() || !top->isVisible() || !top->layout())
+        return;
+    const int needed = top->heightForWidth(top->width());
+    int room = needed;
+    if (const QScreen *screen = top->screen())
+        room = screen->availableGeometry().height() - 40;
+    if (needed > top->height())
+        top->resize(top->width(), qMin(needed, qMax(room, top->height())));
+}
+
+void SetupView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, &SetupView::fitWindow);
+}
+
+void SetupView::refreshButtons()
+{
+    const bool granted = m_permissions.microphone() == Permissions::Microphone::granted && m_permissions.accessibility();
+    const bool installed = m_step >= SetupPlan::raw(SetupPlan::Step::speechModel)
+                           && m_session.isDownloaded(SpeechModel::chosen());
+    m_buttons->set(showBack(m_plan, m_step),
+                   canContinue(m_step, granted, m_session.modelStage().has_value(), installed),
+                   nextTitle(m_plan, m_step));
+}
+
+QString SetupView::title(const SetupPlan &plan)
+{
+    return plan.isPermissionsOnly() ? QStringLiteral("Allow Wendlow again") : QStringLiteral("Welcome to Wendlow");
+}
+
+int SetupView::totalSteps(const SetupPlan &plan)
+{
+    return plan.isPermissionsOnly() ? 0 : int(plan.steps().size());
+}
+
+bool SetupView::showBack(const SetupPlan &plan, int step)
+{
+    return step > plan.firstRaw();
+}
+
+QString SetupView::nextTitle(const SetupPlan &plan, int step)
+{
+    if (plan.isPermissionsOnly())
+        return QStringLiteral("Done");
+    return step >= plan.lastRaw() ? QStringLiteral("Finish Setup") : QStringLiteral("Continue");
+}
+
+bool SetupView::canContinue(int step, bool permissionsGranted, bool downloadRunning, bool installed)
+{
+    switch (step) {
+    case 1:
+        return permissionsGranted;
+    case 2:
+        return true;
+    default:
+        return !downloadRunning && installed;
+    }
+}

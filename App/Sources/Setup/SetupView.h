@@ -1,0 +1,62 @@
+#pragma once
+
+#include "SetupPlan.h"
+#include "Shell/Permissions.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class DictationSession;
+class OnboardingBrandHeader;
+class SetupButtons;
+
+// The setup window's content: the header with the step counter, the step on screen over the
+// Tiko backdrop, and Back and the next button. It keeps the number of the step on screen and
+// decides when the next button is enabled, following Permissions and the session. Every step
+// is made afresh each time it comes on screen.
+class SetupView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SetupView(Permissions &permissions, DictationSession &session, SetupPlan plan, std::function<void()> finish,
+              QWidget *parent = nullptr);
+
+    const SetupPlan &plan() const { return m_plan; }
+    int step() const { return m_step; }
+    QWidget *currentStep() const { return m_current; }
+    OnboardingBrandHeader *header() const { return m_header; }
+    SetupButtons *buttons() const { return m_buttons; }
+
+    static QString title(const SetupPlan &plan);
+    static int totalSteps(const SetupPlan &plan);
+    static bool showBack(const SetupPlan &plan, int step);
+    static QString nextTitle(const SetupPlan &plan, int step);
+    // permissionsGranted: the microphone granted and accessibility on; downloadRunning: a
+    // first-run download or preparation runs; installed: the chosen model is on disk.
+    static bool canContinue(int step, bool permissionsGranted, bool downloadRunning, bool installed);
+
+    QSize sizeHint() const override { return {720, 640}; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void goBack();
+    void goNext();
+    void showStep(int step);
+    void refreshButtons();
+    void fitWindow();
+
+    Permissions &m_permissions;
+    DictationSession &m_session;
+    SetupPlan m_plan;
+    std::function<void()> m_finish;
+    int m_step;
+    OnboardingBrandHeader *m_header = nullptr;
+    QWidget *m_stepArea;
+    QWidget *m_current = nullptr;
+    SetupButtons *m_buttons;
+};

@@ -1,0 +1,26 @@
+#include "Setup/StepTitle.h"
+
+#include "Surfaces/Brand.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+StepTitle::StepTitle(const QString &title, const QString &subtitle, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 20);
+    layout->setSpacing(8);
+    m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Brand::Font::stepTitle());
+    m_title->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(m_title);
+    m_subtitle = new QLabel(subtitle, this);
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setFont(Brand::Font::title3());
+    m_subtitle->setForegroundRole(QPalette::PlaceholderText);
+    m_subtitle->setAlignment(Qt::AlignHCenter);
+    m_subtitle->setWordWrap(true);
+    layout->addWidget(m_subtitle);
+}

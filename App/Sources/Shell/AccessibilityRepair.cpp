@@ -1,0 +1,48 @@
+#include "Shell/AccessibilityRepair.h"
+
+#include "Clock.h"
+#include "Defaults.h"
+#include "Log.h"
+
+#include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace AccessibilityRepair {
+
+namespace {
+
+std::optional<AccessibilityReset> &testReset()
+{
+    static std::optional<AccessibilityReset> reset;
+    return reset;
+}
+
+} // namespace
+
+std::optional<QDateTime> resetAt()
+{
+    return Defaults::shared().date(resetAtKey);
+}
+
+std::optional<QDateTime> failedAt()
+{
+    return Defaults::shared().date(failedAtKey);
+}
+
+QFuture<bool> run()
+{
+    const AccessibilityReset reset = testReset().value_or(AccessibilityReset());
+    return QtConcurrent::run([reset] { return reset.run(); })
+        .then(QCoreApplication::instance(), [](bool repaired) {
+            Defaults::shared().setDate(repaired ? resetAtKey : failedAtKey, Clock::now());
+            qCInfo(logPermissions, "Accessibility repair %s", repaired ? "worked" : "failed");
+            return repaired;
+        });
+}
+
+void setResetForTesting(std::optional<AccessibilityReset> reset)
+{
+    testReset() = std::move(reset);
+}
+
+} // namespace AccessibilityRepair

@@ -1,0 +1,240 @@
+// The permissions and microphone steps on the test desktop's real accessibility bus and sound
+// server: the rows follow the real readings, and the microphone list is the server's sources.
+#include "AccessibilityAccess.h"
+#include "Defaults.h"
+#include "DesktopTest.h"
+#include "Microphones.h"
+#include "Pactl.h"
+#include "Setup/MicrophoneStep.h"
+#include "Setup/PermissionRow.h"
+#include "Setup/PermissionsStep.h"
+#include "Setup/RowIcon.h"
+#include "Setup/SetupChoice.h"
+#include "Shell/Permissions.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using Content = PermissionRow::Content;
+using Access = Permissions::Microphone;
+Q_DECLARE_METATYPE(Content)
+Q_DECLARE_METATYPE(Access)
+
+namespace {
+
+constexpr int longWait = 20000;
+
+// The server's source names that are not monitors of an output.
+QStringList inputNames()
+{
+    QStringList names;
+    for (const QString &line : pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString name = line.section(QLatin1Char('\t'), 1, 1);
+        if (!name.endsWith(QLatin1String(".monitor")))
+            names.append(name);
+    }
+    return names;
+}
+
+QStringList titles(const MicrophoneStep &step)
+{
+    QStringList result;
+    for (SetupChoice *row : step.microphoneRows())
+        result.append(row->titleLabel()->text());
+    return result;
+}
+
+int selectedRows(const MicrophoneStep &step)
+{
+    int selected = step.systemDefaultRow()->isSelected() ? 1 : 0;
+    for (SetupChoice *row : step.microphoneRows())
+        selected += row->isSelected() ? 1 : 0;
+    return selected;
+}
+
+} // namespace
+
+class TestPermissionSteps : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!DesktopTest::available())
+            QSKIP("needs scripts/desktop-session");
+    }
+
+    void init()
+    {
+        Defaults::shared().remove(Permissions::promptShownKey);
+        Microphones::setChosen(std::nullopt);
+    }
+
+    // First of all: nothing of this process has talked to the sound server yet, so the server
+    // the readings look for is the one named here.
+    void soundServerThatDoesNotAnswerGivesDeniedTexts()
+    {
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:/nonexistent/wendlow-no-sound-server");
+        const auto restore = qScopeGuard([server] { qputenv("PULSE_SERVER", server); });
+        Permissions permissions;
+        PermissionsStep step(permissions);
+        permissions.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(permissions.microphone(), Access::denied, longWait);
+        const Content shown = step.microphoneRow()->shown();
+        QCOMPARE(shown.detail, PermissionsStep::soundServerOffText());
+        QVERIFY(!shown.granted);
+        QVERIFY(!step.microphoneRow()->grantedLabel()->isVisibleTo(&step));
+        QCOMPARE(step.microphoneRow()->detailLabel()->text(), PermissionsStep::soundServerOffText());
+    }
+
+    void rows_data()
+    {
+        QTest::addColumn<Content>("shown");
+        QTest::addColumn<Content>("expected");
+        const QString mic = PermissionsStep::microphoneText();
+        const QString allow = PermissionsStep::allowText();
+        const QString settings = PermissionsStep::openSettingsText();
+        const auto microphone = [](const QString &detail, bool granted, std::optional<QString> label) {
+            return Content{u"mic"_qs, u"Microphone"_qs, detail, granted, label};
+        };
+        const auto accessibility = [](const QString &detail, bool granted, std::optional<QString> label) {
+            return Content{u"accessibility"_qs, u"Accessibility"_qs, detail, granted, label};
+        };
+        QTest::newRow("microphone before the first reading")
+            << PermissionsStep::microphone(Access::notAsked, false) << microphone(mic, false, allow);
+        QTest::newRow("microphone granted")
+            << PermissionsStep::microphone(Access::granted, false) << microphone(mic, true, allow);
+        QTest::newRow("no sound server, a settings program")
+            << PermissionsStep::microphone(Access::denied, true)
+            << microphone(PermissionsStep::soundServerOffText(), false, settings);
+        QTest::newRow("no sound server, no settings program")
+            << PermissionsStep::microphone(Access::denied, false)
+            << microphone(PermissionsStep::soundServerOffText(), false, std::nullopt);
+        const QString ax = PermissionsStep::accessibilityText();
+        QTest::newRow("accessibility never asked")
+            << PermissionsStep::accessibility(true, false, true, false, true) << accessibility(ax, false, allow);
+        QTest::newRow("accessibility granted")
+            << PermissionsStep::accessibility(true, true, true, true, true) << accessibility(ax, true, allow);
+        QTest::newRow("asked once, a settings program")
+            << PermissionsStep::accessibility(true, false, true, true, true)
+            << accessibility(PermissionsStep::accessibilityOffText(), false, settings);
+        QTest::newRow("asked once, no settings program")
+            << PermissionsStep::accessibility(true, false, true, true, false)
+            << accessibility(PermissionsStep::accessibilityOffText(), false, std::nullopt);
+        QTest::newRow("no X11 session")
+            << PermissionsStep::accessibility(true, false, false, false, true)
+            << accessibility(PermissionsStep::needsX11Text(), false, std::nullopt);
+        QTest::newRow("not read yet: no X11 verdict")
+            << PermissionsStep::accessibility(false, false, false, false, true) << accessibility(ax, false, allow);
+    }
+
+    void rows()
+    {
+        QFETCH(Content, shown);
+        QFETCH(Content, expected);
+        QCOMPARE(shown.symbol, expected.symbol);
+        QCOMPARE(shown.title, expected.title);
+        QCOMPARE(shown.detail, expected.detail);
+        QCOMPARE(shown.granted, expected.granted);
+        QCOMPARE(shown.allowLabel, expected.allowLabel);
+        QVERIFY(!shown.showsSwitchPicture);
+    }
+
+    void allowTurnsTheRealBusOn()
+    {
+        QVERIFY(AccessibilityAccess::setBusEnabled(false));
+        Permissions permissions;
+        PermissionsStep step(permissions);
+        step.show();
+        permissions.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(permissions.hasReading(), longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(permissions.microphone(), Access::granted, longWait);
+        QVERIFY(!permissions.accessibility());
+        PermissionRow *row = step.accessibilityRow();
+        QVERIFY(row->allowButton()->isVisible());
+        QCOMPARE(row->allowButton()->text(), PermissionsStep::allowText());
+        QVERIFY(step.microphoneRow()->grantedLabel()->isVisible());
+
+        row->allowButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(permissions.accessibility(), longWait);
+        QVERIFY(AccessibilityAccess::isBusEnabled());
+        QVERIFY(row->shown().granted);
+        QVERIFY(row->grantedLabel()->isVisible());
+        QVERIFY(!row->allowButton()->isVisible());
+        QVERIFY(row->isSelected());
+
+        // Switched off elsewhere after the first request: the row says where to turn it on.
+        QVERIFY(AccessibilityAccess::setBusEnabled(false));
+        permissions.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!permissions.accessibility(), longWait);
+        QCOMPARE(row->detailLabel()->text(), PermissionsStep::accessibilityOffText());
+        QVERIFY(AccessibilityAccess::setBusEnabled(true));
+    }
+
+    void listsTheServersMicrophones()
+    {
+        Microphones::setChosen(u"wendlow_sine"_qs);
+        MicrophoneStep step;
+        const QStringList inputs = inputNames();
+        QVERIFY(inputs.contains(u"wendlow_sine"_qs));
+        QCOMPARE(step.microphones().size(), inputs.size());
+        for (const Microphone &microphone : step.microphones())
+            QVERIFY2(inputs.contains(microphone.id), qPrintable(microphone.id));
+        QVERIFY(step.noMicrophoneLabel()->isHidden());
+        QCOMPARE(step.systemDefaultRow()->detailLabel()->text(), MicrophoneStep::nowText(u"Sine source at 440 Hz"_qs));
+        // The stored choice is selected, and only it.
+        QCOMPARE(selectedRows(step), 1);
+        const int sine = titles(step).indexOf(u"Sine source at 440 Hz"_qs);
+        QVERIFY(sine >= 0);
+        QVERIFY(step.microphoneRows().at(sine)->isSelected());
+        QCOMPARE(step.microphoneRows().at(sine)->icon()->symbol(), u"checkmark"_qs);
+
+        QTest::mouseClick(step.systemDefaultRow(), Qt::LeftButton);
+        QCOMPARE(Microphones::chosen(), std::nullopt);
+        QVERIFY(step.systemDefaultRow()->isSelected());
+        QCOMPARE(selectedRows(step), 1);
+    }
+
+    void sourceLoadedWithPactlAppearsAfterRefresh()
+    {
+        MicrophoneStep step;
+        step.show();
+        const int before = step.microphoneRows().size();
+        const QString name = u"wendlow_setup_%1"_qs.arg(QCoreApplication::applicationPid());
+        QString module = pactl({u"load-module"_qs, u"module-null-source"_qs, u"source_name="_qs + name,
+                                u"description=\"Desk Mic\""_qs});
+        QVERIFY(!module.isEmpty());
+        const auto unload = qScopeGuard([&] {
+            if (!module.isEmpty())
+                pactl({u"unload-module"_qs, module});
+        });
+        QCOMPARE(step.microphoneRows().size(), before); // only Refresh reads the list again
+        step.refreshButton()->click();
+        QCOMPARE(step.microphoneRows().size(), before + 1);
+        const int index = titles(step).indexOf(u"Desk Mic"_qs);
+        QVERIFY2(index >= 0, qPrintable(titles(step).join(u", "_qs)));
+
+        QTest::mouseClick(step.microphoneRows().at(index), Qt::LeftButton);
+        QCOMPARE(Microphones::chosen(), std::optional(name));
+        QVERIFY(step.microphoneRows().at(index)->isSelected());
+        QVERIFY(!step.systemDefaultRow()->isSelected());
+
+        pactl({u"unload-module"_qs, module});
+        module.clear();
+        step.refreshButton()->click();
+        QCOMPARE(step.microphoneRows().size(), before);
+        // The stored microphone is gone: no row is selected, not even the default.
+        QCOMPARE(Microphones::chosen(), std::optional(name));
+        QCOMPARE(selectedRows(step), 0);
+    }
+};
+
+WENDLOW_TEST_MAIN_WITH(TestPermissionSteps, QApplication)
+#include "tst_PermissionSteps.moc"

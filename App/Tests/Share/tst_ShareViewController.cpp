@@ -1,0 +1,341 @@
+// The share program's window: the real wendlow-share against a test-side Wendlow on the test's
+// own bus (what it copies, what it hands over, what it says), read over the accessibility bus
+// and closed with Return, and the window itself in this process.
+#include "AccessibleTree.h"
+#include "AudioIntake.h"
+#include "FakeApplication.h"
+#include "PrivateBus.h"
+#include "ShareRun.h"
+#include "ShareViewController.h"
+#include "TestEnvironment.h"
+#include "WendlowProgram.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray contentsFor(const QString &name)
+{
+    return "recording of " + name.toUtf8() + QByteArray(4096, char(name.size()));
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void makeFiles(const QString &folder, const QStringList &names, const QStringList &fifos)
+{
+    for (const QString &name : names) {
+        QFile file(QDir(folder).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contentsFor(name));
+    }
+    for (const QString &name : fifos)
+        QCOMPARE(::mkfifo(QFile::encodeName(QDir(folder).filePath(name)).constData(), 0600), 0);
+}
+
+// The environment of a share program in the home of a wendlow that is never started.
+QProcessEnvironment shareEnvironment(WendlowProgram &home, const QString &platform)
+{
+    QProcessEnvironment environment = home.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    return environment;
+}
+
+QString dataFolderOf(const WendlowProgram &home)
+{
+    return home.dataHome() + QStringLiteral("/com.pardu.wendlow");
+}
+
+QString receivedFolderOf(const WendlowProgram &home)
+{
+    return dataFolderOf(home) + QStringLiteral("/Received Files");
+}
+
+bool tapKey(KeySym key)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const KeyCode code = XKeysymToKeycode(display, key);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return code != 0;
+}
+
+} // namespace
+
+class tst_ShareViewController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void program_data();
+    void program();
+    void labelReadOverAccessibilityAndReturnCloses();
+    void layout_data();
+    void layout();
+    void closes_data();
+    void closes();
+    void startsOnce();
+};
+
+void tst_ShareViewController::program_data()
+{
+    QTest::addColumn<QString>("folder");       // the received-files folder: present, missing, a file
+    QTest::addColumn<QStringList>("files");     // files made beside the program
+    QTest::addColumn<QStringList>("fifos");
+    QTest::addColumn<QStringList>("arguments"); // as given, relative to the program's folder
+    QTest::addColumn<bool>("refuse");           // Wendlow answers Open with a D-Bus error
+    QTest::addColumn<QString>("message");       // the failure shown; empty for a success
+    QTest::addColumn<QStringList>("handed");    // the copies made, and handed over when any is
+
+    const QString openFirst = AudioIntake::openWendlowFirstMessage();
+    QTest::newRow("no received folder") << "missing" << QStringList{"talk.wav"} << QStringList{}
+                                        << QStringList{"talk.wav"} << false << openFirst << QStringList{};
+    QTest::newRow("a file where the folder belongs")
+        << "file" << QStringList{"talk.wav"} << QStringList{} << QStringList{"talk.wav"} << false << openFirst
+        << QStringList{};
+    QTest::newRow("two recordings and a text")
+        << "present" << QStringList{"talk.wav", "memo.m4a", "notes.txt"} << QStringList{}
+        << QStringList{"talk.wav", "memo.m4a", "notes.txt"} << false << QString()
+        << QStringList{"talk.wav", "memo.m4a", "notes.txt"};
+    QTest::newRow("a name like an option") << "present" << QStringList{"-x.wav"} << QStringList{}
+                                           << QStringList{"-x.wav"} << false << QString() << QStringList{"-x.wav"};
+    QTest::newRow("a missing file beside a recording")
+        << "present" << QStringList{"talk.wav"} << QStringList{} << QStringList{"gone.wav", "talk.wav"} << false
+        << QString() << QStringList{"talk.wav"};
+    QTest::newRow("a FIFO") << "present" << QStringList{} << QStringList{"pipe.wav"} << QStringList{"pipe.wav"}
+                            << false << AudioIntake::couldNotGetMessage() << QStringList{};
+    QTest::newRow("no arguments") << "present" << QStringList{} << QStringList{} << QStringList{} << false
+                                  << AudioIntake::notAudioMessage() << QStringList{};
+    QTest::newRow("Wendlow answers with an error")
+        << "present" << QStringList{"talk.wav", "memo.m4a"} << QStringList{} << QStringList{"talk.wav", "memo.m4a"}
+        << true << ShareViewController::didNotOpenMessage() << QStringList{"talk.wav", "memo.m4a"};
+}
+
+void tst_ShareViewController::program()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, fifos);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, refuse);
+    QFETCH(QString, message);
+    QFETCH(QStringList, handed);
+
+    FakeApplication wendlow(QDBusConnection::sessionBus());
+    QVERIFY(wendlow.isOwner());
+    if (refuse)
+        wendlow.errorName = QStringLiteral("org.freedesktop.DBus.Error.Failed");
+
+    WendlowProgram home; // its home only: the test answers for Wendlow
+    QTemporaryDir scratch;
+    makeFiles(scratch.path(), files, fifos);
+    if (folder == "present")
+        QVERIFY(QDir().mkpath(receivedFolderOf(home)));
+    if (folder == "file") {
+        QVERIFY(QDir().mkpath(dataFolderOf(home)));
+        QFile placeholder(receivedFolderOf(home));
+        QVERIFY(placeholder.open(QIODevice::WriteOnly));
+        placeholder.write("not a folder");
+    }
+
+    ShareRun run(shareEnvironment(home, QStringLiteral("offscreen")), scratch.path());
+    QVERIFY(run.start(arguments));
+    QVERIFY2(run.waitForOutcome(), qPrintable(run.log()));
+    QCOMPARE(run.failure(), message);
+    if (message.isEmpty())
+        QCOMPARE(run.exitCode(), 0);
+    else
+        QCOMPARE(run.exitCode(), std::nullopt); // the window stays until it is closed
+
+    if (folder == "missing") {
+        QCOMPARE(entries(home.dataHome()), QStringList());
+    } else if (folder == "file") {
+        QCOMPARE(entries(dataFolderOf(home)), QStringList{"Received Files"});
+        QCOMPARE(read(receivedFolderOf(home)), QByteArray("not a folder"));
+    }
+    if (folder != "present") {
+        QCOMPARE(wendlow.opened, QList<QStringList>());
+        return;
+    }
+
+    // One new folder of copies, equal to their files, handed over in one Open in their order.
+    const QStringList shares = entries(receivedFolderOf(home));
+    QCOMPARE(shares.size(), 1);
+    const QDir share(QDir(receivedFolderOf(home)).filePath(shares.first()));
+    QStringList expected = handed;
+    expected.sort();
+    QCOMPARE(entries(share.path()), expected);
+    QStringList uris;
+    for (const QString &name : handed) {
+        QCOMPARE(read(share.filePath(name)), contentsFor(name));
+        uris << QUrl::fromLocalFile(share.filePath(name)).toString(QUrl::FullyEncoded);
+    }
+    QCOMPARE(wendlow.opened, handed.isEmpty() ? QList<QStringList>() : QList<QStringList>{uris});
+    for (const QString &name : files)
+        QCOMPARE(read(QDir(scratch.path()).filePath(name)), contentsFor(name));
+}
+
+void tst_ShareViewController::labelReadOverAccessibilityAndReturnCloses()
+{
+    if (!qEnvironmentVariableIsSet("WENDLOW_DESKTOP_SESSION"))
+        QSKIP("needs scripts/desktop-session");
+    WendlowProgram home; // never started: Wendlow's folder is missing, nothing is sent
+    QTemporaryDir scratch;
+    makeFiles(scratch.path(), {"talk.wav"}, {});
+    QProcessEnvironment environment = shareEnvironment(home, QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    ShareRun run(environment, scratch.path());
+    QVERIFY(run.start({"talk.wav"}));
+    QVERIFY2(run.waitForOutcome(), qPrintable(run.log()));
+    QCOMPARE(run.failure(), AudioIntake::openWendlowFirstMessage());
+
+    const auto shown = [&](const QString &role, const QString &name) {
+        const QList<AccessibleTree::Element> elements = AccessibleTree::readProcess(run.processId());
+        return std::any_of(elements.begin(), elements.end(), [&](const AccessibleTree::Element &element) {
+            return element.role == role && element.name == name;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown("label", AudioIntake::openWendlowFirstMessage()), 20000);
+    QVERIFY(shown("push button", "Close"));
+    // Return goes to the window that has the focus.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QList<AccessibleTree::Element> elements = AccessibleTree::readProcess(run.processId());
+            return std::any_of(elements.begin(), elements.end(), [](const AccessibleTree::Element &element) {
+                return element.role == "dialog" && element.states.contains("active");
+            });
+        }(),
+        20000);
+
+    QVERIFY(tapKey(XK_Return));
+    QVERIFY2(run.waitForExit(), qPrintable(run.log()));
+    QCOMPARE(run.exitCode(), 1);
+    QCOMPARE(entries(home.dataHome()), QStringList());
+}
+
+void tst_ShareViewController::layout_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("open Wendlow first") << AudioIntake::openWendlowFirstMessage();
+    QTest::newRow("could not get it") << AudioIntake::couldNotGetMessage();
+    QTest::newRow("not audio") << AudioIntake::notAudioMessage();
+    QTest::newRow("did not open") << ShareViewController::didNotOpenMessage();
+}
+
+void tst_ShareViewController::layout()
+{
+    QFETCH(QString, message);
+    QTemporaryDir dir; // with no received-files folder in it
+    ShareViewController window({}, dir.filePath("Received Files"), QDBusConnection(QString()));
+    QCOMPARE(window.size(), ShareViewController::viewSize);
+    QCOMPARE(window.label()->text(), ShareViewController::sendingText());
+    const QPoint offCentre = window.label()->geometry().center() - window.rect().center();
+    QVERIFY2(offCentre.manhattanLength() <= 1, qPrintable(QString("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+    QVERIFY(!window.closeButton());
+
+    window.fail(message);
+    window.fail(QStringLiteral("a second failure is not shown"));
+    QCOMPARE(window.label()->text(), message);
+    QCOMPARE(window.label()->textFormat(), Qt::PlainText);
+    QVERIFY(window.closeButton());
+    QCOMPARE(window.closeButton()->text(), QStringLiteral("Close"));
+    QVERIFY(window.closeButton()->isDefault());
+
+    // The button sits in the corner; the label keeps its insets and the whole message is seen
+    // above the button, however many lines it takes.
+    const QRect label = window.label()->geometry();
+    const QRect button = window.closeButton()->geometry();
+    QCOMPARE(window.width(), ShareViewController::viewSize.width());
+    QVERIFY(window.height() >= ShareViewController::viewSize.height());
+    QCOMPARE(window.width() - button.right() - 1, ShareViewController::closeRightInset);
+    QCOMPARE(window.height() - button.bottom() - 1, ShareViewController::closeBottomInset);
+    QVERIFY(label.left() >= ShareViewController::labelInset);
+    QVERIFY(window.width() - label.right() - 1 >= ShareViewController::labelInset);
+    QVERIFY(label.top() >= 0);
+    QVERIFY(label.bottom() < button.top());
+    QVERIFY(label.height() >= window.label()->heightForWidth(label.width()));
+}
+
+void tst_ShareViewController::closes_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+}
+
+void tst_ShareViewController::closes()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QTemporaryDir dir; // with no received-files folder in it
+    ShareViewController window({}, dir.filePath("Received Files"), QDBusConnection(QString()));
+    QSignalSpy ended(&window, &ShareViewController::ended);
+    window.show();
+    QTRY_VERIFY(window.closeButton());
+    QCOMPARE(window.label()->text(), AudioIntake::openWendlowFirstMessage());
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().toInt(), 1);
+    QVERIFY(!window.isVisible());
+}
+
+void tst_ShareViewController::startsOnce()
+{
+    FakeApplication wendlow(QDBusConnection::sessionBus());
+    QVERIFY(wendlow.isOwner());
+    QTemporaryDir dir;
+    const QString received = dir.filePath("Received Files");
+    QVERIFY(QDir().mkpath(received));
+    makeFiles(dir.path(), {"talk.wav"}, {});
+
+    // A connection of its own, as the share program has.
+    ShareViewController window({dir.filePath("talk.wav")}, received,
+                               QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("share")));
+    QSignalSpy ended(&window, &ShareViewController::ended);
+    window.show();
+    QVERIFY(window.started());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+    QCOMPARE(ended.first().first().toInt(), 0);
+    QCOMPARE(window.label()->text(), ShareViewController::sendingText());
+
+    // Shown again, it starts nothing: a second run would make a second folder.
+    window.show();
+    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(wendlow.opened.size(), 1);
+    QCOMPARE(entries(received).size(), 1);
+}
+
+WENDLOW_TEST_MAIN_WITH_PRIVATE_BUS(tst_ShareViewController, QApplication)
+#include "tst_ShareViewController.moc"

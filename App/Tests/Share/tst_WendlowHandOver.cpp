@@ -1,0 +1,264 @@
+// How the share program reaches Wendlow: installed with its desktop entry, it starts the wendlow
+// program beside it or on PATH when none runs, and a real running wendlow (on the tiny speech
+// model) queues and transcribes what it is handed, both finding the same received-files folder.
+#include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
+
+#include "PrivateBus.h"
+#include "ShareRun.h"
+#include "ShareViewController.h"
+#include "TestEnvironment.h"
+#include "WavFile.h"
+#include "WendlowProgram.h"
+
+#include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString receivedFolderIn(const QString &dataHome)
+{
+    return dataHome + QStringLiteral("/com.pardu.wendlow/Received Files");
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A stand-in wendlow program that writes the arguments it was started with, one a line.
+void writeRecorder(const QString &program, const QString &record)
+{
+    QVERIFY(write(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.toUtf8() + "'\n"));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// The value of each key of a desktop entry's main group.
+QHash<QString, QString> desktopEntry(const QString &path)
+{
+    QHash<QString, QString> values;
+    const QList<QByteArray> lines = read(path).split('\n');
+    bool main = false;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith('['))
+            main = line == "[Desktop Entry]";
+        const qsizetype equals = line.indexOf('=');
+        if (main && equals > 0)
+            values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    return values;
+}
+
+// 16-bit mono noise at 16 kHz, which the tiny model hears as its word.
+bool writeNoiseWav(const QString &path, double seconds)
+{
+    std::vector<int16_t> samples;
+    for (const float s : TinyModels::noise(seconds))
+        samples.push_back(int16_t(s * 32767));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = WavFile::writePcm16(fd, samples, 16000);
+    ::close(fd);
+    return written;
+}
+
+} // namespace
+
+class tst_WendlowHandOver : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_prefix;
+
+private Q_SLOTS:
+    void initTestCase();
+    void installedEntry();
+    void startsWendlowWhenNoneRuns_data();
+    void startsWendlowWhenNoneRuns();
+    void realWendlowQueuesAndTranscribes_data();
+    void realWendlowQueuesAndTranscribes();
+};
+
+void tst_WendlowHandOver::initTestCase()
+{
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(WENDLOW_CMAKE), {"--install", WENDLOW_BINARY_DIR, "--component", "share",
+                                                  "--prefix", m_prefix.path()});
+    QVERIFY(install.waitForFinished(60000));
+    QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+}
+
+void tst_WendlowHandOver::installedEntry()
+{
+    QVERIFY(QFileInfo(m_prefix.filePath("bin/wendlow-share")).isExecutable());
+    const QString entry = m_prefix.filePath("share/applications/com.pardu.wendlow.share.desktop");
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(QStringLiteral("desktop-file-validate"), {entry});
+    QVERIFY(validate.waitForFinished(30000));
+    const QByteArray said = validate.readAll();
+    QVERIFY2(validate.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
+
+    const QHash<QString, QString> values = desktopEntry(entry);
+    QCOMPARE(values.value("Exec"), QStringLiteral("wendlow-share %F"));
+    QCOMPARE(values.value("NoDisplay"), QStringLiteral("true"));
+    // Every kind of file the queue reads is offered, under its name or one of its aliases.
+    const QStringList offered = values.value("MimeType").split(';', Qt::SkipEmptyParts);
+    QMimeDatabase mime;
+    for (const char *extension : {"m4a", "mp3", "wav", "aac", "flac", "aif", "aiff", "caf", "mp4", "mov", "m4v"}) {
+        const QMimeType type = mime.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+        if (type.isDefault())
+            continue;
+        QStringList names = type.aliases();
+        names << type.name();
+        QVERIFY2(std::any_of(names.begin(), names.end(), [&](const QString &name) { return offered.contains(name); }),
+                 extension);
+    }
+    QVERIFY(offered.contains("audio/x-caf"));
+}
+
+void tst_WendlowHandOver::startsWendlowWhenNoneRuns_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("onPath");
+    QTest::addColumn<QString>("started"); // which stand-in ran; empty when none was found
+    QTest::newRow("beside the share program first") << true << true << "beside";
+    QTest::newRow("else on PATH") << false << true << "path";
+    QTest::newRow("nowhere") << false << false << "";
+}
+
+void tst_WendlowHandOver::startsWendlowWhenNoneRuns()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, onPath);
+    QFETCH(QString, started);
+
+    WendlowProgram home; // its home only; nobody owns Wendlow's name on the test's bus
+    const QString received = receivedFolderIn(home.dataHome());
+    QVERIFY(QDir().mkpath(received));
+    QTemporaryDir scratch;
+    const QDir root(scratch.path());
+    QVERIFY(root.mkpath("bin") && root.mkpath("path"));
+    const QString share = root.filePath("bin/wendlow-share");
+    QVERIFY(QFile::copy(m_prefix.filePath("bin/wendlow-share"), share));
+    if (beside)
+        writeRecorder(root.filePath("bin/wendlow"), root.filePath("beside.args"));
+    if (onPath)
+        writeRecorder(root.filePath("path/wendlow"), root.filePath("path.args"));
+    QVERIFY(write(root.filePath("-x.wav"), "first"));
+    QVERIFY(write(root.filePath("talk.wav"), "second"));
+
+    QProcessEnvironment environment = home.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("PATH"), root.filePath("path"));
+    ShareRun run(environment, root.path(), share);
+    QVERIFY(run.start({"-x.wav", "talk.wav"}));
+    QVERIFY2(run.waitForOutcome(), qPrintable(run.log()));
+
+    // The copies stay in one new folder whatever happened.
+    const QStringList shares = entries(received);
+    QCOMPARE(shares.size(), 1);
+    const QDir copies(QDir(received).filePath(shares.first()));
+    QCOMPARE(entries(copies.path()), (QStringList{"-x.wav", "talk.wav"}));
+    QCOMPARE(read(copies.filePath("-x.wav")), QByteArray("first"));
+
+    if (started.isEmpty()) {
+        QCOMPARE(run.failure(), ShareViewController::didNotOpenMessage());
+        return;
+    }
+    QCOMPARE(run.failure(), QString());
+    QCOMPARE(run.exitCode(), 0);
+    const QString record = root.filePath(started + ".args");
+    QTRY_VERIFY_WITH_TIMEOUT(read(record).endsWith('\n') && read(record).count('\n') == 3, 15000);
+    QCOMPARE(QString::fromUtf8(read(record)).split('\n', Qt::SkipEmptyParts),
+             (QStringList{"--", copies.filePath("-x.wav"), copies.filePath("talk.wav")}));
+    QVERIFY(!QFile::exists(root.filePath(started == "beside" ? "path.args" : "beside.args")));
+}
+
+void tst_WendlowHandOver::realWendlowQueuesAndTranscribes_data()
+{
+    QTest::addColumn<bool>("onlyHome");
+    QTest::newRow("XDG folders of their own") << false;
+    QTest::newRow("only a HOME") << true;
+}
+
+void tst_WendlowHandOver::realWendlowQueuesAndTranscribes()
+{
+    QFETCH(bool, onlyHome);
+    if (!qEnvironmentVariableIsSet("WENDLOW_DESKTOP_SESSION"))
+        QSKIP("needs scripts/desktop-session");
+
+    WendlowProgram wendlow;
+    wendlow.markSetUp();
+    wendlow.installTinySpeechModel();
+    QProcessEnvironment &environment = wendlow.environment();
+    QString dataHome = wendlow.dataHome();
+    QTemporaryDir elsewhere;
+    if (onlyHome) {
+        for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            environment.remove(QString::fromLatin1(variable));
+    } else {
+        // Data outside the home: a program that read the home instead would look elsewhere.
+        dataHome = elsewhere.filePath("data");
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        const ModelManifest tiny = TinyModels::manifest("predictable");
+        TinyModels::install("predictable", dataHome + "/com.pardu.wendlow.speech/speech-models/"
+                                               + tiny.repository.section('/', -1));
+    }
+    const QString received = receivedFolderIn(dataHome);
+    QTemporaryDir scratch;
+    const QString recording = scratch.filePath("talk.wav");
+    QVERIFY(writeNoiseWav(recording, 2.0));
+
+    QVERIFY(wendlow.start());
+    // Running: its name is on the bus and it has made its received-files folder.
+    QDBusConnectionInterface *daemon = QDBusConnection::sessionBus().interface();
+    QTRY_VERIFY2_WITH_TIMEOUT(daemon->isServiceRegistered("com.pardu.wendlow").value()
+                                  && QFileInfo(received).isDir(),
+                              qPrintable(wendlow.log().join('\n')), 30000);
+
+    QProcessEnvironment shareEnvironment = environment;
+    shareEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    ShareRun run(shareEnvironment, scratch.path());
+    QVERIFY(run.start({"talk.wav"}));
+    QVERIFY2(run.waitForOutcome(), qPrintable(run.log()));
+    QCOMPARE(run.failure(), QString());
+    QCOMPARE(run.exitCode(), 0);
+
+    // On the Files page's queue, and heard by the tiny model.
+    QVERIFY2(wendlow.waitForLog("File queue: an item was added (waiting)"), qPrintable(wendlow.log().join('\n')));
+    QVERIFY2(wendlow.waitForLog("File queue: an item finished (", 60000), qPrintable(wendlow.log().join('\n')));
+    QVERIFY2(wendlow.hasLog("File queue: an item finished (done, "), qPrintable(wendlow.log().join('\n')));
+
+    const QStringList shares = entries(received);
+    QCOMPARE(shares.size(), 1);
+    QCOMPARE(read(received + "/" + shares.first() + "/talk.wav"), read(recording));
+    QCOMPARE(wendlow.stop(SIGTERM), 0);
+}
+
+WENDLOW_TEST_MAIN_WITH_PRIVATE_BUS(tst_WendlowHandOver, QApplication)
+#include "tst_WendlowHandOver.moc"
