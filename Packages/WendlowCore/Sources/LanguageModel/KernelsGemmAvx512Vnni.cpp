@@ -60,19 +60,20 @@ WENDLOW_AVX512_VNNI void unpackPanel(const QuantizedMatrix &w, int r0, int rows,
 {
     const __m512i nibbles = _mm512_set1_epi32(0x000F000F);
     for (int h = 0; h < 2; ++h) {
-        const unsigned char *rowPointers[16];
-        int rowOf[16];
+        const unsigned char *rowPointers[16], *rowScales[16], *rowBiases[16];
         for (int lane = 0; lane < 16; ++lane) {
-            rowOf[lane] = r0 + std::min(16 * h + lane, rows - 1);
-            rowPointers[lane] = w.rowPacked(rowOf[lane]);
+            const int row = r0 + std::min(16 * h + lane, rows - 1);
+            rowPointers[lane] = w.rowPacked(row);
+            rowScales[lane] = w.scales + static_cast<size_t>(row) * w.groups() * 2;
+            rowBiases[lane] = w.biases + static_cast<size_t>(row) * w.groups() * 2;
         }
         for (int i = 0; i < count; ++i) {
             const int g = g0 + i;
             unsigned char *group = panel + i * panelGroupBytes;
             float *scales = reinterpret_cast<float *>(group + panelCodeBytes);
             for (int lane = 0; lane < 16; ++lane) {
-                scales[16 * h + lane] = w.scale(rowOf[lane], g);
-                scales[tileRows + 16 * h + lane] = w.bias(rowOf[lane], g);
+                scales[16 * h + lane] = QuantizedMatrix::bf16At(rowScales[lane], g);
+                scales[tileRows + 16 * h + lane] = QuantizedMatrix::bf16At(rowBiases[lane], g);
             }
             __m512i words[8];
             transposeGroup(rowPointers, g * 32, words);
@@ -83,6 +84,21 @@ WENDLOW_AVX512_VNNI void unpackPanel(const QuantizedMatrix &w, int r0, int rows,
                                        _mm512_and_si512(_mm512_srli_epi32(words[j], 4 * m), nibbles));
             }
         }
+    }
+}
+
+// Asks for rows r0 .. r0+rows-1, groups g0 .. g0+count-1 (codes, scales, biases) to be fetched
+// into the cache, so the next panel's unpacking does not wait on memory.
+WENDLOW_AVX512_VNNI inline void prefetchPanel(const QuantizedMatrix &w, int r0, int rows, int g0, int count)
+{
+    const size_t groups = w.groups();
+    for (int r = r0; r < r0 + rows; ++r) {
+        const unsigned char *codes = w.rowPacked(r) + g0 * 32;
+        for (int offset = 0; offset < count * 32; offset += 64)
+            _mm_prefetch(reinterpret_cast<const char *>(codes + offset), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(codes + count * 32 - 1), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(w.scales + (r * groups + g0) * 2), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(w.biases + (r * groups + g0) * 2), _MM_HINT_T0);
     }
 }
 
@@ -209,6 +225,10 @@ WENDLOW_AVX512_VNNI void gemmVnni(const QuantizedMatrix &w, int rowBegin, int ro
         for (int g0 = 0; g0 < groups; g0 += panelGroups) {
             const int n = std::min(panelGroups, groups - g0);
             unpackPanel(w, r0, rows, g0, n, panel);
+            if (g0 + n < groups)
+                prefetchPanel(w, r0, rows, g0 + n, std::min(panelGroups, groups - g0 - n));
+            else if (r0 + tileRows < rowEnd)
+                prefetchPanel(w, r0 + tileRows, std::min(tileRows, rowEnd - r0 - tileRows), 0, std::min(panelGroups, groups));
             for (int first = 0; first < count; first += blockTokens) {
                 const int T = std::min(blockTokens, count - first);
                 const unsigned char *x = static_cast<const unsigned char *>(packed) + first * tokenBytes
