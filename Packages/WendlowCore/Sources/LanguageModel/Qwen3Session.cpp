@@ -13,6 +13,7 @@ namespace {
 
 constexpr int matvecRowsPerTask = 64;
 constexpr int gemmRowsPerTile = 64;
+constexpr int attentionBlockTokens = 8;
 
 void rmsNorm(const float *x, const float *weight, int n, double eps, float *out)
 {
@@ -170,27 +171,46 @@ void Qwen3Session::gatedLinear(const QuantizedMatrix &gate, const QuantizedMatri
     });
 }
 
-// One task per token and key/value head: each cached key and value is read once for all the
-// query heads that share it.
+// One task per key/value head and block of up to attentionBlockTokens tokens: the head's
+// cached keys and values are read once for the block, and each key once for all the query
+// heads that share it. The block's query rows run over the positions its last token sees; the
+// positions past a row's own (causal) end get the weight zero, so every row sums exactly what
+// it would alone.
 void Qwen3Session::attention(int layer, int start, int count)
 {
     const ModelConfig &c = m_model.config();
     const int hd = c.headDim;
     const int group = c.heads / c.kvHeads;
     const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(hd)));
-    const int qStride = c.heads * hd;
-    m_pool.run(count * c.kvHeads, [&](int task) {
-        const int t = task / c.kvHeads;
+    const size_t qStride = static_cast<size_t>(c.heads) * hd;
+    const int blocks = (count + attentionBlockTokens - 1) / attentionBlockTokens;
+    m_pool.run(blocks * c.kvHeads, [&](int task) {
+        const int first = task / c.kvHeads * attentionBlockTokens;
         const int kvHead = task % c.kvHeads;
-        const int positions = start + t + 1; // causal: this token and every one before it
-        thread_local std::vector<float> scores;
-        scores.resize(static_cast<size_t>(group) * positions);
-        const float *q = m_q.data() + static_cast<size_t>(t) * qStride + kvHead * group * hd;
-        float *out = m_attn.data() + static_cast<size_t>(t) * qStride + kvHead * group * hd;
-        m_kernels.scores(q, group, m_cache.key(layer, kvHead, 0), positions, hd, scale, scores.data(), positions);
-        for (int g = 0; g < group; ++g)
-            m_kernels.softmax(scores.data() + g * size_t(positions), positions);
-        m_kernels.weightedSum(scores.data(), positions, group, m_cache.value(layer, kvHead, 0), positions, hd, out);
+        const int tokens = std::min(attentionBlockTokens, count - first);
+        const int positions = start + first + tokens; // what the block's last token sees
+        const size_t rowFloats = static_cast<size_t>(group) * hd;
+        thread_local std::vector<float> queries, scores, out;
+        queries.resize(tokens * rowFloats);
+        scores.resize(static_cast<size_t>(tokens) * group * positions);
+        out.resize(tokens * rowFloats);
+        for (int t = 0; t < tokens; ++t)
+            std::copy_n(m_q.data() + (first + t) * qStride + kvHead * rowFloats, rowFloats,
+                        queries.data() + t * rowFloats);
+        m_kernels.scores(queries.data(), tokens * group, m_cache.key(layer, kvHead, 0), positions, hd, scale,
+                         scores.data(), positions);
+        for (int t = 0; t < tokens; ++t) {
+            const int seen = start + first + t + 1;
+            for (int g = 0; g < group; ++g) {
+                float *row = scores.data() + (static_cast<size_t>(t) * group + g) * positions;
+                m_kernels.softmax(row, seen);
+                std::fill(row + seen, row + positions, 0.0f);
+            }
+        }
+        m_kernels.weightedSum(scores.data(), positions, tokens * group, m_cache.value(layer, kvHead, 0), positions, hd,
+                              out.data());
+        for (int t = 0; t < tokens; ++t)
+            std::copy_n(out.data() + t * rowFloats, rowFloats, m_attn.data() + (first + t) * qStride + kvHead * rowFloats);
     });
 }
 
