@@ -102,6 +102,16 @@ WENDLOW_AVX512_VNNI inline void prefetchPanel(const QuantizedMatrix &w, int r0, 
     }
 }
 
+// Asks for slice `part` of `parts` of the bytes [begin, end) to be fetched into the second-level
+// cache.
+WENDLOW_AVX512_VNNI inline void prefetchSlice(const unsigned char *begin, const unsigned char *end, int part, int parts)
+{
+    const size_t bytes = static_cast<size_t>(end - begin);
+    const size_t from = bytes * part / parts, to = bytes * (part + 1) / parts;
+    for (size_t offset = from; offset < to; offset += 64)
+        _mm_prefetch(reinterpret_cast<const char *>(begin + offset), _MM_HINT_T1);
+}
+
 // The integer sums of one group for T tokens and 32 rows: 32 steps of two weight vectors and T
 // broadcast input pairs.
 template <int T>
@@ -222,13 +232,22 @@ WENDLOW_AVX512_VNNI void gemmVnni(const QuantizedMatrix &w, int rowBegin, int ro
     for (int r0 = rowBegin; r0 < rowEnd; r0 += tileRows) {
         const int rows = std::min(tileRows, rowEnd - r0);
         const __mmask16 low = laneMask16(rows), high = laneMask16(rows - 16);
+        // The next tile's rows are one stretch of codes, scales and biases each: a slice of
+        // them is fetched with every panel of this tile.
+        const int next = std::min(rowEnd, r0 + tileRows), nextEnd = std::min(rowEnd, r0 + 2 * tileRows);
+        const size_t scaleBytes = static_cast<size_t>(groups) * 2;
+        const int panels = (groups + panelGroups - 1) / panelGroups;
         for (int g0 = 0; g0 < groups; g0 += panelGroups) {
             const int n = std::min(panelGroups, groups - g0);
             unpackPanel(w, r0, rows, g0, n, panel);
             if (g0 + n < groups)
                 prefetchPanel(w, r0, rows, g0 + n, std::min(panelGroups, groups - g0 - n));
-            else if (r0 + tileRows < rowEnd)
-                prefetchPanel(w, r0 + tileRows, std::min(tileRows, rowEnd - r0 - tileRows), 0, std::min(panelGroups, groups));
+            else if (next < nextEnd)
+                prefetchPanel(w, next, nextEnd - next, 0, std::min(panelGroups, groups));
+            const int part = g0 / panelGroups;
+            prefetchSlice(w.rowPacked(next), w.rowPacked(next) + (nextEnd - next) * (w.cols / 2), part, panels);
+            prefetchSlice(w.scales + next * scaleBytes, w.scales + nextEnd * scaleBytes, part, panels);
+            prefetchSlice(w.biases + next * scaleBytes, w.biases + nextEnd * scaleBytes, part, panels);
             for (int first = 0; first < count; first += blockTokens) {
                 const int T = std::min(blockTokens, count - first);
                 const unsigned char *x = static_cast<const unsigned char *>(packed) + first * tokenBytes
