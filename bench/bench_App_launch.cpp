@@ -1,9 +1,10 @@
 // Launching the real wendlow program (run under scripts/desktop-session): the time from the
-// start of the process to the main window on screen, over fresh homes; and the main-thread time
+// start of the process to the main window on screen and to its tray icon, over fresh homes; and the main-thread time
 // the once-a-second permission tick costs, measured as the main thread's own CPU time.
 #include "PrivateBus.h"
 #include "Shell/Permissions.h"
 #include "TestEnvironment.h"
+#include "TrayWatcher.h"
 #include "WendlowProgram.h"
 #include "X11Clients.h"
 
@@ -38,6 +39,34 @@ void BM_LaunchToMainWindow(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LaunchToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// With a status-notifier watcher on the bus, as on a desktop with a tray: the time until the
+// program's tray icon has registered with it.
+void BM_LaunchToTrayIcon(benchmark::State &state)
+{
+    static TrayWatcher watcher;
+    if (!watcher.begin()) {
+        state.SkipWithError("no status-notifier watcher");
+        return;
+    }
+    for (auto _ : state) {
+        const qsizetype before = watcher.items().size();
+        WendlowProgram program;
+        program.markSetUp();
+        QElapsedTimer clock;
+        clock.start();
+        if (!program.start({QStringLiteral("--autostart")})) {
+            state.SkipWithError("wendlow did not start");
+            return;
+        }
+        while (watcher.items().size() == before && clock.elapsed() < 20000)
+            QTest::qWait(2);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        program.stop(SIGTERM);
+    }
+}
+BENCHMARK(BM_LaunchToTrayIcon)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
 double threadSeconds()

@@ -1,4 +1,5 @@
 #include "DemoMode.h"
+#include "Help/CrashHandler.h"
 #include "Log.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/LaunchArguments.h"
@@ -27,6 +28,7 @@ QIcon applicationIcon()
 
 int main(int argc, char *argv[])
 {
+    CrashHandler::install();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wendlow"));
     QApplication::setDesktopFileName(QStringLiteral("com.pardu.wendlow"));

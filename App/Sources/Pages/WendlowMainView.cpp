@@ -206,9 +206,9 @@ QWidget *WendlowMainView::makePage(Page page)
     case Page::settings:
         return new WendlowSettingsView(this);
     case Page::help:
-        return new WendlowHelpView(HelpPageModel::shared(), this);
+        return new WendlowHelpView(HelpPageModel::shared(), e.permissions, this);
     case Page::about:
-        return new WendlowAboutView(this);
+        return new WendlowAboutView(e.permissions, this);
     }
     return new QWidget(this);
 }

@@ -61,6 +61,12 @@ QFont setupText() { return styled(14, QFont::Normal); }
 QFont bodySemibold() { return styled(13, QFont::DemiBold); }
 QFont body() { return styled(13, QFont::Normal); }
 QFont callout() { return styled(12, QFont::Normal); }
+QFont code()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(12);
+    return font;
+}
 QFont title2() { return styled(17, QFont::DemiBold); }
 QFont title3() { return styled(15, QFont::Normal); }
 QFont caption() { return styled(10, QFont::Normal); }

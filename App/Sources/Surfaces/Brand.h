@@ -37,6 +37,8 @@ QFont setupText();
 QFont bodySemibold();
 QFont body();
 QFont callout();
+// Fixed-width text of reports and licence texts.
+QFont code();
 // The status line of the Home page's dictate card.
 QFont title2();
 QFont title3();

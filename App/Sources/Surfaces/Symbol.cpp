@@ -286,6 +286,62 @@ void laptop(QPainter &p)
     p.drawPath(base);
 }
 
+void magnifyingGlass(QPainter &p)
+{
+    p.drawEllipse(QPointF(6.8, 6.8), 4.3, 4.3);
+    p.drawLine(QPointF(10.0, 10.0), QPointF(13.8, 13.8));
+}
+
+// A filled disc with a cross cut out of it.
+void xmarkCircleFill(QPainter &p)
+{
+    const QColor ink = p.pen().color();
+    QPainterPath disc = circle(1.0);
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.6);
+    stroker.setCapStyle(Qt::RoundCap);
+    QPainterPath lines;
+    lines.moveTo(5.4, 5.4);
+    lines.lineTo(10.6, 10.6);
+    lines.moveTo(10.6, 5.4);
+    lines.lineTo(5.4, 10.6);
+    p.fillPath(disc.subtracted(stroker.createStroke(lines)), ink);
+}
+
+void letter(QPainter &p, double pixelSize, const QRectF &box)
+{
+    QFont font = p.font();
+    font.setPixelSize(int(pixelSize));
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("A"));
+}
+
+void textSmaller(QPainter &p)
+{
+    letter(p, 9, QRectF(1, 2, 14, 12));
+}
+
+void textLarger(QPainter &p)
+{
+    letter(p, 15, QRectF(0, 0, 16, 15));
+}
+
+void arrowDownDoc(QPainter &p)
+{
+    QPainterPath page;
+    page.moveTo(3.5, 1.8);
+    page.lineTo(9.6, 1.8);
+    page.lineTo(12.5, 4.7);
+    page.lineTo(12.5, 14.2);
+    page.lineTo(3.5, 14.2);
+    page.closeSubpath();
+    p.drawPath(page);
+    p.drawLine(QPointF(8, 5.6), QPointF(8, 11.2));
+    p.drawLine(QPointF(5.8, 9.0), QPointF(8, 11.2));
+    p.drawLine(QPointF(10.2, 9.0), QPointF(8, 11.2));
+}
+
 const QHash<QString, Draw> &glyphs()
 {
     static const QHash<QString, Draw> table{
@@ -312,6 +368,11 @@ const QHash<QString, Draw> &glyphs()
         {QStringLiteral("exclamationmark.triangle"), exclamationTriangle},
         {QStringLiteral("arrow.clockwise"), arrowClockwise},
         {QStringLiteral("laptopcomputer"), laptop},
+        {QStringLiteral("magnifyingglass"), magnifyingGlass},
+        {QStringLiteral("xmark.circle.fill"), xmarkCircleFill},
+        {QStringLiteral("textformat.size.smaller"), textSmaller},
+        {QStringLiteral("textformat.size.larger"), textLarger},
+        {QStringLiteral("arrow.down.doc"), arrowDownDoc},
     };
     return table;
 }

@@ -1,0 +1,211 @@
+#!/usr/bin/python3
+"""Collects the licence texts that ship with Wendlow into this folder.
+
+One "<Part>-LICENSE.txt" per part Wendlow is built with or downloads:
+  - every library the wendlow program links, from Debian's /usr/share/doc/<package>/copyright;
+  - the speech engine (sherpa-onnx) and its ONNX Runtime, from the npm package's files;
+  - the two models (Parakeet: CC BY 4.0, Qwen3: Apache 2.0);
+  - the full text of every common licence those files refer to by its path under
+    /usr/share/common-licenses, so the texts stand on their own once installed elsewhere.
+
+Each part's file starts with its name, the libraries it covers ("Libraries: ...") and where the
+text came from. Run it again whenever a dependency changes, then commit the result:
+
+    App/Resources/Licenses/collect-licenses.py [--check path/to/wendlow]
+
+--check also makes sure that every library the given program needs (its NEEDED entries) is
+covered by one of the texts, and fails otherwise.
+"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parents[2]
+NPM_PACKAGE = ROOT / "node_modules" / "sherpa-onnx-linux-x64"
+COMMON = Path("/usr/share/common-licenses")
+# Debian's libuv1 (a dependency of cmake) carries the full texts of CC BY 4.0 and of the Expat
+# (MIT) licence in its copyright file.
+LIBUV_COPYRIGHT = Path("/usr/share/doc/libuv1/copyright")
+
+# Part name, the Debian packages whose copyright file holds its text (the first one installed
+# is used), and the libraries of the part.
+DEBIAN_PARTS = [
+    ("Qt", ["libqt6core6"],
+     ["libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6", "libQt6DBus.so.6",
+      "libQt6Network.so.6", "libQt6PrintSupport.so.6", "libQt6OpenGL.so.6", "libQt6XcbQpa.so.6"]),
+    ("Qt Multimedia", ["libqt6multimedia6"], ["libQt6Multimedia.so.6"]),
+    ("FFmpeg", ["libavcodec59"],
+     ["libavformat.so.59", "libavcodec.so.59", "libavutil.so.57", "libswresample.so.4"]),
+    ("PulseAudio", ["libpulse0"], ["libpulse.so.0", "libpulse-simple.so.0"]),
+    ("AT-SPI", ["libatspi2.0-0"], ["libatspi.so.0"]),
+    ("GLib", ["libglib2.0-0"], ["libglib-2.0.so.0", "libgobject-2.0.so.0", "libgio-2.0.so.0"]),
+    ("libsndfile", ["libsndfile1"], ["libsndfile.so.1"]),
+    ("libX11", ["libx11-6"], ["libX11.so.6"]),
+    ("libXi", ["libxi6"], ["libXi.so.6"]),
+    ("libXtst", ["libxtst6"], ["libXtst.so.6"]),
+    ("SQLite", ["libsqlite3-0"], ["libsqlite3.so.0"]),
+    ("OpenBLAS", ["libopenblas0-pthread", "libopenblas0-openmp", "libopenblas0-serial"],
+     ["libopenblas.so.0"]),
+    ("OpenSSL", ["libssl3"], ["libssl.so.3", "libcrypto.so.3"]),
+    ("GNU C Library", ["libc6"],
+     ["libc.so.6", "libm.so.6", "libpthread.so.0", "libdl.so.2", "ld-linux-x86-64.so.2"]),
+    ("GCC runtime libraries", ["libstdc++6"], ["libstdc++.so.6", "libgcc_s.so.1"]),
+]
+
+ONNX_RUNTIME_COPYRIGHT = "Copyright (c) 2018 - present Microsoft Corporation"
+
+
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def package_version(package):
+    try:
+        return run("dpkg-query", "-W", "-f=${Version}", package).strip()
+    except subprocess.CalledProcessError:
+        return ""
+
+
+def needed(binary):
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", run("readelf", "-d", str(binary)))
+
+
+def stanza(copyright_file, licence):
+    """The text of a "License: <name>" paragraph of a machine-readable Debian copyright file."""
+    lines = copyright_file.read_text(encoding="utf-8").splitlines()
+    for index, line in enumerate(lines):
+        if line.strip() == f"License: {licence}":
+            body = []
+            for following in lines[index + 1:]:
+                if not following.startswith((" ", "\t")):
+                    break
+                text = following[1:]
+                body.append("" if text.strip() == "." else text)
+            if body:
+                return "\n".join(body).strip("\n") + "\n"
+    raise SystemExit(f"collect-licenses: no full '{licence}' text in {copyright_file}")
+
+
+def common_references(text):
+    names = set()
+    for match in re.finditer(r"/usr/share/common-licenses/([A-Za-z0-9.+-]+)", text):
+        name = match.group(1).rstrip(".")
+        path = COMMON / name
+        if path.exists():
+            names.add(path.resolve().name)
+    return names
+
+
+def header(name, libraries, source):
+    lines = [name]
+    if libraries:
+        lines.append("Libraries: " + ", ".join(libraries))
+    lines.append("Source: " + source)
+    return "\n".join(lines) + "\n\n"
+
+
+def write(name, text):
+    path = HERE / f"{name}-LICENSE.txt"
+    path.write_text(text, encoding="utf-8")
+    return path
+
+
+def collect():
+    written = {}
+    referenced = set()
+
+    for name, packages, libraries in DEBIAN_PARTS:
+        package = next((p for p in packages if (Path("/usr/share/doc") / p / "copyright").exists()), None)
+        if package is None:
+            raise SystemExit(f"collect-licenses: no copyright file for {name} ({', '.join(packages)})")
+        source_file = Path("/usr/share/doc") / package / "copyright"
+        text = source_file.read_text(encoding="utf-8")
+        referenced |= common_references(text)
+        version = package_version(package)
+        source = f"{source_file} (Debian package {package} {version})".replace(" )", ")")
+        written[name] = write(name, header(name, libraries, source) + text)
+
+    npm = json.loads((NPM_PACKAGE / "package.json").read_text(encoding="utf-8"))
+    spdx = npm["license"]
+    engine_text = (
+        header("sherpa-onnx " + npm["version"], ["libsherpa-onnx-c-api.so"],
+               f"node_modules/{npm['name']}/package.json (npm package {npm['name']} {npm['version']})")
+        + f"sherpa-onnx, by {npm['author']} ({npm['homepage']}).\n"
+        + f"Licensed under the {spdx} license, whose full text follows.\n\n"
+        + (COMMON / spdx).read_text(encoding="utf-8"))
+    written["sherpa-onnx"] = write("sherpa-onnx", engine_text)
+
+    runtime_symbols = run("readelf", "--version-info", str(NPM_PACKAGE / "libonnxruntime.so"))
+    versions = sorted(set(re.findall(r"VERS_([0-9]+\.[0-9]+\.[0-9]+)", runtime_symbols)),
+                      key=lambda v: [int(n) for n in v.split(".")])
+    runtime_version = versions[-1] if versions else ""
+    runtime_text = (
+        header(("ONNX Runtime " + runtime_version).strip(), ["libonnxruntime.so"],
+               f"node_modules/{npm['name']}/libonnxruntime.so (shipped in npm package {npm['name']} "
+               f"{npm['version']}); the MIT license text from {LIBUV_COPYRIGHT}")
+        + "ONNX Runtime (https://onnxruntime.ai), the inference library that sherpa-onnx runs on.\n\n"
+        + "MIT License\n\n" + ONNX_RUNTIME_COPYRIGHT + "\n\n" + stanza(LIBUV_COPYRIGHT, "Expat"))
+    written["ONNX Runtime"] = write("ONNX Runtime", runtime_text)
+
+    parakeet_text = (
+        header("Parakeet TDT 0.6B (speech model)", [],
+               f"the model cards of nvidia/parakeet-tdt-0.6b-v3 and nvidia/parakeet-tdt-0.6b-v2; "
+               f"the license text from {LIBUV_COPYRIGHT}")
+        + "NVIDIA Parakeet TDT 0.6B, versions 3 and 2, by NVIDIA Corporation, are licensed under the\n"
+        + "Creative Commons Attribution 4.0 International license (CC BY 4.0).\n"
+        + "Wendlow downloads the sherpa-onnx exports of these models with an int8 encoder\n"
+        + "(csukuangfj/sherpa-onnx-nemo-parakeet-tdt-0.6b-v3-int8 and -v2-int8), converted from the\n"
+        + "NVIDIA NeMo checkpoints to ONNX and quantised by the k2-fsa (next-gen Kaldi) project.\n\n"
+        + stanza(LIBUV_COPYRIGHT, "CC-BY-4.0"))
+    written["Parakeet"] = write("Parakeet", parakeet_text)
+
+    qwen_text = (
+        header("Qwen3 4B Instruct 2507 (AI cleanup model)", [],
+               f"the model card of Qwen/Qwen3-4B-Instruct-2507; the license text from {COMMON / 'Apache-2.0'}")
+        + "Qwen3-4B-Instruct-2507, by the Qwen team of Alibaba Cloud, is licensed under the Apache\n"
+        + "License, Version 2.0. Wendlow downloads its 4-bit MLX conversion\n"
+        + "(mlx-community/Qwen3-4B-Instruct-2507-4bit).\n\n"
+        + (COMMON / "Apache-2.0").read_text(encoding="utf-8"))
+    written["Qwen3"] = write("Qwen3", qwen_text)
+
+    for name in sorted(referenced):
+        text = (f"{name}\nSource: {COMMON / name}\n\n"
+                f"The full text of the {name} license, which the licenses of some parts refer to.\n\n"
+                + (COMMON / name).read_text(encoding="utf-8"))
+        written[name] = write(name, text)
+
+    # Texts of parts that are no longer collected do not linger.
+    for stale in HERE.glob("*-LICENSE.txt"):
+        if stale not in written.values():
+            stale.unlink()
+    return written
+
+
+def check(binary):
+    covered = set()
+    for path in HERE.glob("*.txt"):
+        for line in path.read_text(encoding="utf-8").splitlines()[:4]:
+            if line.startswith("Libraries: "):
+                covered |= {name.strip() for name in line[len("Libraries: "):].split(",")}
+    missing = [library for library in needed(binary) if library not in covered]
+    if missing:
+        raise SystemExit("collect-licenses: no licence text for " + ", ".join(missing))
+
+
+def main(arguments):
+    written = collect()
+    print(f"collect-licenses: {len(written)} texts in {os.path.relpath(HERE)}")
+    if len(arguments) == 2 and arguments[0] == "--check":
+        check(Path(arguments[1]))
+        print("collect-licenses: every library of", arguments[1], "has its text")
+    elif arguments:
+        raise SystemExit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,165 @@
+#include "Help/Divider.h"
+#include "Help/LicensesSheet.h"
+
+#include "Help/TintedButton.h"
+#include "Surfaces/Brand.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 textLimit = 8 * 1024 * 1024;
+
+// The file manager's order: letter case ignored, numbers by value, in the user's language
+// (English where none is set: the C locale has no numeric ordering).
+QCollator finderOrder()
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+} // namespace
+
+LicensesSheet::LicensesSheet(const QString &folder, QWidget *parent)
+    : QDialog(parent), m_folder(folder)
+{
+    setWindowTitle(QStringLiteral("Licenses"));
+    setFixedSize(720, 520);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(0);
+    m_list = new QListWidget(this);
+    m_list->setFixedWidth(220);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setAccessibleName(QStringLiteral("Parts"));
+    top->addWidget(m_list);
+    top->addWidget(Divider::make(QFrame::VLine, this));
+    m_text = new QPlainTextEdit(this);
+    m_text->setReadOnly(true);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setFont(Brand::Font::code());
+    m_text->setAccessibleName(QStringLiteral("License text"));
+    m_text->document()->setDocumentMargin(16);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    top->addWidget(m_text, 1);
+    column->addLayout(top, 1);
+    column->addWidget(Divider::make(QFrame::HLine, this));
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 12, 12, 12);
+    auto *explained = new QLabel(explanation(), this);
+    explained->setTextFormat(Qt::PlainText);
+    explained->setFont(Brand::Font::callout());
+    explained->setForegroundRole(QPalette::PlaceholderText);
+    bar->addWidget(explained);
+    bar->addStretch(1);
+    m_done = new QPushButton(QStringLiteral("Done"), this);
+    TintedButton::apply(m_done);
+    bar->addWidget(m_done);
+    column->addLayout(bar);
+
+    connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_list, &QListWidget::currentRowChanged, this, &LicensesSheet::choose);
+}
+
+QString LicensesSheet::explanation()
+{
+    return QStringLiteral("Every part Wendlow is built with, and its license.");
+}
+
+QString LicensesSheet::displayName(const QString &id)
+{
+    QString name = id;
+    name.remove(QStringLiteral("-LICENSE"));
+    name.replace(QStringLiteral("-NOTICE"), QStringLiteral(" (notice)"));
+    return name;
+}
+
+QList<LicensesSheet::Entry> LicensesSheet::entriesIn(const QString &folder)
+{
+    QList<Entry> entries;
+    const QDir dir(folder);
+    if (!dir.exists())
+        return entries;
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo &file : files) {
+        if (file.suffix() != QStringLiteral("txt"))
+            continue;
+        const QString id = file.fileName().chopped(4);
+        entries.append(Entry{id, displayName(id), file.filePath()});
+    }
+    const QCollator order = finderOrder();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const Entry &a, const Entry &b) { return order.compare(a.name, b.name) < 0; });
+    return entries;
+}
+
+QString LicensesSheet::textOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = file.read(textLimit);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+void LicensesSheet::load()
+{
+    m_entries = entriesIn(m_folder);
+    const QSignalBlocker quiet(m_list);
+    m_list->clear();
+    for (const Entry &entry : m_entries) {
+        auto *item = new QListWidgetItem(entry.name, m_list);
+        item->setToolTip(entry.name.toHtmlEscaped());
+    }
+    m_list->setCurrentRow(m_entries.isEmpty() ? -1 : 0);
+    choose(m_list->currentRow());
+}
+
+std::optional<LicensesSheet::Entry> LicensesSheet::chosen() const
+{
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= m_entries.size())
+        return std::nullopt;
+    return m_entries.at(row);
+}
+
+QString LicensesSheet::text() const
+{
+    return m_text->toPlainText();
+}
+
+void LicensesSheet::choose(int row)
+{
+    m_text->setPlainText(row >= 0 && row < m_entries.size() ? textOf(m_entries.at(row).path) : QString());
+}
+
+void LicensesSheet::showEvent(QShowEvent *event)
+{
+    load();
+    QDialog::showEvent(event);
+}

@@ -1,0 +1,31 @@
+#include "Help/SmoothScroll.h"
+
+#include "Surfaces/ReduceMotion.h"
+
+#include <QPropertyAnimation>
+#include <QScrollBar>
+
+namespace SmoothScroll {
+
+void to(QScrollBar *bar, int value, bool animated)
+{
+    if (!bar)
+        return;
+    auto *running = bar->findChild<QPropertyAnimation *>(QStringLiteral("SmoothScroll"), Qt::FindDirectChildrenOnly);
+    if (running)
+        running->stop();
+    value = qBound(bar->minimum(), value, bar->maximum());
+    if (!animated || ReduceMotion::isOn() || value == bar->value()) {
+        bar->setValue(value);
+        return;
+    }
+    auto *glide = running ? running : new QPropertyAnimation(bar, "value", bar);
+    glide->setObjectName(QStringLiteral("SmoothScroll"));
+    glide->setDuration(250);
+    glide->setEasingCurve(QEasingCurve::OutCubic);
+    glide->setStartValue(bar->value());
+    glide->setEndValue(value);
+    glide->start();
+}
+
+} // namespace SmoothScroll

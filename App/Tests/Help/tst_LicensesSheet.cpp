@@ -1,0 +1,185 @@
+// The licences sheet over a folder of the test's own (order, names, filtering, unreadable
+// texts), and the texts that ship: one for every library the real wendlow and wendlow-share
+// programs link (their NEEDED entries, read with readelf), for the speech engine, ONNX Runtime
+// and the two models.
+#include "Help/LicensesSheet.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void write(const QDir &folder, const QString &name, const QByteArray &content)
+{
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QStringList names(const QList<LicensesSheet::Entry> &entries)
+{
+    QStringList list;
+    for (const LicensesSheet::Entry &entry : entries)
+        list << entry.name;
+    return list;
+}
+
+// The libraries each shipped text says it covers.
+QSet<QString> coveredLibraries()
+{
+    QSet<QString> covered;
+    for (const LicensesSheet::Entry &entry : LicensesSheet::entriesIn(LicensesSheet::bundledFolder)) {
+        const QStringList lines = LicensesSheet::textOf(entry.path).split(u'\n').mid(0, 4);
+        for (const QString &line : lines)
+            if (line.startsWith(u"Libraries: "_qs))
+                for (const QString &library : line.mid(11).split(u','))
+                    covered.insert(library.trimmed());
+    }
+    return covered;
+}
+
+} // namespace
+
+class TestLicensesSheet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aFolderIsListedInTheFileManagersOrder()
+    {
+        QTemporaryDir temporary;
+        const QDir folder(temporary.path());
+        write(folder, u"b-LICENSE.txt"_qs, "b text");
+        write(folder, u"a-NOTICE.txt"_qs, "a notice");
+        write(folder, u"A-LICENSE.txt"_qs, "A text");
+        write(folder, u"Part 10-LICENSE.txt"_qs, "ten");
+        write(folder, u"Part 9-LICENSE.txt"_qs, "nine");
+        write(folder, u"Readme.txt"_qs, "other text files are listed under their own names");
+        write(folder, u"Shouting-LICENSE.TXT"_qs, "not a txt");
+        write(folder, u"notes.md"_qs, "not a text file");
+        write(folder, u"x-LICENSE.txt.bak"_qs, "a backup");
+        QVERIFY(folder.mkdir(u"sub-LICENSE.txt"_qs));
+        write(folder, u"Broken-LICENSE.txt"_qs, QByteArray("valid start \xff\xfe then not", 24));
+
+        const QList<LicensesSheet::Entry> entries = LicensesSheet::entriesIn(folder.path());
+        QCOMPARE(names(entries), (QStringList{u"A"_qs, u"a (notice)"_qs, u"b"_qs, u"Broken"_qs, u"Part 9"_qs,
+                                              u"Part 10"_qs, u"Readme"_qs}));
+        QCOMPARE(entries.first().id, u"A-LICENSE"_qs);
+        QCOMPARE(entries.first().path, folder.filePath(u"A-LICENSE.txt"_qs));
+
+        LicensesSheet sheet(folder.path());
+        sheet.show();
+        QCOMPARE(sheet.list()->count(), entries.size());
+        QCOMPARE(sheet.chosen(), std::optional<LicensesSheet::Entry>(entries.first()));
+        QCOMPARE(sheet.text(), u"A text"_qs);
+        sheet.list()->setCurrentRow(1);
+        QCOMPARE(sheet.text(), u"a notice"_qs);
+        // A text that is not valid UTF-8 is listed, and shows as empty.
+        sheet.list()->setCurrentRow(3);
+        QCOMPARE(sheet.chosen()->name, u"Broken"_qs);
+        QCOMPARE(sheet.text(), QString());
+
+        // Shown again, the sheet reads the folder again and starts at the first entry.
+        sheet.hide();
+        write(folder, u"0-LICENSE.txt"_qs, "zero");
+        sheet.show();
+        QCOMPARE(sheet.chosen()->name, u"0"_qs);
+        QCOMPARE(sheet.text(), u"zero"_qs);
+    }
+
+    void withoutTheFolderTheSheetIsEmptyButWhole()
+    {
+        LicensesSheet sheet(u"/nonexistent/Licenses"_qs);
+        sheet.show();
+        QCOMPARE(sheet.list()->count(), 0);
+        QCOMPARE(sheet.chosen(), std::nullopt);
+        QCOMPARE(sheet.text(), QString());
+        QCOMPARE(sheet.doneButton()->text(), u"Done"_qs);
+        QVERIFY(sheet.doneButton()->isDefault());
+        const auto labels = sheet.findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel *label) { return label->text() == LicensesSheet::explanation(); }));
+        sheet.doneButton()->click();
+        QVERIFY(!sheet.isVisible());
+    }
+
+    void everyLibraryOfTheProgramHasItsText_data()
+    {
+        QTest::addColumn<QString>("library");
+        for (const QString &name : {u"wendlow"_qs, u"wendlow-share"_qs}) {
+            const QString program = QCoreApplication::applicationDirPath() + u"/../../"_qs + name;
+            QVERIFY2(QFile::exists(program), qPrintable(program));
+            QProcess readelf;
+            readelf.start(u"readelf"_qs, {u"-d"_qs, program});
+            QVERIFY(readelf.waitForFinished(30000));
+            QCOMPARE(readelf.exitCode(), 0);
+            static const QRegularExpression needed(u"\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"_qs);
+            auto matches = needed.globalMatch(QString::fromUtf8(readelf.readAllStandardOutput()));
+            int count = 0;
+            while (matches.hasNext()) {
+                const QString library = matches.next().captured(1);
+                QTest::addRow("%s: %s", qPrintable(name), qPrintable(library)) << library;
+                ++count;
+            }
+            QVERIFY(count > 5);
+        }
+    }
+
+    void everyLibraryOfTheProgramHasItsText()
+    {
+        QFETCH(QString, library);
+        QVERIFY(coveredLibraries().contains(library));
+    }
+
+    void theEngineAndTheModelsHaveTheirTexts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says");
+        QTest::addRow("speech engine") << u"sherpa-onnx"_qs << u"Apache License"_qs;
+        QTest::addRow("ONNX Runtime") << u"ONNX Runtime"_qs << u"Copyright (c) 2018 - present Microsoft Corporation"_qs;
+        QTest::addRow("speech model") << u"Parakeet"_qs << u"Attribution 4.0 International"_qs;
+        QTest::addRow("cleanup model") << u"Qwen3"_qs << u"Apache License"_qs;
+    }
+
+    void theEngineAndTheModelsHaveTheirTexts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        const QList<LicensesSheet::Entry> entries = LicensesSheet::entriesIn(LicensesSheet::bundledFolder);
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](const LicensesSheet::Entry &entry) { return entry.name == name; });
+        QVERIFY(found != entries.end());
+        QVERIFY(LicensesSheet::textOf(found->path).contains(says));
+    }
+
+    void theShippedTextsReferToNothingMissing()
+    {
+        // A text that sends the reader to a common licence by its path finds that licence in the list.
+        QStringList listed = names(LicensesSheet::entriesIn(LicensesSheet::bundledFolder));
+        static const QRegularExpression reference(u"/usr/share/common-licenses/([A-Za-z0-9.+-]+[A-Za-z0-9+])"_qs);
+        for (const LicensesSheet::Entry &entry : LicensesSheet::entriesIn(LicensesSheet::bundledFolder)) {
+            const QString text = LicensesSheet::textOf(entry.path);
+            QVERIFY2(!text.isEmpty(), qPrintable(entry.name));
+            auto matches = reference.globalMatch(text);
+            while (matches.hasNext()) {
+                const QString licence = QFileInfo(u"/usr/share/common-licenses/"_qs + matches.next().captured(1))
+                                            .canonicalFilePath().section(u'/', -1);
+                if (!licence.isEmpty())
+                    QVERIFY2(listed.contains(licence), qPrintable(entry.name + u" → "_qs + licence));
+            }
+        }
+    }
+};
+
+WENDLOW_TEST_MAIN_WITH(TestLicensesSheet, QApplication)
+#include "tst_LicensesSheet.moc"
