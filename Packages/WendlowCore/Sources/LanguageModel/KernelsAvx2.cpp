@@ -165,16 +165,10 @@ WENDLOW_AVX2 void scoresOf(const float *q, const float *keys, int positions, int
 WENDLOW_AVX2 void scoresAvx2(const float *q, int group, const float *keys, int positions, int dim, float scale,
                              float *scores, int stride)
 {
-    for (int g = 0; g < group; g += 4) {
-        const float *heads = q + g * dim;
+    Internal::inRunsOfFourHeads(group, [&](int g, auto heads) {
         float *out = scores + g * static_cast<size_t>(stride);
-        switch (std::min(4, group - g)) {
-        case 1: scoresOf<1>(heads, keys, positions, dim, scale, out, stride); break;
-        case 2: scoresOf<2>(heads, keys, positions, dim, scale, out, stride); break;
-        case 3: scoresOf<3>(heads, keys, positions, dim, scale, out, stride); break;
-        default: scoresOf<4>(heads, keys, positions, dim, scale, out, stride); break;
-        }
-    }
+        scoresOf<decltype(heads)::value>(q + g * dim, keys, positions, dim, scale, out, stride);
+    });
 }
 
 // Up to four heads (G) and 16 dimensions at a time: the 8 sums stay in registers over all
@@ -210,16 +204,10 @@ WENDLOW_AVX2 void weightedSumOf(const float *weights, int stride, const float *v
 WENDLOW_AVX2 void weightedSumAvx2(const float *weights, int stride, int group, const float *values, int positions,
                                   int dim, float *out)
 {
-    for (int g = 0; g < group; g += 4) {
-        const float *w = weights + g * static_cast<size_t>(stride);
-        float *o = out + g * dim;
-        switch (std::min(4, group - g)) {
-        case 1: weightedSumOf<1>(w, stride, values, positions, dim, o); break;
-        case 2: weightedSumOf<2>(w, stride, values, positions, dim, o); break;
-        case 3: weightedSumOf<3>(w, stride, values, positions, dim, o); break;
-        default: weightedSumOf<4>(w, stride, values, positions, dim, o); break;
-        }
-    }
+    Internal::inRunsOfFourHeads(group, [&](int g, auto heads) {
+        weightedSumOf<decltype(heads)::value>(weights + g * static_cast<size_t>(stride), stride, values, positions, dim,
+                                              out + g * dim);
+    });
 }
 
 // exp(x) for x in [-87.3, 88.7] (clamped there): x = n · ln 2 + r with |r| <= ln 2 / 2, e^r by

@@ -85,8 +85,7 @@ WENDLOW_AVX512 float rowTail(const QuantizedMatrix &w, int r, const float *prepa
 #define WENDLOW_NIBBLE(words, mask) _mm512_cvtepi32_ps(_mm512_and_si512(words, _mm512_set1_epi32(mask)))
 
 // Rows r .. r + R - 1 at once, so each prepared input is loaded once for R rows. While it works,
-// the rows `ahead` further on are fetched into the cache: the hardware prefetcher alone does not
-// follow the jump from one block of rows to the next.
+// the rows `ahead` further on are fetched into the cache (see RowBlock).
 template<int R>
 WENDLOW_AVX512 inline void rowBlock(const QuantizedMatrix &w, const float *prepared, const float *groupSums, float *out,
                                     int r, int ahead)
@@ -94,17 +93,8 @@ WENDLOW_AVX512 inline void rowBlock(const QuantizedMatrix &w, const float *prepa
     const int groups = w.groups();
     const int pairs = groups / 2;
     const size_t rowBytes = static_cast<size_t>(w.cols) / 2;
-    const size_t scaleBytes = static_cast<size_t>(groups) * 2;
-    const unsigned char *p[R], *s[R];
-    WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
-        p[k] = w.rowPacked(r + k);
-        s[k] = w.scales + (r + k) * scaleBytes;
-    }
-    const unsigned char *next = ahead ? w.rowPacked(r + ahead) : nullptr;
-    if (next) {
-        prefetchBytes(w.scales + (r + ahead) * scaleBytes, R * scaleBytes);
-        prefetchBytes(w.biases + (r + ahead) * scaleBytes, R * scaleBytes);
-    }
+    const RowBlock<R> rows = rowBlockOf<R>(w, r, ahead);
+    const unsigned char *const *p = rows.codes, *const *s = rows.scales, *next = rows.next;
     __m512 acc[R];
     WENDLOW_UNROLL for (int k = 0; k < R; ++k)
         acc[k] = _mm512_setzero_ps();
@@ -223,16 +213,10 @@ WENDLOW_AVX512 void scoresOf(const float *q, const float *keys, int positions, i
 WENDLOW_AVX512 void scoresAvx512(const float *q, int group, const float *keys, int positions, int dim, float scale,
                                  float *scores, int stride)
 {
-    for (int g = 0; g < group; g += 4) {
-        const float *heads = q + g * dim;
+    inRunsOfFourHeads(group, [&](int g, auto heads) {
         float *out = scores + g * static_cast<size_t>(stride);
-        switch (std::min(4, group - g)) {
-        case 1: scoresOf<1>(heads, keys, positions, dim, scale, out, stride); break;
-        case 2: scoresOf<2>(heads, keys, positions, dim, scale, out, stride); break;
-        case 3: scoresOf<3>(heads, keys, positions, dim, scale, out, stride); break;
-        default: scoresOf<4>(heads, keys, positions, dim, scale, out, stride); break;
-        }
-    }
+        scoresOf<decltype(heads)::value>(q + g * dim, keys, positions, dim, scale, out, stride);
+    });
 }
 
 // Up to four heads (G) and 64 dimensions at a time: the 16 sums stay in registers over all
@@ -272,16 +256,10 @@ WENDLOW_AVX512 void weightedSumOf(const float *weights, int stride, const float 
 WENDLOW_AVX512 void weightedSumAvx512(const float *weights, int stride, int group, const float *values, int positions,
                                       int dim, float *out)
 {
-    for (int g = 0; g < group; g += 4) {
-        const float *w = weights + g * static_cast<size_t>(stride);
-        float *o = out + g * dim;
-        switch (std::min(4, group - g)) {
-        case 1: weightedSumOf<1>(w, stride, values, positions, dim, o); break;
-        case 2: weightedSumOf<2>(w, stride, values, positions, dim, o); break;
-        case 3: weightedSumOf<3>(w, stride, values, positions, dim, o); break;
-        default: weightedSumOf<4>(w, stride, values, positions, dim, o); break;
-        }
-    }
+    inRunsOfFourHeads(group, [&](int g, auto heads) {
+        weightedSumOf<decltype(heads)::value>(weights + g * static_cast<size_t>(stride), stride, values, positions, dim,
+                                              out + g * dim);
+    });
 }
 
 // exp(x) for x in [-87.3, 88.7] (clamped there): x = n · ln 2 + r with |r| <= ln 2 / 2, e^r by

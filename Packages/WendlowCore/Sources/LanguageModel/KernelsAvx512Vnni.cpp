@@ -87,8 +87,7 @@ WENDLOW_AVX512_VNNI inline __m512i pairDot(__m512i codes, const PairInputs &x)
 }
 
 // Rows r .. r + R - 1 at once, so each prepared input is loaded once for R rows. While it works,
-// the rows `ahead` further on are fetched into the cache: the hardware prefetcher alone does not
-// follow the jump from one block of rows to the next.
+// the rows `ahead` further on are fetched into the cache (see RowBlock).
 template <int R>
 WENDLOW_AVX512_VNNI inline void rowBlock(const QuantizedMatrix &w, const unsigned char *prepared, float *out, int r,
                                          int ahead)
@@ -96,18 +95,9 @@ WENDLOW_AVX512_VNNI inline void rowBlock(const QuantizedMatrix &w, const unsigne
     const int groups = w.groups();
     const int pairs = groups / 2;
     const size_t rowBytes = static_cast<size_t>(w.cols) / 2;
-    const size_t scaleBytes = static_cast<size_t>(groups) * 2;
     const float *sums = reinterpret_cast<const float *>(prepared + (groups + 1) / 2 * pairBytes);
-    const unsigned char *p[R], *s[R];
-    WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
-        p[k] = w.rowPacked(r + k);
-        s[k] = w.scales + (r + k) * scaleBytes;
-    }
-    const unsigned char *next = ahead ? w.rowPacked(r + ahead) : nullptr;
-    if (next) {
-        prefetchBytes(w.scales + (r + ahead) * scaleBytes, R * scaleBytes);
-        prefetchBytes(w.biases + (r + ahead) * scaleBytes, R * scaleBytes);
-    }
+    const RowBlock<R> rows = rowBlockOf<R>(w, r, ahead);
+    const unsigned char *const *p = rows.codes, *const *s = rows.scales, *next = rows.next;
     __m512 acc[R];
     WENDLOW_UNROLL for (int k = 0; k < R; ++k)
         acc[k] = _mm512_setzero_ps();

@@ -2,6 +2,9 @@
 
 #include "Kernels.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace Kernels::Internal {
 
 // Built by the SIMD translation units; call only after the CPU check.
@@ -52,6 +55,22 @@ inline const float *blockOf(const void *packed, int first, int cols)
 {
     return reinterpret_cast<const float *>(static_cast<const unsigned char *>(packed)
                                            + static_cast<size_t>(first) * floatPreparedBytes(cols));
+}
+
+// Calls kernel(first, std::integral_constant<int, G>()) for runs of G <= 4 of the heads
+// 0 .. group-1: the SIMD attention kernels take G as a template argument, so that each key or
+// value they load serves up to four heads.
+template <typename Kernel>
+inline void inRunsOfFourHeads(int group, Kernel &&kernel)
+{
+    for (int g = 0; g < group; g += 4) {
+        switch (std::min(4, group - g)) {
+        case 1: kernel(g, std::integral_constant<int, 1>()); break;
+        case 2: kernel(g, std::integral_constant<int, 2>()); break;
+        case 3: kernel(g, std::integral_constant<int, 3>()); break;
+        default: kernel(g, std::integral_constant<int, 4>()); break;
+        }
+    }
 }
 
 // The fused batched products (KernelsGemmAvx512.cpp, KernelsGemmAvx512Vnni.cpp, KernelsGemmAvx2.cpp).
