@@ -61,8 +61,8 @@ double allowedError(const Kernels::Set *set, const float *w, const float *x, int
 // The logit tolerance of a set: absolute, and relative to the reference logit. The float sets
 // round float32 products and sums only. The integer set rounds every product's inputs to
 // steps of max |x| / 32639 per group: about 2.5e-5 of a product's size as a root mean square,
-// which reaches these logits (up to 127) as errors of up to 0.011, so ten times the float
-// sets' absolute tolerance leaves a margin of two.
+// which reaches these logits (up to 127) as errors of up to 0.014, so ten times the float
+// sets' absolute tolerance leaves a margin of 1.4 before the relative term.
 struct Tolerance
 {
     double absolute;
