@@ -13,7 +13,9 @@ FoldedText::FoldedText(const QString &text)
     for (const QString &cluster : m_clusters) {
         m_start.append(m_folded.size());
         m_original.append(original);
-        m_folded += fold(cluster);
+        const QString folded = fold(cluster);
+        m_oneToOne = m_oneToOne && folded.size() == 1;
+        m_folded += folded;
         original += cluster.size();
     }
     m_start.append(m_folded.size());

@@ -39,6 +39,12 @@ public:
     QList<Range> matches(const QString &needle) const;
     bool contains(const QString &needle) const;
 
+    // The whole text folded, cluster after cluster.
+    const QString &folded() const { return m_folded; }
+    // Every cluster folds to exactly one UTF-16 unit, so that a plain substring search of
+    // folded() finds exactly what find() finds.
+    bool foldsOneToOne() const { return m_oneToOne; }
+
     const QStringList &clusters() const { return m_clusters; }
     qsizetype size() const { return m_clusters.size(); }
     QString joined(qsizetype from, qsizetype to) const;
@@ -52,4 +58,5 @@ private:
     QString m_folded;
     QList<qsizetype> m_start;     // where cluster i begins in the folded form; [n] is its end
     QList<qsizetype> m_original;  // where cluster i begins in the original; [n] is its end
+    bool m_oneToOne = true;
 };
