@@ -2,9 +2,10 @@
 // 4-bit, about 2.3 GB, written to a temporary folder and removed afterwards):
 //   - prefill tokens per second: 70 new tokens after a cached 439-token prefix,
 //   - decode milliseconds per token after that prompt (the Time column),
-// at 1, 2 and all physical cores; for comparison, the time to read every weight once (the
-// memory floor of one decoded token) and the float32 GEMM rate of OpenBLAS; and the memory a
-// 1500-word cleanup request leaves behind.
+// at 1, 2 and all physical cores; for comparison, at the same thread counts, the time to read
+// every weight once (the memory floor of one decoded token) and the float32 GEMM rate of
+// OpenBLAS; a whole 50-word cleanup (69 new tokens, a 70-token reply); and the arithmetic rate
+// of each kernel set on one thread; and the memory a 1500-word cleanup request leaves behind.
 #include "Kernels.h"
 #include "LanguageModelContainer.h"
 #include "Qwen3Model.h"
@@ -21,7 +22,9 @@
 
 #include <benchmark/benchmark.h>
 #include <cblas.h>
+#include <emmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -225,6 +228,25 @@ void BM_DecodeOneToken(benchmark::State &state)
     f.pool->setThreads(ThreadPool::physicalCores());
 }
 
+// The bytes at p xor-folded, read 64 bytes at a time with four independent 16-byte loads, so
+// that one thread is bound by memory rather than by its own instructions.
+uint64_t xorOf(const unsigned char *p, size_t bytes)
+{
+    __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        a = _mm_xor_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+        b = _mm_xor_si128(b, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16)));
+        c = _mm_xor_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 32)));
+        d = _mm_xor_si128(d, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 48)));
+    }
+    const __m128i all = _mm_xor_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d));
+    uint64_t acc = uint64_t(_mm_cvtsi128_si64(all)) ^ uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(all, all)));
+    for (; i < bytes; ++i)
+        acc ^= p[i];
+    return acc;
+}
+
 // Reads every byte of the weights once: the floor of one decoded token.
 void BM_ReadAllWeightsOnce(benchmark::State &state)
 {
@@ -244,20 +266,10 @@ void BM_ReadAllWeightsOnce(benchmark::State &state)
                 continue;
             }
             const int begin = index * 64, end = std::min(m->rows, begin + 64);
-            uint64_t acc = 0;
             const size_t rowBytes = m->cols / 2, groupBytes = m->groups() * 2;
-            const unsigned char *p = m->rowPacked(begin);
-            for (size_t i = 0; i + 8 <= rowBytes * (end - begin); i += 8) {
-                uint64_t v;
-                std::memcpy(&v, p + i, 8);
-                acc ^= v;
-            }
-            for (size_t i = 0; i + 8 <= groupBytes * (end - begin); i += 8) {
-                uint64_t a, b;
-                std::memcpy(&a, m->scales + begin * groupBytes + i, 8);
-                std::memcpy(&b, m->biases + begin * groupBytes + i, 8);
-                acc ^= a ^ b;
-            }
+            const uint64_t acc = xorOf(m->rowPacked(begin), rowBytes * (end - begin))
+                ^ xorOf(m->scales + begin * groupBytes, groupBytes * (end - begin))
+                ^ xorOf(m->biases + begin * groupBytes, groupBytes * (end - begin));
             sink.fetch_xor(acc, std::memory_order_relaxed);
             return;
         }
@@ -276,15 +288,18 @@ void BM_ReadAllWeightsOnce(benchmark::State &state)
                                                 benchmark::Counter::kIsRate);
 }
 
-// OpenBLAS float32 GEMM over all its threads, in the shape of one prefill projection.
+// OpenBLAS float32 GEMM (m × k times k × n) over the given threads (0: all physical cores), in
+// the shape of one prefill projection and as the square 2048³ reference.
 void BM_OpenBlasSgemm(benchmark::State &state)
 {
     const int m = int(state.range(0)), n = int(state.range(1)), k = int(state.range(2));
+    const int threads = threadsFor(int(state.range(3)));
     std::vector<float> a(size_t(m) * k, 0.5f), b(size_t(n) * k, 0.25f), c(size_t(m) * n);
-    openblas_set_num_threads(ThreadPool::physicalCores());
+    openblas_set_num_threads(threads);
     for (auto _ : state)
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(), k, 0.0f, c.data(), n);
     openblas_set_num_threads(1);
+    state.counters["threads"] = threads;
     state.counters["GFLOP/s"] = benchmark::Counter(2.0 * m * n * k * state.iterations() / 1e9, benchmark::Counter::kIsRate);
 }
 
@@ -342,14 +357,132 @@ void BM_MemoryAfter1500WordRequest(benchmark::State &state)
         state.counters["anon_after_MB"] = double(after) / 1024.0;
         state.counters["kept_positions"] = container->keptPositions();
     }
+
+// A 50-word cleanup as the user waits for it: the 69 new tokens of the request after the
+// cached 439-token prefix, then a 70-token reply decoded greedily, token by token.
+void BM_Cleanup50Words(benchmark::State &state)
+{
+    Fixture &f = Fixture::shared();
+    f.pool->setThreads(threadsFor(int(state.range(0))));
+    constexpr int requestTokens = 69, replyTokens = 70;
+    const std::vector<int> request(f.prompt.begin() + prefixTokens, f.prompt.begin() + prefixTokens + requestTokens);
+    for (auto _ : state) {
+        f.session->truncate(prefixTokens);
+        std::vector<float> logits = f.session->append(request);
+        for (int i = 0; i < replyTokens; ++i) {
+            const int next = int(std::max_element(logits.begin(), logits.end()) - logits.begin());
+            logits = f.session->append({next});
+        }
+        benchmark::DoNotOptimize(logits.data());
+    }
+    state.counters["threads"] = f.pool->threads();
+    f.pool->setThreads(ThreadPool::physicalCores());
+}
+
+// The kernel sets this CPU runs, for the per-set products below.
+std::vector<const Kernels::Set *> kernelSets()
+{
+    std::vector<const Kernels::Set *> sets{&Kernels::portable()};
+    for (const Kernels::Set *set : {Kernels::avx2(), Kernels::avx512(), Kernels::avx512Vnni()}) {
+        if (set)
+            sets.push_back(set);
+    }
+    return sets;
+}
+
+// A random 4-bit matrix in memory (rows × cols), as the model file holds one.
+struct RandomMatrix
+{
+    std::vector<unsigned char> packed, scales, biases;
+    QuantizedMatrix w;
+
+    RandomMatrix(int rows, int cols)
+    {
+        uint64_t state = 7;
+        packed.resize(size_t(rows) * cols / 2);
+        for (size_t i = 0; i + 8 <= packed.size(); i += 8) {
+            const uint64_t r = splitmix(state);
+            std::memcpy(packed.data() + i, &r, 8);
+        }
+        scales.resize(size_t(rows) * cols / 32);
+        biases.resize(scales.size());
+        for (size_t i = 0; i < scales.size(); i += 2) {
+            const uint16_t s = bf16(0.02f / 7.5f), b = bf16(-0.02f);
+            std::memcpy(scales.data() + i, &s, 2);
+            std::memcpy(biases.data() + i, &b, 2);
+        }
+        w = {packed.data(), scales.data(), biases.data(), rows, cols};
+    }
+};
+
+std::vector<float> randomInputs(size_t count)
+{
+    uint64_t state = 11;
+    std::vector<float> x(count);
+    for (float &v : x)
+        v = float(splitmix(state) % 20001) / 10000.0f - 1.0f;
+    return x;
+}
+
+// One thread's matrix-vector product over 256 rows of 2560 columns (330 KB of weights, held in
+// the core's cache): the arithmetic rate of a set, apart from memory.
+void BM_MatvecOneThreadInCache(benchmark::State &state)
+{
+    const Kernels::Set &set = *kernelSets()[state.range(0)];
+    const RandomMatrix m(256, hidden);
+    const std::vector<float> x = randomInputs(hidden);
+    std::vector<unsigned char> prepared(set.preparedBytes(hidden));
+    std::vector<float> out(256);
+    for (auto _ : state) {
+        set.prepare(x.data(), hidden, prepared.data());
+        set.matvec(m.w, prepared.data(), out.data(), 0, 256);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(set.name);
+    const double bytes = 256.0 * (hidden / 2 + hidden / 16);
+    state.counters["GB/s"] = benchmark::Counter(bytes * state.iterations() / 1e9, benchmark::Counter::kIsRate);
+}
+
+// One thread's batched product of 70 tokens over 256 rows of 2560 columns.
+void BM_GemmOneThread70Tokens(benchmark::State &state)
+{
+    const Kernels::Set &set = *kernelSets()[state.range(0)];
+    const int rows = 256;
+    const RandomMatrix m(rows, hidden);
+    const std::vector<float> x = randomInputs(size_t(newTokens) * hidden);
+    std::vector<unsigned char> packed(newTokens * set.preparedBytes(hidden));
+    std::vector<float> y(size_t(newTokens) * rows);
+    for (auto _ : state) {
+        set.prepareBatch(x.data(), newTokens, hidden, packed.data());
+        set.gemm(m.w, 0, rows, packed.data(), newTokens, y.data(), rows);
+        benchmark::DoNotOptimize(y.data());
+    }
+    state.SetLabel(set.name);
+    state.counters["GFLOP/s"] = benchmark::Counter(2.0 * newTokens * rows * hidden * state.iterations() / 1e9,
+                                                   benchmark::Counter::kIsRate);
+}
+
+void everyKernelSet(benchmark::internal::Benchmark *b)
+{
+    for (size_t i = 0; i < kernelSets().size(); ++i)
+        b->Arg(int(i));
 }
 
 } // namespace
 
 BENCHMARK(BM_MemoryAfter1500WordRequest)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_OpenBlasSgemm)->Args({70, 9728, 2560})->Args({2048, 2048, 2048})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadAllWeightsOnce)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_MatvecOneThreadInCache)->Apply(everyKernelSet)->UseRealTime();
+BENCHMARK(BM_GemmOneThread70Tokens)->Apply(everyKernelSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenBlasSgemm)
+    ->Args({70, 9728, 2560, 0})
+    ->Args({2048, 2048, 2048, 1})
+    ->Args({2048, 2048, 2048, 2})
+    ->Args({2048, 2048, 2048, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReadAllWeightsOnce)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_DecodeOneToken)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Prefill70AfterCachedPrefix)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Cleanup50Words)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 BENCHMARK_MAIN();

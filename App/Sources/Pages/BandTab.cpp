@@ -63,7 +63,9 @@ void BandTab::paintEvent(QPaintEvent *)
         painter.setBrush(capsule);
         painter.drawRoundedRect(bounds, radius, radius);
     }
-    if (hasFocus()) {
+    // The ring shows a focus reached from the keyboard, not the one a window gives its first
+    // widget when it opens.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(foreground, 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), radius - 1, radius - 1);

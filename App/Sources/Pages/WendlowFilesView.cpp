@@ -1,9 +1,420 @@
 #include "Pages/WendlowFilesView.h"
 
-#include "Pages/PageTitle.h"
+#include "AudioFileLoader.h"
+#include "DropPasteboard.h"
+#include "FileListLogic.h"
+#include "FileTranscriptionQueue.h"
+#include "Pages/FileDropArea.h"
+#include "Pages/PagePanel.h"
+#include "Pages/PageChrome.h"
+#include "Pages/FileResultCard.h"
+#include "Pages/TextSaving.h"
+#include "ReceivedFiles.h"
+#include "Session/DictationSession.h"
+#include "Surfaces/Brand.h"
 
-WendlowFilesView::WendlowFilesView(DictationSession &, QWidget *parent)
-    : QWidget(parent)
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+void putOnClipboard(const QString &text)
 {
-    PageTitle::standIn(this, QStringLiteral("Files"));
+    QGuiApplication::clipboard()->setText(text);
+}
+
+// The selection bar's faint brand-coloured rounded box.
+class TintedBar : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor fill = Brand::accentColor();
+        fill.setAlphaF(0.12f);
+        PageChrome::fillRounded(this, 12, fill);
+    }
+};
+
+QStringList audioFilters()
+{
+    QStringList patterns;
+    for (const QString &extension : AudioFileLoader::supportedExtensions())
+        patterns.append(QStringLiteral("*.") + extension);
+    return {QStringLiteral("Audio and video files (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
+}
+
+} // namespace
+
+WendlowFilesView::WendlowFilesView(DictationSession &session, SpeechModelFiles models, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_queue(*session.fileQueue())
+    , m_models(models.completed())
+{
+    QWidget *content = PageChrome::scrolling(this, Qt::ScrollBarAlwaysOn);
+
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(24, 24, 24, 24);
+    m_column->setSpacing(20);
+    m_drop = new FileDropArea(content);
+    m_column->addWidget(m_drop);
+    connect(m_drop, &FileDropArea::dropped, this, &WendlowFilesView::receiveDrop);
+    connect(m_drop->chooseButton(), &QPushButton::clicked, this, &WendlowFilesView::choose);
+
+    m_message = new QLabel(content);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setFont(Brand::Font::callout());
+    m_message->setForegroundRole(QPalette::PlaceholderText);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_column->addWidget(m_message);
+
+    m_column->addWidget(makeHeader());
+    m_column->addWidget(makeSelectionBar());
+    m_cardColumn = new QVBoxLayout;
+    m_cardColumn->setSpacing(20);
+    m_column->addLayout(m_cardColumn);
+    m_column->addStretch(1);
+
+    connect(&m_queue, &FileTranscriptionQueue::itemsChanged, this, &WendlowFilesView::queueChanged);
+    connect(&m_session, &DictationSession::changed, this, &WendlowFilesView::refresh);
+    setMessage(QString());
+    refresh();
+}
+
+QWidget *WendlowFilesView::makeHeader()
+{
+    m_header = new QWidget(this);
+    auto *row = new QHBoxLayout(m_header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(QStringLiteral("Your files"), m_header);
+    title->setFont(Brand::Font::bodySemibold());
+    row->addWidget(title);
+    row->addStretch(1);
+    m_selectAll = new QPushButton(QStringLiteral("Select All"), m_header);
+    m_selectAll->setToolTip(QStringLiteral("Tick every finished file so you can copy, save, merge, or clear a few at once"));
+    m_copyAll = new QPushButton(QStringLiteral("Copy All"), m_header);
+    m_saveAll = new QPushButton(QStringLiteral("Save All…"), m_header);
+    m_stop = new QPushButton(QStringLiteral("Stop"), m_header);
+    m_stop->setToolTip(QStringLiteral("Stop the files that are still waiting or running"));
+    m_clearFinished = new QPushButton(QStringLiteral("Clear Finished"), m_header);
+    for (QPushButton *button : {m_selectAll, m_copyAll, m_saveAll, m_stop, m_clearFinished})
+        row->addWidget(button);
+
+    connect(m_selectAll, &QPushButton::clicked, this, [this] {
+        m_selection.selectAll(m_queue.items());
+        refresh();
+    });
+    connect(m_copyAll, &QPushButton::clicked, this, [this] {
+        const auto all = finishedEntries();
+        putOnClipboard(TranscriptFile::combined(all));
+        setMessage(copiedAllText(all.size()));
+    });
+    connect(m_saveAll, &QPushButton::clicked, this, [this] {
+        saveAll(finishedEntries());
+    });
+    connect(m_stop, &QPushButton::clicked, &m_queue, &FileTranscriptionQueue::cancelAll);
+    connect(m_clearFinished, &QPushButton::clicked, this, [this] {
+        m_queue.clearFinished();
+        setMessage(QString());
+    });
+    return m_header;
+}
+
+QWidget *WendlowFilesView::makeSelectionBar()
+{
+    m_bar = new TintedBar(this);
+    m_bar->setAccessibleName(QStringLiteral("Actions for the selected files"));
+    auto *row = new QHBoxLayout(m_bar);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    m_count = new QLabel(m_bar);
+    m_count->setFont(Brand::Font::bodySemibold());
+    row->addWidget(m_count);
+    m_barSelect = new QPushButton(m_bar);
+    row->addWidget(m_barSelect);
+    row->addStretch(1);
+    m_copySelected = new QPushButton(QStringLiteral("Copy Selected"), m_bar);
+    m_copySelected->setToolTip(QStringLiteral("Copy the chosen texts, each under its file name"));
+    m_saveSelected = new QPushButton(QStringLiteral("Save Selected…"), m_bar);
+    m_saveSelected->setToolTip(
+        QStringLiteral("Save each chosen text as its own .txt file; nothing already there is replaced"));
+    m_merge = new QToolButton(m_bar);
+    m_merge->setText(QStringLiteral("Merge Selected"));
+    m_merge->setToolTip(QStringLiteral("Join the chosen texts into one, oldest first, each under its file name"));
+    m_merge->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(m_merge);
+    menu->addAction(QStringLiteral("Copy Merged Text"), this, &WendlowFilesView::copyMerged);
+    menu->addAction(QStringLiteral("Save Merged as .txt…"), this, &WendlowFilesView::saveMerged);
+    m_merge->setMenu(menu);
+    m_clearSelected = new QPushButton(QStringLiteral("Clear Selected"), m_bar);
+    m_clearSelected->setToolTip(QStringLiteral("Remove the chosen files from the list. Files still being written down "
+                                               "are never chosen, so they keep going."));
+    for (QWidget *control : {static_cast<QWidget *>(m_copySelected), static_cast<QWidget *>(m_saveSelected),
+                             static_cast<QWidget *>(m_merge), static_cast<QWidget *>(m_clearSelected)})
+        row->addWidget(control);
+
+    connect(m_barSelect, &QPushButton::clicked, this, [this] {
+        if (m_selection.allSelected(m_queue.items()))
+            m_selection.selectNone();
+        else
+            m_selection.selectAll(m_queue.items());
+        refresh();
+    });
+    connect(m_copySelected, &QPushButton::clicked, this, [this] {
+        putOnClipboard(FileListLogic::mergedText(m_selection.ids(), m_queue.items()));
+        setMessage(copiedSelectedText(m_selection.count()));
+    });
+    connect(m_saveSelected, &QPushButton::clicked, this,
+            [this] { saveAll(FileListLogic::entries(m_selection.ids(), m_queue.items())); });
+    connect(m_clearSelected, &QPushButton::clicked, this, [this] {
+        const int cleared = m_queue.clear(m_selection.ids());
+        m_selection.selectNone();
+        setMessage(clearedText(cleared));
+        refresh();
+    });
+    return m_bar;
+}
+
+QString WendlowFilesView::message() const
+{
+    return m_messageText;
+}
+
+void WendlowFilesView::setMessage(const QString &message)
+{
+    m_messageText = message;
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
+}
+
+QList<FileResultCard *> WendlowFilesView::cards() const
+{
+    QList<FileResultCard *> shown;
+    for (const auto &item : FileListLogic::displayOrder(m_queue.items())) {
+        if (FileResultCard *card = m_cards.value(item.id))
+            shown.append(card);
+    }
+    return shown;
+}
+
+void WendlowFilesView::queueChanged()
+{
+    m_selection.prune(m_queue.items());
+    refresh();
+}
+
+void WendlowFilesView::toggle(const QUuid &id)
+{
+    m_selection.toggle(id, m_queue.items());
+    refresh();
+}
+
+void WendlowFilesView::refresh()
+{
+    const QList<FileTranscriptionQueue::Item> &items = m_queue.items();
+    qsizetype done = 0;
+    qsizetype finished = 0;
+    for (const auto &item : items) {
+        done += FileListLogic::isSelectable(item) ? 1 : 0;
+        finished += item.isFinished() ? 1 : 0;
+    }
+
+    m_drop->modelWarning()->setVisible(!m_models.isDownloaded(SpeechModel::chosen()));
+    m_header->setVisible(!items.isEmpty());
+    m_selectAll->setVisible(done >= 1);
+    m_copyAll->setVisible(done >= 2);
+    m_saveAll->setVisible(done >= 2);
+    m_stop->setVisible(m_queue.isWorking());
+    m_clearFinished->setVisible(finished >= 1);
+
+    m_bar->setVisible(!items.isEmpty() && !m_selection.isEmpty());
+    m_count->setText(selectedCountText(m_selection.count()));
+    m_barSelect->setText(m_selection.allSelected(items) ? QStringLiteral("Select None") : QStringLiteral("Select All"));
+    m_merge->setEnabled(m_selection.count() >= 2);
+
+    // Cards follow the items by id: a card stays (with its text selection) while its item does.
+    QHash<QUuid, FileResultCard *> kept;
+    for (const auto &item : FileListLogic::displayOrder(items)) {
+        FileResultCard *card = m_cards.take(item.id);
+        const bool selected = m_selection.contains(item.id);
+        if (card) {
+            card->setItem(item, selected);
+        } else {
+            const QUuid id = item.id;
+            card = new FileResultCard(item, m_queue, selected, [this, id] { toggle(id); },
+                                      [this](const QString &note) { setMessage(note); }, this);
+        }
+        kept.insert(item.id, card);
+    }
+    for (FileResultCard *gone : std::as_const(m_cards)) {
+        // Its own button may have removed it: it goes once that click returns.
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_cards = kept;
+    int index = 0;
+    for (const auto &item : FileListLogic::displayOrder(items)) {
+        FileResultCard *card = m_cards.value(item.id);
+        if (m_cardColumn->indexOf(card) != index) {
+            m_cardColumn->removeWidget(card);
+            m_cardColumn->insertWidget(index, card);
+        }
+        card->show();
+        ++index;
+    }
+}
+
+QList<TranscriptFile::Entry> WendlowFilesView::finishedEntries() const
+{
+    QSet<QUuid> every;
+    for (const auto &item : m_queue.items())
+        every.insert(item.id);
+    return FileListLogic::entries(every, m_queue.items());
+}
+
+// MARK: Adding files
+
+void WendlowFilesView::choose()
+{
+    const QList<QUrl> chosen = PagePanel::run(window(), {PagePanel::Request::openFiles, QStringLiteral("Choose audio files"),
+                                                         QStringLiteral("Transcribe"), QString(), audioFilters()});
+    if (chosen.isEmpty())
+        return;
+    setMessage(QString());
+    m_queue.add(chosen);
+}
+
+void WendlowFilesView::deliver(const AudioIntake::Outcome &outcome)
+{
+    if (outcome.value == AudioIntake::Outcome::file)
+        m_queue.add({outcome.url});
+    else
+        setMessage(outcome.message);
+}
+
+void WendlowFilesView::receiveDrop(const QMimeData *data)
+{
+    setMessage(QString());
+    // Data written to disk in the background arrives later; it is queued even when the page
+    // has gone by then, and its problems are told only while the page is there.
+    QPointer<WendlowFilesView> page(this);
+    FileTranscriptionQueue *queue = &m_queue;
+    const auto handle = [page, queue](const AudioIntake::Outcome &outcome) {
+        if (page)
+            page->deliver(outcome);
+        else if (outcome.value == AudioIntake::Outcome::file)
+            queue->add({outcome.url});
+    };
+    if (DropPasteboard::read(data, [] { return ReceivedFiles::newFolder(); }, handle))
+        return;
+    if (!data || data->formats().isEmpty()) {
+        setMessage(AudioIntake::notAudioMessage());
+        return;
+    }
+    QString folder;
+    try {
+        folder = ReceivedFiles::newFolder();
+    } catch (const std::exception &) {
+        setMessage(AudioIntake::couldNotGetMessage());
+        return;
+    }
+    for (const AudioIntake::Outcome &outcome : AudioIntake::files(DropPasteboard::items(data), folder, false))
+        handle(outcome);
+}
+
+// MARK: Saving
+
+void WendlowFilesView::saveAll(const QList<TranscriptFile::Entry> &entries)
+{
+    const QList<QUrl> chosen =
+        PagePanel::run(window(), {PagePanel::Request::openFolder, QStringLiteral("Save the texts in a folder"),
+                                  QStringLiteral("Save Here"), QString(), {}});
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    const QUrl folder = chosen.first();
+    qsizetype written = 0;
+    for (const TranscriptFile::Entry &entry : entries) {
+        const QString name = TranscriptFile::suggestedName(QUrl::fromLocalFile(entry.name));
+        if (!TranscriptFile::writeNew(entry.text, folder, name).isEmpty())
+            ++written;
+    }
+    const QString folderName = QDir(folder.toLocalFile()).dirName();
+    setMessage(written == entries.size() ? savedAllText(entries.size(), folderName)
+                                         : savedSomeText(written, entries.size()));
+}
+
+void WendlowFilesView::copyMerged()
+{
+    putOnClipboard(FileListLogic::mergedText(m_selection.ids(), m_queue.items()));
+    setMessage(copiedMergedText(m_selection.count()));
+}
+
+void WendlowFilesView::saveMerged()
+{
+    const QSet<QUuid> ids = m_selection.ids();
+    const QList<QUrl> chosen = PagePanel::run(
+        window(), {PagePanel::Request::saveFile, QStringLiteral("Save the merged text"), QStringLiteral("Save"),
+                   FileListLogic::mergedFileName(ids, m_queue.items()), TextSaving::nameFilters()});
+    if (chosen.isEmpty())
+        return;
+    const QUrl written = TextSaving::saveAs(FileListLogic::mergedText(ids, m_queue.items()), chosen.first());
+    setMessage(written.isEmpty() ? FileResultCard::saveFailedText() : FileResultCard::savedText(written.fileName()));
+}
+
+// MARK: Wording
+
+QString WendlowFilesView::copiedAllText(qsizetype count)
+{
+    return QStringLiteral("Copied all ") + QString::number(count) + QStringLiteral(" texts.");
+}
+
+QString WendlowFilesView::copiedSelectedText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("Copied 1 text.")
+                      : QStringLiteral("Copied ") + QString::number(count) + QStringLiteral(" texts.");
+}
+
+QString WendlowFilesView::copiedMergedText(qsizetype count)
+{
+    return QStringLiteral("Copied the merged text of ") + QString::number(count) + QStringLiteral(" files, oldest first.");
+}
+
+QString WendlowFilesView::clearedText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("Cleared 1 file.")
+                      : QStringLiteral("Cleared ") + QString::number(count) + QStringLiteral(" files.");
+}
+
+QString WendlowFilesView::savedAllText(qsizetype count, const QString &folder)
+{
+    return QStringLiteral("Saved ") + QString::number(count) + QStringLiteral(" text files in ") + folder
+        + QLatin1Char('.');
+}
+
+QString WendlowFilesView::savedSomeText(qsizetype written, qsizetype count)
+{
+    return QStringLiteral("Saved ") + QString::number(written) + QStringLiteral(" of ") + QString::number(count)
+        + QStringLiteral(". The others couldn’t be written there.");
+}
+
+QString WendlowFilesView::selectedCountText(qsizetype count)
+{
+    return QString::number(count) + QStringLiteral(" selected");
 }

@@ -1,14 +1,112 @@
 #pragma once
 
+#include "AudioIntake.h"
+#include "FileSelection.h"
+#include "Session/SpeechModelFiles.h"
+#include "TranscriptFile.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 class DictationSession;
+class FileDropArea;
+class FileResultCard;
+class FileTranscriptionQueue;
+class QLabel;
+class QMimeData;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
 
-// The Files page. For now it shows only its title.
+// The Files page: audio and video files dropped on it or chosen in a panel go into the
+// session's file queue, which writes them down one at a time; each shows as a card, newest
+// first. Finished texts are copied, saved one by one or merged, all of them or those ticked.
+// The outcome of every action shows in one message line; the page asks nothing and opens no
+// alert. The queue outlives the page; the message and the ticks do not.
 class WendlowFilesView : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit WendlowFilesView(DictationSession &session, QWidget *parent = nullptr);
+    explicit WendlowFilesView(DictationSession &session, SpeechModelFiles models = {}, QWidget *parent = nullptr);
+    explicit WendlowFilesView(DictationSession &session, QWidget *parent)
+        : WendlowFilesView(session, {}, parent)
+    {
+    }
+
+    FileDropArea *dropArea() const { return m_drop; }
+    QLabel *messageLabel() const { return m_message; }
+    QString message() const;
+    const FileSelection &selection() const { return m_selection; }
+    // The cards in the order shown, newest first.
+    QList<FileResultCard *> cards() const;
+    FileResultCard *cardFor(const QUuid &id) const { return m_cards.value(id); }
+
+    QWidget *resultsHeader() const { return m_header; }
+    QPushButton *selectAllButton() const { return m_selectAll; }
+    QPushButton *copyAllButton() const { return m_copyAll; }
+    QPushButton *saveAllButton() const { return m_saveAll; }
+    QPushButton *stopButton() const { return m_stop; }
+    QPushButton *clearFinishedButton() const { return m_clearFinished; }
+    QWidget *selectionBar() const { return m_bar; }
+    QLabel *selectedCountLabel() const { return m_count; }
+    QPushButton *barSelectButton() const { return m_barSelect; }
+    QPushButton *copySelectedButton() const { return m_copySelected; }
+    QPushButton *saveSelectedButton() const { return m_saveSelected; }
+    QToolButton *mergeButton() const { return m_merge; }
+    QPushButton *clearSelectedButton() const { return m_clearSelected; }
+
+    // What a drop does with the dropped data.
+    void receiveDrop(const QMimeData *data);
+    void choose();
+    void copyMerged();
+    void saveMerged();
+
+    static QString copiedAllText(qsizetype count);
+    static QString copiedSelectedText(qsizetype count);
+    static QString copiedMergedText(qsizetype count);
+    static QString clearedText(qsizetype count);
+    static QString savedAllText(qsizetype count, const QString &folder);
+    static QString savedSomeText(qsizetype written, qsizetype count);
+    static QString selectedCountText(qsizetype count);
+
+private:
+    QWidget *makeHeader();
+    QWidget *makeSelectionBar();
+    void queueChanged();
+    void refresh();
+    void setMessage(const QString &message);
+    void deliver(const AudioIntake::Outcome &outcome);
+    void saveAll(const QList<TranscriptFile::Entry> &entries);
+    void toggle(const QUuid &id);
+    // Every done item's name and text, oldest first.
+    QList<TranscriptFile::Entry> finishedEntries() const;
+
+    DictationSession &m_session;
+    FileTranscriptionQueue &m_queue;
+    SpeechModelFiles m_models;
+    FileSelection m_selection;
+    QString m_messageText;
+
+    QVBoxLayout *m_column = nullptr;
+    QVBoxLayout *m_cardColumn = nullptr;
+    FileDropArea *m_drop = nullptr;
+    QLabel *m_message = nullptr;
+    QWidget *m_header = nullptr;
+    QPushButton *m_selectAll = nullptr;
+    QPushButton *m_copyAll = nullptr;
+    QPushButton *m_saveAll = nullptr;
+    QPushButton *m_stop = nullptr;
+    QPushButton *m_clearFinished = nullptr;
+    QWidget *m_bar = nullptr;
+    QLabel *m_count = nullptr;
+    QPushButton *m_barSelect = nullptr;
+    QPushButton *m_copySelected = nullptr;
+    QPushButton *m_saveSelected = nullptr;
+    QToolButton *m_merge = nullptr;
+    QPushButton *m_clearSelected = nullptr;
+    QHash<QUuid, FileResultCard *> m_cards;
 };

@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "Log.h"
 #include "AppVersion.h"
+#include "Cleanup.h"
 #include "Help/HelpPageModel.h"
 #include "Help/WendlowAboutView.h"
 #include "Help/WendlowHelpView.h"
@@ -202,9 +203,9 @@ QWidget *WendlowMainView::makePage(Page page)
     case Page::files:
         return new WendlowFilesView(e.session, this);
     case Page::vocabulary:
-        return new WendlowVocabularyView(e.context, this);
+        return new WendlowVocabularyView(e.context, Cleanup::shared(), this);
     case Page::settings:
-        return new WendlowSettingsView(this);
+        return new WendlowSettingsView({e.context, e.session, e.hotkeys, e.floatingButton}, this);
     case Page::help:
         return new WendlowHelpView(HelpPageModel::shared(), e.permissions, this);
     case Page::about:

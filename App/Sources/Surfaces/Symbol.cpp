@@ -102,6 +102,78 @@ void infoCircle(QPainter &p)
     p.drawLine(QPointF(8, 7.2), QPointF(8, 11.6));
 }
 
+// A filled disc with a line drawing cut out of it, for the ".fill" glyphs.
+void cutOut(QPainter &p, const QPainterPath &lines)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.6);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    const QPainterPath disc = circle(1.0);
+    const QColor color = p.pen().color();
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(disc.subtracted(stroker.createStroke(lines)));
+    p.restore();
+}
+
+QPainterPath cross(double from, double to)
+{
+    QPainterPath path;
+    path.moveTo(from, from);
+    path.lineTo(to, to);
+    path.moveTo(to, from);
+    path.lineTo(from, to);
+    return path;
+}
+
+void magnifyingGlass(QPainter &p)
+{
+    p.drawEllipse(QPointF(6.8, 6.8), 4.3, 4.3);
+    p.drawLine(QPointF(10.0, 10.0), QPointF(13.8, 13.8));
+}
+
+void xmarkCircleFill(QPainter &p)
+{
+    cutOut(p, cross(5.6, 10.4));
+}
+
+void plainCircle(QPainter &p)
+{
+    p.drawPath(circle());
+}
+
+void trash(QPainter &p)
+{
+    p.drawLine(QPointF(2.5, 4.2), QPointF(13.5, 4.2));
+    QPainterPath lid;
+    lid.moveTo(6.0, 4.2);
+    lid.lineTo(6.0, 2.4);
+    lid.lineTo(10.0, 2.4);
+    lid.lineTo(10.0, 4.2);
+    p.drawPath(lid);
+    QPainterPath can;
+    can.moveTo(3.8, 4.2);
+    can.lineTo(4.6, 13.8);
+    can.lineTo(11.4, 13.8);
+    can.lineTo(12.2, 4.2);
+    p.drawPath(can);
+    p.drawLine(QPointF(6.6, 6.6), QPointF(6.8, 11.6));
+    p.drawLine(QPointF(9.4, 6.6), QPointF(9.2, 11.6));
+}
+
+void waveformBadgePlus(QPainter &p)
+{
+    const double heights[] = {3, 7, 10, 5, 8};
+    for (int i = 0; i < 5; ++i) {
+        const double x = 1.6 + i * 2.0;
+        p.drawLine(QPointF(x, 7 - heights[i] / 2), QPointF(x, 7 + heights[i] / 2));
+    }
+    p.drawLine(QPointF(12.2, 9.0), QPointF(12.2, 14.4));
+    p.drawLine(QPointF(9.5, 11.7), QPointF(14.9, 11.7));
+}
+
 // Filled glyphs take the pen's colour as their fill.
 void fillWithPen(QPainter &p)
 {
@@ -198,6 +270,13 @@ void chevronDown(QPainter &p)
     p.drawPolyline(QPolygonF({QPointF(3.5, 6), QPointF(8, 10.5), QPointF(12.5, 6)}));
 }
 
+void clock(QPainter &p)
+{
+    p.drawPath(circle());
+    p.drawLine(QPointF(8, 4.6), QPointF(8, 8));
+    p.drawLine(QPointF(8, 8), QPointF(10.6, 9.6));
+}
+
 void checkmark(QPainter &p)
 {
     QPainterPath tick;
@@ -286,26 +365,40 @@ void laptop(QPainter &p)
     p.drawPath(base);
 }
 
-void magnifyingGlass(QPainter &p)
+void arrowRight(QPainter &p)
 {
-    p.drawEllipse(QPointF(6.8, 6.8), 4.3, 4.3);
-    p.drawLine(QPointF(10.0, 10.0), QPointF(13.8, 13.8));
+    p.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
+    p.drawLine(QPointF(9.5, 4), QPointF(13.5, 8));
+    p.drawLine(QPointF(9.5, 12), QPointF(13.5, 8));
 }
 
-// A filled disc with a cross cut out of it.
-void xmarkCircleFill(QPainter &p)
+void arrowLeftRight(QPainter &p)
 {
-    const QColor ink = p.pen().color();
-    QPainterPath disc = circle(1.0);
-    QPainterPathStroker stroker;
-    stroker.setWidth(1.6);
-    stroker.setCapStyle(Qt::RoundCap);
-    QPainterPath lines;
-    lines.moveTo(5.4, 5.4);
-    lines.lineTo(10.6, 10.6);
-    lines.moveTo(10.6, 5.4);
-    lines.lineTo(5.4, 10.6);
-    p.fillPath(disc.subtracted(stroker.createStroke(lines)), ink);
+    p.drawLine(QPointF(2.5, 5.5), QPointF(13.5, 5.5));
+    p.drawLine(QPointF(10.5, 2.5), QPointF(13.5, 5.5));
+    p.drawLine(QPointF(10.5, 8.5), QPointF(13.5, 5.5));
+    p.drawLine(QPointF(2.5, 10.5), QPointF(13.5, 10.5));
+    p.drawLine(QPointF(5.5, 7.5), QPointF(2.5, 10.5));
+    p.drawLine(QPointF(5.5, 13.5), QPointF(2.5, 10.5));
+}
+
+void pencil(QPainter &p)
+{
+    QPainterPath body;
+    body.moveTo(10.6, 2.6);
+    body.lineTo(13.4, 5.4);
+    body.lineTo(5.6, 13.2);
+    body.lineTo(2.2, 13.8);
+    body.lineTo(2.8, 10.4);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.drawLine(QPointF(9.0, 4.2), QPointF(11.8, 7.0));
+}
+
+void minusCircle(QPainter &p)
+{
+    p.drawPath(circle());
+    p.drawLine(QPointF(5, 8), QPointF(11, 8));
 }
 
 void letter(QPainter &p, double pixelSize, const QRectF &box)
@@ -342,6 +435,17 @@ void arrowDownDoc(QPainter &p)
     p.drawLine(QPointF(10.2, 9.0), QPointF(8, 11.2));
 }
 
+void playFill(QPainter &p)
+{
+    fillWithPen(p);
+    QPainterPath play;
+    play.moveTo(4.5, 2.8);
+    play.lineTo(13.0, 8.0);
+    play.lineTo(4.5, 13.2);
+    play.closeSubpath();
+    p.drawPath(play);
+}
+
 const QHash<QString, Draw> &glyphs()
 {
     static const QHash<QString, Draw> table{
@@ -362,6 +466,7 @@ const QHash<QString, Draw> &glyphs()
         {QStringLiteral("chevron.down"), chevronDown},
         {QStringLiteral("checkmark"), checkmark},
         {QStringLiteral("checkmark.circle.fill"), checkmarkCircleFill},
+        {QStringLiteral("play.fill"), playFill},
         {QStringLiteral("mic"), mic},
         {QStringLiteral("accessibility"), accessibility},
         {QStringLiteral("arrow.down.circle"), arrowDownCircle},
@@ -370,6 +475,14 @@ const QHash<QString, Draw> &glyphs()
         {QStringLiteral("laptopcomputer"), laptop},
         {QStringLiteral("magnifyingglass"), magnifyingGlass},
         {QStringLiteral("xmark.circle.fill"), xmarkCircleFill},
+        {QStringLiteral("circle"), plainCircle},
+        {QStringLiteral("trash"), trash},
+        {QStringLiteral("waveform.badge.plus"), waveformBadgePlus},
+        {QStringLiteral("clock"), clock},
+        {QStringLiteral("arrow.right"), arrowRight},
+        {QStringLiteral("arrow.left.arrow.right"), arrowLeftRight},
+        {QStringLiteral("pencil"), pencil},
+        {QStringLiteral("minus.circle"), minusCircle},
         {QStringLiteral("textformat.size.smaller"), textSmaller},
         {QStringLiteral("textformat.size.larger"), textLarger},
         {QStringLiteral("arrow.down.doc"), arrowDownDoc},

@@ -12,8 +12,8 @@
 
 SessionFixture::SessionFixture()
     : m_container(WendlowStore::container(false))
-    , m_names{{SpeechModel::parakeetV3, QStringLiteral("predictable")},
-              {SpeechModel::parakeetV2, QStringLiteral("wrong-shape")}}
+    , m_names{{SpeechModel::parakeetV3, tinyName(SpeechModel::parakeetV3)},
+              {SpeechModel::parakeetV2, tinyName(SpeechModel::parakeetV2)}}
 {
     for (const SpeechModel model : SpeechModel::allCases())
         TinyModels::install(m_names.value(model), folderOf(model));
@@ -30,6 +30,11 @@ SessionFixture::SessionFixture()
 }
 
 SessionFixture::~SessionFixture() = default;
+
+QString SessionFixture::tinyName(SpeechModel model)
+{
+    return model == SpeechModel::parakeetV2 ? QStringLiteral("wrong-shape") : QStringLiteral("predictable");
+}
 
 QString SessionFixture::folderOf(SpeechModel model) const
 {

@@ -36,6 +36,8 @@ public:
     // The stored history records of one status.
     QList<Dictation *> records(DictationStatus status);
     QString folderOf(SpeechModel model) const;
+    // The tiny model that stands for a speech model.
+    static QString tinyName(SpeechModel model);
     bool installed(SpeechModel model) const;
     void uninstall(SpeechModel model);
 

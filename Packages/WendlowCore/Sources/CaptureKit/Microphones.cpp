@@ -26,7 +26,7 @@ QList<Microphone> connected()
     QList<Microphone> microphones;
     for (const AudioSource &source : AudioDevices::current().sources()) {
         if (!source.isMonitor)
-            microphones.append(Microphone{source.name, source.description});
+            microphones.append(Microphone{source.name, source.displayName()});
     }
     return sortedByName(std::move(microphones));
 }

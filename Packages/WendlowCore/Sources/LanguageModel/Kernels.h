@@ -2,15 +2,18 @@
 
 #include "QuantizedMatrix.h"
 
+#include <cstddef>
+
 // The inner loops of the forward pass, in one portable form and in SIMD forms compiled with
 // per-function target attributes. Kernels::best() picks the widest set this CPU runs.
 //
-// Matrix-vector products read the input in a "prepared" order of the set's own (each kernel
-// set lays out a group's 64 inputs to match the nibbles it extracts). Batched products work
-// in the shared "nibble-major" order instead: within each group, position 8·i + j holds
-// element 8·j + i, i.e. nibble i of word j. The SIMD sets dequantize weight panels in that
-// order straight inside gemm(); the portable set dequantizes rows with dequantizeNibbleMajor()
-// and multiplies them with OpenBLAS.
+// Products read their inputs in a "prepared" form of the set's own: the float sets lay out a
+// group's 64 inputs to match the nibbles they extract, the integer set rounds each group of
+// inputs to 8-bit integers with one scale and multiplies them with the 4-bit codes directly
+// (for one group, Σ w·x = scale·Σ q·x + bias·Σ x). A prepared form holds the sum of each group
+// for the bias term. The portable set dequantizes rows in the shared "nibble-major" order
+// (within each group, position 8·i + j holds element 8·j + i, i.e. nibble i of word j) with
+// dequantizeNibbleMajor() and multiplies batches with OpenBLAS.
 namespace Kernels {
 
 // Tokens of one piece of a batch that prepareBatch() may lay out on its own (see Set).
@@ -19,31 +22,44 @@ constexpr int batchPieceTokens = 12;
 struct Set
 {
     const char *name;
-    // x [cols] → prepared [cols] in this set's order and groupSums [cols/64] (sum of each group).
-    void (*prepare)(const float *x, int cols, float *prepared, float *groupSums);
+    // Bytes of the prepared form of one token of cols inputs (cols a multiple of 64); a batch
+    // of count tokens takes count times as many. A multiple of 64.
+    size_t (*preparedBytes)(int cols);
+    // x [cols] → prepared.
+    void (*prepare)(const float *x, int cols, void *prepared);
     // out[r] = Σ_k W[r][k] · x[k] for rowBegin <= r < rowEnd.
-    void (*matvec)(const QuantizedMatrix &w, const float *prepared, const float *groupSums,
-                   float *out, int rowBegin, int rowEnd);
+    void (*matvec)(const QuantizedMatrix &w, const void *prepared, float *out, int rowBegin, int rowEnd);
     // Rows rowBegin..rowEnd-1 of W dequantized in nibble-major order into out [rows × cols].
     void (*dequantizeNibbleMajor)(const QuantizedMatrix &w, int rowBegin, int rowEnd, float *out);
-    // A batch x [count × cols] (token after token) → packed [count × cols] in the order gemm()
-    // of this set reads; done once per batch, then shared by every gemm() call on it. Pieces
-    // of batchPieceTokens tokens (at offsets piece · batchPieceTokens · cols in x and packed)
-    // may be prepared separately, on any thread, with the same result.
-    void (*prepareBatch)(const float *x, int count, int cols, float *packed);
+    // A batch x [count × cols] (token after token) → packed, in the form gemm() of this set
+    // reads; done once per batch, then shared by every gemm() call on it. Pieces of
+    // batchPieceTokens tokens (the piece from token t at t · cols in x and at
+    // t · preparedBytes(cols) in packed) may be prepared separately, on any thread, with the
+    // same result. Each token's inputs are rounded exactly as prepare() rounds them.
+    void (*prepareBatch)(const float *x, int count, int cols, void *packed);
     // y[t · ldy + r] = Σ_k W[r][k] · x[t][k] for rowBegin <= r < rowEnd and every token t of
     // the prepared batch. Each token's sums run in a fixed order whatever the row block or the
     // batch size, so blocks may run on any thread and give the same bits.
-    void (*gemm)(const QuantizedMatrix &w, int rowBegin, int rowEnd, const float *packed, int count,
+    void (*gemm)(const QuantizedMatrix &w, int rowBegin, int rowEnd, const void *packed, int count,
                  float *y, int ldy);
-    float (*dot)(const float *a, const float *b, int n);
-    // y += a · x
-    void (*axpy)(float a, const float *x, float *y, int n);
+    // Attention of `group` query heads sharing one key/value head, over `positions` keys and
+    // values stored one after another (dim floats each). scores[g · stride + p] =
+    // scale · (q_g · key_p), q holding the heads one after another.
+    void (*scores)(const float *q, int group, const float *keys, int positions, int dim, float scale,
+                   float *scores, int stride);
+    // out_g = Σ_p weights[g · stride + p] · value_p, summed in the order of the positions.
+    void (*weightedSum)(const float *weights, int stride, int group, const float *values, int positions, int dim,
+                        float *out);
+    // row = exp(row - max row) / Σ exp(row - max row)
+    void (*softmax)(float *row, int n);
+    // gate[i] = silu(gate[i]) · up[i], silu(x) = x / (1 + exp(-x))
+    void (*gatedSilu)(float *gate, const float *up, int n);
 };
 
 const Set &portable();
-const Set *avx2();   // nullptr when the CPU lacks AVX2 and FMA
-const Set *avx512(); // nullptr when the CPU lacks AVX-512 F/BW/DQ/VL
+const Set *avx2();       // nullptr when the CPU lacks AVX2 and FMA
+const Set *avx512();     // nullptr when the CPU lacks AVX-512 F/BW/DQ/VL
+const Set *avx512Vnni(); // nullptr when the CPU also lacks AVX-512 VNNI
 const Set &best();
 
 // One row of W in natural element order (embedding lookups, tests).

@@ -5,6 +5,9 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cmath>
+
 #define WENDLOW_AVX2 __attribute__((target("avx2,fma")))
 
 namespace Kernels {
@@ -20,8 +23,10 @@ WENDLOW_AVX2 inline float horizontalSum(__m256 v)
 
 // Nibble-major order with nibble i's inputs scaled by 16^-i: the kernel then masks nibble i
 // in place (q · 16^i) and skips the shift. Scaling by a power of two is exact.
-WENDLOW_AVX2 void prepareAvx2(const float *x, int cols, float *prepared, float *groupSums)
+WENDLOW_AVX2 void prepareAvx2(const float *x, int cols, void *output)
 {
+    float *prepared = static_cast<float *>(output);
+    float *groupSums = Internal::groupSumsOf(output, cols);
     for (int g = 0; g < cols / 64; ++g) {
         const float *in = x + g * 64;
         float *out = prepared + g * 64;
@@ -60,9 +65,10 @@ WENDLOW_AVX2 inline __m256 groupDot(__m256i words, const float *x)
     return _mm256_add_ps(d0, d1);
 }
 
-WENDLOW_AVX2 void matvecAvx2(const QuantizedMatrix &w, const float *prepared, const float *groupSums,
-                             float *out, int rowBegin, int rowEnd)
+WENDLOW_AVX2 void matvecAvx2(const QuantizedMatrix &w, const void *input, float *out, int rowBegin, int rowEnd)
 {
+    const float *prepared = static_cast<const float *>(input);
+    const float *groupSums = Internal::groupSumsOf(input, w.cols);
     const int groups = w.groups();
     int r = rowBegin;
     for (; r + 2 <= rowEnd; r += 2) {
@@ -121,30 +127,144 @@ WENDLOW_AVX2 void dequantizeAvx2(const QuantizedMatrix &w, int rowBegin, int row
     }
 }
 
-WENDLOW_AVX2 float dotAvx2(const float *a, const float *b, int n)
+// Lanes below `lanes` set (all ones), the rest clear.
+WENDLOW_AVX2 inline __m256i firstLanes(int lanes)
 {
-    __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps();
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
-        s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), s0);
-        s1 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i + 8), _mm256_loadu_ps(b + i + 8), s1);
-    }
-    for (; i + 8 <= n; i += 8)
-        s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), s0);
-    float sum = horizontalSum(_mm256_add_ps(s0, s1));
-    for (; i < n; ++i)
-        sum += a[i] * b[i];
-    return sum;
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-WENDLOW_AVX2 void axpyAvx2(float a, const float *x, float *y, int n)
+// The sums of a, b, c and d in lanes 0–3.
+WENDLOW_AVX2 inline __m128 sum4(__m256 a, __m256 b, __m256 c, __m256 d)
 {
-    const __m256 va = _mm256_set1_ps(a);
+    const __m256 all = _mm256_hadd_ps(_mm256_hadd_ps(a, b), _mm256_hadd_ps(c, d));
+    return _mm_add_ps(_mm256_castps256_ps128(all), _mm256_extractf128_ps(all, 1));
+}
+
+// Up to four heads (G) at a time, so each key is loaded once for all of them.
+template <int G>
+WENDLOW_AVX2 void scoresOf(const float *q, const float *keys, int positions, int dim, float scale, float *scores,
+                           int stride)
+{
+    for (int p = 0; p < positions; ++p) {
+        const float *key = keys + static_cast<size_t>(p) * dim;
+        __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+        for (int i = 0; i < dim; i += 8) {
+            const __m256i mask = firstLanes(dim - i);
+            const __m256 k = _mm256_maskload_ps(key + i, mask);
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g)
+                acc[g] = _mm256_fmadd_ps(_mm256_maskload_ps(q + g * dim + i, mask), k, acc[g]);
+        }
+        alignas(16) float sums[4];
+        _mm_store_ps(sums, _mm_mul_ps(sum4(acc[0], acc[1], acc[2], acc[3]), _mm_set1_ps(scale)));
+        for (int g = 0; g < G; ++g)
+            scores[g * static_cast<size_t>(stride) + p] = sums[g];
+    }
+}
+
+WENDLOW_AVX2 void scoresAvx2(const float *q, int group, const float *keys, int positions, int dim, float scale,
+                             float *scores, int stride)
+{
+    Internal::inRunsOfFourHeads(group, [&](int g, auto heads) {
+        float *out = scores + g * static_cast<size_t>(stride);
+        scoresOf<decltype(heads)::value>(q + g * dim, keys, positions, dim, scale, out, stride);
+    });
+}
+
+// Up to four heads (G) and 16 dimensions at a time: the 8 sums stay in registers over all
+// positions.
+template <int G>
+WENDLOW_AVX2 void weightedSumOf(const float *weights, int stride, const float *values, int positions, int dim,
+                                float *out)
+{
+    for (int i = 0; i < dim; i += 16) {
+        const __m256i mask[2] = {firstLanes(dim - i), firstLanes(dim - i - 8)};
+        __m256 acc[G][2];
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+            acc[g][0] = acc[g][1] = _mm256_setzero_ps();
+        for (int p = 0; p < positions; ++p) {
+            const float *value = values + static_cast<size_t>(p) * dim + i;
+            const __m256 v0 = _mm256_maskload_ps(value, mask[0]), v1 = _mm256_maskload_ps(value + 8, mask[1]);
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g) {
+                const __m256 w = _mm256_broadcast_ss(weights + g * static_cast<size_t>(stride) + p);
+                acc[g][0] = _mm256_fmadd_ps(w, v0, acc[g][0]);
+                acc[g][1] = _mm256_fmadd_ps(w, v1, acc[g][1]);
+            }
+        }
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) {
+            _mm256_maskstore_ps(out + g * dim + i, mask[0], acc[g][0]);
+            _mm256_maskstore_ps(out + g * dim + i + 8, mask[1], acc[g][1]);
+        }
+    }
+}
+
+WENDLOW_AVX2 void weightedSumAvx2(const float *weights, int stride, int group, const float *values, int positions,
+                                  int dim, float *out)
+{
+    Internal::inRunsOfFourHeads(group, [&](int g, auto heads) {
+        weightedSumOf<decltype(heads)::value>(weights + g * static_cast<size_t>(stride), stride, values, positions, dim,
+                                              out + g * dim);
+    });
+}
+
+// exp(x) for x in [-87.3, 88.7] (clamped there): x = n · ln 2 + r with |r| <= ln 2 / 2, e^r by
+// its Taylor polynomial of degree 7 (truncation below 5e-9), times 2^n. About 2 ulp.
+WENDLOW_AVX2 inline __m256 exp8(__m256 x)
+{
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-87.3f)), _mm256_set1_ps(88.7f));
+    const __m256 n = _mm256_round_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.44269504f)),
+                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256 r = _mm256_fnmadd_ps(n, _mm256_set1_ps(0.693359375f), x);
+    r = _mm256_fnmadd_ps(n, _mm256_set1_ps(-2.12194440e-4f), r);
+    __m256 p = _mm256_set1_ps(1.0f / 5040);
+    for (const float c : {1.0f / 720, 1.0f / 120, 1.0f / 24, 1.0f / 6, 0.5f, 1.0f, 1.0f})
+        p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(c));
+    // p · 2^n: n added to the exponent field (n >= -126 after the clamp, p in [0.7, 1.5]).
+    const __m256i shifted = _mm256_slli_epi32(_mm256_cvtps_epi32(n), 23);
+    return _mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(p), shifted));
+}
+
+WENDLOW_AVX2 void softmaxAvx2(float *row, int n)
+{
+    __m256 maximum = _mm256_set1_ps(-INFINITY);
+    int p = 0;
+    for (; p + 8 <= n; p += 8)
+        maximum = _mm256_max_ps(maximum, _mm256_loadu_ps(row + p));
+    const __m128 m4 = _mm_max_ps(_mm256_castps256_ps128(maximum), _mm256_extractf128_ps(maximum, 1));
+    const __m128 m2 = _mm_max_ps(m4, _mm_movehl_ps(m4, m4));
+    float top = _mm_cvtss_f32(_mm_max_ss(m2, _mm_shuffle_ps(m2, m2, 1)));
+    for (; p < n; ++p)
+        top = std::max(top, row[p]);
+    __m256 total = _mm256_setzero_ps();
+    for (p = 0; p + 8 <= n; p += 8) {
+        const __m256 e = exp8(_mm256_sub_ps(_mm256_loadu_ps(row + p), _mm256_set1_ps(top)));
+        _mm256_storeu_ps(row + p, e);
+        total = _mm256_add_ps(total, e);
+    }
+    float sum = horizontalSum(total);
+    for (; p < n; ++p) {
+        row[p] = std::exp(row[p] - top);
+        sum += row[p];
+    }
+    const float inverse = 1.0f / sum;
+    for (p = 0; p < n; ++p)
+        row[p] *= inverse;
+}
+
+WENDLOW_AVX2 void gatedSiluAvx2(float *gate, const float *up, int n)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
     int i = 0;
-    for (; i + 8 <= n; i += 8)
-        _mm256_storeu_ps(y + i, _mm256_fmadd_ps(va, _mm256_loadu_ps(x + i), _mm256_loadu_ps(y + i)));
+    for (; i + 8 <= n; i += 8) {
+        const __m256 g = _mm256_loadu_ps(gate + i);
+        const __m256 silu = _mm256_div_ps(g, _mm256_add_ps(one, exp8(_mm256_sub_ps(_mm256_setzero_ps(), g))));
+        _mm256_storeu_ps(gate + i, _mm256_mul_ps(silu, _mm256_loadu_ps(up + i)));
+    }
     for (; i < n; ++i)
-        y[i] += a * x[i];
+        gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
 }
 
 } // namespace
@@ -152,7 +272,8 @@ WENDLOW_AVX2 void axpyAvx2(float a, const float *x, float *y, int n)
 namespace Internal {
 const Set &avx2Set()
 {
-    static const Set set{"avx2", prepareAvx2, matvecAvx2, dequantizeAvx2, prepareBatchAvx2, gemmAvx2, dotAvx2, axpyAvx2};
+    static const Set set{"avx2", floatPreparedBytes, prepareAvx2, matvecAvx2, dequantizeAvx2, prepareBatchAvx2, gemmAvx2,
+                         scoresAvx2, weightedSumAvx2, softmaxAvx2, gatedSiluAvx2};
     return set;
 }
 } // namespace Internal

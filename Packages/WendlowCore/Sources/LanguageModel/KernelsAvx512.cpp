@@ -1,28 +1,25 @@
 // AVX-512 kernels (F, BW, DQ, VL). Only these functions are compiled for AVX-512; callers
 // reach them through Kernels::avx512() after a CPU check.
 #include "Kernels.h"
+#include "KernelsAvx512Inline.h"
 #include "KernelsInternal.h"
 
-// GCC 12 warns about the deliberately undefined lanes inside its own AVX-512 headers.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-
-#include <algorithm>
-#include <cstring>
-
-#define WENDLOW_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")))
+#include <cmath>
 
 namespace Kernels {
 
 namespace {
 
+using namespace Internal;
+
 // Two groups share one 512-bit register: lanes 0–7 hold the eight words of group g, lanes
 // 8–15 those of group g + 1. The prepared input of such a pair is 128 floats: for nibble i,
 // 16 values (group g elements 8j + i, then group g + 1's), scaled by 16^-i as in the AVX2 set
 // so the kernel masks each nibble in place. A last unpaired group uses the AVX2 layout.
-WENDLOW_AVX512 void prepareAvx512(const float *x, int cols, float *prepared, float *groupSums)
+WENDLOW_AVX512 void prepareAvx512(const float *x, int cols, void *output)
 {
+    float *prepared = static_cast<float *>(output);
+    float *groupSums = Internal::groupSumsOf(output, cols);
     const int groups = cols / 64;
     for (int g = 0; g < groups; ++g) {
         float sum = 0;
@@ -84,52 +81,11 @@ WENDLOW_AVX512 float rowTail(const QuantizedMatrix &w, int r, const float *prepa
     return _mm_cvtss_f32(_mm_add_ss(s2, _mm_shuffle_ps(s2, s2, 1)));
 }
 
-// 16 bfloat16 values (count of them, the rest zero) as floats.
-WENDLOW_AVX512 inline __m512 bf16x16(const unsigned char *p, int count)
-{
-    const __mmask16 mask = count >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
-    const __m256i bits = _mm256_maskz_loadu_epi16(mask, p);
-    return _mm512_castsi512_ps(_mm512_slli_epi32(_mm512_cvtepu16_epi32(bits), 16));
-}
-
-// Σ_g bias_g · groupSum_g of one row.
-WENDLOW_AVX512 float rowBias(const QuantizedMatrix &w, int r, const float *groupSums)
-{
-    const int groups = w.groups();
-    const unsigned char *biases = w.biases + static_cast<size_t>(r) * groups * 2;
-    __m512 bias = _mm512_setzero_ps();
-    for (int c = 0; c < groups; c += 16) {
-        const int count = std::min(16, groups - c);
-        const __mmask16 mask = count >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
-        bias = _mm512_fmadd_ps(bf16x16(biases + 2 * c, count), _mm512_maskz_loadu_ps(mask, groupSums + c), bias);
-    }
-    return _mm512_reduce_add_ps(bias);
-}
-
-// The scales of groups 2q and 2q + 1 as floats in lanes 0–7 and 8–15: the two bfloat16 values
-// become the high halves of their lanes, the low halves stay zero.
-WENDLOW_AVX512 inline __m512 pairScales(const unsigned char *scales, int q)
-{
-    uint32_t two;
-    std::memcpy(&two, scales + 4 * q, 4);
-    const __m512i index = _mm512_set_epi32(1 << 16, 1 << 16, 1 << 16, 1 << 16, 1 << 16, 1 << 16, 1 << 16, 1 << 16,
-                                           0, 0, 0, 0, 0, 0, 0, 0);
-    return _mm512_castsi512_ps(
-        _mm512_maskz_permutexvar_epi16(0xAAAAAAAAu, index, _mm512_set1_epi32(static_cast<int>(two))));
-}
-
-WENDLOW_AVX512 inline void prefetchBytes(const unsigned char *begin, size_t bytes)
-{
-    for (size_t i = 0; i < bytes; i += 64)
-        _mm_prefetch(reinterpret_cast<const char *>(begin + i), _MM_HINT_T0);
-}
-
 #define WENDLOW_UNROLL _Pragma("GCC unroll 8")
 #define WENDLOW_NIBBLE(words, mask) _mm512_cvtepi32_ps(_mm512_and_si512(words, _mm512_set1_epi32(mask)))
 
 // Rows r .. r + R - 1 at once, so each prepared input is loaded once for R rows. While it works,
-// the rows `ahead` further on are fetched into the cache: the hardware prefetcher alone does not
-// follow the jump from one block of rows to the next.
+// the rows `ahead` further on are fetched into the cache (see RowBlock).
 template<int R>
 WENDLOW_AVX512 inline void rowBlock(const QuantizedMatrix &w, const float *prepared, const float *groupSums, float *out,
                                     int r, int ahead)
@@ -137,17 +93,8 @@ WENDLOW_AVX512 inline void rowBlock(const QuantizedMatrix &w, const float *prepa
     const int groups = w.groups();
     const int pairs = groups / 2;
     const size_t rowBytes = static_cast<size_t>(w.cols) / 2;
-    const size_t scaleBytes = static_cast<size_t>(groups) * 2;
-    const unsigned char *p[R], *s[R];
-    WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
-        p[k] = w.rowPacked(r + k);
-        s[k] = w.scales + (r + k) * scaleBytes;
-    }
-    const unsigned char *next = ahead ? w.rowPacked(r + ahead) : nullptr;
-    if (next) {
-        prefetchBytes(w.scales + (r + ahead) * scaleBytes, R * scaleBytes);
-        prefetchBytes(w.biases + (r + ahead) * scaleBytes, R * scaleBytes);
-    }
+    const RowBlock<R> rows = rowBlockOf<R>(w, r, ahead);
+    const unsigned char *const *p = rows.codes, *const *s = rows.scales, *next = rows.next;
     __m512 acc[R];
     WENDLOW_UNROLL for (int k = 0; k < R; ++k)
         acc[k] = _mm512_setzero_ps();
@@ -183,9 +130,10 @@ WENDLOW_AVX512 inline void rowBlock(const QuantizedMatrix &w, const float *prepa
     }
 }
 
-WENDLOW_AVX512 void matvecAvx512(const QuantizedMatrix &w, const float *prepared, const float *groupSums,
-                                 float *out, int rowBegin, int rowEnd)
+WENDLOW_AVX512 void matvecAvx512(const QuantizedMatrix &w, const void *input, float *out, int rowBegin, int rowEnd)
 {
+    const float *prepared = static_cast<const float *>(input);
+    const float *groupSums = Internal::groupSumsOf(input, w.cols);
     // Fetching the next block of rows (which may belong to the next task) keeps memory busy
     // while this block is multiplied.
     constexpr int rows = 4;
@@ -228,32 +176,135 @@ WENDLOW_AVX512 void dequantizeAvx512(const QuantizedMatrix &w, int rowBegin, int
     }
 }
 
-WENDLOW_AVX512 float dotAvx512(const float *a, const float *b, int n)
+WENDLOW_AVX512 inline __m256 fold(__m512 v)
 {
-    __m512 s0 = _mm512_setzero_ps(), s1 = _mm512_setzero_ps();
-    int i = 0;
-    for (; i + 32 <= n; i += 32) {
-        s0 = _mm512_fmadd_ps(_mm512_loadu_ps(a + i), _mm512_loadu_ps(b + i), s0);
-        s1 = _mm512_fmadd_ps(_mm512_loadu_ps(a + i + 16), _mm512_loadu_ps(b + i + 16), s1);
-    }
-    for (; i + 16 <= n; i += 16)
-        s0 = _mm512_fmadd_ps(_mm512_loadu_ps(a + i), _mm512_loadu_ps(b + i), s0);
-    if (i < n) {
-        const __mmask16 m = static_cast<__mmask16>((1u << (n - i)) - 1);
-        s1 = _mm512_fmadd_ps(_mm512_maskz_loadu_ps(m, a + i), _mm512_maskz_loadu_ps(m, b + i), s1);
-    }
-    return _mm512_reduce_add_ps(_mm512_add_ps(s0, s1));
+    return _mm256_add_ps(_mm512_castps512_ps256(v), _mm512_extractf32x8_ps(v, 1));
 }
 
-WENDLOW_AVX512 void axpyAvx512(float a, const float *x, float *y, int n)
+// The sums of a, b, c and d in lanes 0–3.
+WENDLOW_AVX512 inline __m128 sum4(__m512 a, __m512 b, __m512 c, __m512 d)
 {
-    const __m512 va = _mm512_set1_ps(a);
-    int i = 0;
-    for (; i + 16 <= n; i += 16)
-        _mm512_storeu_ps(y + i, _mm512_fmadd_ps(va, _mm512_loadu_ps(x + i), _mm512_loadu_ps(y + i)));
-    if (i < n) {
-        const __mmask16 m = static_cast<__mmask16>((1u << (n - i)) - 1);
-        _mm512_mask_storeu_ps(y + i, m, _mm512_fmadd_ps(va, _mm512_maskz_loadu_ps(m, x + i), _mm512_maskz_loadu_ps(m, y + i)));
+    const __m256 all = _mm256_hadd_ps(_mm256_hadd_ps(fold(a), fold(b)), _mm256_hadd_ps(fold(c), fold(d)));
+    return _mm_add_ps(_mm256_castps256_ps128(all), _mm256_extractf128_ps(all, 1));
+}
+
+// Up to four heads (G) at a time, so each key is loaded once for all of them.
+template <int G>
+WENDLOW_AVX512 void scoresOf(const float *q, const float *keys, int positions, int dim, float scale, float *scores,
+                             int stride)
+{
+    for (int p = 0; p < positions; ++p) {
+        const float *key = keys + static_cast<size_t>(p) * dim;
+        __m512 acc[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps()};
+        for (int i = 0; i < dim; i += 16) {
+            const __mmask16 mask = laneMask16(dim - i);
+            const __m512 k = _mm512_maskz_loadu_ps(mask, key + i);
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g)
+                acc[g] = _mm512_fmadd_ps(_mm512_maskz_loadu_ps(mask, q + g * dim + i), k, acc[g]);
+        }
+        alignas(16) float sums[4];
+        _mm_store_ps(sums, _mm_mul_ps(sum4(acc[0], acc[1], acc[2], acc[3]), _mm_set1_ps(scale)));
+        for (int g = 0; g < G; ++g)
+            scores[g * static_cast<size_t>(stride) + p] = sums[g];
+    }
+}
+
+WENDLOW_AVX512 void scoresAvx512(const float *q, int group, const float *keys, int positions, int dim, float scale,
+                                 float *scores, int stride)
+{
+    inRunsOfFourHeads(group, [&](int g, auto heads) {
+        float *out = scores + g * static_cast<size_t>(stride);
+        scoresOf<decltype(heads)::value>(q + g * dim, keys, positions, dim, scale, out, stride);
+    });
+}
+
+// Up to four heads (G) and 64 dimensions at a time: the 16 sums stay in registers over all
+// positions.
+template <int G>
+WENDLOW_AVX512 void weightedSumOf(const float *weights, int stride, const float *values, int positions, int dim,
+                                  float *out)
+{
+    for (int i = 0; i < dim; i += 64) {
+        __mmask16 mask[4];
+        for (int c = 0; c < 4; ++c)
+            mask[c] = laneMask16(dim - i - 16 * c);
+        __m512 acc[G][4];
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+            for (int c = 0; c < 4; ++c)
+                acc[g][c] = _mm512_setzero_ps();
+        for (int p = 0; p < positions; ++p) {
+            const float *value = values + static_cast<size_t>(p) * dim + i;
+            __m512 v[4];
+            for (int c = 0; c < 4; ++c)
+                v[c] = _mm512_maskz_loadu_ps(mask[c], value + 16 * c);
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g) {
+                const __m512 w = _mm512_set1_ps(weights[g * static_cast<size_t>(stride) + p]);
+                for (int c = 0; c < 4; ++c)
+                    acc[g][c] = _mm512_fmadd_ps(w, v[c], acc[g][c]);
+            }
+        }
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+            for (int c = 0; c < 4; ++c)
+                _mm512_mask_storeu_ps(out + g * dim + i + 16 * c, mask[c], acc[g][c]);
+    }
+}
+
+WENDLOW_AVX512 void weightedSumAvx512(const float *weights, int stride, int group, const float *values, int positions,
+                                      int dim, float *out)
+{
+    inRunsOfFourHeads(group, [&](int g, auto heads) {
+        weightedSumOf<decltype(heads)::value>(weights + g * static_cast<size_t>(stride), stride, values, positions, dim,
+                                              out + g * dim);
+    });
+}
+
+// exp(x) for x in [-87.3, 88.7] (clamped there): x = n · ln 2 + r with |r| <= ln 2 / 2, e^r by
+// its Taylor polynomial of degree 7 (truncation below 5e-9), times 2^n. About 2 ulp.
+WENDLOW_AVX512 inline __m512 exp16(__m512 x)
+{
+    x = _mm512_min_ps(_mm512_max_ps(x, _mm512_set1_ps(-87.3f)), _mm512_set1_ps(88.7f));
+    const __m512 n = _mm512_roundscale_ps(_mm512_mul_ps(x, _mm512_set1_ps(1.44269504f)),
+                                          _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m512 r = _mm512_fnmadd_ps(n, _mm512_set1_ps(0.693359375f), x);
+    r = _mm512_fnmadd_ps(n, _mm512_set1_ps(-2.12194440e-4f), r);
+    __m512 p = _mm512_set1_ps(1.0f / 5040);
+    for (const float c : {1.0f / 720, 1.0f / 120, 1.0f / 24, 1.0f / 6, 0.5f, 1.0f, 1.0f})
+        p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(c));
+    return _mm512_scalef_ps(p, n);
+}
+
+WENDLOW_AVX512 void softmaxAvx512(float *row, int n)
+{
+    __m512 maximum = _mm512_set1_ps(-INFINITY);
+    for (int p = 0; p < n; p += 16)
+        maximum = _mm512_max_ps(maximum, _mm512_mask_loadu_ps(maximum, laneMask16(n - p), row + p));
+    const __m512 top = _mm512_set1_ps(_mm512_reduce_max_ps(maximum));
+    __m512 total = _mm512_setzero_ps();
+    for (int p = 0; p < n; p += 16) {
+        const __mmask16 mask = laneMask16(n - p);
+        const __m512 e = exp16(_mm512_sub_ps(_mm512_maskz_loadu_ps(mask, row + p), top));
+        _mm512_mask_storeu_ps(row + p, mask, e);
+        total = _mm512_add_ps(total, _mm512_maskz_mov_ps(mask, e));
+    }
+    const __m512 inverse = _mm512_set1_ps(1.0f / _mm512_reduce_add_ps(total));
+    for (int p = 0; p < n; p += 16) {
+        const __mmask16 mask = laneMask16(n - p);
+        _mm512_mask_storeu_ps(row + p, mask, _mm512_mul_ps(_mm512_maskz_loadu_ps(mask, row + p), inverse));
+    }
+}
+
+WENDLOW_AVX512 void gatedSiluAvx512(float *gate, const float *up, int n)
+{
+    const __m512 one = _mm512_set1_ps(1.0f);
+    for (int i = 0; i < n; i += 16) {
+        const __mmask16 mask = laneMask16(n - i);
+        const __m512 g = _mm512_maskz_loadu_ps(mask, gate + i);
+        const __m512 silu = _mm512_div_ps(g, _mm512_add_ps(one, exp16(_mm512_sub_ps(_mm512_setzero_ps(), g))));
+        _mm512_mask_storeu_ps(gate + i, mask, _mm512_mul_ps(silu, _mm512_maskz_loadu_ps(mask, up + i)));
     }
 }
 
@@ -262,7 +313,8 @@ WENDLOW_AVX512 void axpyAvx512(float a, const float *x, float *y, int n)
 namespace Internal {
 const Set &avx512Set()
 {
-    static const Set set{"avx512", prepareAvx512, matvecAvx512, dequantizeAvx512, prepareBatchAvx512, gemmAvx512, dotAvx512, axpyAvx512};
+    static const Set set{"avx512", floatPreparedBytes, prepareAvx512, matvecAvx512, dequantizeAvx512, prepareBatchAvx512, gemmAvx512,
+                         scoresAvx512, weightedSumAvx512, softmaxAvx512, gatedSiluAvx512};
     return set;
 }
 } // namespace Internal

@@ -132,12 +132,12 @@ constexpr auto kernelFor = panelKernels(std::make_integer_sequence<int, blockTok
 
 } // namespace
 
-void prepareBatchAvx2(const float *x, int count, int cols, float *packed)
+void prepareBatchAvx2(const float *x, int count, int cols, void *packed)
 {
     prepareBatchInBlocks(x, count, cols, packed, blockTokens);
 }
 
-WENDLOW_AVX2 void gemmAvx2(const QuantizedMatrix &w, int rowBegin, int rowEnd, const float *packed, int count,
+WENDLOW_AVX2 void gemmAvx2(const QuantizedMatrix &w, int rowBegin, int rowEnd, const void *packed, int count,
                            float *y, int ldy)
 {
     alignas(32) float panel[kBlock * tileRows];
@@ -149,7 +149,7 @@ WENDLOW_AVX2 void gemmAvx2(const QuantizedMatrix &w, int rowBegin, int rowEnd, c
             dequantizePanel(w, r0, rows, k0, kn, panel);
             for (int first = 0; first < count; first += blockTokens) {
                 const int T = std::min(blockTokens, count - first);
-                const float *x = packed + static_cast<size_t>(first) * K + static_cast<size_t>(k0) * T;
+                const float *x = blockOf(packed, first, K) + static_cast<size_t>(k0) * T;
                 kernelFor[T - 1](x, panel, kn, y + static_cast<size_t>(first) * ldy + r0, ldy, rows, k0 > 0);
             }
         }

@@ -3,18 +3,11 @@
 // a register-blocked kernel multiplies it with up to 12 tokens at a time (24 accumulators,
 // one broadcast input per token and k). Only these functions are compiled for AVX-512.
 #include "Kernels.h"
+#include "KernelsAvx512Inline.h"
 #include "KernelsInternal.h"
 
-// GCC 12 warns about the deliberately undefined lanes inside its own AVX-512 headers.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-
-#include <algorithm>
 #include <array>
 #include <utility>
-
-#define WENDLOW_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")))
 
 namespace Kernels::Internal {
 
@@ -105,32 +98,27 @@ constexpr auto panelKernels(std::integer_sequence<int, T...>)
 
 constexpr auto kernelFor = panelKernels(std::make_integer_sequence<int, blockTokens>());
 
-__mmask16 laneMask(int lanes)
-{
-    return lanes >= 16 ? __mmask16(0xFFFF) : lanes <= 0 ? __mmask16(0) : static_cast<__mmask16>((1u << lanes) - 1);
-}
-
 } // namespace
 
-void prepareBatchAvx512(const float *x, int count, int cols, float *packed)
+void prepareBatchAvx512(const float *x, int count, int cols, void *packed)
 {
     prepareBatchInBlocks(x, count, cols, packed, blockTokens);
 }
 
-WENDLOW_AVX512 void gemmAvx512(const QuantizedMatrix &w, int rowBegin, int rowEnd, const float *packed, int count,
+WENDLOW_AVX512 void gemmAvx512(const QuantizedMatrix &w, int rowBegin, int rowEnd, const void *packed, int count,
                                float *y, int ldy)
 {
     alignas(64) float panel[kBlock * tileRows];
     const int K = w.cols;
     for (int r0 = rowBegin; r0 < rowEnd; r0 += tileRows) {
         const int rows = std::min(tileRows, rowEnd - r0);
-        const __mmask16 low = laneMask(rows), high = laneMask(rows - 16);
+        const __mmask16 low = laneMask16(rows), high = laneMask16(rows - 16);
         for (int k0 = 0; k0 < K; k0 += kBlock) {
             const int kn = std::min(kBlock, K - k0);
             dequantizePanel(w, r0, rows, k0, kn, panel);
             for (int first = 0; first < count; first += blockTokens) {
                 const int T = std::min(blockTokens, count - first);
-                const float *x = packed + static_cast<size_t>(first) * K + static_cast<size_t>(k0) * T;
+                const float *x = blockOf(packed, first, K) + static_cast<size_t>(k0) * T;
                 kernelFor[T - 1](x, panel, kn, y + static_cast<size_t>(first) * ldy + r0, ldy, low, high, k0 > 0);
             }
         }

@@ -1,6 +1,8 @@
 #include "Kernels.h"
 #include "KernelsInternal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Kernels {
@@ -31,9 +33,10 @@ void toNibbleMajor(const float *x, int cols, float *out)
 
 namespace {
 
-void preparePortable(const float *x, int cols, float *prepared, float *groupSums)
+void preparePortable(const float *x, int cols, void *prepared)
 {
-    toNibbleMajor(x, cols, prepared);
+    toNibbleMajor(x, cols, static_cast<float *>(prepared));
+    float *groupSums = Internal::groupSumsOf(prepared, cols);
     for (int g = 0; g < cols / 64; ++g) {
         float sum = 0;
         for (int k = 0; k < 64; ++k)
@@ -42,9 +45,10 @@ void preparePortable(const float *x, int cols, float *prepared, float *groupSums
     }
 }
 
-void matvecPortable(const QuantizedMatrix &w, const float *prepared, const float *groupSums,
-                    float *out, int rowBegin, int rowEnd)
+void matvecPortable(const QuantizedMatrix &w, const void *input, float *out, int rowBegin, int rowEnd)
 {
+    const float *prepared = static_cast<const float *>(input);
+    const float *groupSums = Internal::groupSumsOf(input, w.cols);
     for (int r = rowBegin; r < rowEnd; ++r) {
         const unsigned char *packed = w.rowPacked(r);
         float acc = 0;
@@ -80,33 +84,68 @@ void dequantizePortable(const QuantizedMatrix &w, int rowBegin, int rowEnd, floa
     }
 }
 
-float dotPortable(const float *a, const float *b, int n)
+void scoresPortable(const float *q, int group, const float *keys, int positions, int dim, float scale, float *scores,
+                    int stride)
 {
-    float sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum += a[i] * b[i];
-    return sum;
+    for (int g = 0; g < group; ++g) {
+        for (int p = 0; p < positions; ++p) {
+            float sum = 0;
+            for (int i = 0; i < dim; ++i)
+                sum += q[g * dim + i] * keys[static_cast<size_t>(p) * dim + i];
+            scores[g * static_cast<size_t>(stride) + p] = scale * sum;
+        }
+    }
 }
 
-void axpyPortable(float a, const float *x, float *y, int n)
+void weightedSumPortable(const float *weights, int stride, int group, const float *values, int positions, int dim,
+                         float *out)
+{
+    for (int g = 0; g < group; ++g) {
+        float *o = out + g * dim;
+        std::fill(o, o + dim, 0.0f);
+        for (int p = 0; p < positions; ++p) {
+            const float w = weights[g * static_cast<size_t>(stride) + p];
+            for (int i = 0; i < dim; ++i)
+                o[i] += w * values[static_cast<size_t>(p) * dim + i];
+        }
+    }
+}
+
+void softmaxPortable(float *row, int n)
+{
+    const float maximum = *std::max_element(row, row + n);
+    float total = 0;
+    for (int p = 0; p < n; ++p) {
+        row[p] = std::exp(row[p] - maximum);
+        total += row[p];
+    }
+    const float inverse = 1.0f / total;
+    for (int p = 0; p < n; ++p)
+        row[p] *= inverse;
+}
+
+void gatedSiluPortable(float *gate, const float *up, int n)
 {
     for (int i = 0; i < n; ++i)
-        y[i] += a * x[i];
+        gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
 }
 
 } // namespace
 
 const Set &portable()
 {
-    static const Set set{"portable", preparePortable, matvecPortable,
+    static const Set set{"portable", Internal::floatPreparedBytes, preparePortable, matvecPortable,
                          dequantizePortable, Internal::prepareBatchNibbleMajor,
-                         Internal::gemmByTilesOf<dequantizePortable>, dotPortable, axpyPortable};
+                         Internal::gemmByTilesOf<dequantizePortable>, scoresPortable, weightedSumPortable,
+                         softmaxPortable, gatedSiluPortable};
     return set;
 }
 
 const Set &best()
 {
     static const Set *chosen = [] {
+        if (const Set *set = avx512Vnni())
+            return set;
         if (const Set *set = avx512())
             return set;
         if (const Set *set = avx2())

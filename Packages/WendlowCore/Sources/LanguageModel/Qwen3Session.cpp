@@ -13,13 +13,20 @@ namespace {
 
 constexpr int matvecRowsPerTask = 64;
 constexpr int gemmRowsPerTile = 64;
-constexpr size_t elementsPerTask = 2048;
+constexpr int attentionBlockTokens = 8;
 
 void rmsNorm(const float *x, const float *weight, int n, double eps, float *out)
 {
-    double squares = 0;
-    for (int i = 0; i < n; ++i)
-        squares += static_cast<double>(x[i]) * x[i];
+    // Four sums side by side, so the additions do not wait on each other.
+    double sums[4] = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        for (int j = 0; j < 4; ++j)
+            sums[j] += static_cast<double>(x[k + j]) * x[k + j];
+    }
+    for (; k < n; ++k)
+        sums[0] += static_cast<double>(x[k]) * x[k];
+    const double squares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     const float inverse = static_cast<float>(1.0 / std::sqrt(squares / n + eps));
     for (int i = 0; i < n; ++i)
         out[i] = (x[i] * inverse) * weight[i];
@@ -37,11 +44,6 @@ void rope(float *x, int headDim, const float *cosSin)
         x[i] = a * c - b * s;
         x[i + half] = b * c + a * s;
     }
-}
-
-float silu(float x)
-{
-    return x / (1.0f + std::exp(-x));
 }
 
 struct BlasSingleThreaded
@@ -96,84 +98,119 @@ std::vector<float> Qwen3Session::appendAll(const std::vector<int> &tokens, int c
     return logits;
 }
 
-void Qwen3Session::linear(std::initializer_list<Product> products, const float *x, int count)
+// Fixed blocks of rows, whatever the thread count: about 80 KB of codes per matrix-vector
+// task (64 rows of 2560 columns, 16 of 9728), so the last tasks of a run end close together;
+// the batched kernels' tiles otherwise.
+int Qwen3Session::rowsPerTask(const QuantizedMatrix &w, int count)
 {
-    const int K = products.begin()->w->cols;
-    const int rowsPerTask = count == 1 ? matvecRowsPerTask : gemmRowsPerTile;
-    // Tasks of every product in turn; each task is a fixed block of one matrix's rows, so the
-    // split does not depend on the thread count.
-    std::vector<Block> &blocks = m_blocks;
-    blocks.clear();
-    for (const Product &p : products) {
-        for (int begin = 0; begin < p.w->rows; begin += rowsPerTask)
-            blocks.push_back({&p, begin, std::min(p.w->rows, begin + rowsPerTask)});
-    }
+    if (count > 1)
+        return gemmRowsPerTile;
+    return std::clamp(matvecRowsPerTask * 2560 / w.cols / 16 * 16, 16, matvecRowsPerTask);
+}
+
+// The inputs in the kernel set's prepared form, once for every product that reads them; a batch
+// is laid out piece by piece on the pool.
+const unsigned char *Qwen3Session::prepareInputs(const float *x, int count, int K)
+{
+    const size_t tokenBytes = m_kernels.preparedBytes(K);
+    m_prepared.resize((count * tokenBytes + sizeof(float) - 1) / sizeof(float));
+    unsigned char *prepared = reinterpret_cast<unsigned char *>(m_prepared.data());
     if (count == 1) {
-        m_prepared.resize(K);
-        m_sums.resize(K / 64);
-        m_kernels.prepare(x, K, m_prepared.data(), m_sums.data());
-        m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
-            const Block &b = blocks[t];
-            m_kernels.matvec(*b.product->w, m_prepared.data(), m_sums.data(), b.product->y, b.begin, b.end);
-        });
-        return;
+        m_kernels.prepare(x, K, prepared);
+        return prepared;
     }
-    // Batched: the inputs laid out once (piece by piece on the pool) for the kernel set's
-    // batched product, which then runs over the same fixed row blocks.
-    m_permuted.resize(static_cast<size_t>(count) * K);
     const int pieces = (count + Kernels::batchPieceTokens - 1) / Kernels::batchPieceTokens;
     m_pool.run(pieces, [&](int piece) {
         const size_t first = static_cast<size_t>(piece) * Kernels::batchPieceTokens;
         const int tokens = std::min(Kernels::batchPieceTokens, count - static_cast<int>(first));
-        m_kernels.prepareBatch(x + first * K, tokens, K, m_permuted.data() + first * K);
+        m_kernels.prepareBatch(x + first * K, tokens, K, prepared + first * tokenBytes);
     });
+    return prepared;
+}
+
+void Qwen3Session::multiply(const QuantizedMatrix &w, int begin, int end, const unsigned char *prepared, int count,
+                            float *y) const
+{
+    if (count == 1)
+        m_kernels.matvec(w, prepared, y, begin, end);
+    else
+        m_kernels.gemm(w, begin, end, prepared, count, y, w.rows);
+}
+
+void Qwen3Session::linear(std::initializer_list<Product> products, const float *x, int count)
+{
+    // Tasks of every product in turn, each a block of one matrix's rows.
+    std::vector<Block> &blocks = m_blocks;
+    blocks.clear();
+    for (const Product &p : products) {
+        const int rows = rowsPerTask(*p.w, count);
+        for (int begin = 0; begin < p.w->rows; begin += rows)
+            blocks.push_back({&p, begin, std::min(p.w->rows, begin + rows)});
+    }
+    const unsigned char *prepared = prepareInputs(x, count, products.begin()->w->cols);
     m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
         const Block &b = blocks[t];
-        m_kernels.gemm(*b.product->w, b.begin, b.end, m_permuted.data(), count, b.product->y, b.product->w->rows);
+        multiply(*b.product->w, b.begin, b.end, prepared, count, b.product->y);
     });
 }
 
-// One task per token and key/value head: each cached key and value is read once for all the
-// query heads that share it.
+// m_gate = silu(x · Gateᵀ) · (x · Upᵀ): each task multiplies the same rows of both and combines
+// them while they are in its cache.
+void Qwen3Session::gatedLinear(const QuantizedMatrix &gate, const QuantizedMatrix &up, const float *x, int count)
+{
+    const unsigned char *prepared = prepareInputs(x, count, gate.cols);
+    const int rows = rowsPerTask(gate, count);
+    const size_t width = gate.rows;
+    m_pool.run((gate.rows + rows - 1) / rows, [&](int task) {
+        const int begin = task * rows;
+        const int end = std::min(gate.rows, begin + rows);
+        multiply(gate, begin, end, prepared, count, m_gate.data());
+        multiply(up, begin, end, prepared, count, m_up.data());
+        for (int t = 0; t < count; ++t)
+            m_kernels.gatedSilu(m_gate.data() + t * width + begin, m_up.data() + t * width + begin, end - begin);
+    });
+}
+
+// One task per key/value head and block of up to attentionBlockTokens tokens: the head's
+// cached keys and values are read once for the block, and each key once for all the query
+// heads that share it. The block's query rows run over the positions its last token sees; the
+// positions past a row's own (causal) end get the weight zero, so every row sums exactly what
+// it would alone.
 void Qwen3Session::attention(int layer, int start, int count)
 {
     const ModelConfig &c = m_model.config();
     const int hd = c.headDim;
     const int group = c.heads / c.kvHeads;
     const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(hd)));
-    const int qStride = c.heads * hd;
-    m_pool.run(count * c.kvHeads, [&](int task) {
-        const int t = task / c.kvHeads;
+    const size_t qStride = static_cast<size_t>(c.heads) * hd;
+    const int blocks = (count + attentionBlockTokens - 1) / attentionBlockTokens;
+    m_pool.run(blocks * c.kvHeads, [&](int task) {
+        const int first = task / c.kvHeads * attentionBlockTokens;
         const int kvHead = task % c.kvHeads;
-        const int positions = start + t + 1; // causal: this token and every one before it
-        thread_local std::vector<float> scores;
-        scores.resize(static_cast<size_t>(group) * positions);
-        const float *q = m_q.data() + static_cast<size_t>(t) * qStride + kvHead * group * hd;
-        float *out = m_attn.data() + static_cast<size_t>(t) * qStride + kvHead * group * hd;
-        for (int p = 0; p < positions; ++p) {
-            const float *key = m_cache.key(layer, kvHead, p);
-            for (int g = 0; g < group; ++g)
-                scores[g * size_t(positions) + p] = m_kernels.dot(q + g * hd, key, hd) * scale;
-        }
-        thread_local std::vector<float> inverse;
-        inverse.resize(group);
-        float *inv = inverse.data();
-        for (int g = 0; g < group; ++g) {
-            float *row = scores.data() + g * size_t(positions);
-            const float maximum = *std::max_element(row, row + positions);
-            float total = 0;
-            for (int p = 0; p < positions; ++p) {
-                row[p] = std::exp(row[p] - maximum);
-                total += row[p];
+        const int tokens = std::min(attentionBlockTokens, count - first);
+        const int positions = start + first + tokens; // what the block's last token sees
+        const size_t rowFloats = static_cast<size_t>(group) * hd;
+        thread_local std::vector<float> queries, scores, out;
+        queries.resize(tokens * rowFloats);
+        scores.resize(static_cast<size_t>(tokens) * group * positions);
+        out.resize(tokens * rowFloats);
+        for (int t = 0; t < tokens; ++t)
+            std::copy_n(m_q.data() + (first + t) * qStride + kvHead * rowFloats, rowFloats,
+                        queries.data() + t * rowFloats);
+        m_kernels.scores(queries.data(), tokens * group, m_cache.key(layer, kvHead, 0), positions, hd, scale,
+                         scores.data(), positions);
+        for (int t = 0; t < tokens; ++t) {
+            const int seen = start + first + t + 1;
+            for (int g = 0; g < group; ++g) {
+                float *row = scores.data() + (static_cast<size_t>(t) * group + g) * positions;
+                m_kernels.softmax(row, seen);
+                std::fill(row + seen, row + positions, 0.0f);
             }
-            inv[g] = 1.0f / total;
-            std::fill(out + g * hd, out + (g + 1) * hd, 0.0f);
         }
-        for (int p = 0; p < positions; ++p) {
-            const float *value = m_cache.value(layer, kvHead, p);
-            for (int g = 0; g < group; ++g)
-                m_kernels.axpy(scores[g * size_t(positions) + p] * inv[g], value, out + g * hd, hd);
-        }
+        m_kernels.weightedSum(scores.data(), positions, tokens * group, m_cache.value(layer, kvHead, 0), positions, hd,
+                              out.data());
+        for (int t = 0; t < tokens; ++t)
+            std::copy_n(out.data() + t * rowFloats, rowFloats, m_attn.data() + (first + t) * qStride + kvHead * rowFloats);
     });
 }
 
@@ -261,14 +298,7 @@ void Qwen3Session::forward(const int *tokens, int count, float *logits, bool eve
             m_x[i] += m_normed[i];
 
         normalize(layer.postAttentionNorm.data(), count);
-        linear({{&layer.gate, m_gate.data()}, {&layer.up, m_up.data()}}, m_normed.data(), count);
-        const size_t gated = n * c.intermediateSize;
-        const int blocks = static_cast<int>((gated + elementsPerTask - 1) / elementsPerTask);
-        m_pool.run(blocks, [&](int b) {
-            const size_t end = std::min(gated, (b + 1) * elementsPerTask);
-            for (size_t i = b * elementsPerTask; i < end; ++i)
-                m_gate[i] = silu(m_gate[i]) * m_up[i];
-        });
+        gatedLinear(layer.gate, layer.up, m_normed.data(), count);
         linear({{&layer.down, m_normed.data()}}, m_gate.data(), count);
         for (size_t i = 0; i < n * H; ++i)
             m_x[i] += m_normed[i];

@@ -42,8 +42,13 @@ private:
         const QuantizedMatrix *w;
         float *y; // count × w->rows
     };
+    static int rowsPerTask(const QuantizedMatrix &w, int count);
+    const unsigned char *prepareInputs(const float *x, int count, int K);
+    void multiply(const QuantizedMatrix &w, int begin, int end, const unsigned char *prepared, int count,
+                  float *y) const;
     // y = x · Wᵀ for several matrices of the same input width, in one parallel run.
     void linear(std::initializer_list<Product> products, const float *x, int count);
+    void gatedLinear(const QuantizedMatrix &gate, const QuantizedMatrix &up, const float *x, int count);
     void attention(int layer, int start, int count);
     void headLogits(const float *x, float *logits);
     void prepareRope(int start, int count);
@@ -63,5 +68,6 @@ private:
         int end;
     };
     std::vector<Block> m_blocks;
-    std::vector<float> m_x, m_normed, m_q, m_k, m_v, m_attn, m_gate, m_up, m_prepared, m_sums, m_permuted, m_rope;
+    std::vector<float> m_x, m_normed, m_q, m_k, m_v, m_attn, m_gate, m_up, m_rope;
+    std::vector<float> m_prepared; // room for the kernel set's prepared inputs
 };

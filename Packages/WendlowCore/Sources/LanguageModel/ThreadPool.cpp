@@ -40,9 +40,12 @@ ThreadPool::ThreadPool(int threads)
 
 ThreadPool::~ThreadPool()
 {
-    m_stop.store(true);
-    m_work.fetch_add(uint64_t(1) << 32);
-    m_work.notify_all();
+    {
+        const std::lock_guard lock(m_sleep);
+        m_stop.store(true);
+        m_work.fetch_add(uint64_t(1) << 32);
+    }
+    m_newWork.notify_all();
     for (std::thread &worker : m_workers)
         worker.join();
 }
@@ -71,8 +74,13 @@ void ThreadPool::runBatch(int offset, int count, const std::function<void(int)> 
     m_pending.store(count, std::memory_order_relaxed);
     const uint32_t generation = generationOf(m_work.load(std::memory_order_relaxed)) + 1;
     m_work.store((uint64_t(generation) << 32) | (uint64_t(count) << 16));
-    if (m_sleepingWorkers.load() > 0)
-        m_work.notify_all();
+    // A worker counts itself as sleeping and looks at the work word under the mutex, so one
+    // that has not counted itself yet will see this run, and one that has is waiting by the
+    // time the mutex is free.
+    if (m_sleepingWorkers.load() > 0) {
+        { const std::lock_guard lock(m_sleep); }
+        m_newWork.notify_all();
+    }
     drain(generation);
     waitUntilFinished();
 }
@@ -100,19 +108,22 @@ void ThreadPool::drain(uint32_t generation)
         // Until this task is counted off, the caller cannot start another run, so m_task and
         // m_offset still describe the run the index was claimed from.
         (*m_task)(m_offset + index);
-        if (m_pending.fetch_sub(1) == 1 && m_callerSleeping.load())
-            m_pending.notify_one();
+        if (m_pending.fetch_sub(1) == 1 && m_callerSleeping.load()) {
+            { const std::lock_guard lock(m_sleep); }
+            m_finished.notify_one();
+        }
     }
 }
 
 void ThreadPool::waitUntilFinished()
 {
-    const auto finished = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
+    // Sequentially consistent loads: against the stores that announce sleepers (see runBatch).
+    const auto finished = [this] { return m_pending.load() == 0; };
     if (spinBriefly(finished))
         return;
+    std::unique_lock lock(m_sleep);
     m_callerSleeping.store(true);
-    for (int pending = m_pending.load(); pending != 0; pending = m_pending.load())
-        m_pending.wait(pending);
+    m_finished.wait(lock, finished);
     m_callerSleeping.store(false);
 }
 
@@ -120,11 +131,11 @@ void ThreadPool::workerLoop(int index)
 {
     uint32_t seen = 0;
     for (;;) {
-        const auto fresh = [&] { return generationOf(m_work.load(std::memory_order_acquire)) != seen; };
+        const auto fresh = [&] { return generationOf(m_work.load()) != seen; };
         if (!spinBriefly(fresh)) {
+            std::unique_lock lock(m_sleep);
             m_sleepingWorkers.fetch_add(1);
-            for (uint64_t work = m_work.load(); generationOf(work) == seen; work = m_work.load())
-                m_work.wait(work);
+            m_newWork.wait(lock, fresh);
             m_sleepingWorkers.fetch_sub(1);
         }
         if (m_stop.load())

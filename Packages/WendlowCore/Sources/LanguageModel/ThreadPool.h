@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -12,8 +14,8 @@
 //
 // A token's forward pass is a few hundred runs of well under a millisecond each, so handing
 // out work takes no lock: the run's generation, task count and next index share one atomic
-// word that threads claim indices from, and threads between runs spin briefly before they
-// sleep on it.
+// word that threads claim indices from, and threads between runs spin briefly on it. Only
+// then do they sleep, on a condition variable whose mutex guards every change they wait for.
 class ThreadPool
 {
 public:
@@ -45,6 +47,9 @@ private:
     int m_offset = 0;
     std::atomic<uint64_t> m_work{0};
     std::atomic<int> m_pending{0};
+    std::mutex m_sleep;
+    std::condition_variable m_newWork;
+    std::condition_variable m_finished;
     std::atomic<int> m_sleepingWorkers{0};
     std::atomic<bool> m_callerSleeping{false};
     std::atomic<int> m_active{1};

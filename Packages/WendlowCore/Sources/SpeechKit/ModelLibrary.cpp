@@ -2,6 +2,7 @@
 
 #include "Defaults.h"
 #include "NetworkState.h"
+#include "SupportInfo.h"
 
 namespace ModelLibrary {
 
@@ -33,10 +34,7 @@ QString hostName()
 
 QString supportAddress()
 {
-    const auto setting = Defaults::shared().string(QLatin1String(supportAddressKey));
-    if (setting && !setting->trimmed().isEmpty())
-        return setting->trimmed();
-    return QLatin1String(defaultSupportAddress);
+    return SupportInfo::supportAddress();
 }
 
 QUrl fileAddress(const QUrl &base, const ModelManifest &manifest, const ModelFile &file)

@@ -10,14 +10,14 @@
 namespace ModelLibrary {
 
 inline constexpr auto baseAddressKey = "modelLibraryAddress";
-inline constexpr auto supportAddressKey = "supportEmail";
 inline constexpr auto defaultBaseAddress = "https://huggingface.co";
-inline constexpr auto defaultSupportAddress = "support@pardu.com";
 
 // The base address: the setting when it is an acceptable address, else the default.
 QUrl baseAddress();
 // The host name the messages name ("huggingface.co").
 QString hostName();
+// The one support address of the program, by SupportInfo's rule: the setting "supportAddress"
+// when it holds one plain address, else the built-in one.
 QString supportAddress();
 
 // HTTPS anywhere; plain HTTP only to this machine's loopback address (used by the tests).

@@ -30,9 +30,7 @@ std::optional<QString> addTerms(const QString &text, ModelContext &context)
 
     if (refused.isEmpty())
         return std::nullopt;
-    return refused.join(QStringLiteral(", "))
-        + (refused.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are"))
-        + QStringLiteral(" already in your names and terms.");
+    return termsTakenMessage(refused);
 }
 
 std::optional<QString> addFix(const QString &wrong, const QString &replacement, ModelContext &context)
@@ -51,9 +49,62 @@ std::optional<QString> addFix(const QString &wrong, const QString &replacement, 
         return std::nullopt; // only commas and blanks: a fix that would match nothing
     for (const QString &form : forms) {
         if (known.contains(Blanks::comparisonKey(form)))
-            return QStringLiteral("You already have an exact fix for “") + form + QStringLiteral("”.");
+            return fixTakenMessage(form);
     }
     context.insert(new ExactFix(forms.join(QStringLiteral(", ")), replacement));
+    context.save();
+    return std::nullopt;
+}
+
+std::optional<QString> changeFix(ExactFix *fix, const QString &wrong, const QString &replacement,
+                                 ModelContext &context)
+{
+    if (!fix)
+        return addFix(wrong, replacement, context);
+    const QStringList forms = Blanks::commaParts(wrong);
+    if (forms.isEmpty() || replacement.isEmpty())
+        return emptyFixMessage();
+    QSet<QString> known;
+    for (const ExactFix *other : context.fetch<ExactFix>().value_or(QList<ExactFix *>())) {
+        if (other == fix)
+            continue;
+        for (const QString &variant : other->variants())
+            known.insert(Blanks::comparisonKey(variant));
+    }
+    for (const QString &form : forms) {
+        if (known.contains(Blanks::comparisonKey(form)))
+            return fixTakenMessage(form);
+    }
+    context.remove(fix);
+    context.insert(new ExactFix(forms.join(QStringLiteral(", ")), replacement));
+    context.save();
+    return std::nullopt;
+}
+
+std::optional<QString> changeTerm(NameTerm *term, const QString &text, ModelContext &context)
+{
+    if (!term)
+        return addTerms(text, context);
+    const QStringList parts = Blanks::commaParts(text);
+    if (parts.isEmpty())
+        return emptyTermMessage();
+    QSet<QString> known;
+    for (const NameTerm *other : context.fetch<NameTerm>().value_or(QList<NameTerm *>())) {
+        if (other != term)
+            known.insert(Blanks::comparisonKey(other->term()));
+    }
+    QStringList refused;
+    for (const QString &part : parts) {
+        const QString key = Blanks::comparisonKey(part);
+        if (known.contains(key))
+            refused.append(part);
+        known.insert(key);
+    }
+    if (!refused.isEmpty())
+        return termsTakenMessage(refused);
+    context.remove(term);
+    for (const QString &part : parts)
+        context.insert(new NameTerm(part));
     context.save();
     return std::nullopt;
 }
@@ -83,6 +134,27 @@ void seedStarterExamples(ModelContext &context)
 QString starterVariants()
 {
     return QStringLiteral("Wend low, Wendlo, Wind low, Windlow, Wenlow, When low, Wen low, Wendlowe, Wend Lowe");
+}
+
+QString fixTakenMessage(const QString &form)
+{
+    return QStringLiteral("You already have an exact fix for “") + form + QStringLiteral("”.");
+}
+
+QString termsTakenMessage(const QStringList &terms)
+{
+    return terms.join(QStringLiteral(", ")) + (terms.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are"))
+        + QStringLiteral(" already in your names and terms.");
+}
+
+QString emptyFixMessage()
+{
+    return QStringLiteral("Type what Wendlow writes and what you want instead, or remove this fix.");
+}
+
+QString emptyTermMessage()
+{
+    return QStringLiteral("Type a name or term, or remove this one.");
 }
 
 } // namespace Vocabulary

@@ -280,17 +280,26 @@ QByteArray WendlowSettingsFile::encoded() const
     return QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
 }
 
-bool WendlowSettingsFile::writeTo(const QString &path) const
+bool WendlowSettingsFile::writeTo(const QString &path, QString *error) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = encoded();
-    if (file.write(bytes) != bytes.size()) {
+    const auto fail = [&] {
+        if (error)
+            *error = file.errorString();
         file.cancelWriting();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail();
+    const QByteArray bytes = encoded();
+    if (file.write(bytes) != bytes.size())
+        return fail();
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
     }
-    return file.commit();
+    return true;
 }
 
 WendlowSettingsFile::Origin WendlowSettingsFile::thisProgram(const QString &appVersion)

@@ -109,8 +109,9 @@ struct WendlowSettingsFile
     QJsonObject toJson() const;
     // Pretty UTF-8 JSON with sorted keys and dates in whole seconds UTC.
     QByteArray encoded() const;
-    // Writes the encoded file atomically.
-    bool writeTo(const QString &path) const;
+    // Writes the encoded file atomically. On failure, error (when given) gets the system's
+    // description of what went wrong.
+    bool writeTo(const QString &path, QString *error = nullptr) const;
 
     // What this program writes as exportedFrom.
     static Origin thisProgram(const QString &appVersion);

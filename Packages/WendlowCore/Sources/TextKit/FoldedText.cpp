@@ -93,6 +93,9 @@ void FoldedText::close()
 {
     m_start.push_back(m_folded.size());
     m_original.push_back(m_text.size());
+    m_oneToOne = std::adjacent_find(m_start.begin(), m_start.end(), [](qsizetype a, qsizetype b) {
+                     return b - a != 1;
+                 }) == m_start.end();
 }
 
 FoldedText FoldedText::replaced(const QList<Occurrence> &spans, const QString &replacement) const

@@ -54,6 +54,9 @@ public:
     // The original text, and all of it folded; where a cluster begins in the folded form.
     const QString &text() const { return m_text; }
     const QString &folded() const { return m_folded; }
+    // Every cluster folds to exactly one UTF-16 unit, so that a plain substring search of
+    // folded() finds exactly what find() finds.
+    bool foldsOneToOne() const { return m_oneToOne; }
     qsizetype foldedOffset(qsizetype cluster) const { return m_start[cluster]; }
 
     // The text with every span (in order, not overlapping) replaced by the replacement. The
@@ -87,4 +90,5 @@ private:
     QString m_folded;
     std::vector<qsizetype> m_start;     // where cluster i begins in the folded form; [n] is its end
     std::vector<qsizetype> m_original;  // where cluster i begins in the original; [n] is its end
+    bool m_oneToOne = true;
 };

@@ -59,6 +59,8 @@ private Q_SLOTS:
         MediaPause::pauseIfPlaying();
         QTRY_COMPARE_WITH_TIMEOUT(player->status(), paused, 20000);
         QVERIFY(MediaPause::isPaused());
+        // The player shows the pause before its answer is back; wait for that answer.
+        QVERIFY(MediaPause::waitUntilSettled(10000));
 
         // Something is paused already: a second pause takes no snapshot and sends nothing.
         MediaPause::pauseIfPlaying();

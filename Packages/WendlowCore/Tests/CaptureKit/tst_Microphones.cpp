@@ -4,8 +4,10 @@
 #include "MicStartReport.h"
 #include "Microphones.h"
 #include "SoundServer.h"
+#include "SourceWatch.h"
 #include "TestEnvironment.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(MicStartReport)
@@ -52,6 +54,26 @@ private Q_SLOTS:
         QCOMPARE(Microphones::inUseName(), Microphones::systemDefaultName());
         Microphones::setChosen(std::nullopt);
         QCOMPARE(MicSpeed::slowMicName(std::nullopt), std::optional<QString>());
+    }
+
+    // A source that comes and goes is told at once, and the list read then has it or not.
+    void theWatchFollowsSourcesLive()
+    {
+        SKIP_WITHOUT_SOUND_SERVER();
+        SourceWatch watch;
+        QTRY_VERIFY(watch.isWatching());
+        QSignalSpy changed(&watch, &SourceWatch::changed);
+        const auto listed = [] { return ids(Microphones::connected()).contains(QStringLiteral("wendlow_plugged")); };
+        const auto module = SoundServer::load(QStringLiteral("module-null-source"),
+                                              {QStringLiteral("source_name=wendlow_plugged"),
+                                               QStringLiteral("description=Plugged-Mic")});
+        QVERIFY(module);
+        QTRY_VERIFY(changed.count() > 0);
+        QVERIFY(listed());
+        changed.clear();
+        SoundServer::unload(*module);
+        QTRY_VERIFY(changed.count() > 0);
+        QVERIFY(!listed());
     }
 
     void naturalOrder_data()
@@ -107,6 +129,16 @@ private Q_SLOTS:
         QCOMPARE(Microphones::inUseName(), std::optional<QString>());
         QCOMPARE(MicSpeed::slowMicName(QStringLiteral("gone")), std::optional<QString>());
         Microphones::setChosen(std::nullopt);
+    }
+
+    void aSourceWithoutDescriptionIsListedAsMicrophone()
+    {
+        FakeAudioDevices devices;
+        FakeAudioScope scope(devices);
+        AudioSource bare = FakeAudioDevices::source(3, QStringLiteral("alsa_input.bare"));
+        bare.description.clear();
+        devices.sourceList = {bare};
+        QCOMPARE(Microphones::connected(), (QList<Microphone>{{QStringLiteral("alsa_input.bare"), QStringLiteral("Microphone")}}));
     }
 
     void aBluetoothInputIsSlowToStart()

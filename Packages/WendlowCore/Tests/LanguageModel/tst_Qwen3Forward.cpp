@@ -43,7 +43,57 @@ QList<const Kernels::Set *> kernelSets()
         sets << Kernels::avx2();
     if (Kernels::avx512())
         sets << Kernels::avx512();
+    if (Kernels::avx512Vnni())
+        sets << Kernels::avx512Vnni();
     return sets;
+}
+
+// Whether the set rounds its inputs to 16-bit integers, group by group, before multiplying.
+bool roundsInputs(const Kernels::Set *set)
+{
+    return set == Kernels::avx512Vnni();
+}
+
+// The error a set may make on Σ_k w_k · x_k against the double-precision sum. The float sets
+// only round their float32 products and sums: 1e-5 of Σ |w_k · x_k|. The integer set first
+// rounds each group's inputs to steps of max |x| / 32639, so each input is off by at most half
+// a step, and the sum by at most Σ_k |w_k| · step / 2 more.
+double allowedError(const Kernels::Set *set, const float *w, const float *x, int cols)
+{
+    double magnitude = 0, rounding = 0;
+    for (int g = 0; g < cols / 64; ++g) {
+        double maximum = 0, weights = 0;
+        for (int k = g * 64; k < (g + 1) * 64; ++k) {
+            magnitude += std::abs(double(w[k]) * x[k]);
+            maximum = std::max(maximum, std::abs(double(x[k])));
+            weights += std::abs(double(w[k]));
+        }
+        rounding += weights * maximum / (2 * 32639.0);
+    }
+    return 1e-5 * magnitude + 1e-6 + (roundsInputs(set) ? rounding * (1 + 1e-5) : 0.0);
+}
+
+// The logit tolerance of a set: absolute, and relative to the reference logit. The float sets
+// round float32 products and sums only. The integer set rounds every product's inputs to
+// steps of max |x| / 32639 per group: about 2.5e-5 of a product's size as a root mean square,
+// which reaches these logits (up to 127) as errors of up to 0.014, so ten times the float
+// sets' absolute tolerance leaves a margin of 1.4 before the relative term.
+struct Tolerance
+{
+    double absolute;
+    double relative;
+};
+Tolerance logitTolerance(const Kernels::Set *set)
+{
+    return roundsInputs(set) ? Tolerance{0.02, 2e-4} : Tolerance{2e-3, 2e-4};
+}
+
+// Two ways through the model (token by token or batched) differ by float32 rounding only. With
+// rounded inputs, a difference of a step in one layer's outputs makes the next layer round
+// differently, so there the ways agree to the set's logit tolerance only.
+Tolerance pathTolerance(const Kernels::Set *set)
+{
+    return roundsInputs(set) ? logitTolerance(set) : Tolerance{1e-3, 1e-4};
 }
 
 // Largest |a - b| / (tolerance + relative · |b|) over two logit rows; <= 1 passes.
@@ -144,35 +194,122 @@ private Q_SLOTS:
     void matrixVectorProductOfEveryKernelSet()
     {
         QFETCH(const Kernels::Set *, set);
-        for (const QuantizedMatrix *w : {&m_model->embedding(), &m_model->layers()[0].down, &m_model->layers()[0].k}) {
-            std::vector<float> x(w->cols), prepared(w->cols), sums(w->cols / 64), out(w->rows), row(w->cols);
+        const RandomMatrix wide(45, 640, 5);
+        for (const QuantizedMatrix *w : {&m_model->embedding(), &m_model->layers()[0].down, &m_model->layers()[0].k, &wide.w}) {
+            std::vector<float> x(w->cols), out(w->rows), row(w->cols);
+            std::vector<unsigned char> prepared(set->preparedBytes(w->cols));
             QRandomGenerator random(11);
             for (float &v : x)
                 v = static_cast<float>(random.generateDouble() * 2 - 1);
-            set->prepare(x.data(), w->cols, prepared.data(), sums.data());
-            set->matvec(*w, prepared.data(), sums.data(), out.data(), 0, w->rows);
+            set->prepare(x.data(), w->cols, prepared.data());
+            set->matvec(*w, prepared.data(), out.data(), 0, w->rows);
             for (int r = 0; r < w->rows; ++r) {
                 Kernels::dequantizeRow(*w, r, row.data());
-                double exact = 0, magnitude = 0;
-                for (int k = 0; k < w->cols; ++k) {
+                double exact = 0;
+                for (int k = 0; k < w->cols; ++k)
                     exact += double(row[k]) * x[k];
-                    magnitude += std::abs(double(row[k]) * x[k]);
-                }
-                QVERIFY2(std::abs(out[r] - exact) <= 1e-5 * magnitude + 1e-6,
-                         qPrintable(QStringLiteral("row %1: %2 vs %3").arg(r).arg(out[r]).arg(exact)));
+                QVERIFY2(std::abs(out[r] - exact) <= allowedError(set, row.data(), x.data(), w->cols),
+                         qPrintable(QStringLiteral("%1 × %2, row %3: %4 vs %5")
+                                        .arg(w->rows).arg(w->cols).arg(r).arg(out[r]).arg(exact)));
             }
         }
-        std::vector<float> a(37), b(37);
-        for (int i = 0; i < 37; ++i) {
-            a[i] = 0.5f * i;
-            b[i] = 1.0f - 0.25f * i;
+    }
+
+    void attentionProductsOfEveryKernelSet_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("dim");
+        QTest::addColumn<int>("positions");
+        for (const Kernels::Set *set : kernelSets()) {
+            QTest::addRow("%s, 4 heads of 128, 37 positions", set->name) << set << 4 << 128 << 37;
+            QTest::addRow("%s, 2 heads of 48, 1 position", set->name) << set << 2 << 48 << 1;
+            // Heads beyond a multiple of four, dimensions beyond a multiple of the vector width.
+            QTest::addRow("%s, 7 heads of 44, 19 positions", set->name) << set << 7 << 44 << 19;
         }
-        double exact = 0;
-        for (int i = 0; i < 37; ++i)
-            exact += double(a[i]) * b[i];
-        QVERIFY(std::abs(set->dot(a.data(), b.data(), 37) - exact) < 1e-3);
-        set->axpy(2.0f, a.data(), b.data(), 37);
-        QCOMPARE(b[36], 1.0f - 9.0f + 36.0f);
+    }
+
+    // Scores of several query heads against a run of keys, and the weighted sums of the values,
+    // against double-precision sums; nothing is written past a row's positions or heads.
+    void attentionProductsOfEveryKernelSet()
+    {
+        QFETCH(const Kernels::Set *, set);
+        QFETCH(int, group);
+        QFETCH(int, dim);
+        QFETCH(int, positions);
+        QRandomGenerator random(uint(group * dim + positions));
+        const auto values = [&](size_t n) {
+            std::vector<float> v(n);
+            for (float &x : v)
+                x = float(random.generateDouble() * 2 - 1);
+            return v;
+        };
+        const std::vector<float> q = values(size_t(group) * dim), keys = values(size_t(positions) * dim);
+        const std::vector<float> vs = values(size_t(positions) * dim), weights = values(size_t(group) * (positions + 3));
+        const int stride = positions + 3;
+        std::vector<float> scores(size_t(group) * stride, NAN), out(size_t(group) * dim + 5, NAN);
+        set->scores(q.data(), group, keys.data(), positions, dim, 0.25f, scores.data(), stride);
+        set->weightedSum(weights.data(), stride, group, vs.data(), positions, dim, out.data());
+        for (int g = 0; g < group; ++g) {
+            for (int p = 0; p < positions; ++p) {
+                double exact = 0;
+                for (int i = 0; i < dim; ++i)
+                    exact += double(q[g * dim + i]) * keys[size_t(p) * dim + i];
+                QVERIFY2(std::abs(scores[g * stride + p] - 0.25 * exact) <= 1e-5 * dim,
+                         qPrintable(QStringLiteral("score of head %1 at %2").arg(g).arg(p)));
+            }
+            for (int p = positions; p < stride; ++p)
+                QVERIFY(std::isnan(scores[g * stride + p]));
+            for (int i = 0; i < dim; ++i) {
+                double exact = 0;
+                for (int p = 0; p < positions; ++p)
+                    exact += double(weights[g * stride + p]) * vs[size_t(p) * dim + i];
+                QVERIFY2(std::abs(out[g * dim + i] - exact) <= 1e-5 * positions,
+                         qPrintable(QStringLiteral("sum of head %1 at %2").arg(g).arg(i)));
+            }
+        }
+        for (int i = group * dim; i < int(out.size()); ++i)
+            QVERIFY(std::isnan(out[i]));
+    }
+
+    void softmaxAndSiluOfEveryKernelSet_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<int>("n");
+        for (const Kernels::Set *set : kernelSets()) {
+            QTest::addRow("%s, 1 value", set->name) << set << 1;
+            QTest::addRow("%s, 37 values", set->name) << set << 37;
+            QTest::addRow("%s, 509 values", set->name) << set << 509;
+        }
+    }
+
+    // Against double precision over inputs from -120 to 120, where exp under- and overflows
+    // float32: softmax weights within 1e-6 of the largest, silu within 1e-6 relative.
+    void softmaxAndSiluOfEveryKernelSet()
+    {
+        QFETCH(const Kernels::Set *, set);
+        QFETCH(int, n);
+        QRandomGenerator random(static_cast<quint32>(n));
+        std::vector<float> x(n), up(n);
+        for (int i = 0; i < n; ++i) {
+            x[i] = float(random.generateDouble() * 240 - 120);
+            up[i] = float(random.generateDouble() * 2 - 1);
+        }
+        x[n / 2] = 0;
+        std::vector<float> weights = x, gate = x;
+        set->softmax(weights.data(), n);
+        set->gatedSilu(gate.data(), up.data(), n);
+        const double top = *std::max_element(x.begin(), x.end());
+        double total = 0;
+        for (const float v : x)
+            total += std::exp(double(v) - top);
+        for (int i = 0; i < n; ++i) {
+            QVERIFY2(std::abs(weights[i] - std::exp(double(x[i]) - top) / total) <= 1e-6,
+                     qPrintable(QStringLiteral("weight %1 of %2").arg(i).arg(x[i])));
+            const double silu = double(x[i]) / (1 + std::exp(-double(x[i]))) * up[i];
+            QVERIFY2(std::abs(gate[i] - silu) <= 1e-6 * std::abs(silu) + 1e-30,
+                     qPrintable(QStringLiteral("silu of %1: %2 vs %3").arg(x[i]).arg(gate[i]).arg(silu)));
+        }
     }
 
     void batchedProductOfEveryKernelSet_data()
@@ -197,31 +334,31 @@ private Q_SLOTS:
         for (const QuantizedMatrix *w : {&m_model->embedding(), &m_model->layers()[0].down, &m_model->layers()[1].k, &wide.w}) {
             const int ldy = w->rows + 5;
             const int split = std::min(40, w->rows - 1);
-            std::vector<float> x(size_t(count) * w->cols), packed(x.size()), row(w->cols);
+            const size_t tokenBytes = set->preparedBytes(w->cols);
+            std::vector<float> x(size_t(count) * w->cols), row(w->cols);
+            std::vector<unsigned char> packed(count * tokenBytes);
             std::vector<float> y(size_t(count) * ldy, NAN);
             QRandomGenerator random(count);
             for (float &v : x)
                 v = static_cast<float>(random.generateDouble() * 2 - 1);
             set->prepareBatch(x.data(), count, w->cols, packed.data());
-            std::vector<float> inPieces(x.size());
+            std::vector<unsigned char> inPieces(packed.size());
             for (int first = 0; first < count; first += Kernels::batchPieceTokens) {
-                const size_t at = size_t(first) * w->cols;
-                set->prepareBatch(x.data() + at, std::min(Kernels::batchPieceTokens, count - first), w->cols,
-                                  inPieces.data() + at);
+                set->prepareBatch(x.data() + size_t(first) * w->cols, std::min(Kernels::batchPieceTokens, count - first),
+                                  w->cols, inPieces.data() + first * tokenBytes);
             }
-            QCOMPARE(inPieces, packed);
+            QCOMPARE(inPieces, packed); // both start zeroed, so room a form leaves unused compares too
             set->gemm(*w, split, w->rows, packed.data(), count, y.data(), ldy);
             set->gemm(*w, 0, split, packed.data(), count, y.data(), ldy);
             for (int r = 0; r < w->rows; ++r) {
                 Kernels::dequantizeRow(*w, r, row.data());
                 for (int t = 0; t < count; ++t) {
-                    double exact = 0, magnitude = 0;
-                    for (int k = 0; k < w->cols; ++k) {
-                        exact += double(row[k]) * x[size_t(t) * w->cols + k];
-                        magnitude += std::abs(double(row[k]) * x[size_t(t) * w->cols + k]);
-                    }
+                    const float *input = x.data() + size_t(t) * w->cols;
+                    double exact = 0;
+                    for (int k = 0; k < w->cols; ++k)
+                        exact += double(row[k]) * input[k];
                     const float out = y[size_t(t) * ldy + r];
-                    QVERIFY2(std::abs(out - exact) <= 1e-5 * magnitude + 1e-6,
+                    QVERIFY2(std::abs(out - exact) <= allowedError(set, row.data(), input, w->cols),
                              qPrintable(QStringLiteral("%1 × %2, row %3, token %4: %5 vs %6")
                                             .arg(w->rows).arg(w->cols).arg(r).arg(t).arg(out).arg(exact)));
                 }
@@ -231,6 +368,62 @@ private Q_SLOTS:
                     QVERIFY2(std::isnan(y[size_t(t) * ldy + r]), qPrintable(QStringLiteral("token %1 column %2").arg(t).arg(r)));
             }
         }
+    }
+
+    void errorAgainstDoubleSums_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<int>("count");
+        for (const Kernels::Set *set : kernelSets()) {
+            QTest::addRow("%s, one token", set->name) << set << 1;
+            QTest::addRow("%s, 70 tokens", set->name) << set << 70;
+        }
+    }
+
+    // The error of each set's products on a model-shaped matrix (2560 columns) with normally
+    // distributed inputs, against double-precision sums of the same weights and inputs, as a
+    // root mean square relative to that of the sums. The float sets are off by up to 1e-6 (their
+    // batched products add each output's 2560 products one after another in one float32 sum).
+    // Inputs rounded to steps of max |x| / 32639 per group (max |x| about 2.5 σ for
+    // 64 normal values) are off by step / √12 ≈ 2.2e-5 σ each, and so is the product.
+    void errorAgainstDoubleSums()
+    {
+        QFETCH(const Kernels::Set *, set);
+        QFETCH(int, count);
+        const int rows = 64, cols = 2560;
+        const RandomMatrix m(rows, cols, 17);
+        QRandomGenerator random(23);
+        std::vector<float> x(size_t(count) * cols);
+        for (float &v : x) // Box–Muller
+            v = float(std::sqrt(-2 * std::log(1 - random.generateDouble())) * std::cos(2 * M_PI * random.generateDouble()));
+        std::vector<unsigned char> prepared(count * set->preparedBytes(cols));
+        std::vector<float> y(size_t(count) * rows);
+        if (count == 1) {
+            set->prepare(x.data(), cols, prepared.data());
+            set->matvec(m.w, prepared.data(), y.data(), 0, rows);
+        } else {
+            set->prepareBatch(x.data(), count, cols, prepared.data());
+            set->gemm(m.w, 0, rows, prepared.data(), count, y.data(), rows);
+        }
+        double squaredError = 0, squaredSum = 0, worstShare = 0;
+        std::vector<float> row(cols);
+        for (int r = 0; r < rows; ++r) {
+            Kernels::dequantizeRow(m.w, r, row.data());
+            for (int t = 0; t < count; ++t) {
+                double exact = 0, magnitude = 0;
+                for (int k = 0; k < cols; ++k) {
+                    exact += double(row[k]) * x[size_t(t) * cols + k];
+                    magnitude += std::abs(double(row[k]) * x[size_t(t) * cols + k]);
+                }
+                const double error = y[size_t(t) * rows + r] - exact;
+                squaredError += error * error;
+                squaredSum += exact * exact;
+                worstShare = std::max(worstShare, std::abs(error) / magnitude);
+            }
+        }
+        const double relative = std::sqrt(squaredError / squaredSum);
+        qInfo("%s: error %.2g of the sums (root mean square), at most %.2g of Σ |w·x|", set->name, relative, worstShare);
+        QVERIFY(relative <= (roundsInputs(set) ? 5e-5 : 2e-6));
     }
 
     void logitsMatchTheReference_data()
@@ -252,24 +445,66 @@ private Q_SLOTS:
         ThreadPool pool(3);
         Qwen3Session session(*m_model, pool, *set);
         const std::vector<float> logits = session.appendAll(p.ids);
+        const Tolerance tolerance = logitTolerance(set);
         for (size_t t = 0; t < p.ids.size(); ++t)
-            QVERIFY2(worst(logits.data() + t * 283, p.logits[t], 2e-3, 2e-4) <= 1.0,
+            QVERIFY2(worst(logits.data() + t * 283, p.logits[t], tolerance.absolute, tolerance.relative) <= 1.0,
                      qPrintable(QStringLiteral("position %1").arg(t)));
         QCOMPARE(session.length(), int(p.ids.size()));
+    }
+
+    void cachedDecodingMatchesTheReference_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        for (const Kernels::Set *set : kernelSets())
+            QTest::newRow(set->name) << set;
     }
 
     // Token by token through the cache: the positions continue from the cache length.
     void cachedDecodingMatchesTheReference()
     {
+        QFETCH(const Kernels::Set *, set);
+        const Tolerance tolerance = logitTolerance(set);
         for (const TinyModel::Prompt &p : m_prompts) {
             ThreadPool pool(2);
-            Qwen3Session session(*m_model, pool);
+            Qwen3Session session(*m_model, pool, *set);
             for (size_t t = 0; t < p.ids.size(); ++t) {
                 const std::vector<float> logits = session.append({p.ids[t]});
-                QVERIFY2(worst(logits.data(), p.logits[t], 2e-3, 2e-4) <= 1.0,
+                QVERIFY2(worst(logits.data(), p.logits[t], tolerance.absolute, tolerance.relative) <= 1.0,
                          qPrintable(QStringLiteral("position %1").arg(t)));
             }
         }
+    }
+
+    void greedyTokensOfEveryKernelSet_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<int>("prompt");
+        for (const Kernels::Set *set : kernelSets()) {
+            for (int p = 0; p < 3; ++p)
+                QTest::addRow("%s, prompt %d", set->name, p) << set << p;
+        }
+    }
+
+    // The reference's greedy continuation (ids without a token never chosen, up to and
+    // including a stop id), with the prompt in one batched pass and the reply token by token.
+    void greedyTokensOfEveryKernelSet()
+    {
+        QFETCH(const Kernels::Set *, set);
+        QFETCH(int, prompt);
+        const TinyModel::Prompt &p = m_prompts[prompt];
+        const QList<int> stops = TinyModel::reference().value(QLatin1String("stop_ids")).toVariant().value<QList<int>>();
+        ThreadPool pool(3);
+        Qwen3Session session(*m_model, pool, *set);
+        std::vector<float> logits = session.append(p.ids);
+        std::vector<int> tokens;
+        while (tokens.size() < p.greedy.size()) {
+            const int next = int(std::max_element(logits.begin(), logits.begin() + TinyModel::tokenCount()) - logits.begin());
+            tokens.push_back(next);
+            if (stops.contains(next))
+                break;
+            logits = session.append({next});
+        }
+        QCOMPARE(tokens, p.greedy);
     }
 
     void chunkedPrefillMatchesWholePrefill_data()
@@ -289,10 +524,11 @@ private Q_SLOTS:
         Qwen3Session chunked(*m_model, pool);
         const std::vector<float> a = whole.appendAll(ids, 128);
         const std::vector<float> b = chunked.appendAll(ids, chunk);
-        QVERIFY(worst(b.data(), a, 1e-3, 1e-4) <= 1.0);
+        const Tolerance tolerance = pathTolerance(&Kernels::best());
+        QVERIFY(worst(b.data(), a, tolerance.absolute, tolerance.relative) <= 1.0);
         // After the prompt, both caches continue alike.
         const std::vector<float> next = chunked.append({5});
-        QVERIFY(worst(next.data(), whole.append({5}), 1e-3, 1e-4) <= 1.0);
+        QVERIFY(worst(next.data(), whole.append({5}), tolerance.absolute, tolerance.relative) <= 1.0);
     }
 
     // A cache truncated to a prefix and extended again equals a fresh run of the whole.

@@ -63,6 +63,23 @@ private Q_SLOTS:
         pool.setThreads(99);
         QCOMPARE(pool.threads(), 4);
     }
+
+    // Pools end while their workers sleep, after runs in which the caller slept too (a task
+    // longer than the spin), as sessions come and go: every run completes and every pool ends.
+    void poolsEndWhileTheirWorkersSleep()
+    {
+        for (int round = 0; round < 200; ++round) {
+            ThreadPool pool(round % 2 ? 2 : 3);
+            std::atomic<int> total{0};
+            pool.run(3, [&](int i) {
+                if (i == 2 && round % 4 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(400));
+                total++;
+            });
+            QCOMPARE(total.load(), 3);
+            std::this_thread::sleep_for(std::chrono::microseconds(250 + 50 * (round % 5)));
+        }
+    }
 };
 
 WENDLOW_TEST_MAIN(tst_ThreadPool)

@@ -1,6 +1,7 @@
 #include "Defaults.h"
 #include "DownloadProblem.h"
 #include "ModelLibrary.h"
+#include "SupportInfo.h"
 #include "TestEnvironment.h"
 
 #include <QNetworkReply>
@@ -132,10 +133,10 @@ private Q_SLOTS:
     void hostAndSupportAddressAreSettings()
     {
         Defaults::shared().setString(QLatin1String(ModelLibrary::baseAddressKey), QStringLiteral("https://mirror.example.org/hub"));
-        Defaults::shared().setString(QLatin1String(ModelLibrary::supportAddressKey), QStringLiteral("help@example.org"));
+        Defaults::shared().setString(SupportInfo::supportAddressKey, QStringLiteral("help@example.org"));
         const auto restore = qScopeGuard([] {
             Defaults::shared().remove(QLatin1String(ModelLibrary::baseAddressKey));
-            Defaults::shared().remove(QLatin1String(ModelLibrary::supportAddressKey));
+            Defaults::shared().remove(SupportInfo::supportAddressKey);
         });
         QVERIFY(DownloadProblem::make(DownloadProblem::libraryUnreachable).message(QStringLiteral("Download"))
                     .contains(QStringLiteral("(mirror.example.org)")));
@@ -146,6 +147,36 @@ private Q_SLOTS:
         QCOMPARE(ModelLibrary::baseAddress(), QUrl(QStringLiteral("https://huggingface.co")));
         Defaults::shared().setString(QLatin1String(ModelLibrary::baseAddressKey), QStringLiteral("http://127.0.0.1:8080"));
         QCOMPARE(ModelLibrary::baseAddress(), QUrl(QStringLiteral("http://127.0.0.1:8080")));
+    }
+
+    // The download messages name the same address as the About page and the support report:
+    // one setting, one rule, so a stored value cannot add recipients or headers to a mail link.
+    void theSupportAddressIsTheProgramsOne_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("one plain address") << SupportInfo::supportAddressKey << "help@example.org" << "help@example.org";
+        QTest::newRow("an added recipient falls back")
+            << SupportInfo::supportAddressKey << "help@example.org?cc=x@example.org" << "support@pardu.com";
+        QTest::newRow("two addresses fall back") << SupportInfo::supportAddressKey << "a@example.org, b@example.org"
+                                                 << "support@pardu.com";
+        QTest::newRow("blank falls back") << SupportInfo::supportAddressKey << "  " << "support@pardu.com";
+        QTest::newRow("the old key is not read") << "supportEmail" << "help@example.org" << "support@pardu.com";
+    }
+
+    void theSupportAddressIsTheProgramsOne()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, named);
+        Defaults::shared().setString(key, stored);
+        const auto restore = qScopeGuard([key] { Defaults::shared().remove(key); });
+        QCOMPARE(ModelLibrary::supportAddress(), named);
+        QCOMPARE(ModelLibrary::supportAddress(), SupportInfo::supportAddress());
+        QCOMPARE(DownloadProblem::make(DownloadProblem::unknown).message(QStringLiteral("Download")),
+                 QStringLiteral("The download didn’t finish. Click Download. If it keeps failing, email ") + named
+                     + QLatin1Char('.'));
     }
 
     void equality()

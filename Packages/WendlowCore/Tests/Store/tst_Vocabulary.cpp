@@ -117,6 +117,92 @@ private Q_SLOTS:
         QVERIFY(!context.hasChanges());
     }
 
+    // A change replaces the fix only when the new texts are accepted; a refused one leaves the
+    // stored fixes exactly as they were, also when they were stored in another form or already
+    // overlap each other.
+    void changeFix_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("wrong");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QStringList>("fixes");
+        QTest::addColumn<std::optional<QString>>("message");
+        const std::optional<QString> none;
+        const QStringList two{"teh,hte → the", "jon → John"};
+        QTest::addRow("unchanged: stored again") << two << "teh, hte" << "the" << QStringList{"jon → John", "teh, hte → the"} << none;
+        QTest::addRow("new form and text") << two << "teh, thw" << "the!" << QStringList{"jon → John", "teh, thw → the!"} << none;
+        QTest::addRow("form of another fix, other case")
+            << two << "teh, JON" << "the" << two << std::optional<QString>(QStringLiteral("You already have an exact fix for “JON”."));
+        QTest::addRow("fixes that already overlap")
+            << QStringList{"teh,hte → the", "teh → tea"} << "teh, hte" << "the" << QStringList{"teh,hte → the", "teh → tea"}
+            << std::optional<QString>(QStringLiteral("You already have an exact fix for “teh”."));
+        QTest::addRow("only commas and blanks") << two << " , ," << "the" << two
+                                                << std::optional<QString>(Vocabulary::emptyFixMessage());
+        QTest::addRow("nothing to write") << two << "teh" << "" << two << std::optional<QString>(Vocabulary::emptyFixMessage());
+    }
+
+    void changeFix()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, wrong);
+        QFETCH(QString, replacement);
+        QFETCH(QStringList, fixes);
+        QFETCH(std::optional<QString>, message);
+        ModelContext &context = m_container->mainContext();
+        for (const QString &fix : stored)
+            context.insert(new ExactFix(fix.section(QStringLiteral(" → "), 0, 0), fix.section(QStringLiteral(" → "), 1)));
+        QVERIFY(context.save());
+        ExactFix *first = context.fetch<ExactFix>()->first();
+        const QUuid id = first->id();
+        QCOMPARE(Vocabulary::changeFix(first, wrong, replacement, context), message);
+        QStringList after = fixesOf(context);
+        if (message) {
+            QCOMPARE(after, fixes);
+            QCOMPARE(context.fetch<ExactFix>()->first()->id(), id);
+        } else {
+            after.sort();
+            QCOMPARE(after, fixes);
+            QVERIFY(first->isDeleted());
+        }
+        QVERIFY(!context.hasChanges());
+        // What is stored on disk is what the context shows.
+        auto fresh = m_container->makeContext();
+        QCOMPARE(fresh->count<ExactFix>(), qsizetype(fixes.size()));
+    }
+
+    void changeTerm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("terms");
+        QTest::addColumn<std::optional<QString>>("message");
+        const std::optional<QString> none;
+        QTest::addRow("renamed") << "Acme Corp" << QStringList{"Acme Corp", "Bolt"} << none;
+        QTest::addRow("same name, other case") << "ACME" << QStringList{"ACME", "Bolt"} << none;
+        QTest::addRow("into two names") << "Acme, Zed" << QStringList{"Acme", "Bolt", "Zed"} << none;
+        QTest::addRow("one of them taken: none added")
+            << "Zed, bolt" << QStringList{"Acme", "Bolt"} << std::optional<QString>(QStringLiteral("bolt is already in your names and terms."));
+        QTest::addRow("repeated within")
+            << "Zed, zed" << QStringList{"Acme", "Bolt"} << std::optional<QString>(QStringLiteral("zed is already in your names and terms."));
+        QTest::addRow("only commas and blanks") << " ,, " << QStringList{"Acme", "Bolt"}
+                                                << std::optional<QString>(Vocabulary::emptyTermMessage());
+    }
+
+    void changeTerm()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, terms);
+        QFETCH(std::optional<QString>, message);
+        ModelContext &context = m_container->mainContext();
+        Vocabulary::addTerms(QStringLiteral("Acme, Bolt"), context);
+        NameTerm *acme = context.fetch<NameTerm>()->first();
+        QCOMPARE(Vocabulary::changeTerm(acme, text, context), message);
+        QStringList after = termsOf(context);
+        after.sort(Qt::CaseInsensitive);
+        QCOMPARE(after, terms);
+        QCOMPARE(acme->isDeleted(), !message.has_value());
+        QVERIFY(!context.hasChanges());
+    }
+
     void remove()
     {
         ModelContext &context = m_container->mainContext();

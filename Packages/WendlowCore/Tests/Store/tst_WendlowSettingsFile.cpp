@@ -7,6 +7,7 @@
 #include "WendlowSettingsFile.h"
 #include "WendlowStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -252,6 +253,29 @@ private Q_SLOTS:
         File expected = file;
         expected.exportedAt = QDateTime::fromString(QStringLiteral("2026-12-15T03:04:05Z"), Qt::ISODate);
         QCOMPARE(*result.file, expected);
+    }
+
+    // A write that cannot happen says why, and leaves nothing behind.
+    void aFailedWriteSaysWhy_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addRow("inside a regular file") << "file";
+        QTest::addRow("into a missing folder") << "missing";
+    }
+
+    void aFailedWriteSaysWhy()
+    {
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        QFile plain(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString folder = where == "file" ? plain.fileName() : dir.filePath(QStringLiteral("gone"));
+        QString error;
+        QVERIFY(!File().writeTo(folder + QStringLiteral("/settings.json"), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(error != QStringLiteral("Unknown error"), qPrintable(error));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("plain")});
     }
 
     void emptyStoreExportsEmptyLists()

@@ -76,6 +76,34 @@ private Q_SLOTS:
             QCOMPARE(result.foldedOffset(i), fresh.foldedOffset(i));
         }
     }
+
+    // Where every cluster folds to one unit, a plain search of the folded form is exact; where
+    // one does not, it could start or end inside a cluster, and only find() is exact.
+    void foldsOneToOne_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("oneToOne");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("accents and capitals") << u"Café NOIR"_qs << true << u"cafe noir"_qs;
+        QTest::newRow("decomposed accent") << u"cafe\u0301"_qs << true << u"cafe"_qs;
+        QTest::newRow("emoji with a skin tone") << u"x👍🏽y"_qs << false << u"x👍🏽y"_qs;
+        QTest::newRow("Hangul syllable") << u"한"_qs << false << u"\u1112\u1161\u11ab"_qs;
+        QTest::newRow("line break of two units") << u"a\r\nb"_qs << false << u"a\r\nb"_qs;
+        QTest::newRow("empty") << QString() << true << QString();
+    }
+
+    void foldsOneToOne()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, oneToOne);
+        QFETCH(QString, folded);
+        const FoldedText folding(text);
+        QCOMPARE(folding.foldsOneToOne(), oneToOne);
+        QCOMPARE(folding.folded(), folded);
+        // Inside the emoji's cluster, the folded form holds what find() must not match.
+        if (!oneToOne && text.size() > 1)
+            QVERIFY(folding.folded().size() > folding.size());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFoldedText)

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QUuid>
+#include <QVector>
+
+#include <functional>
+
+// A vertical list that builds widgets only for the rows in view, so that a list of many
+// thousand rows opens and filters as fast as a short one. Rows are named by keys. A row's
+// widget is made when it comes into view, kept (and handed back to the factory to bring up to
+// date) while it stays there, and dropped when it leaves. Heights are measured for the rows that
+// have been in view at the current width and estimated for the others; the row at the top of
+// the view keeps its place when measured heights replace estimates.
+class LazyList : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    // The widget of a row: `kept` is the row's widget still in view, to be updated and returned,
+    // or null for a new one.
+    using Make = std::function<QWidget *(int row, QWidget *kept)>;
+    // A guess of a row's height at a width, for rows not yet measured.
+    using Estimate = std::function<int(int row, int width)>;
+
+    explicit LazyList(Make make, Estimate estimate, QWidget *parent = nullptr);
+
+    // The rows, in order. Widgets of rows that stay in view are kept.
+    void setRows(const QList<QUuid> &keys);
+    // Hands every row in view to the factory again.
+    void refresh();
+    qsizetype rowCount() const { return m_keys.size(); }
+
+    // The widget of a row while it is in view, else null.
+    QWidget *widgetFor(const QUuid &key) const { return m_built.value(key); }
+    // The rows in view, top to bottom.
+    QList<QUuid> rowsInView() const { return m_inView; }
+    // Scrolls so that the row is in view.
+    void scrollTo(const QUuid &key);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void relayout();
+    void recomputeTops();
+    int rowAt(int y) const;
+    int measure(QWidget *widget, int width) const;
+
+    Make m_make;
+    Estimate m_estimate;
+    QList<QUuid> m_keys;
+    QHash<QUuid, int> m_heights;   // measured at m_width
+    QHash<QUuid, int> m_estimates; // guessed at m_width
+    bool m_topsStale = true;
+    QVector<int> m_tops;         // m_tops[i] is the top of row i; the last one the total height
+    QHash<QUuid, QWidget *> m_built;
+    QList<QUuid> m_inView;
+    int m_width = -1;
+    bool m_laying = false;
+};

@@ -1,0 +1,72 @@
+#include "Pages/PendingDeletion.h"
+
+#include "AudioFiles.h"
+#include "ModelContext.h"
+
+namespace {
+
+// The monotonic timer stops while the computer sleeps; waking in steps of at most a second
+// lets the window close soon after a wake-up.
+constexpr qint64 longestWaitMs = 1000;
+
+} // namespace
+
+PendingDeletion::PendingDeletion(ModelContext &context, Dictation &record, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_snapshot{{record.id(), record.date(), record.text(), record.originalText(), record.status(),
+                  record.audioFileName(), record.duration()},
+                 record.statusRaw()}
+    , m_window(UndoWindow::clockMs())
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &PendingDeletion::check);
+    m_context.remove(&record);
+    m_saved = m_context.save();
+    arm();
+}
+
+PendingDeletion::~PendingDeletion() = default;
+
+void PendingDeletion::arm()
+{
+    m_timer.start(int(qMin(longestWaitMs, m_window.remainingMs(UndoWindow::clockMs()))));
+}
+
+void PendingDeletion::check()
+{
+    if (!m_open)
+        return;
+    if (m_window.isOver(UndoWindow::clockMs()))
+        finish();
+    else
+        arm();
+}
+
+void PendingDeletion::finish()
+{
+    if (!m_open)
+        return;
+    m_saved = m_saved || m_context.save();
+    if (m_saved)
+        AudioFiles::remove(m_snapshot.fields.audioFileName);
+    close();
+}
+
+void PendingDeletion::undo()
+{
+    if (!m_open)
+        return;
+    auto *record = new Dictation(m_snapshot.fields);
+    record->setStatusRaw(m_snapshot.statusRaw);
+    m_context.insert(record);
+    m_context.save();
+    close();
+}
+
+void PendingDeletion::close()
+{
+    m_timer.stop();
+    m_open = false;
+    Q_EMIT closed();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+// One stored entry of the Vocabulary page: its text (for a fix, the heard forms, an arrow and
+// what is written instead), then the buttons that change and remove it.
+class VocabularyRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `written` empty: a name or term, shown without an arrow.
+    VocabularyRow(const QString &shown, const QString &written, QWidget *parent = nullptr);
+
+    QLabel *label() const { return m_label; }
+    QLabel *writtenLabel() const { return m_written; }
+    QToolButton *changeButton() const { return m_change; }
+    QToolButton *removeButton() const { return m_remove; }
+
+private:
+    QLabel *m_label = nullptr;
+    QLabel *m_written = nullptr;
+    QToolButton *m_change = nullptr;
+    QToolButton *m_remove = nullptr;
+};

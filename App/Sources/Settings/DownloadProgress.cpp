@@ -1,0 +1,50 @@
+#include "Settings/DownloadProgress.h"
+
+#include "Surfaces/Brand.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+DownloadProgress::DownloadProgress(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 1000);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedSize(120, 8);
+    column->addWidget(m_bar, 0, Qt::AlignRight);
+    m_caption = new QLabel(this);
+    m_caption->setTextFormat(Qt::PlainText);
+    QFont caption = Brand::Font::callout();
+    caption.setPointSizeF(caption.pointSizeF() - 1);
+    m_caption->setFont(caption);
+    m_caption->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(m_caption, 0, Qt::AlignRight);
+}
+
+int DownloadProgress::percent(double fraction)
+{
+    if (!(fraction > 0))
+        return 0;
+    // A tiny allowance keeps 0.29 at 29 despite its binary form; 0.999 stays 99.
+    return std::clamp(int(std::floor(fraction * 100 + 1e-9)), 0, 100);
+}
+
+QString DownloadProgress::captionText(double fraction, const QString &timeLeft)
+{
+    return QString::number(percent(fraction)) + QStringLiteral("% · ") + timeLeft;
+}
+
+void DownloadProgress::setProgress(double fraction, const QString &timeLeft)
+{
+    m_bar->setValue(int(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000)));
+    m_caption->setText(captionText(fraction, timeLeft));
+    m_bar->setAccessibleName(m_caption->text());
+}

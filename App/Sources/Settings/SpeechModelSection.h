@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Session/SpeechModelFiles.h"
+#include "Settings/SettingsSection.h"
+#include "SpeechModel.h"
+
+#include <QList>
+
+class DictationSession;
+class SpeechModelRow;
+class Switch;
+
+// The "Speech recognition" section: one row per speech model, which follows the session's
+// downloads and sends Download, Cancel, Use and Remove to it (a download keeps running when the
+// page is left), then the switch that removes "um" and "uh". Removing a model asks first.
+class SpeechModelSection : public SettingsSection
+{
+    Q_OBJECT
+
+public:
+    // `files` answers whether a model is on disk; empty functions take SpeechModel's own.
+    SpeechModelSection(DictationSession &session, SpeechModelFiles files = {}, QWidget *parent = nullptr);
+
+    // Reads the chosen model and the filler switch again (after an import).
+    void reload();
+
+    SpeechModel inUse() const { return m_inUse; }
+    SpeechModelRow *row(SpeechModel model) const;
+    Switch *fillerSwitch() const { return m_fillers; }
+
+    static QString removeTitle(SpeechModel model);
+    static QString removeMessage(SpeechModel model);
+
+private:
+    void refresh();
+    void use(SpeechModel model);
+    void askToRemove(SpeechModel model);
+
+    DictationSession &m_session;
+    SpeechModelFiles m_files;
+    SpeechModel m_inUse;
+    QList<SpeechModelRow *> m_rows;
+    Switch *m_fillers = nullptr;
+};
