@@ -357,6 +357,7 @@ void BM_MemoryAfter1500WordRequest(benchmark::State &state)
         state.counters["anon_after_MB"] = double(after) / 1024.0;
         state.counters["kept_positions"] = container->keptPositions();
     }
+}
 
 // A 50-word cleanup as the user waits for it: the 69 new tokens of the request after the
 // cached 439-token prefix, then a 70-token reply decoded greedily, token by token.

@@ -26,6 +26,7 @@
 #include "Vocabulary.h"
 #include "WavFile.h"
 
+#include <QCryptographicHash>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
