@@ -6,6 +6,8 @@
 // every weight once (the memory floor of one decoded token) and the float32 GEMM rate of
 // OpenBLAS; a whole 50-word cleanup (69 new tokens, a 70-token reply); and the arithmetic rate
 // of each kernel set on one thread; and the memory a 1500-word cleanup request leaves behind.
+#include "ProcessMemory.h"
+
 #include "Kernels.h"
 #include "LanguageModelContainer.h"
 #include "Qwen3Model.h"
@@ -303,18 +305,6 @@ void BM_OpenBlasSgemm(benchmark::State &state)
     state.counters["GFLOP/s"] = benchmark::Counter(2.0 * m * n * k * state.iterations() / 1e9, benchmark::Counter::kIsRate);
 }
 
-long statusKilobytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    }
-    return -1;
-}
-
 // A cleanup request for a 1500-word dictation: the 439-token prefix, about 2000 tokens of
 // dictation and the engine's token budget for it (3 per word and 64), on the real shape with
 // the test tokenizer. Every id of that tokenizer is a stop id, so the reply ends at its first
@@ -350,9 +340,9 @@ void BM_MemoryAfter1500WordRequest(benchmark::State &state)
     settings.maxTokens = 3 * words + 64;
     for (auto _ : state) {
         container->clearPrefixCache();
-        const long before = statusKilobytes("RssAnon");
+        const long before = ProcessMemory::statusKilobytes("RssAnon");
         benchmark::DoNotOptimize(container->generate(prompt, prefixTokens, settings));
-        const long after = statusKilobytes("RssAnon");
+        const long after = ProcessMemory::statusKilobytes("RssAnon");
         state.counters["anon_before_MB"] = double(before) / 1024.0;
         state.counters["anon_after_MB"] = double(after) / 1024.0;
         state.counters["kept_positions"] = container->keptPositions();

@@ -3,6 +3,8 @@
 // memory of hostile files that state a sample rate of 1 Hz beside that of an ordinary file.
 // The media files are made once with ffmpeg beside the benchmark executable.
 
+#include "ProcessMemory.h"
+
 #include "AudioFileLoader.h"
 #include "AudioFileReader.h"
 #include "FFmpegAudioDecoder.h"
@@ -118,18 +120,6 @@ std::size_t decodeInPieces(const QString &path, int *pieces = nullptr)
     }
 }
 
-long statusKilobytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    }
-    return -1;
-}
-
 void throughput(benchmark::State &state, const char *name, bool video)
 {
     const QString path = media(QString::fromLatin1(name), 600, video);
@@ -167,15 +157,11 @@ void BM_PeakMemoryTwoHourFile(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        // Resets the peak so that only this decode counts.
-        if (FILE *refs = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", refs);
-            std::fclose(refs);
-        }
-        const long before = statusKilobytes("VmRSS");
+        ProcessMemory::resetPeak();
+        const long before = ProcessMemory::statusKilobytes("VmRSS");
         int pieces = 0;
         const std::size_t samples = decodeInPieces(path, &pieces);
-        const long peak = statusKilobytes("VmHWM");
+        const long peak = ProcessMemory::statusKilobytes("VmHWM");
         state.counters["audio_hours"] = double(samples) / 16000.0 / 3600.0;
         state.counters["pieces"] = pieces;
         state.counters["peak_growth_MB"] = double(peak - before) / 1024.0;
@@ -192,11 +178,8 @@ void peakMemory(benchmark::State &state, const QString &path)
         return;
     }
     for (auto _ : state) {
-        if (FILE *refs = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", refs);
-            std::fclose(refs);
-        }
-        const long before = statusKilobytes("VmRSS");
+        ProcessMemory::resetPeak();
+        const long before = ProcessMemory::statusKilobytes("VmRSS");
         std::size_t samples = 0;
         bool refused = false;
         try {
@@ -204,7 +187,7 @@ void peakMemory(benchmark::State &state, const QString &path)
         } catch (...) {
             refused = true;
         }
-        const long peak = statusKilobytes("VmHWM");
+        const long peak = ProcessMemory::statusKilobytes("VmHWM");
         state.counters["refused"] = refused ? 1 : 0;
         state.counters["audio_seconds"] = double(samples) / 16000.0;
         state.counters["peak_growth_MB"] = double(peak - before) / 1024.0;
