@@ -28,6 +28,7 @@
 #include "Shell/ShowSettingsRequest.h"
 #include "Session/SoundStyle.h"
 #include "Session/StartTiming.h"
+#include "Session/StopTiming.h"
 #include "Session/Tones.h"
 
 #include <QClipboard>
@@ -223,6 +224,7 @@ void DictationSession::stop()
     if (m_phase != Phase::listening)
         return;
     const qint64 run = m_generation;
+    StopTiming::begin();
     setPhase(Phase::transcribing);
     Tones::stop();
     Indicator::show(Indicator::State::typing);
@@ -243,6 +245,7 @@ void DictationSession::stop()
                 recording = FutureWatch::valueOf(done);
             } catch (...) {
             }
+            StopTiming::mark(StopTiming::Step::recorderStop);
             qCInfo(logDictation).noquote()
                 << QString::asprintf("Transcribing %.2f s", recording.duration());
             finish(std::move(recording), run);
@@ -299,6 +302,7 @@ void DictationSession::finish(Recording recording, qint64 run)
                                 transcriptionFailed(*kept, run);
                                 return;
                             }
+                            StopTiming::mark(StopTiming::Step::transcription);
                             heard(kept, run, text);
                         });
 }
@@ -342,6 +346,7 @@ void DictationSession::polished(const std::shared_ptr<const Recording> &recordin
         save(*recording, DictationStatus::cancelled);
         return;
     }
+    StopTiming::mark(StopTiming::Step::polish);
     if (fixed.isEmpty()) {
         setPhase(Phase::idle);
         Notice::show(nothingHeardText());
@@ -376,6 +381,7 @@ void DictationSession::polished(const std::shared_ptr<const Recording> &recordin
                                     save(*recording, DictationStatus::cancelled);
                                     return;
                                 }
+                                StopTiming::mark(StopTiming::Step::cleanup);
                                 Cleaned result{fixed, std::nullopt};
                                 if (refixed) {
                                     result.text = *refixed;
@@ -401,10 +407,13 @@ void DictationSession::insert(const Recording &recording, const Cleaned &cleaned
     setPhase(Phase::inserting);
     const double duration = recording.duration();
     FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, cleaned, duration](QFuture<void>) {
+        StopTiming::mark(StopTiming::Step::focusReturn);
         FutureWatch::onDone(FinalPeriod::focusedField(), this, [this, cleaned, duration](QFuture<FinalPeriod::Field> field) {
+            StopTiming::mark(StopTiming::Step::fieldReading);
             const QString typed = FinalPeriod::adjust(cleaned.text, field.result());
             FutureWatch::onDone(Inserter::shared().insert(typed), this,
                                 [this, cleaned, duration, typed](QFuture<InsertResult> inserted) {
+                                    StopTiming::mark(StopTiming::Step::insertion);
                                     const InsertOutcome outcome = inserted.result().outcome;
                                     // Without a rewrite the typed text is what was heard.
                                     LastDictation::shared().record(cleaned.original.value_or(typed), typed);
