@@ -408,10 +408,13 @@ void DictationSession::insert(const Recording &recording, const Cleaned &cleaned
     const double duration = recording.duration();
     FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, cleaned, duration](QFuture<void>) {
         StopTiming::mark(StopTiming::Step::focusReturn);
-        FutureWatch::onDone(FinalPeriod::focusedField(), this, [this, cleaned, duration](QFuture<FinalPeriod::Field> field) {
+        // One reading serves the final period and the insertion.
+        FutureWatch::onDone(Inserter::shared().read(), this, [this, cleaned, duration](QFuture<Inserter::Reading> read) {
             StopTiming::mark(StopTiming::Step::fieldReading);
-            const QString typed = FinalPeriod::adjust(cleaned.text, field.result());
-            FutureWatch::onDone(Inserter::shared().insert(typed), this,
+            const Inserter::Reading reading = read.result();
+            const QString typed =
+                FinalPeriod::adjust(cleaned.text, FinalPeriod::field(reading.accessibility, reading.element));
+            FutureWatch::onDone(Inserter::shared().insert(typed, reading), this,
                                 [this, cleaned, duration, typed](QFuture<InsertResult> inserted) {
                                     StopTiming::mark(StopTiming::Step::insertion);
                                     const InsertOutcome outcome = inserted.result().outcome;
@@ -582,9 +585,11 @@ void DictationSession::retried(Dictation *record, bool typeIt, const QString &te
         return;
     }
     FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, text, done](QFuture<void>) {
-        FutureWatch::onDone(FinalPeriod::focusedField(), this, [this, text, done](QFuture<FinalPeriod::Field> field) {
-            const QString typed = FinalPeriod::adjust(text, field.result());
-            FutureWatch::onDone(Inserter::shared().insert(typed), this, [done](QFuture<InsertResult> inserted) {
+        FutureWatch::onDone(Inserter::shared().read(), this, [this, text, done](QFuture<Inserter::Reading> read) {
+            const Inserter::Reading reading = read.result();
+            const QString typed =
+                FinalPeriod::adjust(text, FinalPeriod::field(reading.accessibility, reading.element));
+            FutureWatch::onDone(Inserter::shared().insert(typed, reading), this, [done](QFuture<InsertResult> inserted) {
                 reportClipboard(inserted.result().outcome);
                 done();
             });
