@@ -11,6 +11,7 @@
 #include "ModelContainer.h"
 #include "ModelFolder.h"
 #include "SherpaOnnxEngine.h"
+#include "Shell/Permissions.h"
 #include "Session/StartTiming.h"
 #include "Session/StopTiming.h"
 #include "TestEnvironment.h"
@@ -50,6 +51,7 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
 
 struct Road
 {
+    Permissions permissions;
     QTemporaryDir models;
     std::unique_ptr<ModelContainer> container = WendlowStore::container(true);
     std::unique_ptr<DictationSession> session;
@@ -57,6 +59,14 @@ struct Road
 
     Road()
     {
+        // As in the program: insertion and the field readings answer from the probe's reading.
+        permissions.refresh();
+        AccessibilityAccess::setReading([this]() -> std::optional<bool> {
+            if (!permissions.hasReading())
+                return std::nullopt;
+            return permissions.accessibility();
+        });
+        waitFor([this] { return permissions.hasReading(); }, 20000);
         const QString folder = models.filePath(QStringLiteral("parakeet-v3"));
         TinyModels::install(QStringLiteral("predictable"), folder);
         const ModelManifest manifest = TinyModels::manifest(QStringLiteral("predictable"));

@@ -225,18 +225,19 @@ void DictationSession::stop()
         return;
     const qint64 run = m_generation;
     StopTiming::begin();
+    const auto starting = m_starting;
+    // The stop is queued on the recorder now, right behind this dictation's start, so it can
+    // only ever end this recording; the recorder stops while the tone and indicator change.
+    const std::optional<QFuture<Recording>> stopped =
+        starting ? std::optional<QFuture<Recording>>(m_recorder.stop()) : std::nullopt;
     setPhase(Phase::transcribing);
     Tones::stop();
     Indicator::show(Indicator::State::typing);
     Announcement::post(QStringLiteral("Writing it down"));
 
-    const auto starting = m_starting;
     if (!starting)
         return;
-    // The stop is queued on the recorder now, right behind this dictation's start, so it can
-    // only ever end this recording.
-    const QFuture<Recording> stopped = m_recorder.stop();
-    FutureWatch::onDone(*starting, this, [this, run, stopped](QFuture<bool> started) {
+    FutureWatch::onDone(*starting, this, [this, run, stopped = *stopped](QFuture<bool> started) {
         if (!started.result())
             return;
         FutureWatch::onDone(stopped, this, [this, run](QFuture<Recording> done) {
