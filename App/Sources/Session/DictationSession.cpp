@@ -78,6 +78,12 @@ QThreadPool *polishPool()
     return pool;
 }
 
+std::function<void()> &polishWatch()
+{
+    static std::function<void()> watch;
+    return watch;
+}
+
 } // namespace
 
 // MARK: Construction
@@ -439,14 +445,25 @@ QFuture<QString> DictationSession::polish(const QString &heard) const
 {
     // The rules and the setting are read here, on the main thread; the work runs on a worker.
     const bool fillers = Fillers::enabled();
-    return QtConcurrent::run(polishPool(), [rules = fixRules(), fillers, heard] {
+    return QtConcurrent::run(polishPool(), [rules = fixRules(), fillers, heard, watch = polishWatch()] {
+        if (watch)
+            watch();
         return ExactFixes::apply(rules, fillers ? Fillers::remove(heard) : heard).trimmed();
     });
 }
 
 QFuture<QString> DictationSession::applyFixes(const QString &text) const
 {
-    return QtConcurrent::run(polishPool(), [rules = fixRules(), text] { return ExactFixes::apply(rules, text).trimmed(); });
+    return QtConcurrent::run(polishPool(), [rules = fixRules(), text, watch = polishWatch()] {
+        if (watch)
+            watch();
+        return ExactFixes::apply(rules, text).trimmed();
+    });
+}
+
+void DictationSession::setPolishWatchForTesting(std::function<void()> watch)
+{
+    polishWatch() = std::move(watch);
 }
 
 QList<ExactFixes::Rule> DictationSession::fixRules() const

@@ -24,10 +24,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMutex>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using Phase = DictationSession::Phase;
 using StartedBy = DictationSession::StartedBy;
@@ -431,6 +434,46 @@ private Q_SLOTS:
         QCOMPARE(noticeText(), DictationSession::noWorkingMicrophoneText());
         QTest::qWait(200);
         QVERIFY(context().fetch<Dictation>()->isEmpty());
+    }
+
+    // Thousands of exact fixes take a while: the polish of a dictation and of a file never runs
+    // on the main thread, which also carries the hotkey.
+    void polishRunsOffTheMainThread_data()
+    {
+        QTest::addColumn<bool>("file");
+        QTest::addRow("a dictation") << false;
+        QTest::addRow("a dropped file") << true;
+    }
+
+    void polishRunsOffTheMainThread()
+    {
+        QFETCH(bool, file);
+        context().insert(new ExactFix(u"hello"_qs, u"Howdy"_qs));
+        context().save();
+        auto threads = std::make_shared<QList<QThread *>>();
+        auto lock = std::make_shared<QMutex>();
+        DictationSession::setPolishWatchForTesting([threads, lock] {
+            QMutexLocker locker(lock.get());
+            threads->append(QThread::currentThread());
+        });
+        const auto unwatch = qScopeGuard([] { DictationSession::setPolishWatchForTesting({}); });
+        QTemporaryDir folder;
+        if (file) {
+            const QString path = folder.filePath(u"noise.wav"_qs);
+            const auto name = AudioFiles::save(TinyModels::noise(1.5), 16000);
+            QVERIFY(name);
+            QVERIFY(QFile::copy(AudioFiles::url(*name), path));
+            m_session->fileQueue()->add({QUrl::fromLocalFile(path)});
+            QTRY_VERIFY_WITH_TIMEOUT(!m_session->fileQueue()->isWorking(), longWait);
+            QCOMPARE(m_session->fileQueue()->items().first().state.text, u"Howdy"_qs);
+        } else {
+            dictate();
+            QCOMPARE(QGuiApplication::clipboard()->text(), u"Howdy"_qs);
+        }
+        QMutexLocker locker(lock.get());
+        QVERIFY(!threads->isEmpty());
+        for (QThread *thread : *threads)
+            QVERIFY(thread != QCoreApplication::instance()->thread());
     }
 
     void fileQueueUsesTheSessionsSteps()
