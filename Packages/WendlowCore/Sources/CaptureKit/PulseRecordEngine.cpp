@@ -58,10 +58,7 @@ void PulseRecordEngine::stop()
     PulseConnection::Locker lock(*m_pulse);
     m_buffers = nullptr;
     if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
-        // The recording is complete once no buffer reaches it: the pause goes out without
-        // waiting for the server's answer (a later start flushes what came meanwhile).
-        if (pa_operation *operation = pa_stream_cork(m_stream, 1, nullptr, nullptr))
-            pa_operation_unref(operation);
+        cork(true);
         discardReadable();
     }
 }
