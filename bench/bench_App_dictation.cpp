@@ -1,7 +1,7 @@
 // The dictation session's own path on the test desktop (run under scripts/desktop-session):
 // the start latency that start timing reports (trigger to start tone, trigger to first audio),
 // and the time from stop to the text in a Qt line edit, with the tiny speech model so that the
-// engine's share stays small.
+// engine's share stays small, split by step (the counters, in milliseconds per dictation).
 #include "../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include "AccessibilityAccess.h"
@@ -11,23 +11,47 @@
 #include "ModelContainer.h"
 #include "ModelFolder.h"
 #include "SherpaOnnxEngine.h"
+#include "Shell/Permissions.h"
 #include "Session/StartTiming.h"
+#include "Session/StopTiming.h"
 #include "TestEnvironment.h"
 #include "WendlowStore.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 
 namespace {
 
+// Runs the event loop until done() holds: unlike QTest::qWaitFor, which sleeps 10 ms between
+// checks, the main thread answers at once what other threads and the accessibility bus ask it,
+// as it does in the running application.
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
 struct Road
 {
+    Permissions permissions;
     QTemporaryDir models;
     std::unique_ptr<ModelContainer> container = WendlowStore::container(true);
     std::unique_ptr<DictationSession> session;
@@ -35,6 +59,14 @@ struct Road
 
     Road()
     {
+        // As in the program: insertion and the field readings answer from the probe's reading.
+        permissions.refresh();
+        AccessibilityAccess::setReading([this]() -> std::optional<bool> {
+            if (!permissions.hasReading())
+                return std::nullopt;
+            return permissions.accessibility();
+        });
+        waitFor([this] { return permissions.hasReading(); }, 20000);
         const QString folder = models.filePath(QStringLiteral("parakeet-v3"));
         TinyModels::install(QStringLiteral("predictable"), folder);
         const ModelManifest manifest = TinyModels::manifest(QStringLiteral("predictable"));
@@ -55,12 +87,12 @@ struct Road
     bool listen()
     {
         session->start(DictationSession::StartedBy::toggle);
-        return QTest::qWaitFor([&] { return StartTiming::toneDelay().has_value(); }, 20000);
+        return waitFor([&] { return StartTiming::toneDelay().has_value(); }, 20000);
     }
 
     bool idle()
     {
-        return QTest::qWaitFor([&] { return session->phase() == DictationSession::Phase::idle; }, 20000);
+        return waitFor([&] { return session->phase() == DictationSession::Phase::idle; }, 20000);
     }
 };
 
@@ -92,6 +124,7 @@ BENCHMARK(BM_StartLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 void BM_StopToTextInField(benchmark::State &state)
 {
     Road &r = road();
+    std::array<double, StopTiming::stepCount> steps{};
     for (auto _ : state) {
         r.field.clear();
         if (!r.listen()) {
@@ -101,15 +134,27 @@ void BM_StopToTextInField(benchmark::State &state)
         QTest::qWait(1000); // one second of speech
         const auto stop = std::chrono::steady_clock::now();
         r.session->stop();
-        if (!QTest::qWaitFor([&] { return !r.field.text().isEmpty(); }, 20000)) {
+        if (!waitFor([&] { return !r.field.text().isEmpty(); }, 20000)) {
             state.SkipWithError("no text arrived");
             return;
         }
+        StopTiming::mark(StopTiming::Step::insertion);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count());
         r.idle();
+        if (const auto taken = StopTiming::steps()) {
+            for (int step = 0; step < StopTiming::stepCount; ++step)
+                steps[step] += (*taken)[step];
+        }
     }
+    // Each step's share of the figure, in milliseconds per dictation.
+    static constexpr const char *names[StopTiming::stepCount] = {
+        "recorder_stop_ms", "transcription_ms", "polish_ms", "cleanup_ms",
+        "focus_return_ms", "field_reading_ms", "insertion_ms",
+    };
+    for (int step = 0; step < StopTiming::stepCount; ++step)
+        state.counters[names[step]] = benchmark::Counter(steps[step] * 1000 / double(state.iterations()));
 }
-BENCHMARK(BM_StopToTextInField)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StopToTextInField)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -28,6 +28,7 @@
 #include "Shell/ShowSettingsRequest.h"
 #include "Session/SoundStyle.h"
 #include "Session/StartTiming.h"
+#include "Session/StopTiming.h"
 #include "Session/Tones.h"
 
 #include <QClipboard>
@@ -75,6 +76,12 @@ QThreadPool *polishPool()
         return made;
     }();
     return pool;
+}
+
+std::function<void()> &polishWatch()
+{
+    static std::function<void()> watch;
+    return watch;
 }
 
 } // namespace
@@ -223,18 +230,20 @@ void DictationSession::stop()
     if (m_phase != Phase::listening)
         return;
     const qint64 run = m_generation;
+    StopTiming::begin();
+    const auto starting = m_starting;
+    // The stop is queued on the recorder now, right behind this dictation's start, so it can
+    // only ever end this recording; the recorder stops while the tone and indicator change.
+    const std::optional<QFuture<Recording>> stopped =
+        starting ? std::optional<QFuture<Recording>>(m_recorder.stop()) : std::nullopt;
     setPhase(Phase::transcribing);
     Tones::stop();
     Indicator::show(Indicator::State::typing);
     Announcement::post(QStringLiteral("Writing it down"));
 
-    const auto starting = m_starting;
     if (!starting)
         return;
-    // The stop is queued on the recorder now, right behind this dictation's start, so it can
-    // only ever end this recording.
-    const QFuture<Recording> stopped = m_recorder.stop();
-    FutureWatch::onDone(*starting, this, [this, run, stopped](QFuture<bool> started) {
+    FutureWatch::onDone(*starting, this, [this, run, stopped = *stopped](QFuture<bool> started) {
         if (!started.result())
             return;
         FutureWatch::onDone(stopped, this, [this, run](QFuture<Recording> done) {
@@ -243,6 +252,7 @@ void DictationSession::stop()
                 recording = FutureWatch::valueOf(done);
             } catch (...) {
             }
+            StopTiming::mark(StopTiming::Step::recorderStop);
             qCInfo(logDictation).noquote()
                 << QString::asprintf("Transcribing %.2f s", recording.duration());
             finish(std::move(recording), run);
@@ -299,6 +309,7 @@ void DictationSession::finish(Recording recording, qint64 run)
                                 transcriptionFailed(*kept, run);
                                 return;
                             }
+                            StopTiming::mark(StopTiming::Step::transcription);
                             heard(kept, run, text);
                         });
 }
@@ -342,6 +353,7 @@ void DictationSession::polished(const std::shared_ptr<const Recording> &recordin
         save(*recording, DictationStatus::cancelled);
         return;
     }
+    StopTiming::mark(StopTiming::Step::polish);
     if (fixed.isEmpty()) {
         setPhase(Phase::idle);
         Notice::show(nothingHeardText());
@@ -376,6 +388,7 @@ void DictationSession::polished(const std::shared_ptr<const Recording> &recordin
                                     save(*recording, DictationStatus::cancelled);
                                     return;
                                 }
+                                StopTiming::mark(StopTiming::Step::cleanup);
                                 Cleaned result{fixed, std::nullopt};
                                 if (refixed) {
                                     result.text = *refixed;
@@ -401,10 +414,16 @@ void DictationSession::insert(const Recording &recording, const Cleaned &cleaned
     setPhase(Phase::inserting);
     const double duration = recording.duration();
     FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, cleaned, duration](QFuture<void>) {
-        FutureWatch::onDone(FinalPeriod::focusedField(), this, [this, cleaned, duration](QFuture<FinalPeriod::Field> field) {
-            const QString typed = FinalPeriod::adjust(cleaned.text, field.result());
-            FutureWatch::onDone(Inserter::shared().insert(typed), this,
+        StopTiming::mark(StopTiming::Step::focusReturn);
+        // One reading serves the final period and the insertion.
+        FutureWatch::onDone(Inserter::shared().read(), this, [this, cleaned, duration](QFuture<Inserter::Reading> read) {
+            StopTiming::mark(StopTiming::Step::fieldReading);
+            const Inserter::Reading reading = read.result();
+            const QString typed =
+                FinalPeriod::adjust(cleaned.text, FinalPeriod::field(reading.accessibility, reading.element));
+            FutureWatch::onDone(Inserter::shared().insert(typed, reading), this,
                                 [this, cleaned, duration, typed](QFuture<InsertResult> inserted) {
+                                    StopTiming::mark(StopTiming::Step::insertion);
                                     const InsertOutcome outcome = inserted.result().outcome;
                                     // Without a rewrite the typed text is what was heard.
                                     LastDictation::shared().record(cleaned.original.value_or(typed), typed);
@@ -426,14 +445,25 @@ QFuture<QString> DictationSession::polish(const QString &heard) const
 {
     // The rules and the setting are read here, on the main thread; the work runs on a worker.
     const bool fillers = Fillers::enabled();
-    return QtConcurrent::run(polishPool(), [rules = fixRules(), fillers, heard] {
+    return QtConcurrent::run(polishPool(), [rules = fixRules(), fillers, heard, watch = polishWatch()] {
+        if (watch)
+            watch();
         return ExactFixes::apply(rules, fillers ? Fillers::remove(heard) : heard).trimmed();
     });
 }
 
 QFuture<QString> DictationSession::applyFixes(const QString &text) const
 {
-    return QtConcurrent::run(polishPool(), [rules = fixRules(), text] { return ExactFixes::apply(rules, text).trimmed(); });
+    return QtConcurrent::run(polishPool(), [rules = fixRules(), text, watch = polishWatch()] {
+        if (watch)
+            watch();
+        return ExactFixes::apply(rules, text).trimmed();
+    });
+}
+
+void DictationSession::setPolishWatchForTesting(std::function<void()> watch)
+{
+    polishWatch() = std::move(watch);
 }
 
 QList<ExactFixes::Rule> DictationSession::fixRules() const
@@ -573,9 +603,11 @@ void DictationSession::retried(Dictation *record, bool typeIt, const QString &te
         return;
     }
     FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, text, done](QFuture<void>) {
-        FutureWatch::onDone(FinalPeriod::focusedField(), this, [this, text, done](QFuture<FinalPeriod::Field> field) {
-            const QString typed = FinalPeriod::adjust(text, field.result());
-            FutureWatch::onDone(Inserter::shared().insert(typed), this, [done](QFuture<InsertResult> inserted) {
+        FutureWatch::onDone(Inserter::shared().read(), this, [this, text, done](QFuture<Inserter::Reading> read) {
+            const Inserter::Reading reading = read.result();
+            const QString typed =
+                FinalPeriod::adjust(text, FinalPeriod::field(reading.accessibility, reading.element));
+            FutureWatch::onDone(Inserter::shared().insert(typed, reading), this, [done](QFuture<InsertResult> inserted) {
                 reportClipboard(inserted.result().outcome);
                 done();
             });

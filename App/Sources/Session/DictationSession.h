@@ -66,6 +66,9 @@ public:
     // permission probe); none while it has no reading, and then the start asks the server itself.
     void setMicrophoneCheck(std::function<std::optional<bool>()> check) { m_microphoneCheck = std::move(check); }
 
+    // Called where each polish (fillers and exact fixes) runs, on its thread (tests); none: nothing.
+    static void setPolishWatchForTesting(std::function<void()> watch);
+
     // Transcribes the audio of a failed or cancelled record again; typeIt types the text, else
     // it goes to the clipboard.
     void retry(Dictation *record, bool typeIt);

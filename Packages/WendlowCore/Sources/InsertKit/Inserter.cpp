@@ -68,9 +68,27 @@ PasteKeys::Key Inserter::pasteKey(const FocusedElement &element,
     return isTerminal(element, frontmost) ? PasteKeys::Key::controlShiftV : PasteKeys::Key::controlV;
 }
 
-QFuture<InsertResult> Inserter::insert(const QString &text)
+QFuture<Inserter::Reading> Inserter::read()
 {
-    Job job{text, std::make_shared<QPromise<InsertResult>>()};
+    QFuture<bool> reading =
+        m_accessibility ? QtFuture::makeReadyFuture(m_accessibility()) : AccessibilityAccess::trusted();
+    return reading
+        .then(this,
+              [this](bool accessibility) {
+                  if (!accessibility)
+                      return QtFuture::makeReadyFuture(Reading{});
+                  return FocusTracker::shared().focusedElement().then(
+                      this, [](const FocusedElement &element) { return Reading{true, element}; });
+              })
+        .unwrap();
+}
+
+QFuture<InsertResult> Inserter::insert(const QString &text, std::optional<Reading> reading)
+{
+    // Behind another insertion the reading may be out of date once this one runs.
+    if (m_busy)
+        reading.reset();
+    Job job{text, std::make_shared<QPromise<InsertResult>>(), std::move(reading)};
     job.promise->start();
     QFuture<InsertResult> future = job.promise->future();
     m_queue.push_back(job);
@@ -88,17 +106,11 @@ void Inserter::runNext()
     m_busy = true;
     const Job job = m_queue.front();
     m_queue.pop_front();
-    QFuture<bool> reading =
-        m_accessibility ? QtFuture::makeReadyFuture(m_accessibility()) : AccessibilityAccess::trusted();
-    reading.then(this, [this, job](bool accessibility) {
-        if (!accessibility) {
-            place(job, false, FocusedElement{});
-            return;
-        }
-        FocusTracker::shared().focusedElement().then(this, [this, job](const FocusedElement &element) {
-            place(job, true, element);
-        });
-    });
+    if (job.reading) {
+        place(job, job.reading->accessibility, job.reading->element);
+        return;
+    }
+    read().then(this, [this, job](const Reading &reading) { place(job, reading.accessibility, reading.element); });
 }
 
 void Inserter::place(const Job &job, bool accessibility, const FocusedElement &element)

@@ -32,7 +32,18 @@ class Inserter : public QObject
 public:
     static Inserter &shared();
 
-    QFuture<InsertResult> insert(const QString &text);
+    // What the inserter reads before it places text: whether it may type, and the focused element.
+    struct Reading
+    {
+        bool accessibility = false;
+        FocusedElement element;
+    };
+
+    // Reads the accessibility state and the focused element; finishes on the main thread.
+    QFuture<Reading> read();
+    // With a reading taken just before (as for the final period), the text is placed without
+    // asking again; an insertion that waits behind another reads afresh.
+    QFuture<InsertResult> insert(const QString &text, std::optional<Reading> reading = std::nullopt);
 
     static constexpr int restoreDelayMs = 600;
 
@@ -55,6 +66,7 @@ private:
     {
         QString text;
         std::shared_ptr<QPromise<InsertResult>> promise;
+        std::optional<Reading> reading;
     };
 
     void runNext();

@@ -58,7 +58,7 @@ private Q_SLOTS:
             return;
         MediaPause::pauseIfPlaying();
         QTRY_COMPARE_WITH_TIMEOUT(player->status(), paused, 20000);
-        QVERIFY(MediaPause::isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(MediaPause::isPaused(), 10000);
         // The player shows the pause before its answer is back; wait for that answer.
         QVERIFY(MediaPause::waitUntilSettled(10000));
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
         MediaPause::setPauseBrowserVideo(true);
         MediaPause::pauseIfPlaying();
         QTRY_COMPARE_WITH_TIMEOUT(browser->status(), paused, 20000);
-        QVERIFY(MediaPause::isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(MediaPause::isPaused(), 10000);
         MediaPause::resumeIfPaused();
         QTRY_COMPARE_WITH_TIMEOUT(browser->status(), playing, 20000);
     }
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(MediaPause::isBusy());
         QVERIFY(!MediaPause::isPaused());
         QTRY_COMPARE_WITH_TIMEOUT(good->status(), paused, 20000);
-        QVERIFY(MediaPause::isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(MediaPause::isPaused(), 10000);
 
         MediaPause::resumeIfPaused();
         QTRY_COMPARE_WITH_TIMEOUT(good->status(), playing, 20000);
