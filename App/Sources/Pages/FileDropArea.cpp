@@ -2,6 +2,7 @@
 
 #include "Surfaces/Brand.h"
 #include "Pages/GlyphLabel.h"
+#include "FileTranscriptionQueue.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -71,8 +72,7 @@ QString FileDropArea::detail()
 
 QString FileDropArea::modelMissingText()
 {
-    return QStringLiteral("The speech model isn’t on this computer yet. Open Settings, then Speech recognition, to get "
-                          "it.");
+    return FileTranscriptionQueue::modelMissingMessage();
 }
 
 QString FileDropArea::accessibleLabel()

@@ -136,6 +136,12 @@ FileTranscriptionQueue::FileTranscriptionQueue(Speech speech, Polish polish, Loa
 
 FileTranscriptionQueue::~FileTranscriptionQueue() = default;
 
+QString FileTranscriptionQueue::modelMissingMessage()
+{
+    return QStringLiteral("The speech model isn’t on this computer yet. Open Settings, then "
+                          "Speech recognition, to get it.");
+}
+
 QString FileTranscriptionQueue::noSpeechMessage()
 {
     return QStringLiteral("Wendlow didn’t hear any speech in this file.");
@@ -157,8 +163,7 @@ QString FileTranscriptionQueue::reason(const std::exception_ptr &error)
         if (failure.error() == SpeechError::transcriptionFailed)
             return QStringLiteral("Wendlow couldn’t turn this file into text. Try it again, or try "
                                   "a different file.");
-        return QStringLiteral("The speech model isn’t on this computer yet. Open Settings, then "
-                              "Speech recognition, to get it.");
+        return modelMissingMessage();
     } catch (...) {
     }
     return QStringLiteral("Something went wrong with this file. Try it again.");

@@ -82,6 +82,7 @@ public:
     // The text shown for a failure.
     static QString reason(const std::exception_ptr &error);
     static QString noSpeechMessage();
+    static QString modelMissingMessage();
     static QString stoppedMessage();
 
 Q_SIGNALS:
