@@ -188,26 +188,73 @@ WENDLOW_AVX512 inline __m128 sum4(__m512 a, __m512 b, __m512 c, __m512 d)
     return _mm_add_ps(_mm256_castps256_ps128(all), _mm256_extractf128_ps(all, 1));
 }
 
-// Up to four heads (G) at a time, so each key is loaded once for all of them.
+// Cached keys and values are read from memory once per product, a stretch at a time: the
+// stretch this many positions on is fetched while one is worked on, or the loads would wait
+// on memory one after another.
+constexpr int positionsAhead = 8;
+
+WENDLOW_AVX512 inline void prefetchPosition(const float *rows, int position, int dim)
+{
+    prefetchBytes(reinterpret_cast<const unsigned char *>(rows + static_cast<size_t>(position) * dim),
+                  sizeof(float) * dim);
+}
+
+// Written out in full, so the sums stay in registers: a loop GCC leaves rolled keeps them on
+// the stack.
+template <int G>
+WENDLOW_AVX512 inline void clear(__m512 (&acc)[G][4])
+{
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g)
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j)
+            acc[g][j] = _mm512_setzero_ps();
+}
+
+// Up to four heads (G) and four positions (P) at a time, so each key is loaded once for all the
+// heads and each query once for all the positions.
+template <int G, int P>
+WENDLOW_AVX512 inline void scoresAt(const float *q, const float *keys, int p, int positions, int dim, float scale,
+                                    float *scores, int stride)
+{
+    for (int j = 0; j < P; ++j) {
+        if (p + j + positionsAhead < positions)
+            prefetchPosition(keys, p + j + positionsAhead, dim);
+    }
+    __m512 acc[G][4];
+    clear(acc);
+    for (int i = 0; i < dim; i += 16) {
+        const __mmask16 mask = laneMask16(dim - i);
+        __m512 k[P];
+#pragma GCC unroll 4
+        for (int j = 0; j < P; ++j)
+            k[j] = _mm512_maskz_loadu_ps(mask, keys + static_cast<size_t>(p + j) * dim + i);
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) {
+            const __m512 query = _mm512_maskz_loadu_ps(mask, q + g * dim + i);
+#pragma GCC unroll 4
+            for (int j = 0; j < P; ++j)
+                acc[g][j] = _mm512_fmadd_ps(query, k[j], acc[g][j]);
+        }
+    }
+    const __m128 scaled = _mm_set1_ps(scale);
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+        alignas(16) float sums[4];
+        _mm_store_ps(sums, _mm_mul_ps(sum4(acc[g][0], acc[g][1], acc[g][2], acc[g][3]), scaled));
+        std::copy_n(sums, P, scores + g * static_cast<size_t>(stride) + p);
+    }
+}
+
 template <int G>
 WENDLOW_AVX512 void scoresOf(const float *q, const float *keys, int positions, int dim, float scale, float *scores,
                              int stride)
 {
-    for (int p = 0; p < positions; ++p) {
-        const float *key = keys + static_cast<size_t>(p) * dim;
-        __m512 acc[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps()};
-        for (int i = 0; i < dim; i += 16) {
-            const __mmask16 mask = laneMask16(dim - i);
-            const __m512 k = _mm512_maskz_loadu_ps(mask, key + i);
-#pragma GCC unroll 4
-            for (int g = 0; g < G; ++g)
-                acc[g] = _mm512_fmadd_ps(_mm512_maskz_loadu_ps(mask, q + g * dim + i), k, acc[g]);
-        }
-        alignas(16) float sums[4];
-        _mm_store_ps(sums, _mm_mul_ps(sum4(acc[0], acc[1], acc[2], acc[3]), _mm_set1_ps(scale)));
-        for (int g = 0; g < G; ++g)
-            scores[g * static_cast<size_t>(stride) + p] = sums[g];
-    }
+    int p = 0;
+    for (; p + 4 <= positions; p += 4)
+        scoresAt<G, 4>(q, keys, p, positions, dim, scale, scores, stride);
+    for (; p < positions; ++p)
+        scoresAt<G, 1>(q, keys, p, positions, dim, scale, scores, stride);
 }
 
 WENDLOW_AVX512 void scoresAvx512(const float *q, int group, const float *keys, int positions, int dim, float scale,
@@ -227,27 +274,31 @@ WENDLOW_AVX512 void weightedSumOf(const float *weights, int stride, const float 
 {
     for (int i = 0; i < dim; i += 64) {
         __mmask16 mask[4];
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
             mask[c] = laneMask16(dim - i - 16 * c);
         __m512 acc[G][4];
-#pragma GCC unroll 4
-        for (int g = 0; g < G; ++g)
-            for (int c = 0; c < 4; ++c)
-                acc[g][c] = _mm512_setzero_ps();
+        clear(acc);
         for (int p = 0; p < positions; ++p) {
             const float *value = values + static_cast<size_t>(p) * dim + i;
+            // The first pass over the positions brings each value in whole, for the others.
+            if (i == 0 && p + positionsAhead < positions)
+                prefetchPosition(values, p + positionsAhead, dim);
             __m512 v[4];
+#pragma GCC unroll 4
             for (int c = 0; c < 4; ++c)
                 v[c] = _mm512_maskz_loadu_ps(mask[c], value + 16 * c);
 #pragma GCC unroll 4
             for (int g = 0; g < G; ++g) {
                 const __m512 w = _mm512_set1_ps(weights[g * static_cast<size_t>(stride) + p]);
+#pragma GCC unroll 4
                 for (int c = 0; c < 4; ++c)
                     acc[g][c] = _mm512_fmadd_ps(w, v[c], acc[g][c]);
             }
         }
 #pragma GCC unroll 4
         for (int g = 0; g < G; ++g)
+#pragma GCC unroll 4
             for (int c = 0; c < 4; ++c)
                 _mm512_mask_storeu_ps(out + g * dim + i + 16 * c, mask[c], acc[g][c]);
     }

@@ -62,6 +62,7 @@ Qwen3Session::Qwen3Session(const Qwen3Model &model, ThreadPool &pool, const Kern
     const ModelConfig &c = model.config();
     for (int i = 0; i < c.headDim / 2; ++i)
         m_invFrequency.push_back(std::pow(c.ropeTheta, -2.0 * i / c.headDim));
+    m_headRows = std::make_unique<std::atomic<int>[]>(c.heads + 2 * c.kvHeads);
 }
 
 void Qwen3Session::truncate(int length)
@@ -137,7 +138,7 @@ void Qwen3Session::multiply(const QuantizedMatrix &w, int begin, int end, const 
         m_kernels.gemm(w, begin, end, prepared, count, y, w.rows);
 }
 
-void Qwen3Session::linear(std::initializer_list<Product> products, const float *x, int count)
+void Qwen3Session::linear(std::initializer_list<Product> products, const float *x, int count, const RowsDone &done)
 {
     // Tasks of every product in turn, each a block of one matrix's rows.
     std::vector<Block> &blocks = m_blocks;
@@ -151,7 +152,53 @@ void Qwen3Session::linear(std::initializer_list<Product> products, const float *
     m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
         const Block &b = blocks[t];
         multiply(*b.product->w, b.begin, b.end, prepared, count, b.product->y);
+        if (done)
+            done(b.product - products.begin(), b.begin, b.end);
     });
+}
+
+// One run for q, k and v: the task that multiplies the last rows of a head finishes that head
+// while its rows are in the cache, so no thread waits for a separate pass over them.
+void Qwen3Session::attentionInputs(int l, int start, int count)
+{
+    const ModelConfig &c = m_model.config();
+    const Qwen3Model::Layer &layer = m_model.layers()[l];
+    const int hd = c.headDim;
+    const int firstHead[3] = {0, c.heads, c.heads + c.kvHeads};
+    for (int h = 0; h < c.heads + 2 * c.kvHeads; ++h)
+        m_headRows[h].store(0, std::memory_order_relaxed);
+    const RowsDone done = [&](size_t product, int begin, int end) {
+        for (int h = begin / hd; h * hd < end; ++h) {
+            const int rows = std::min(end, (h + 1) * hd) - std::max(begin, h * hd);
+            // Release and acquire: whoever completes the head sees the rows the others wrote.
+            if (m_headRows[firstHead[product] + h].fetch_add(rows, std::memory_order_acq_rel) + rows == hd)
+                finishHead(l, start, count, product, h);
+        }
+    };
+    linear({{&layer.q, m_q.data()}, {&layer.k, m_k.data()}, {&layer.v, m_v.data()}}, m_normed.data(), count, done);
+}
+
+// Product 0 is q, 1 is k, 2 is v.
+void Qwen3Session::finishHead(int l, int start, int count, size_t product, int head)
+{
+    const ModelConfig &c = m_model.config();
+    const Qwen3Model::Layer &layer = m_model.layers()[l];
+    const int hd = c.headDim;
+    const size_t qWidth = static_cast<size_t>(c.heads) * hd, kvWidth = static_cast<size_t>(c.kvHeads) * hd;
+    for (int t = 0; t < count; ++t) {
+        const float *cosSin = m_rope.data() + t * size_t(hd);
+        if (product == 0) {
+            float *q = m_q.data() + t * qWidth + head * hd;
+            rmsNorm(q, layer.qNorm.data(), hd, c.rmsNormEps, q);
+            rope(q, hd, cosSin);
+        } else if (product == 1) {
+            float *k = m_cache.key(l, head, start + t);
+            rmsNorm(m_k.data() + t * kvWidth + head * hd, layer.kNorm.data(), hd, c.rmsNormEps, k);
+            rope(k, hd, cosSin);
+        } else {
+            std::copy_n(m_v.data() + t * kvWidth + head * hd, hd, m_cache.value(l, head, start + t));
+        }
+    }
 }
 
 // m_gate = silu(x · Gateᵀ) · (x · Upᵀ): each task multiplies the same rows of both and combines
@@ -277,21 +324,7 @@ void Qwen3Session::forward(const int *tokens, int count, float *logits, bool eve
     for (int l = 0; l < c.layers; ++l) {
         const Qwen3Model::Layer &layer = m_model.layers()[l];
         normalize(layer.inputNorm.data(), count);
-        linear({{&layer.q, m_q.data()}, {&layer.k, m_k.data()}, {&layer.v, m_v.data()}}, m_normed.data(), count);
-        m_pool.run(count, [&](int t) {
-            const float *cosSin = m_rope.data() + t * size_t(hd);
-            for (int h = 0; h < c.heads; ++h) {
-                float *q = m_q.data() + t * size_t(qWidth) + h * hd;
-                rmsNorm(q, layer.qNorm.data(), hd, c.rmsNormEps, q);
-                rope(q, hd, cosSin);
-            }
-            for (int h = 0; h < c.kvHeads; ++h) {
-                float *k = m_cache.key(l, h, start + t);
-                rmsNorm(m_k.data() + t * size_t(kvWidth) + h * hd, layer.kNorm.data(), hd, c.rmsNormEps, k);
-                rope(k, hd, cosSin);
-                std::copy_n(m_v.data() + t * size_t(kvWidth) + h * hd, hd, m_cache.value(l, h, start + t));
-            }
-        });
+        attentionInputs(l, start, count);
         attention(l, start, count);
         linear({{&layer.o, m_normed.data()}}, m_attn.data(), count);
         for (size_t i = 0; i < n * H; ++i)

@@ -3,7 +3,10 @@
 #include "KVCache.h"
 #include "Kernels.h"
 
+#include <atomic>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class Qwen3Model;
@@ -46,8 +49,14 @@ private:
     const unsigned char *prepareInputs(const float *x, int count, int K);
     void multiply(const QuantizedMatrix &w, int begin, int end, const unsigned char *prepared, int count,
                   float *y) const;
+    // After a task has multiplied rows begin .. end - 1 of products[product].
+    using RowsDone = std::function<void(size_t product, int begin, int end)>;
     // y = x · Wᵀ for several matrices of the same input width, in one parallel run.
-    void linear(std::initializer_list<Product> products, const float *x, int count);
+    void linear(std::initializer_list<Product> products, const float *x, int count, const RowsDone &done = {});
+    // m_q, m_k and m_v of layer l from m_normed; q and k normalized and rotated, k and v stored
+    // in the cache.
+    void attentionInputs(int l, int start, int count);
+    void finishHead(int l, int start, int count, size_t product, int head);
     void gatedLinear(const QuantizedMatrix &gate, const QuantizedMatrix &up, const float *x, int count);
     void attention(int layer, int start, int count);
     void headLogits(const float *x, float *logits);
@@ -68,6 +77,8 @@ private:
         int end;
     };
     std::vector<Block> m_blocks;
+    // Rows of each head of q, k and v multiplied so far in this layer.
+    std::unique_ptr<std::atomic<int>[]> m_headRows;
     std::vector<float> m_x, m_normed, m_q, m_k, m_v, m_attn, m_gate, m_up, m_rope;
     std::vector<float> m_prepared; // room for the kernel set's prepared inputs
 };
