@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int matvecRowsPerTask = 64;
+constexpr int matvecRowsPerTask = 128;
 constexpr int gemmRowsPerTile = 64;
 constexpr int attentionBlockTokens = 8;
 
@@ -99,9 +99,11 @@ std::vector<float> Qwen3Session::appendAll(const std::vector<int> &tokens, int c
     return logits;
 }
 
-// Fixed blocks of rows, whatever the thread count: about 80 KB of codes per matrix-vector
-// task (64 rows of 2560 columns, 16 of 9728), so the last tasks of a run end close together;
-// the batched kernels' tiles otherwise.
+// Fixed blocks of rows, whatever the thread count: about 160 KB of codes per matrix-vector
+// task (128 rows of 2560 columns, 32 of 9728). Every task starts a new stream from memory that
+// the prefetchers take a while to follow, so halving the blocks slowed a token by a tenth;
+// doubling them lets the last tasks of a run end too far apart. The batched kernels' tiles
+// otherwise.
 int Qwen3Session::rowsPerTask(const QuantizedMatrix &w, int count)
 {
     if (count > 1)
