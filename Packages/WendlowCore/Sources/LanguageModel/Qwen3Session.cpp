@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int matvecRowsPerTask = 128;
+constexpr int matvecTasksPerThread = 16;
 constexpr int gemmRowsPerTile = 64;
 constexpr int attentionBlockTokens = 8;
 
@@ -99,16 +100,18 @@ std::vector<float> Qwen3Session::appendAll(const std::vector<int> &tokens, int c
     return logits;
 }
 
-// Fixed blocks of rows, whatever the thread count: about 160 KB of codes per matrix-vector
-// task (128 rows of 2560 columns, 32 of 9728). Every task starts a new stream from memory that
-// the prefetchers take a while to follow, so halving the blocks slowed a token by a tenth;
-// doubling them lets the last tasks of a run end too far apart. The batched kernels' tiles
-// otherwise.
-int Qwen3Session::rowsPerTask(const QuantizedMatrix &w, int count)
+// Blocks of rows: at least about 160 KB of codes per matrix-vector task (128 rows of 2560
+// columns, 32 of 9728), more when a matrix would give each thread over 16 of them. Every task
+// starts a new stream from memory that the prefetchers take a while to follow: halving the
+// blocks at 8 threads slowed a token by a tenth, and one thread ran its gate and up rows a fifth
+// faster in blocks of 1024. Much larger blocks let the last tasks of a run end too far apart.
+// The batched kernels' tiles otherwise.
+int Qwen3Session::rowsPerTask(const QuantizedMatrix &w, int count) const
 {
     if (count > 1)
         return gemmRowsPerTile;
-    return std::clamp(matvecRowsPerTask * 2560 / w.cols / 16 * 16, 16, matvecRowsPerTask);
+    const int rows = std::max(matvecRowsPerTask, w.rows / (matvecTasksPerThread * m_pool.threads()));
+    return std::clamp(rows * 2560 / w.cols / 16 * 16, 16, rows);
 }
 
 // The inputs in the kernel set's prepared form, once for every product that reads them; a batch

@@ -45,7 +45,7 @@ private:
         const QuantizedMatrix *w;
         float *y; // count × w->rows
     };
-    static int rowsPerTask(const QuantizedMatrix &w, int count);
+    int rowsPerTask(const QuantizedMatrix &w, int count) const;
     const unsigned char *prepareInputs(const float *x, int count, int K);
     void multiply(const QuantizedMatrix &w, int begin, int end, const unsigned char *prepared, int count,
                   float *y) const;
