@@ -176,18 +176,6 @@ WENDLOW_AVX512 void dequantizeAvx512(const QuantizedMatrix &w, int rowBegin, int
     }
 }
 
-WENDLOW_AVX512 inline __m256 fold(__m512 v)
-{
-    return _mm256_add_ps(_mm512_castps512_ps256(v), _mm512_extractf32x8_ps(v, 1));
-}
-
-// The sums of a, b, c and d in lanes 0–3.
-WENDLOW_AVX512 inline __m128 sum4(__m512 a, __m512 b, __m512 c, __m512 d)
-{
-    const __m256 all = _mm256_hadd_ps(_mm256_hadd_ps(fold(a), fold(b)), _mm256_hadd_ps(fold(c), fold(d)));
-    return _mm_add_ps(_mm256_castps256_ps128(all), _mm256_extractf128_ps(all, 1));
-}
-
 // Cached keys and values are read from memory once per product, a stretch at a time: the
 // stretch this many positions on is fetched while one is worked on, or the loads would wait
 // on memory one after another.

@@ -29,6 +29,19 @@ WENDLOW_AVX512 inline __m512 bf16x16(const unsigned char *p, int count)
     return _mm512_castsi512_ps(_mm512_slli_epi32(_mm512_cvtepu16_epi32(bits), 16));
 }
 
+WENDLOW_AVX512 inline __m256 fold(__m512 v)
+{
+    return _mm256_add_ps(_mm512_castps512_ps256(v), _mm512_extractf32x8_ps(v, 1));
+}
+
+// The sums of a, b, c and d in lanes 0–3. Each lane adds its vector's elements in the same
+// order whatever the other three hold.
+WENDLOW_AVX512 inline __m128 sum4(__m512 a, __m512 b, __m512 c, __m512 d)
+{
+    const __m256 all = _mm256_hadd_ps(_mm256_hadd_ps(fold(a), fold(b)), _mm256_hadd_ps(fold(c), fold(d)));
+    return _mm_add_ps(_mm256_castps256_ps128(all), _mm256_extractf128_ps(all, 1));
+}
+
 // Σ_g bias_g · groupSum_g of one row.
 WENDLOW_AVX512 inline float rowBias(const QuantizedMatrix &w, int r, const float *groupSums)
 {

@@ -120,8 +120,22 @@ WENDLOW_AVX512_VNNI inline void rowBlock(const QuantizedMatrix &w, const unsigne
             acc[k] = _mm512_fmadd_ps(dot, _mm512_mul_ps(scale, x.scale), acc[k]);
         }
     }
-    WENDLOW_UNROLL for (int k = 0; k < R; ++k)
-        out[r + k] = _mm512_reduce_add_ps(acc[k]) + rowBias(w, r + k, sums);
+    // The bias terms join the lanes before the one reduction of each row; the group sums are
+    // loaded once for all R rows.
+    const unsigned char *biases = w.biases + static_cast<size_t>(r) * groups * 2;
+    for (int c = 0; c < groups; c += 16) {
+        const int count = std::min(16, groups - c);
+        const __m512 groupSums = _mm512_maskz_loadu_ps(laneMask16(count), sums + c);
+        WENDLOW_UNROLL for (int k = 0; k < R; ++k)
+            acc[k] = _mm512_fmadd_ps(bf16x16(biases + (static_cast<size_t>(k) * groups + c) * 2, count), groupSums,
+                                     acc[k]);
+    }
+    if constexpr (R == 4) {
+        _mm_storeu_ps(out + r, sum4(acc[0], acc[1], acc[2], acc[3]));
+    } else {
+        WENDLOW_UNROLL for (int k = 0; k < R; ++k)
+            out[r + k] = _mm_cvtss_f32(sum4(acc[k], acc[k], acc[k], acc[k]));
+    }
 }
 
 WENDLOW_AVX512_VNNI void matvecVnni(const QuantizedMatrix &w, const void *input, float *out, int rowBegin, int rowEnd)
