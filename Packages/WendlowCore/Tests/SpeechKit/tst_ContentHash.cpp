@@ -44,7 +44,7 @@ private Q_SLOTS:
         QRandomGenerator random(5);
         for (char &c : data)
             c = char(random.bounded(256));
-        for (const auto [ours, qts] : {std::pair{ContentHash::Algorithm::sha256, QCryptographicHash::Sha256},
+        for (const auto &[ours, qts] : {std::pair{ContentHash::Algorithm::sha256, QCryptographicHash::Sha256},
                                        std::pair{ContentHash::Algorithm::sha1, QCryptographicHash::Sha1}}) {
             ContentHash hash(ours);
             for (qsizetype at = 0, step = 1; at < data.size(); at += step, step = step * 3 + 1)
