@@ -103,7 +103,7 @@ std::vector<float> Qwen3Session::appendAll(const std::vector<int> &tokens, int c
 // Blocks of rows: at least about 160 KB of codes per matrix-vector task (128 rows of 2560
 // columns, 32 of 9728), more when a matrix would give each thread over 16 of them. Every task
 // starts a new stream from memory that the prefetchers take a while to follow: halving the
-// blocks at 8 threads slowed a token by a tenth, and one thread ran its gate and up rows a fifth
+// blocks at 8 threads slowed a token by a sixth, and one thread ran its gate and up rows a fifth
 // faster in blocks of 1024. Much larger blocks let the last tasks of a run end too far apart.
 // The batched kernels' tiles otherwise.
 int Qwen3Session::rowsPerTask(const QuantizedMatrix &w, int count) const
