@@ -9,6 +9,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
 
@@ -31,6 +32,8 @@ constexpr int lowestRate = 1000;
 constexpr int highestRate = 768000;
 // The most channels the converter takes.
 constexpr int maxChannels = 64;
+// The largest block the library may allocate at once.
+constexpr std::size_t maxLibraryBlock = 256u << 20;
 // The FFmpeg demuxers allowed: m4a, mp4, mov, m4v and qta are all "mov"; the rest by their names.
 constexpr auto allowedDemuxers = "mov,mp3,wav,aac,flac,aiff,caf";
 
@@ -71,11 +74,17 @@ int refuseNestedOpen(AVFormatContext *, AVIOContext **, const char *, int, AVDic
     throw error;
 }
 
-void silenceLibraryLog()
+void configureLibrary()
 {
-    // The library's own messages can quote names and text from inside a file.
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] {
+        // The library's own messages can quote names and text from inside a file.
+        av_log_set_level(AV_LOG_QUIET);
+        // Demuxers size some blocks by what a file claims (a WAV's tag text, for one), so a file
+        // of a few bytes could have gigabytes cleared for it. No block of an audio file the
+        // allowed kinds read comes near this; a larger claim fails as the file's fault.
+        av_max_alloc(maxLibraryBlock);
+    });
 }
 
 } // namespace
@@ -135,7 +144,7 @@ struct FFmpegAudioDecoder::Parts
 FFmpegAudioDecoder::FFmpegAudioDecoder(const QString &path)
     : d(std::make_unique<Parts>())
 {
-    silenceLibraryLog();
+    configureLibrary();
     d->openFile(path);
     d->openContainer();
     d->openTrack();

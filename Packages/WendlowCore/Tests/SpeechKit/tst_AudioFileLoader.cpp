@@ -4,9 +4,11 @@
 #include "FFmpegAudioDecoder.h"
 #include "FileAudioError.h"
 #include "FileFixtures.h"
+#include "ProcessMemory.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,6 +123,7 @@ private Q_SLOTS:
     void cutFallsInTheQuietGap();
     void hostileRatesAreRefused_data();
     void hostileRatesAreRefused();
+    void claimedSizesReserveNoMemory();
     void readsGiveNoMoreThanAsked_data();
     void readsGiveNoMoreThanAsked();
     void channelsMixToTheirMean_data();
@@ -390,6 +393,31 @@ void tst_AudioFileLoader::hostileRatesAreRefused()
         QVERIFY(decoded.error);
         QCOMPARE(*decoded.error, FileAudioError::unreadable);
     }
+}
+
+// A WAV of a few dozen bytes whose tag text claims over a gigabyte: the library would clear a
+// block of that size for it before finding the text missing.
+void tst_AudioFileLoader::claimedSizesReserveNoMemory()
+{
+    const auto le32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian(value, bytes.data());
+        return bytes;
+    };
+    const QByteArray format = QByteArray("fmt ") + le32(16) + QByteArray::fromHex("01000200401f0000007d000004001000");
+    const QByteArray tags = QByteArray("LIST") + le32(0x8900001a) + "INFO" + "ISFT" + le32(1225671680) + "text";
+    const QByteArray body = QByteArray("WAVE") + format + tags;
+    const QString path = writeText(folder(), "tagged.wav", QByteArray("RIFF") + le32(quint32(body.size())) + body);
+    QVERIFY(!path.isEmpty());
+
+    ProcessMemory::resetPeak();
+    const long before = ProcessMemory::statusKilobytes("VmHWM");
+    const Decoded decoded = decode(path);
+    const long grown = ProcessMemory::statusKilobytes("VmHWM") - before;
+    QVERIFY(decoded.finished);
+    QVERIFY(decoded.error);
+    QCOMPARE(*decoded.error, FileAudioError::unreadable);
+    QVERIFY2(grown < 300 * 1024, qPrintable(QStringLiteral("the peak grew by %1 MB").arg(grown / 1024)));
 }
 
 // A read takes from a decoded frame only what it asks for; the rest waits in the converter, so

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-// This process's memory as /proc/self/status reports it, for the benches that measure it.
+// This process's memory as /proc/self/status reports it, for the tests and benches that measure it.
 namespace ProcessMemory {
 
 // A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM", "RssAnon"), or -1.
