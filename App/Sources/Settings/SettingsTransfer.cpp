@@ -14,6 +14,7 @@
 #include "Settings/FilePanel.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/FloatingButton.h"
+#include "ShownText.h"
 #include "Vocabulary.h"
 
 #include <QFileInfo>
@@ -21,7 +22,6 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <string>
 
 namespace SettingsTransfer {
 
@@ -53,15 +53,6 @@ std::optional<QString> rawName(std::optional<SoundStyle> style)
 std::optional<SoundStyle> styleNamed(const std::optional<QString> &raw)
 {
     return raw ? SoundStyle::fromRawValue(*raw) : std::nullopt;
-}
-
-// Control characters, direction overrides and isolates, and line breaks of another kind.
-bool hidden(char32_t c)
-{
-    if (QChar::category(c) == QChar::Other_Control)
-        return true;
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)
-        || c == 0x2028 || c == 0x2029;
 }
 
 struct Counts
@@ -213,12 +204,7 @@ std::optional<Hotkey> importHotkey(const WendlowSettingsFile::Hotkey &block)
 
 QString shownLabel(const QString &label)
 {
-    std::u32string kept;
-    for (const char32_t c : label.toUcs4()) {
-        if (!hidden(c))
-            kept.push_back(c);
-    }
-    const QString text = QString::fromUcs4(kept.data(), qsizetype(kept.size()));
+    const QString text = ShownText::withoutHidden(label);
     if (text.size() <= labelLimit)
         return text;
     // Ends of the first characters, as the reader sees them (a letter with its marks is one).

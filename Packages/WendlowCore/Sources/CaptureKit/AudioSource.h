@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ShownText.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -8,7 +10,7 @@ struct AudioSource
 {
     quint32 index = 0;         // the server's id of the source; a reloaded source gets a new one
     QString name;              // stable name, the microphone's id
-    QString description;       // display name
+    QString description;       // display name, as the server has it
     bool isMonitor = false;    // records an output, not a microphone
     quint32 transport = 0;     // MicSpeed transport code
     quint32 sampleRate = 0;
@@ -17,5 +19,11 @@ struct AudioSource
     // The name shown for a source without a description.
     static inline const QString unnamed = QStringLiteral("Microphone");
 
-    QString displayName() const { return description.isEmpty() ? unnamed : description; }
+    // The description as it may be shown: a device names itself, so control and direction
+    // characters are dropped; nothing left reads as `unnamed`.
+    QString displayName() const
+    {
+        const QString shown = ShownText::withoutHidden(description);
+        return shown.isEmpty() ? unnamed : shown;
+    }
 };

@@ -2,6 +2,7 @@
 
 #include "AudioDevices.h"
 #include "Defaults.h"
+#include "ShownText.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -16,7 +17,7 @@ std::optional<QString> description(const std::optional<AudioSource> &source)
 {
     if (!source)
         return std::nullopt;
-    return source->description;
+    return ShownText::withoutHidden(source->description);
 }
 
 } // namespace

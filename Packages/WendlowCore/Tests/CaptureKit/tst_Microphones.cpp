@@ -7,6 +7,8 @@
 #include "SourceWatch.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -139,6 +141,56 @@ private Q_SLOTS:
         bare.description.clear();
         devices.sourceList = {bare};
         QCOMPARE(Microphones::connected(), (QList<Microphone>{{QStringLiteral("alsa_input.bare"), QStringLiteral("Microphone")}}));
+    }
+
+    // A device names itself: what it says is shown without control and direction characters.
+    void hiddenCharactersOfADevicesNameAreDropped_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("direction override") << QString::fromUtf8("\u202Eevil\u202C Mic") << QStringLiteral("evil Mic");
+        QTest::addRow("isolates and marks") << QString::fromUtf8("\u2066USB\u2069 \u200FMic\u061C") << QStringLiteral("USB Mic");
+        QTest::addRow("control characters and line breaks")
+            << QString::fromUtf8("Desk\x07 Mic\n\x1b[31m\u2028") << QStringLiteral("Desk Mic[31m");
+        QTest::addRow("nothing shown is left") << QString::fromUtf8("\u202E\u2066\t") << AudioSource::unnamed;
+        QTest::addRow("markup and ampersands stay") << QStringLiteral("<b>&Mic</b>") << QStringLiteral("<b>&Mic</b>");
+    }
+
+    void hiddenCharactersOfADevicesNameAreDropped()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, shown);
+        FakeAudioDevices devices;
+        FakeAudioScope scope(devices);
+        AudioSource source = FakeAudioDevices::source(7, QStringLiteral("alsa_input.odd"));
+        source.description = description;
+        devices.sourceList = {source};
+        devices.defaultName = source.name;
+        QCOMPARE(Microphones::connected(), (QList<Microphone>{{source.name, shown}}));
+        QCOMPARE(MicSpeed::name(7), shown);
+        // The default's name is read as it is shown, empty when nothing of it shows.
+        const QString defaultName = shown == AudioSource::unnamed ? QString() : shown;
+        QCOMPARE(Microphones::systemDefaultName(), std::optional<QString>(defaultName));
+        Microphones::setChosen(source.name);
+        QCOMPARE(Microphones::inUseName(), std::optional<QString>(defaultName));
+        Microphones::setChosen(std::nullopt);
+    }
+
+    void aSourceOfTheServerNamedWithAnOverrideIsListedWithoutIt()
+    {
+        SKIP_WITHOUT_SOUND_SERVER();
+        const QString name = QStringLiteral("wendlow_override_%1").arg(QCoreApplication::applicationPid());
+        const auto module = SoundServer::load(QStringLiteral("module-null-source"),
+                                              {QStringLiteral("source_name=") + name,
+                                               QString::fromUtf8("description=\u202Eevil\u202C\x07Mic")});
+        QVERIFY(module);
+        const auto unload = qScopeGuard([&] { SoundServer::unload(*module); });
+        QTRY_VERIFY(ids(Microphones::connected()).contains(name));
+        const QList<Microphone> microphones = Microphones::connected();
+        QCOMPARE(microphones.at(ids(microphones).indexOf(name)).name, QStringLiteral("evilMic"));
+        Microphones::setChosen(name);
+        QCOMPARE(Microphones::inUseName(), std::optional<QString>(QStringLiteral("evilMic")));
+        Microphones::setChosen(std::nullopt);
     }
 
     void aBluetoothInputIsSlowToStart()
