@@ -1,5 +1,7 @@
 #include "Settings/Confirmation.h"
 
+#include "Surfaces/ButtonText.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -25,9 +27,7 @@ bool ask(QWidget *parent, const Question &question)
     box.setTextFormat(Qt::PlainText);
     box.setText(question.title);
     box.setInformativeText(question.message);
-    QString action = question.action;
-    QPushButton *destructive = box.addButton(action.replace(QLatin1Char('&'), QStringLiteral("&&")),
-                                             QMessageBox::DestructiveRole);
+    QPushButton *destructive = box.addButton(ButtonText::fromData(question.action), QMessageBox::DestructiveRole);
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);

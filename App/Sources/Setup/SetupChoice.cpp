@@ -3,6 +3,7 @@
 #include "Setup/RowIcon.h"
 #include "Setup/SetupRow.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/ButtonText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +15,8 @@ SetupChoice::SetupChoice(const QString &symbol, const QString &title, const QStr
 {
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
-    setText(title);
+    // The title may be a device's name: it names the button, and never makes a mnemonic.
+    setText(ButtonText::fromData(title));
     setAccessibleName(detail.isEmpty() ? title : title + QStringLiteral(", ") + detail);
 
     m_icon = new RowIcon(symbol, this);

@@ -17,6 +17,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/Permissions.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/ButtonText.h"
 #include "Surfaces/PlainClipboard.h"
 #include "Surfaces/WendlowMark.h"
 
@@ -268,9 +269,9 @@ QString StatusMenu::recentTitle(const Recent &recent)
 
 QString StatusMenu::itemText(const QString &title, bool exported)
 {
-    QString text = title;
     if (!exported)
-        return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+        return ButtonText::fromData(title);
+    QString text = title;
     // Qt turns the first "&" into the desktop menu's mnemonic mark "_", which then shows the
     // "&" itself; the desktop shows every other "&" as it is and needs "__" for an underscore.
     text.replace(QLatin1Char('_'), QLatin1String("__"));

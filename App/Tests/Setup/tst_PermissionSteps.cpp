@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -233,6 +234,25 @@ private Q_SLOTS:
         // The stored microphone is gone: no row is selected, not even the default.
         QCOMPARE(Microphones::chosen(), std::optional(name));
         QCOMPARE(selectedRows(step), 0);
+    }
+
+    // A device names itself: its name shows as it reads, without hidden characters, and none of
+    // its letters becomes a mnemonic of the row.
+    void aMicrophonesNameIsShownAsItReads()
+    {
+        const QString name = u"wendlow_setup_amp_%1"_qs.arg(QCoreApplication::applicationPid());
+        QString module = pactl({u"load-module"_qs, u"module-null-source"_qs, u"source_name="_qs + name,
+                                QString::fromUtf8("description=\u202E&Mic\u202C\x07")});
+        QVERIFY(!module.isEmpty());
+        const auto unload = qScopeGuard([&] { pactl({u"unload-module"_qs, module}); });
+        MicrophoneStep step;
+        step.show();
+        const int index = titles(step).indexOf(u"&Mic"_qs);
+        QVERIFY2(index >= 0, qPrintable(titles(step).join(u", "_qs)));
+        SetupChoice *row = step.microphoneRows().at(index);
+        QCOMPARE(row->accessibleName(), u"&Mic"_qs);
+        QVERIFY2(row->shortcut().isEmpty(), qPrintable(row->shortcut().toString()));
+        QVERIFY(!row->isSelected());
     }
 };
 
