@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QPixmap>
 
@@ -28,13 +29,27 @@ QIcon applicationIcon()
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    const LaunchArguments launch = LaunchArguments::parse(arguments);
+    // Answered before anything else exists: no bus, no store, no window.
+    if (launch.help || launch.version) {
+        const QString text = launch.help ? LaunchArguments::usageText() : LaunchArguments::versionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     CrashHandler::install();
-    QApplication app(argc, argv);
+    // Every argument is Wendlow's own: Qt is shown only the program's name, so that a file named
+    // like one of Qt's options ("-platform") stays a file.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Wendlow"));
     QApplication::setDesktopFileName(QStringLiteral("com.pardu.wendlow"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const LaunchArguments launch = LaunchArguments::parse(app.arguments().mid(1));
     DemoMode::applyToDefaults();
 
     // The name is claimed before anything of the user's is opened: a second copy only forwards.

@@ -9,6 +9,7 @@
 #include "Dictation.h"
 #include "NoiseSource.h"
 #include "PrivateBus.h"
+#include "Shell/LaunchArguments.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
 #include "TestInputDevice.h"
@@ -350,6 +351,50 @@ private Q_SLOTS:
         ::kill(pid_t(run.processId()), SIGTERM);
         QVERIFY(run.waitForFinished(longWait));
         QCOMPARE(run.exitCode(), 0);
+    }
+
+    // Every argument is Wendlow's: after "--" even Qt's own options are files.
+    void optionsOfQtAfterTheMarkAreFiles()
+    {
+        QTemporaryDir folder;
+        for (const QString &name : {u"-platform"_qs, u"good.wav"_qs, u"--help"_qs})
+            QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
+        WendlowProgram program;
+        program.markSetUp();
+        QVERIFY(program.start({u"--"_qs, u"-platform"_qs, u"good.wav"_qs, u"--help"_qs}, folder.path()));
+        QVERIFY2(program.waitForLog(firstWindowLine, longWait), qPrintable(program.log().join(QLatin1Char('\n'))));
+        QVERIFY(program.hasLog(firstWindowLine + u"files"_qs));
+        for (const QString &name : {u"-platform"_qs, u"good.wav"_qs, u"--help"_qs})
+            QVERIFY2(program.hasLog(u"Queued "_qs + QFileInfo(folder.filePath(name)).absoluteFilePath()), qPrintable(name));
+        QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
+    }
+
+    // --help and --version answer before anything exists: no display, no bus, no files written.
+    void helpAndVersionPrintAndExit_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("help") << QStringList{u"--help"_qs} << LaunchArguments::usageText();
+        QTest::newRow("version") << QStringList{u"--version"_qs} << LaunchArguments::versionText();
+        QTest::newRow("help before files") << QStringList{u"--help"_qs, u"a.wav"_qs} << LaunchArguments::usageText();
+    }
+
+    void helpAndVersionPrintAndExit()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, printed);
+        WendlowProgram program;
+        program.environment().remove(u"DISPLAY"_qs);
+        program.environment().insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, u"unix:path="_qs + program.home() + u"/no-bus"_qs);
+        QVERIFY(program.start(arguments));
+        QCOMPARE(program.waitForExit(longWait), std::optional<int>(0));
+        // The log holds the output line by line, each trimmed.
+        QStringList lines;
+        for (const QString &line : printed.trimmed().split(QLatin1Char('\n')))
+            lines << line.trimmed();
+        QCOMPARE(program.log(), lines);
+        for (const QString &folder : {program.configHome(), program.dataHome(), program.home() + u"/.local/state"_qs})
+            QVERIFY2(QDir(folder).isEmpty(), qPrintable(folder));
     }
 };
 

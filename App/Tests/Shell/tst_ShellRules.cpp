@@ -1,6 +1,8 @@
 // The shell's rules as tables: stored switches read back from INI text, the autostart entry,
 // the launch arguments, the opened addresses a running copy accepts, the first window size.
+#include "AppVersion.h"
 #include "Defaults.h"
+#include "DemoMode.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/AppTheme.h"
 #include "Shell/DockIcon.h"
@@ -248,23 +250,50 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("autostart");
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<bool>("version");
         QTest::addColumn<QStringList>("files");
-        QTest::newRow("nothing") << QStringList{} << false << QStringList{};
-        QTest::newRow("login") << QStringList{u"--autostart"_qs} << true << QStringList{};
-        QTest::newRow("files and demo") << QStringList{u"-WendlowDemo"_qs, u"a.wav"_qs, u"b c.mp3"_qs} << false
-                                        << QStringList{u"a.wav"_qs, u"b c.mp3"_qs};
+        QTest::newRow("nothing") << QStringList{} << false << false << false << QStringList{};
+        QTest::newRow("login") << QStringList{u"--autostart"_qs} << true << false << false << QStringList{};
+        QTest::newRow("files and demo") << QStringList{u"-WendlowDemo"_qs, u"a.wav"_qs, u"b c.mp3"_qs} << false << false
+                                        << false << QStringList{u"a.wav"_qs, u"b c.mp3"_qs};
         QTest::newRow("after -- everything is a file")
-            << QStringList{u"--"_qs, u"--autostart"_qs, u"-x.wav"_qs} << false << QStringList{u"--autostart"_qs, u"-x.wav"_qs};
+            << QStringList{u"--"_qs, u"--autostart"_qs, u"-x.wav"_qs} << false << false << false
+            << QStringList{u"--autostart"_qs, u"-x.wav"_qs};
+        QTest::newRow("help") << QStringList{u"--help"_qs} << false << true << false << QStringList{};
+        QTest::newRow("version beside a file") << QStringList{u"a.wav"_qs, u"--version"_qs} << false << false << true
+                                               << QStringList{u"a.wav"_qs};
+        QTest::newRow("a file named --help after --")
+            << QStringList{u"--"_qs, u"--help"_qs, u"--version"_qs} << false << false << false
+            << QStringList{u"--help"_qs, u"--version"_qs};
+        QTest::newRow("options of Qt are files")
+            << QStringList{u"-platform"_qs, u"good.wav"_qs, u"-h"_qs, u"-style=x"_qs} << false << false << false
+            << QStringList{u"-platform"_qs, u"good.wav"_qs, u"-h"_qs, u"-style=x"_qs};
     }
 
     void launchArguments()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, autostart);
+        QFETCH(bool, help);
+        QFETCH(bool, version);
         QFETCH(QStringList, files);
         const LaunchArguments launch = LaunchArguments::parse(arguments);
         QCOMPARE(launch.autostart, autostart);
+        QCOMPARE(launch.help, help);
+        QCOMPARE(launch.version, version);
         QCOMPARE(launch.files, files);
+    }
+
+    void usageNamesEveryOption()
+    {
+        const QString usage = LaunchArguments::usageText();
+        for (const QString &option : {OpenAtLogin::launchArgument, DemoMode::launchArgument, LaunchArguments::helpArgument,
+                                      LaunchArguments::versionArgument, u"--"_qs})
+            QVERIFY2(usage.contains(u"  "_qs + option + u" "_qs), qPrintable(option));
+        QVERIFY(usage.startsWith(u"Usage: wendlow "_qs));
+        QVERIFY(usage.endsWith(u'\n'));
+        QCOMPARE(LaunchArguments::versionText(), u"Wendlow "_qs + AppVersion::current().display() + u"\n"_qs);
     }
 
     void forwardedFilesAreAbsolute()

@@ -12,7 +12,6 @@
 #include "PrivateFolder.h"
 #include "WendlowStore.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,11 +29,10 @@ namespace {
 
 std::atomic<int> testingOverride{-1};
 
+// The kernel's copy of the command line: the program gives the application object only its
+// own name, so that no argument is taken for one of Qt's options.
 QStringList processArguments()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::arguments();
-    // Before the application object exists, the kernel's copy of the command line.
     QFile cmdline(QStringLiteral("/proc/self/cmdline"));
     QStringList arguments;
     if (cmdline.open(QIODevice::ReadOnly)) {
@@ -107,7 +105,9 @@ Refusal::Refusal(const QString &folder, Reason reason)
 
 bool isEnabled(const QStringList &arguments, const QProcessEnvironment &environment)
 {
-    if (arguments.contains(launchArgument))
+    // After "--" every argument is a file, also one named "-WendlowDemo".
+    const qsizetype optionsEnd = arguments.indexOf(QStringLiteral("--"));
+    if (arguments.mid(0, optionsEnd < 0 ? arguments.size() : optionsEnd).contains(launchArgument))
         return true;
     const QString value = environment.value(environmentKey).toLower();
     return value == QLatin1String("1") || value == QLatin1String("true") || value == QLatin1String("yes");

@@ -39,7 +39,8 @@ private:
     Reason m_reason;
 };
 
-// "-WendlowDemo" among the arguments, or WENDLOW_DEMO of "1", "true" or "yes" in any case.
+// "-WendlowDemo" among the arguments before any "--", or WENDLOW_DEMO of "1", "true" or "yes"
+// in any case.
 bool isEnabled(const QStringList &arguments, const QProcessEnvironment &environment);
 // isEnabled for this process, decided once; safe from any thread.
 bool isOn();

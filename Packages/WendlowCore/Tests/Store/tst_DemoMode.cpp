@@ -64,6 +64,8 @@ private Q_SLOTS:
         QTest::addRow("argument wins over the variable") << QStringList{"wendlow", "-WendlowDemo"} << std::optional<QString>("0") << true;
         QTest::addRow("argument in other case") << QStringList{"wendlow", "-wendlowdemo"} << none << false;
         QTest::addRow("argument inside another") << QStringList{"wendlow", "-WendlowDemo=1"} << none << false;
+        QTest::addRow("argument before --") << QStringList{"wendlow", "-WendlowDemo", "--", "a.wav"} << none << true;
+        QTest::addRow("a file of that name after --") << QStringList{"wendlow", "--", "-WendlowDemo"} << none << false;
         QTest::addRow("TRUE") << QStringList{} << std::optional<QString>("TRUE") << true;
         QTest::addRow("Yes") << QStringList{} << std::optional<QString>("Yes") << true;
         QTest::addRow("1") << QStringList{} << std::optional<QString>("1") << true;
