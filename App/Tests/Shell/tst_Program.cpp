@@ -337,17 +337,27 @@ private Q_SLOTS:
         QVERIFY(program->hasLog(QStringLiteral("Quitting")));
     }
 
+    // Files named relative to the caller's folder are found there, not in the clone.
     void theRunScriptStartsTheProgram()
     {
         WendlowProgram program;
+        QTemporaryDir caller;
+        for (const QString &name : {u"via-run.wav"_qs, u"-odd.wav"_qs})
+            QVERIFY(QFile(caller.filePath(name)).open(QIODevice::WriteOnly));
         QProcess run;
         run.setProcessEnvironment(program.environment());
         run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QStringLiteral("bash"), {QStringLiteral(WENDLOW_SOURCE_DIR "/scripts/run")});
+        run.setWorkingDirectory(caller.path());
+        run.start(QStringLiteral("bash"), {QStringLiteral(WENDLOW_SOURCE_DIR "/scripts/run"), u"via-run.wav"_qs,
+                                           u"--"_qs, u"-odd.wav"_qs});
         QVERIFY(run.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!X11Clients::windowTitles(run.processId()).isEmpty() || run.state() == QProcess::NotRunning, 600000);
-        QVERIFY2(run.state() == QProcess::Running, run.readAll().constData());
+        QByteArray output = run.readAll();
+        QVERIFY2(run.state() == QProcess::Running, output.constData());
         QVERIFY(X11Clients::windowTitles(run.processId()).contains(u"Set Up Wendlow"_qs));
+        const QByteArray queued = "Queued " + QFile::encodeName(QFileInfo(caller.filePath(u"via-run.wav"_qs)).absoluteFilePath());
+        const QByteArray odd = "Queued " + QFile::encodeName(QFileInfo(caller.filePath(u"-odd.wav"_qs)).absoluteFilePath());
+        QTRY_VERIFY_WITH_TIMEOUT((output += run.readAll()).contains(queued) && output.contains(odd), longWait);
         ::kill(pid_t(run.processId()), SIGTERM);
         QVERIFY(run.waitForFinished(longWait));
         QCOMPARE(run.exitCode(), 0);
