@@ -21,6 +21,7 @@
 #include "Shell/FloatingButton.h"
 #include "Shell/HistoryStore.h"
 #include "Shell/MainWindow.h"
+#include "Shell/OpenAtLogin.h"
 #include "Shell/Permissions.h"
 #include "AccessibilityAccess.h"
 #include "Shell/ShowSettingsRequest.h"
@@ -185,6 +186,9 @@ void AppDelegate::didFinishLaunching()
             updater.checkForUpdatesInBackground();
     }
     Cleanup::shared().preload();
+    // An entry left by the clone's build would break opening at login once the clone is gone.
+    if (!DemoMode::isOn())
+        OpenAtLogin::followThisProgram();
 
     hotkeys();
     m_setup = std::make_unique<SetupWindow>(*m_permissions, hotkeys(), session(), [this] {

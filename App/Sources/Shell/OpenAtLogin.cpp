@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <optional>
+
 namespace OpenAtLogin {
 
 namespace {
@@ -33,17 +35,23 @@ bool systemEntryExists()
     return false;
 }
 
-bool isHiddenEntry(const QByteArray &content)
+// The value of a key in the main group, as the file holds it; none when it is not there.
+std::optional<QByteArray> mainValue(const QByteArray &content, const QByteArray &key)
 {
     bool inMainGroup = false;
     for (QByteArray line : content.split('\n')) {
         line = line.trimmed();
         if (line.startsWith('['))
             inMainGroup = line == "[Desktop Entry]";
-        else if (inMainGroup && line.startsWith("Hidden") && line.mid(6).trimmed().startsWith('='))
-            return line.mid(line.indexOf('=') + 1).trimmed() == "true";
+        else if (inMainGroup && line.startsWith(key) && line.mid(key.size()).trimmed().startsWith('='))
+            return line.mid(line.indexOf('=') + 1).trimmed();
     }
-    return false;
+    return std::nullopt;
+}
+
+bool isHiddenEntry(const QByteArray &content)
+{
+    return mainValue(content, "Hidden") == "true";
 }
 
 bool write(const QString &text)
@@ -156,6 +164,24 @@ bool set(bool on)
     if (!done)
         qCWarning(logApp, "Open at login could not be turned %s", on ? "on" : "off");
     return done;
+}
+
+bool followThisProgram()
+{
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.read(64 * 1024);
+    file.close();
+    if (isHiddenEntry(content))
+        return false;
+    // The entry names its program first, quoted as this file writes it.
+    const QByteArray program = quoteArgument(OpenAtLogin::program()).toUtf8();
+    const QByteArray exec = mainValue(content, "Exec").value_or(QByteArray());
+    if (exec == program || exec.startsWith(program + ' '))
+        return false;
+    qCInfo(logApp, "Open at login started another program: the entry now starts this one");
+    return set(true);
 }
 
 void applyDefaultOnce()

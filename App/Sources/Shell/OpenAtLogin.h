@@ -18,6 +18,9 @@ bool isEnabled();
 bool set(bool on);
 // Switches opening at login on the first time setup finishes, and never again.
 void applyDefaultOnce();
+// While opening at login is on, an entry that starts another program (the build in a clone,
+// after Wendlow was installed) is written again for this one; true when it was rewritten.
+bool followThisProgram();
 
 // The entry's text for a program path.
 QString entry(const QString &program, bool hidden = false);

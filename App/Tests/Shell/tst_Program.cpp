@@ -10,6 +10,7 @@
 #include "NoiseSource.h"
 #include "PrivateBus.h"
 #include "Shell/LaunchArguments.h"
+#include "Shell/OpenAtLogin.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
 #include "TestInputDevice.h"
@@ -361,6 +362,41 @@ private Q_SLOTS:
         ::kill(pid_t(run.processId()), SIGTERM);
         QVERIFY(run.waitForFinished(longWait));
         QCOMPARE(run.exitCode(), 0);
+    }
+
+    // Opening at login follows the program that runs: an entry left by the clone's build is
+    // written again for this one; an entry that is off stays off.
+    void openAtLoginFollowsTheRunningProgram_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("on") << false;
+        QTest::newRow("off") << true;
+    }
+
+    void openAtLoginFollowsTheRunningProgram()
+    {
+        QFETCH(bool, hidden);
+        WendlowProgram program;
+        program.markSetUp();
+        const QString entryPath = program.configHome() + u"/autostart/com.pardu.wendlow.desktop"_qs;
+        QVERIFY(QDir().mkpath(QFileInfo(entryPath).absolutePath()));
+        const QString clone = program.home() + u"/clone/build/default/App/wendlow"_qs;
+        const QByteArray before = OpenAtLogin::entry(clone, hidden).toUtf8();
+        QFile entry(entryPath);
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write(before);
+        entry.close();
+
+        QVERIFY(program.start({u"--autostart"_qs}));
+        QVERIFY(program.waitForLog(firstWindowLine, longWait));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray after = entry.readAll();
+        entry.close();
+        if (hidden)
+            QCOMPARE(after, before);
+        else
+            QCOMPARE(QString::fromUtf8(after), OpenAtLogin::entry(QFileInfo(WendlowProgram::binary()).canonicalFilePath()));
+        QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
     }
 
     // Every argument is Wendlow's: after "--" even Qt's own options are files.

@@ -236,6 +236,47 @@ private Q_SLOTS:
         QFile::remove(folder);
     }
 
+    // Each start, while opening at login is on, leaves an entry that starts this program.
+    void autostartFollowsThisProgram_data()
+    {
+        const QString self = u"/home/u/.local/bin/wendlow"_qs;
+        const QString marker = u"X-Written-By=an earlier start\n"_qs;
+        QTest::addColumn<std::optional<QString>>("before");
+        QTest::addColumn<std::optional<QString>>("after");
+        const std::optional<QString> none;
+        QTest::newRow("the clone's build") << std::optional(OpenAtLogin::entry(u"/home/u/clone/build/default/App/wendlow"_qs) + marker)
+                                           << std::optional(OpenAtLogin::entry(self));
+        QTest::newRow("a path with a space and a percent")
+            << std::optional(OpenAtLogin::entry(u"/home/u/my apps/100%/wendlow"_qs) + marker) << std::optional(OpenAtLogin::entry(self));
+        QTest::newRow("a program whose path begins with this one's")
+            << std::optional(OpenAtLogin::entry(self + u"-old"_qs) + marker) << std::optional(OpenAtLogin::entry(self));
+        QTest::newRow("this program: untouched") << std::optional(OpenAtLogin::entry(self) + marker)
+                                                 << std::optional(OpenAtLogin::entry(self) + marker);
+        QTest::newRow("off: hidden, untouched") << std::optional(OpenAtLogin::entry(u"/old/wendlow"_qs, true))
+                                                << std::optional(OpenAtLogin::entry(u"/old/wendlow"_qs, true));
+        QTest::newRow("off: no entry, none made") << none << none;
+    }
+
+    void autostartFollowsThisProgram()
+    {
+        QFETCH(std::optional<QString>, before);
+        QFETCH(std::optional<QString>, after);
+        OpenAtLogin::setProgramForTesting(u"/home/u/.local/bin/wendlow"_qs);
+        QFile::remove(OpenAtLogin::entryPath());
+        QDir().mkpath(QFileInfo(OpenAtLogin::entryPath()).absolutePath());
+        if (before) {
+            QFile file(OpenAtLogin::entryPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before->toUtf8());
+        }
+        QCOMPARE(OpenAtLogin::followThisProgram(), before != after);
+        QFile file(OpenAtLogin::entryPath());
+        const std::optional<QString> now =
+            file.open(QIODevice::ReadOnly) ? std::optional(QString::fromUtf8(file.readAll())) : std::nullopt;
+        QCOMPARE(now, after);
+        QFile::remove(OpenAtLogin::entryPath());
+    }
+
     void openAtLoginDefaultOnlyOnce()
     {
         Defaults::shared().remove(OpenAtLogin::defaultAppliedKey);
