@@ -1,6 +1,5 @@
 #include "Pages/FileResultCard.h"
 
-#include "AudioFileLoader.h"
 #include "Clock.h"
 #include "Pages/ElidedLabel.h"
 #include "Pages/PagePanel.h"
@@ -189,7 +188,7 @@ void FileResultCard::showState()
 
     m_copy->setVisible(done);
     m_save->setVisible(done);
-    m_tryAgain->setVisible(state == State::failed && AudioFileLoader::isSupported(m_item.url));
+    m_tryAgain->setVisible(FileTranscriptionQueue::canRetry(m_item));
     m_remove->setVisible(done || state == State::failed);
     m_cancel->setVisible(unfinished);
 

@@ -45,6 +45,7 @@ public:
     ElidedLabel *nameLabel() const { return m_name; }
     QLabel *statusLabel() const { return m_status; }
     QLabel *textLabel() const { return m_text; }
+    QLabel *failureLabel() const { return m_failureText; }
     QPushButton *copyButton() const { return m_copy; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *tryAgainButton() const { return m_tryAgain; }

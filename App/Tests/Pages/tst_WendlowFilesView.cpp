@@ -1,3 +1,4 @@
+#include "FileAudioError.h"
 #include "FileListLogic.h"
 #include "FileTranscriptionQueue.h"
 #include "FixedClock.h"
@@ -276,6 +277,20 @@ private Q_SLOTS:
         QCOMPARE(card.checkBox()->toolTip(), FileResultCard::checkBoxToolTip(tickable));
         QCOMPARE(card.checkBox()->accessibleName(), QStringLiteral("Select ") + name);
         QCOMPARE(card.removeButton()->accessibleName(), QStringLiteral("Remove ") + name);
+    }
+
+    // A file that is gone says so, and offers no Try Again: it would only fail the same way.
+    void aMissingFileSaysSoWithoutTryAgain()
+    {
+        auto page = makePage();
+        page->show();
+        queue().add({QUrl::fromLocalFile(QStringLiteral("/no/such/file.wav"))});
+        QTRY_VERIFY_WITH_TIMEOUT(allFinished(), transcribed);
+        FileResultCard *card = page->cards().first();
+        QCOMPARE(card->failureLabel()->text(), FileAudioError(FileAudioError::missing).message());
+        QVERIFY(card->failureLabel()->isVisible());
+        QVERIFY(!card->tryAgainButton()->isVisible());
+        QVERIFY(card->removeButton()->isVisible());
     }
 
     void longNameIsElidedInTheMiddle()

@@ -160,7 +160,7 @@ void FFmpegAudioDecoder::Parts::openFile(const QString &path)
         fail(FileAudioError::unreadable);
     fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        fail(FileAudioError::unreadable);
+        fail(errno == ENOENT || errno == ENOTDIR ? FileAudioError::missing : FileAudioError::unreadable);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         fail(FileAudioError::unreadable);

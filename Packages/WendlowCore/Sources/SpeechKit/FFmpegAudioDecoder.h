@@ -13,8 +13,9 @@
 class FFmpegAudioDecoder final : public AudioDecoder
 {
 public:
-    // Opens the first audio track of the file. Throws FileAudioError::unreadable when the file
-    // is not a readable regular media file of an allowed kind, ::noAudioTrack when it has none.
+    // Opens the first audio track of the file. Throws FileAudioError::missing when nothing is
+    // at the path, ::unreadable when the file is not a readable regular media file of an
+    // allowed kind, ::noAudioTrack when it has none.
     explicit FFmpegAudioDecoder(const QString &path);
     ~FFmpegAudioDecoder() override;
 

@@ -13,6 +13,8 @@ QString FileAudioError::message() const
         return QStringLiteral("This file has no sound in it.");
     case empty:
         return QStringLiteral("This file is too short to hold any speech.");
+    case missing:
+        return QStringLiteral("Wendlow can’t find this file. It may have been moved, renamed, or deleted.");
     }
     return {};
 }

@@ -12,6 +12,7 @@ struct FileAudioError
         unreadable,   // the file cannot be read, opened or decoded
         noAudioTrack, // the file holds no audio track
         empty,        // fewer than 1600 samples were decoded
+        missing,      // nothing is at the path (moved, renamed or deleted)
     };
 
     constexpr FileAudioError(Case value) : value(value) {}

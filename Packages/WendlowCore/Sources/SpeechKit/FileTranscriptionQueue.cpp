@@ -73,6 +73,19 @@ auto findItem(Items &items, const QUuid &id)
     return std::find_if(items.begin(), items.end(), [&](const auto &item) { return item.id == id; });
 }
 
+// The file was not there: trying it again cannot help until it is added from where it is now.
+bool isGone(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const FileAudioError &fileError) {
+        return fileError == FileAudioError::missing;
+    } catch (...) {
+    }
+    return false;
+}
+
 double secondsOf(std::size_t samples)
 {
     return double(samples) / double(Recording::sampleRate);
@@ -169,6 +182,11 @@ QString FileTranscriptionQueue::reason(const std::exception_ptr &error)
     return QStringLiteral("Something went wrong with this file. Try it again.");
 }
 
+bool FileTranscriptionQueue::canRetry(const Item &item)
+{
+    return item.state.value == State::failed && item.state.retryable && AudioFileLoader::isSupported(item.url);
+}
+
 bool FileTranscriptionQueue::isWorking() const
 {
     return std::any_of(m_items.begin(), m_items.end(),
@@ -208,7 +226,7 @@ void FileTranscriptionQueue::add(const QList<QUrl> &urls)
     for (const QUrl &url : urls) {
         Item item{QUuid::createUuid(), url, {}, std::nullopt, std::nullopt};
         if (!AudioFileLoader::isSupported(url))
-            item.state = {State::failed, FileAudioError(FileAudioError::notAudio).message()};
+            item.state = {State::failed, FileAudioError(FileAudioError::notAudio).message(), false};
         QList<Item> items = m_items;
         items.append(item);
         setItems(std::move(items));
@@ -235,8 +253,7 @@ void FileTranscriptionQueue::remove(const QUuid &id)
 void FileTranscriptionQueue::retry(const QUuid &id)
 {
     const auto found = findItem(std::as_const(m_items), id);
-    if (found == m_items.cend() || found->state.value != State::failed
-        || !AudioFileLoader::isSupported(found->url))
+    if (found == m_items.cend() || !canRetry(*found))
         return;
     change(id, [](Item &item) { item.state = {State::waiting, {}}; });
     startWorker();
@@ -413,7 +430,8 @@ void FileTranscriptionQueue::stepFailed(const std::shared_ptr<Worker> &worker,
     if (cancelled && worker->cancelled)
         return endLoop(worker);
     const QString message = cancelled ? stoppedMessage() : reason(error);
-    change(job->id, [&](Item &item) { item.state = {State::failed, message}; });
-    logFinished({State::failed, message}, m_items);
+    const State failed{State::failed, message, cancelled || !isGone(error)};
+    change(job->id, [&](Item &item) { item.state = failed; });
+    logFinished(failed, m_items);
     pass(worker);
 }

@@ -32,6 +32,9 @@ public:
         enum Case { done, failed, waiting, reading, transcribing };
         Case value = waiting;
         QString text; // the text when done, the message when failed
+        // Failed: whether trying the same file again can end otherwise (not for a file that is
+        // gone or of a kind that is not accepted).
+        bool retryable = true;
 
         friend bool operator==(const State &, const State &) = default;
     };
@@ -70,6 +73,8 @@ public:
     bool isWorking() const;
     // The files of every item that is not done; a failed file may still be retried.
     QSet<QUrl> filesInUse() const;
+    // A failed item that Try Again can help: its kind is accepted and its file was there.
+    static bool canRetry(const Item &item);
 
     void add(const QList<QUrl> &urls);
     void remove(const QUuid &id);

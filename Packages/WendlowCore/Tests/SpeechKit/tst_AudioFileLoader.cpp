@@ -207,11 +207,14 @@ void tst_AudioFileLoader::failures_data()
     QTest::newRow("empty file") << writeText(dir, "nothing.m4a", {}) << int(FileAudioError::unreadable);
     QTest::newRow("random bytes") << writeText(dir, "noise.wav", QByteArray(5000, '\x5a'))
                                   << int(FileAudioError::unreadable);
-    QTest::newRow("missing") << dir + "/missing.wav" << int(FileAudioError::unreadable);
+    QTest::newRow("missing") << dir + "/missing.wav" << int(FileAudioError::missing);
+    QFile::link(dir + "/gone.wav", dir + "/dangling.wav");
+    QTest::newRow("link to nothing") << dir + "/dangling.wav" << int(FileAudioError::missing);
     QDir(dir).mkdir("folder.wav");
     QTest::newRow("folder") << dir + "/folder.wav" << int(FileAudioError::unreadable);
     QTest::newRow("fifo") << makeFifo(dir, "pipe.mp3") << int(FileAudioError::unreadable);
-    QTest::newRow("device") << QStringLiteral("/dev/zero.wav") << int(FileAudioError::unreadable);
+    QFile::link(QStringLiteral("/dev/zero"), dir + "/zero.wav");
+    QTest::newRow("device") << dir + "/zero.wav" << int(FileAudioError::unreadable);
     QTest::newRow("mp4 without audio") << silentVideo(dir, "silent.mp4")
                                        << int(FileAudioError::noAudioTrack);
     QTest::newRow("mov without audio") << silentVideo(dir, "silent.mov")

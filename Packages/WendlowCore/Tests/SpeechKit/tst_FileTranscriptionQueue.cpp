@@ -160,29 +160,36 @@ void tst_FileTranscriptionQueue::failureMessages_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("message");
+    // Whether Try Again can help: not for a file of a kind that is refused, nor one that is gone.
+    QTest::addColumn<bool>("retryable");
     const QString dir = m_dir.path();
     const auto fileMessage = [](FileAudioError::Case error) { return FileAudioError(error).message(); };
     QTest::newRow("text named mp3") << writeText(dir, "letter.mp3", QByteArray(3000, 'a'))
-                                    << int(FakeSpeech::seconds) << fileMessage(FileAudioError::unreadable);
+                                    << int(FakeSpeech::seconds) << fileMessage(FileAudioError::unreadable) << true;
     QTest::newRow("video without sound") << silentVideo(dir, "silent.mp4") << int(FakeSpeech::seconds)
-                                         << fileMessage(FileAudioError::noAudioTrack);
+                                         << fileMessage(FileAudioError::noAudioTrack) << true;
     QTest::newRow("too short") << exactWav(dir, "short.wav", 1599) << int(FakeSpeech::seconds)
-                               << fileMessage(FileAudioError::empty);
+                               << fileMessage(FileAudioError::empty) << true;
     QTest::newRow("not audio") << writeText(dir, "notes.txt", "hello") << int(FakeSpeech::seconds)
-                               << fileMessage(FileAudioError::notAudio);
+                               << fileMessage(FileAudioError::notAudio) << false;
+    QTest::newRow("no such file") << dir + "/no/such/file.wav" << int(FakeSpeech::seconds)
+                                  << fileMessage(FileAudioError::missing) << false;
+    QTest::newRow("a file where a folder should be") << writeText(dir, "plain", "x") + "/file.wav"
+                                                     << int(FakeSpeech::seconds) << fileMessage(FileAudioError::missing)
+                                                     << false;
     QTest::newRow("speech fails") << m_one.toLocalFile() << int(FakeSpeech::throwError)
-                                  << "Something went wrong with this file. Try it again.";
+                                  << "Something went wrong with this file. Try it again." << true;
     QTest::newRow("nothing heard") << m_one.toLocalFile() << int(FakeSpeech::blank)
-                                   << "Wendlow didn’t hear any speech in this file.";
+                                   << "Wendlow didn’t hear any speech in this file." << true;
     const QString noModel = "The speech model isn’t on this computer yet. Open Settings, then Speech "
                             "recognition, to get it.";
-    QTest::newRow("model not downloaded") << m_one.toLocalFile() << int(FakeSpeech::modelMissing) << noModel;
-    QTest::newRow("download failed") << m_one.toLocalFile() << int(FakeSpeech::downloadFailed) << noModel;
+    QTest::newRow("model not downloaded") << m_one.toLocalFile() << int(FakeSpeech::modelMissing) << noModel << true;
+    QTest::newRow("download failed") << m_one.toLocalFile() << int(FakeSpeech::downloadFailed) << noModel << true;
     QTest::newRow("transcription failed")
         << m_one.toLocalFile() << int(FakeSpeech::notTranscribed)
-        << "Wendlow couldn’t turn this file into text. Try it again, or try a different file.";
+        << "Wendlow couldn’t turn this file into text. Try it again, or try a different file." << true;
     QTest::newRow("speech stopped") << m_one.toLocalFile() << int(FakeSpeech::cancel)
-                                    << "This file was stopped.";
+                                    << "This file was stopped." << true;
 }
 
 void tst_FileTranscriptionQueue::failureMessages()
@@ -190,16 +197,24 @@ void tst_FileTranscriptionQueue::failureMessages()
     QFETCH(QString, path);
     QFETCH(int, answer);
     QFETCH(QString, message);
+    QFETCH(bool, retryable);
     FakeSpeech speech;
     speech.answer = FakeSpeech::Answer(answer);
     Queue queue(speech.step());
     queue.add({file(path), m_one});
     QTRY_VERIFY_WITH_TIMEOUT(allFinished(queue), timeout);
-    QCOMPARE(itemAt(queue, 0).state, (State{State::failed, message}));
+    QCOMPARE(itemAt(queue, 0).state, (State{State::failed, message, retryable}));
+    QCOMPARE(Queue::canRetry(itemAt(queue, 0)), retryable);
     // The next file still runs.
     QVERIFY(itemAt(queue, 1).isFinished());
     if (speech.answer == FakeSpeech::seconds)
         QCOMPARE(itemAt(queue, 1).state, (State{State::done, "1 s"}));
+    // Try Again where it cannot help leaves the item as it is.
+    if (!retryable) {
+        const QList<Queue::Item> before = queue.items();
+        queue.retry(itemAt(queue, 0).id);
+        QCOMPARE(queue.items(), before);
+    }
 }
 
 void tst_FileTranscriptionQueue::removingTheRunningFile()
