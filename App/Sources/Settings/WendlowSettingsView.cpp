@@ -94,7 +94,10 @@ void WendlowSettingsView::reloadFromDefaults()
 {
     m_privacy->reload();
     m_dictation->reload();
-    // The switch follows the stored value by itself; the button itself appears or goes now.
+    // The floating button's switch is stored again as the Bool it reads (on when missing or
+    // unreadable), so everything that follows the key hears of it; the button appears or goes now.
+    Defaults &defaults = Defaults::shared();
+    defaults.setBool(FloatingButton::enabledKey, defaults.boolValue(FloatingButton::enabledKey).value_or(true));
     m_parts.floatingButton.refresh();
     m_speech->reload();
 }

@@ -20,6 +20,7 @@
 #include "Settings/WendlowSettingsView.h"
 #include "Shell/AppTheme.h"
 #include "Shell/DockIcon.h"
+#include "Shell/FloatingButton.h"
 #include "Shell/X11WindowState.h"
 #include "Surfaces/ReduceMotion.h"
 #include "TestEnvironment.h"
@@ -36,6 +37,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -249,6 +251,41 @@ private Q_SLOTS:
         m_panelAnswer = m_files.filePath(QStringLiteral("out.wendlow.json"));
         QTest::mouseClick(m_page->transfer()->exportButton(), Qt::LeftButton);
         QCOMPARE(message->text(), SettingsTransfer::savedText(QStringLiteral("out.wendlow.json")));
+    }
+
+    // After an import the floating button's switch is stored again as the Bool it reads, so
+    // that everything following the key hears of it.
+    void anImportStoresTheFloatingButtonsSwitchAgain_data()
+    {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("missing reads as on") << std::optional<QString>() << true;
+        QTest::newRow("unreadable reads as on") << std::optional<QString>(u"maybe"_qs) << true;
+        QTest::newRow("off stays off") << std::optional<QString>(u"false"_qs) << false;
+    }
+
+    void anImportStoresTheFloatingButtonsSwitchAgain()
+    {
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(bool, on);
+        Defaults &defaults = Defaults::shared();
+        if (stored)
+            defaults.setString(FloatingButton::enabledKey, *stored);
+        else
+            defaults.remove(FloatingButton::enabledKey);
+        build();
+        const QString path = m_files.filePath(QStringLiteral("plain.wendlow.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"format", "wendlow-settings"}, {"version", 1}}).toJson());
+        file.close();
+        m_panelAnswer = path;
+        QSignalSpy changed(&defaults, &Defaults::changed);
+        QTest::mouseClick(m_page->transfer()->importButton(), Qt::LeftButton);
+        QVERIFY(changed.contains(QVariantList{FloatingButton::enabledKey}));
+        QCOMPARE(defaults.boolValue(FloatingButton::enabledKey), std::optional<bool>(on));
+        QCOMPARE(m_page->dictation()->floatingSwitch()->isChecked(), on);
+        defaults.remove(FloatingButton::enabledKey);
     }
 
     void theAutostartEntryComesAndGoes()
