@@ -62,7 +62,7 @@ bool verify(const QByteArray &message, const QByteArray &signature, const QByteA
 
 std::optional<QVersionNumber> parseVersion(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^\\d{1,9}(\\.\\d{1,9}){0,3}$"));
+    static const QRegularExpression form(QStringLiteral("\\A\\d{1,9}(\\.\\d{1,9}){0,3}\\z"));
     if (!form.match(text).hasMatch())
         return std::nullopt;
     return QVersionNumber::fromString(text);

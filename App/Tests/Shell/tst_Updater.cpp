@@ -122,6 +122,7 @@ private Q_SLOTS:
         QTest::addRow("leading v") << u"v1.4"_qs << QString();
         QTest::addRow("empty part") << u"1..4"_qs << QString();
         QTest::addRow("blank") << u" 1.4"_qs << QString();
+        QTest::addRow("a final line break") << u"2.0\n"_qs << QString();
         QTest::addRow("empty") << QString() << QString();
         QTest::addRow("negative") << u"-1.0"_qs << QString();
     }

@@ -61,10 +61,10 @@ QString FinalPeriod::adjust(const QString &text, Field field)
 bool FinalPeriod::isAddress(const QString &text)
 {
     static const QRegularExpression webAddress(
-        QStringLiteral("^(?:https?://)?(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,}(?:[/?#][^\\s]*)?$"),
+        QStringLiteral("\\A(?:https?://)?(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,}(?:[/?#][^\\s]*)?\\z"),
         QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression mailAddress(
-        QStringLiteral("^[A-Za-z0-9._%+-]+@(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,}$"),
+        QStringLiteral("\\A[A-Za-z0-9._%+-]+@(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,}\\z"),
         QRegularExpression::UseUnicodePropertiesOption);
     return webAddress.match(text).hasMatch() || mailAddress.match(text).hasMatch();
 }

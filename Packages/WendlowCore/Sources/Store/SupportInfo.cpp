@@ -161,8 +161,8 @@ QString SupportInfo::supportAddress()
 bool SupportInfo::isPlainAddress(const QString &address)
 {
     static const QRegularExpression plain(QStringLiteral(
-        "^[A-Za-z0-9!$'*+\\-=^_~.]{1,64}@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
-        "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*$"));
+        "\\A[A-Za-z0-9!$'*+\\-=^_~.]{1,64}@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
+        "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*\\z"));
     return address.size() <= 254 && plain.match(address).hasMatch();
 }
 

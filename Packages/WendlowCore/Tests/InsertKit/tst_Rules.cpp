@@ -126,6 +126,8 @@ private Q_SLOTS:
         QTest::newRow("words") << "not an address" << false;
         QTest::newRow("non-ASCII domain") << QStringLiteral("пример.рф") << false;
         QTest::newRow("empty") << "" << false;
+        QTest::newRow("web address and a final line break") << "example.com\n" << false;
+        QTest::newRow("e-mail and a final line break") << "user@mail.example.com\n" << false;
     }
 
     void isAddress()

@@ -220,6 +220,7 @@ private Q_SLOTS:
         QTest::addRow("encoded question mark") << u"help@example.org%3Fcc=x"_qs << false;
         QTest::addRow("blank") << u"help @example.org"_qs << false;
         QTest::addRow("line break") << u"help@example.org\nBcc: x@example.org"_qs << false;
+        QTest::addRow("a final line break") << u"a@b.example\n"_qs << false;
         QTest::addRow("two at signs") << u"a@b@example.org"_qs << false;
         QTest::addRow("no domain") << u"help@"_qs << false;
         QTest::addRow("angle brackets") << u"Help <help@example.org>"_qs << false;
