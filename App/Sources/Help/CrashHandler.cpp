@@ -18,6 +18,8 @@ namespace {
 
 constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
+constexpr unsigned backtraceSeconds = 5;
+
 // Everything the handler writes is prepared here, before any crash.
 char reportFolder[4096];
 char reportHeader[512];
@@ -148,6 +150,11 @@ void writeReport(int signal)
     cause.add(signalName(signal));
     cause.add(")\nBacktrace:\n");
     writeAll(fd, cause.text, cause.length);
+    // The essentials are on disk. Walking and naming the frames takes the dynamic loader's
+    // lock, which the crash may have left held (a thread stopped inside dlopen): should that
+    // hang, the alarm ends the program, which must not freeze on its way out.
+    ::signal(SIGALRM, SIG_DFL);
+    ::alarm(backtraceSeconds);
     void *frames[64];
     const int count = ::backtrace(frames, 64);
     ::backtrace_symbols_fd(frames, count, fd);
@@ -193,6 +200,9 @@ void install()
     void *frame = nullptr;
     ::backtrace(&frame, 1);
 
+    // The alternate stack serves the main thread only, where the interface and the event
+    // handling run. A stack overflow in a worker thread (decoding, the speech and language
+    // models) finds no stack for the handler: the program still ends by SIGSEGV, without a report.
     stack_t stack{};
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;

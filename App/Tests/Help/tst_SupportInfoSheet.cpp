@@ -40,6 +40,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,12 +71,28 @@ SupportInfo sample()
     return info;
 }
 
+// Starts loading a library whose constructor never returns, and comes back once it runs: from
+// then on another thread holds the dynamic loader's lock.
+void holdTheLoaderInAnotherThread()
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        std::abort();
+    qputenv("BLOCKING_LOAD_FD", QByteArray::number(ready[1]));
+    std::thread([] { ::dlopen(BLOCKING_LOAD, RTLD_NOW); }).detach();
+    char byte = 0;
+    if (::read(ready[0], &byte, 1) != 1)
+        std::abort();
+}
+
 // What the child process does: dies the way it is told, with the crash handler installed.
 [[noreturn]] void crashAs(const char *how)
 {
     CrashHandler::install();
     if (qstrcmp(how, "abort") == 0)
         std::abort();
+    if (qstrcmp(how, "loader") == 0)
+        holdTheLoaderInAnotherThread();
     volatile std::uintptr_t address = 0;
     *reinterpret_cast<volatile int *>(address) = 1;
     std::abort();
@@ -330,14 +350,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("signal");
-        QTest::addRow("segmentation fault") << u"fault"_qs << u"Signal: 11 (SIGSEGV, segmentation fault)"_qs;
-        QTest::addRow("abort") << u"abort"_qs << u"Signal: 6 (SIGABRT, aborted)"_qs;
+        QTest::addColumn<bool>("frames"); // whether the backtrace must list frames
+        QTest::addRow("segmentation fault") << u"fault"_qs << u"Signal: 11 (SIGSEGV, segmentation fault)"_qs << true;
+        QTest::addRow("abort") << u"abort"_qs << u"Signal: 6 (SIGABRT, aborted)"_qs << true;
+        // The frames cannot be named while the loader is held: the essentials are there, and
+        // the program still ends instead of hanging.
+        QTest::addRow("fault while another thread loads a library")
+            << u"loader"_qs << u"Signal: 11 (SIGSEGV, segmentation fault)"_qs << false;
     }
 
     void aCrashReportShowsInTheNextSupportInfo()
     {
         QFETCH(QString, how);
         QFETCH(QString, signal);
+        QFETCH(bool, frames);
         QDir(CrashHandler::folder()).removeRecursively();
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {u"--crash-child"_qs, how});
@@ -349,7 +375,9 @@ private Q_SLOTS:
         QVERIFY(info.crash->fileName.startsWith(u"Wendlow-"_qs));
         QVERIFY(info.crash->fileName.endsWith(u".crash"_qs));
         const QStringList lines = info.crash->firstLines;
-        QVERIFY(lines.size() > 5 && lines.size() <= 20);
+        QVERIFY(lines.size() >= 5 && lines.size() <= 20);
+        if (frames)
+            QVERIFY(lines.size() > 5);
         QCOMPARE(lines.at(0), u"Wendlow crash report"_qs);
         QCOMPARE(lines.at(1), u"Version: "_qs + AppVersion::current().display());
         QVERIFY(lines.at(2).startsWith(u"Date: "_qs) && lines.at(2).endsWith(u" UTC"_qs));
