@@ -1,9 +1,8 @@
 #include "FocusReturn.h"
 
+#include "FocusedTextTarget.h"
 #include "Workspace.h"
 
-#include <QGuiApplication>
-#include <QInputMethodQueryEvent>
 #include <QPromise>
 #include <QTimer>
 
@@ -66,18 +65,6 @@ void FocusReturn::remember(const RunningApplication &application)
         m_lastExternalApp = application;
 }
 
-bool FocusReturn::ownEditableTextHasFocus()
-{
-    if (!QGuiApplication::focusWindow())
-        return false;
-    QObject *focus = QGuiApplication::focusObject();
-    if (!focus)
-        return false;
-    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImReadOnly);
-    QCoreApplication::sendEvent(focus, &query);
-    return query.value(Qt::ImEnabled).toBool() && !query.value(Qt::ImReadOnly).toBool();
-}
-
 QFuture<void> FocusReturn::returnFocusIfNeeded()
 {
     const auto front = m_workspace->frontmost();
@@ -85,7 +72,7 @@ QFuture<void> FocusReturn::returnFocusIfNeeded()
         return QtFuture::makeReadyFuture();
     if (!m_lastExternalApp || m_workspace->isTerminated(*m_lastExternalApp))
         return QtFuture::makeReadyFuture();
-    if (ownEditableTextHasFocus())
+    if (FocusedTextTarget::own() == FocusedTextTarget::editable)
         return QtFuture::makeReadyFuture();
 
     m_workspace->activate(*m_lastExternalApp);

@@ -32,7 +32,6 @@ public:
 
 private:
     void remember(const RunningApplication &application);
-    static bool ownEditableTextHasFocus();
 
     Workspace *m_workspace;
     std::optional<RunningApplication> m_lastExternalApp;

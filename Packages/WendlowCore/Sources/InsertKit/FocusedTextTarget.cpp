@@ -4,6 +4,8 @@
 #include "FocusTracker.h"
 #include "Workspace.h"
 
+#include <QGuiApplication>
+#include <QInputMethodQueryEvent>
 #include <QStringList>
 
 namespace {
@@ -59,6 +61,16 @@ FocusedTextTarget FocusedTextTarget::classify(bool accessibility, const FocusedE
     if (isNonTextRole(element.role))
         return notEditable;
     return unknown;
+}
+
+FocusedTextTarget FocusedTextTarget::own()
+{
+    QObject *focus = QGuiApplication::focusWindow() ? QGuiApplication::focusObject() : nullptr;
+    if (!focus)
+        return notEditable;
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImReadOnly);
+    QCoreApplication::sendEvent(focus, &query);
+    return query.value(Qt::ImEnabled).toBool() && !query.value(Qt::ImReadOnly).toBool() ? editable : notEditable;
 }
 
 QFuture<FocusedTextTarget> FocusedTextTarget::current()

@@ -23,6 +23,9 @@ public:
 
     // Reads the focused element and classifies it; finishes on the main thread.
     static QFuture<FocusedTextTarget> current();
+    // The target when this application itself is in front, as its own focus says: editable
+    // when one of its windows has focus on an object that takes typed text. Main thread.
+    static FocusedTextTarget own();
 
     // The file manager in front, named by its window class.
     static bool isFileManager(const QString &windowClass);

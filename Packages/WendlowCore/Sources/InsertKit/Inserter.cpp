@@ -120,6 +120,10 @@ void Inserter::place(const Job &job, bool accessibility, const FocusedElement &e
     // A terminal takes typed text even when it tells the accessibility bus nothing (xterm).
     if (target == FocusedTextTarget::unknown && accessibility && isTerminal(element, frontmost))
         target = FocusedTextTarget::editable;
+    // In front of our own windows the paste reaches a text field only where our focus is on
+    // one; anywhere else it would go nowhere while being reported as typed.
+    if (frontmost && Workspace::isOwn(*frontmost))
+        target = FocusedTextTarget::own();
     const InsertPlan plan = InsertPlan::decide(accessibility, target);
     const PasteKeys::Key key = pasteKey(element, frontmost);
 

@@ -1,45 +1,15 @@
 // Brings back the application that had focus, over the real window manager.
 #include "DesktopTest.h"
 #include "FocusReturn.h"
+#include "OwnWindow.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
 #include "Workspace.h"
 
 #include <QGuiApplication>
-#include <QInputMethodQueryEvent>
-#include <QWindow>
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-// A window of this process; with `editable` it acts as a focused text field.
-class OwnWindow : public QWindow
-{
-public:
-    explicit OwnWindow(bool editable) : m_editable(editable)
-    {
-        setTitle(QStringLiteral("Own window"));
-        resize(200, 120);
-    }
-
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::InputMethodQuery) {
-            auto *query = static_cast<QInputMethodQueryEvent *>(event);
-            query->setValue(Qt::ImEnabled, m_editable);
-            query->setValue(Qt::ImReadOnly, false);
-            return true;
-        }
-        return QWindow::event(event);
-    }
-
-private:
-    bool m_editable;
-};
-
-} // namespace
 
 class FocusReturnTest : public QObject
 {
@@ -62,7 +32,7 @@ private Q_SLOTS:
         FocusReturn focusReturn(&Workspace::shared());
         focusReturn.start();
         OwnWindow own(false);
-        QVERIFY(bringOwnToFront(own));
+        QVERIFY(own.bringToFront());
         QCOMPARE(focusReturn.lastExternalApp()->processId, m_editor->processId());
 
         QFuture<void> returning = focusReturn.returnFocusIfNeeded();
@@ -91,7 +61,7 @@ private Q_SLOTS:
         QVERIFY(DesktopTest::bringToFront(*m_other));
         QTRY_COMPARE(focusReturn.lastExternalApp()->processId, m_other->processId());
         OwnWindow own(false);
-        QVERIFY(bringOwnToFront(own));
+        QVERIFY(own.bringToFront());
         QCOMPARE(focusReturn.lastExternalApp()->processId, m_other->processId());
         QVERIFY(DesktopTest::waitFor(focusReturn.returnFocusIfNeeded()));
         QCOMPARE(DesktopTest::frontmostProcess(), m_other->processId());
@@ -100,7 +70,7 @@ private Q_SLOTS:
     void nothingWhenOnlyThisApplicationWasActive()
     {
         OwnWindow own(false);
-        QVERIFY(bringOwnToFront(own));
+        QVERIFY(own.bringToFront());
         FocusReturn focusReturn(&Workspace::shared());
         focusReturn.start();
         QVERIFY(!focusReturn.lastExternalApp());
@@ -116,7 +86,7 @@ private Q_SLOTS:
         FocusReturn focusReturn(&Workspace::shared());
         focusReturn.start();
         OwnWindow own(false);
-        QVERIFY(bringOwnToFront(own));
+        QVERIFY(own.bringToFront());
         gone.reset();
         QVERIFY(focusReturn.returnFocusIfNeeded().isFinished());
         QCOMPARE(DesktopTest::frontmostProcess(), Workspace::ownProcessId());
@@ -128,30 +98,13 @@ private Q_SLOTS:
         FocusReturn focusReturn(&Workspace::shared());
         focusReturn.start();
         OwnWindow own(true);
-        QVERIFY(bringOwnToFront(own));
+        QVERIFY(own.bringToFront());
         QTRY_VERIFY(QGuiApplication::focusWindow() == &own);
         QVERIFY(focusReturn.returnFocusIfNeeded().isFinished());
         QCOMPARE(DesktopTest::frontmostProcess(), Workspace::ownProcessId());
     }
 
 private:
-    bool bringOwnToFront(OwnWindow &window)
-    {
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return false;
-        RunningApplication own;
-        own.processId = Workspace::ownProcessId();
-        own.window = window.winId();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (DesktopTest::frontmostProcess() == own.processId && QGuiApplication::focusWindow() == &window)
-                return true;
-            Workspace::shared().activate(own);
-            QTest::qWait(100);
-        }
-        return false;
-    }
-
     std::unique_ptr<TargetProgram> m_editor;
     std::unique_ptr<TargetProgram> m_other;
 };

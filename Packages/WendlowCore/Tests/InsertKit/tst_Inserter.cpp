@@ -4,6 +4,7 @@
 #include "DesktopTest.h"
 #include "FinalPeriod.h"
 #include "Inserter.h"
+#include "OwnWindow.h"
 #include "PastedText.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
@@ -29,6 +30,7 @@
 #include <signal.h>
 
 Q_DECLARE_METATYPE(TargetProgram::Kind)
+Q_DECLARE_METATYPE(InsertResult)
 
 namespace {
 
@@ -323,6 +325,31 @@ private Q_SLOTS:
         XCloseDisplay(display);
         QVERIFY(finished);
         QTRY_COMPARE(qtTarget().get("line"), QStringLiteral("plain"));
+    }
+
+    // In front of our own window the paste reaches only a text field of it that has focus;
+    // anywhere else the text stays on the clipboard, and the result says so.
+    void ownWindow_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<InsertResult>("result");
+        QTest::newRow("nothing that takes text has focus") << false << InsertResult{InsertOutcome::clipboardNoTextField, true};
+        QTest::newRow("its text field has focus") << true << InsertResult{InsertOutcome::typed, false};
+    }
+
+    void ownWindow()
+    {
+        QFETCH(bool, editable);
+        QFETCH(InsertResult, result);
+        QVERIFY(qtTarget().command("copy-text " + TargetProgram::encoded(QStringLiteral("previous"))) == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        OwnWindow own(editable);
+        QVERIFY(own.bringToFront());
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("own words"));
+        QVERIFY(DesktopTest::waitFor(insertion));
+        QCOMPARE(insertion.result(), result);
+        QCOMPARE(own.pasted(), editable ? QStringLiteral("own words") : QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), editable ? QStringLiteral("previous") : QStringLiteral("own words"));
     }
 
 private:
