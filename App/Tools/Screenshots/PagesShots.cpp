@@ -214,6 +214,7 @@ void shootFilledFiles(Shooter &shooter, AppDelegate &delegate)
                                                                    "design and product group.wav"),
                                             3)),
                QUrl::fromLocalFile(folder + QStringLiteral("/Slides.pdf")),
+               QUrl::fromLocalFile(folder + QStringLiteral("/Moved voice memo.m4a")),
                QUrl::fromLocalFile(writeWav(folder, QStringLiteral("Interview.wav"), 65.4))});
     for (int i = 0; i < 100 && queue.items().last().state.value != FileTranscriptionQueue::State::transcribing; ++i)
         Shooter::settle(50);
