@@ -236,6 +236,22 @@ private Q_SLOTS:
         QCOMPARE(await(recorder.stop()).peak(), 0.0f);
     }
 
+    // The listening texts name the device as it is shown, without its hidden characters.
+    void theReportNamesTheMicrophoneAsItIsShown()
+    {
+        FakeAudioDevices devices;
+        FakeAudioScope scope(devices);
+        AudioSource source = FakeAudioDevices::source(8, QStringLiteral("odd"));
+        source.description = QString::fromUtf8("\u202Eodd\u202C\x07 mic\n");
+        devices.sourceList = {source};
+        devices.defaultName = source.name;
+        devices.buffersPerStart = {{{0.5f, 0.25f}}};
+        AudioRecorder recorder;
+        QCOMPARE(await(recorder.start(std::nullopt)), std::optional<CaptureError>());
+        QCOMPARE(recorder.lastStart()->micName, QStringLiteral("odd mic"));
+        await(recorder.stop());
+    }
+
     void theRestartIsReportedAndTheFirstBufferCountedOnce()
     {
         FakeAudioDevices devices;
