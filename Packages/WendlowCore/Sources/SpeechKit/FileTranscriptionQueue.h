@@ -71,6 +71,7 @@ public:
     // The files of every item that is not done; a failed file may still be retried.
     QSet<QUrl> filesInUse() const;
 
+    // Queues the files in their order, with one itemsChanged() for all of them.
     void add(const QList<QUrl> &urls);
     void remove(const QUuid &id);
     void retry(const QUuid &id);
