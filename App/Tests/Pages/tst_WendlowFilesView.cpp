@@ -5,6 +5,7 @@
 #include "Pages/FileDropArea.h"
 #include "Pages/PagePanel.h"
 #include "Pages/FileResultCard.h"
+#include "Pages/LazyList.h"
 #include "Pages/WendlowFilesView.h"
 #include "ReceivedFiles.h"
 #include "SessionFixture.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -476,6 +478,41 @@ private Q_SLOTS:
         QVERIFY(page->message().isEmpty());
         QVERIFY(page->selection().isEmpty());
         QCOMPARE(page->cards().size(), 1);
+    }
+
+    // Ten thousand queued files: the page builds the cards in view and no others, when it opens
+    // on them, when it is scrolled to the end and when as many again come while it is shown.
+    void aLargeQueueBuildsOnlyTheCardsInView()
+    {
+        QList<QUrl> urls;
+        for (int i = 0; i < 10000; ++i)
+            urls.append(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("many/%1.wav").arg(i))));
+        queue().add(urls);
+        auto page = makePage();
+        QCoreApplication::processEvents();
+        const auto built = [&page] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return page->findChildren<FileResultCard *>().size();
+        };
+        QCOMPARE(page->list()->rowCount(), 10000);
+        QVERIFY(!page->cards().isEmpty());
+        QVERIFY2(built() <= 20, qPrintable(QString::number(built())));
+        QCOMPARE(page->cards().first()->item().url, urls.last());
+        QVERIFY(page->dropArea()->isVisible());
+        QVERIFY(page->resultsHeader()->isVisible());
+
+        QScrollBar *bar = page->list()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QCOMPARE(page->cards().last()->item().url, urls.first());
+        QVERIFY2(built() <= 20, qPrintable(QString::number(built())));
+
+        queue().add(urls);
+        QCoreApplication::processEvents();
+        QCOMPARE(page->list()->rowCount(), 20000);
+        QVERIFY2(built() <= 20, qPrintable(QString::number(built())));
+        page->stopButton()->click();
+        QVERIFY(std::all_of(queue().items().cbegin(), queue().items().cend(), [](const Item &i) { return i.isFinished(); }));
     }
 
     void missingModelWarnsAndBlocksNothing()
