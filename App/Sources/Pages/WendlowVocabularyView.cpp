@@ -162,6 +162,14 @@ void addListPart(QVBoxLayout *column, QWidget *rows, const QString &emptyText, Q
     column->addWidget(list);
 }
 
+QList<VocabularyRow *> rowsInView(const LazyList *list)
+{
+    QList<VocabularyRow *> rows;
+    for (const QUuid &id : list->rowsInView())
+        rows.append(static_cast<VocabularyRow *>(list->widgetFor(id)));
+    return rows;
+}
+
 bool isEntered(const QLineEdit *field)
 {
     return !Blanks::trimmed(field->text()).isEmpty();
@@ -430,18 +438,12 @@ QWidget *WendlowVocabularyView::termRow(int index, QWidget *kept)
 
 QList<VocabularyRow *> WendlowVocabularyView::fixRows() const
 {
-    QList<VocabularyRow *> rows;
-    for (const QUuid &id : m_fixList->rowsInView())
-        rows.append(static_cast<VocabularyRow *>(m_fixList->widgetFor(id)));
-    return rows;
+    return rowsInView(m_fixList);
 }
 
 QList<VocabularyRow *> WendlowVocabularyView::termRows() const
 {
-    QList<VocabularyRow *> rows;
-    for (const QUuid &id : m_termList->rowsInView())
-        rows.append(static_cast<VocabularyRow *>(m_termList->widgetFor(id)));
-    return rows;
+    return rowsInView(m_termList);
 }
 
 void WendlowVocabularyView::refreshButtons()
