@@ -21,6 +21,9 @@ LazyList::LazyList(Make make, Estimate estimate, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(24);
     viewport()->setAutoFillBackground(false);
+    // As in a QScrollArea: the rows take the page's roles, not those of an editing field, so
+    // a label coloured as WindowText is drawn in its colour.
+    viewport()->setBackgroundRole(QPalette::NoRole);
 }
 
 void LazyList::setRows(const QList<QUuid> &keys)
@@ -33,7 +36,8 @@ void LazyList::setRows(const QList<QUuid> &keys)
 void LazyList::setHead(QWidget *head)
 {
     m_head = head;
-    m_head->setParent(viewport());
+    if (m_head->parentWidget() != viewport())
+        m_head->setParent(viewport());
     m_head->show();
     m_topsStale = true;
     relayout();

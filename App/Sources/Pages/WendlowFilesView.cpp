@@ -93,7 +93,7 @@ WendlowFilesView::WendlowFilesView(DictationSession &session, SpeechModelFiles m
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     page->addWidget(m_list);
 
-    auto *content = new QWidget(this);
+    auto *content = new QWidget(m_list->viewport());
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(24, 24, 24, 20);
     m_column->setSpacing(20);

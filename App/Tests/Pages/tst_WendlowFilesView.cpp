@@ -1,4 +1,5 @@
 #include "FileListLogic.h"
+#include "Surfaces/Brand.h"
 #include "FileTranscriptionQueue.h"
 #include "FixedClock.h"
 #include "Pages/ElidedLabel.h"
@@ -520,6 +521,9 @@ private Q_SLOTS:
         m_modelOnDisk = false;
         auto page = makePage();
         QVERIFY(page->dropArea()->modelWarning()->isVisible());
+        // Drawn in its own colour: the list under the page's controls leaves their roles alone.
+        QCOMPARE(page->dropArea()->modelWarning()->foregroundRole(), QPalette::WindowText);
+        QCOMPARE(page->dropArea()->modelWarning()->palette().color(QPalette::WindowText), Brand::warning());
         const QString wav = noiseWav(m_dir.filePath(QStringLiteral("m")), QStringLiteral("m.wav"));
         PagePanel::queueAnswer({QUrl::fromLocalFile(wav)});
         page->dropArea()->chooseButton()->click();
