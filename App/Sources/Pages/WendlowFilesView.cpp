@@ -30,6 +30,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -346,17 +349,23 @@ void WendlowFilesView::receiveDrop(const QMimeData *data)
 {
     setMessage(QString());
     // Data written to disk in the background arrives later; it is queued even when the page
-    // has gone by then, and its problems are told only while the page is there.
+    // has gone by then, and its problems are told only while the page is there. The files
+    // delivered while the drop is read go to the queue together, as one hand-over.
     QPointer<WendlowFilesView> page(this);
     FileTranscriptionQueue *queue = &m_queue;
-    const auto handle = [page, queue](const AudioIntake::Outcome &outcome) {
-        if (page)
+    auto gathered = std::make_shared<std::optional<QList<QUrl>>>(QList<QUrl>());
+    const auto handle = [page, queue, gathered](const AudioIntake::Outcome &outcome) {
+        const bool file = outcome.value == AudioIntake::Outcome::file;
+        if (file && *gathered)
+            (*gathered)->append(outcome.url);
+        else if (page)
             page->deliver(outcome);
-        else if (outcome.value == AudioIntake::Outcome::file)
+        else if (file)
             queue->add({outcome.url});
     };
+    const auto queueGathered = [queue, gathered] { queue->add(std::exchange(*gathered, std::nullopt).value()); };
     if (DropPasteboard::read(data, [] { return ReceivedFiles::newFolder(); }, handle))
-        return;
+        return queueGathered();
     if (!data || data->formats().isEmpty()) {
         setMessage(AudioIntake::notAudioMessage());
         return;
@@ -370,6 +379,7 @@ void WendlowFilesView::receiveDrop(const QMimeData *data)
     }
     for (const AudioIntake::Outcome &outcome : AudioIntake::files(DropPasteboard::items(data), folder, false))
         handle(outcome);
+    queueGathered();
 }
 
 // MARK: Saving

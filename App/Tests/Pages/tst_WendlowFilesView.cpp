@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -313,7 +314,9 @@ private Q_SLOTS:
         const QString wav = noiseWav(m_dir.filePath(QStringLiteral("in")), QStringLiteral("Talk.wav"));
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(pdf), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(wav)});
+        QSignalSpy changes(&queue(), &FileTranscriptionQueue::itemsChanged);
         drop(page->dropArea(), &data);
+        QCOMPARE(changes.count(), 1); // one drop, one hand-over
         QVERIFY(!page->dropArea()->isTargeted());
 
         // Queued where they lie, in the order dropped; the two that are not audio fail at once.
