@@ -145,6 +145,10 @@ private Q_SLOTS:
         QTest::addRow("only commas and blanks") << two << " , ," << "the" << two
                                                 << std::optional<QString>(Vocabulary::emptyFixMessage());
         QTest::addRow("nothing to write") << two << "teh" << "" << two << std::optional<QString>(Vocabulary::emptyFixMessage());
+        QTest::addRow("hidden characters are taken out")
+            << two << QStringLiteral("t\u202Eeh") << QStringLiteral("th\x7F" "e") << QStringList{"jon → John", "teh → the"} << none;
+        QTest::addRow("nothing visible to write")
+            << two << "teh" << QStringLiteral("\u2066\u2069") << two << std::optional<QString>(Vocabulary::emptyFixMessage());
     }
 
     void changeFix()
@@ -191,6 +195,9 @@ private Q_SLOTS:
             << "Zed, zed" << QStringList{"Acme", "Bolt"} << std::optional<QString>(QStringLiteral("zed is already in your names and terms."));
         QTest::addRow("only commas and blanks") << " ,, " << QStringList{"Acme", "Bolt"}
                                                 << std::optional<QString>(Vocabulary::emptyTermMessage());
+        QTest::addRow("hidden characters are taken out") << QStringLiteral("\u202Eevil") << QStringList{"Bolt", "evil"} << none;
+        QTest::addRow("nothing visible") << QStringLiteral("\u200F, \u202E") << QStringList{"Acme", "Bolt"}
+                                         << std::optional<QString>(Vocabulary::emptyTermMessage());
     }
 
     void changeTerm()
