@@ -29,7 +29,8 @@ public:
     // then stay pending in the context).
     bool save();
 
-    // At most this many more names are taken: parts after them are counted, not added.
+    // At most this many more names are taken, stored ones among them (a name counts once the
+    // text is split at its commas): the parts after them are counted, not added.
     void limitTerms(qsizetype count) { m_termsRoom = count; }
     qsizetype termsLeftOut() const { return m_termsLeftOut; }
     // Fixes not stored because a side was empty (after hidden characters were taken out).
