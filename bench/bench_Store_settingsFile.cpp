@@ -1,6 +1,13 @@
 // Reading a chosen settings file: how soon a path that is no regular file (an endless device, a
-// FIFO without a writer) is refused, next to a real file of the largest allowed size.
+// FIFO without a writer) is refused, next to a real file of the largest allowed size; and the
+// vocabulary of the largest file added to a store in one batch, with its one save (the whole
+// import, through the Settings page's code, is bench_App_vocabulary).
+#include "ModelContainer.h"
+#include "ModelContext.h"
+#include "NameTerm.h"
+#include "VocabularyBatch.h"
 #include "WendlowSettingsFile.h"
+#include "WendlowStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -64,8 +71,29 @@ void BM_ReadLargestFile(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }
 
+// 5000 names into an empty memory store, each checked against the others, and saved once.
+void BM_AddLargestVocabularyInOneBatch(benchmark::State &state)
+{
+    QStringList names;
+    for (int i = 0; i < WendlowSettingsFile::maxEntries; ++i)
+        names << QStringLiteral("Name number %1").arg(i);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto container = WendlowStore::container(true);
+        state.ResumeTiming();
+        VocabularyBatch batch(container->mainContext());
+        for (const QString &name : std::as_const(names))
+            batch.addTerms(name);
+        benchmark::DoNotOptimize(batch.save());
+        state.PauseTiming();
+        container.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_AddLargestVocabularyInOneBatch)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_RefuseDevZero)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefuseFifo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadLargestFile)->Unit(benchmark::kMillisecond);

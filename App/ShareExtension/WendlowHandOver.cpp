@@ -26,11 +26,16 @@ WendlowHandOver::WendlowHandOver(const QDBusConnection &bus, QObject *parent)
 
 void WendlowHandOver::open(const QList<QUrl> &files)
 {
-    QDBusConnectionInterface *daemon = m_bus.isConnected() ? m_bus.interface() : nullptr;
-    if (daemon && daemon->isServiceRegistered(serviceName).value())
+    if (isRunning())
         callOpen(files);
     else
         launch(files);
+}
+
+bool WendlowHandOver::isRunning() const
+{
+    QDBusConnectionInterface *daemon = m_bus.isConnected() ? m_bus.interface() : nullptr;
+    return daemon && daemon->isServiceRegistered(serviceName).value();
 }
 
 void WendlowHandOver::callOpen(const QList<QUrl> &files)
@@ -40,10 +45,18 @@ void WendlowHandOver::callOpen(const QList<QUrl> &files)
         uris << file.toString(QUrl::FullyEncoded);
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Open"));
     call << uris << QVariantMap();
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_replyTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, count = files.size()] {
         watcher->deleteLater();
         const QDBusPendingReply<> reply = *watcher;
+        // No answer in time from a copy that still owns the name: the call is with it, and it
+        // queues the files once it gets to them. Saying it didn't open would have the user
+        // hand them over a second time.
+        if (reply.isError() && reply.error().type() == QDBusError::NoReply && isRunning()) {
+            qCWarning(logShare, "Wendlow has not answered yet; the %lld file(s) are with it", qint64(count));
+            Q_EMIT done(true);
+            return;
+        }
         if (reply.isError()) {
             qCWarning(logShare, "Wendlow did not take the files: %s", qPrintable(reply.error().name()));
             Q_EMIT done(false);

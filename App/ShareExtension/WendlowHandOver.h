@@ -21,8 +21,11 @@ public:
 
     explicit WendlowHandOver(const QDBusConnection &bus, QObject *parent = nullptr);
 
-    // Asks once; done() follows, always after this call has returned.
+    // Asks once; done() follows, always after this call has returned. A running copy that
+    // does not answer within the wait still has the files: that is no failure.
     void open(const QList<QUrl> &files);
+    // How long the answer to Open is awaited; the bus's default (25 s) unless set.
+    void setReplyTimeout(int milliseconds) { m_replyTimeoutMs = milliseconds; }
 
     // The wendlow program beside this one, else the one on PATH; empty when there is none.
     static QString wendlowApp();
@@ -35,6 +38,8 @@ Q_SIGNALS:
 private:
     void callOpen(const QList<QUrl> &files);
     void launch(const QList<QUrl> &files);
+    bool isRunning() const;
 
     QDBusConnection m_bus;
+    int m_replyTimeoutMs = -1;
 };

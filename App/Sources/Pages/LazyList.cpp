@@ -21,11 +21,24 @@ LazyList::LazyList(Make make, Estimate estimate, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(24);
     viewport()->setAutoFillBackground(false);
+    // As in a QScrollArea: the rows take the page's roles, not those of an editing field, so
+    // a label coloured as WindowText is drawn in its colour.
+    viewport()->setBackgroundRole(QPalette::NoRole);
 }
 
 void LazyList::setRows(const QList<QUuid> &keys)
 {
     m_keys = keys;
+    m_topsStale = true;
+    relayout();
+}
+
+void LazyList::setHead(QWidget *head)
+{
+    m_head = head;
+    if (m_head->parentWidget() != viewport())
+        m_head->setParent(viewport());
+    m_head->show();
     m_topsStale = true;
     relayout();
 }
@@ -78,11 +91,18 @@ void LazyList::recomputeTops()
         m_estimates.clear();
         m_topsStale = true;
     }
+    if (m_head) {
+        const int height = measure(m_head, width);
+        if (height != m_headHeight) {
+            m_headHeight = height;
+            m_topsStale = true;
+        }
+    }
     if (!m_topsStale)
         return;
     m_topsStale = false;
     m_tops.resize(m_keys.size() + 1);
-    int y = 0;
+    int y = m_headHeight;
     for (qsizetype i = 0; i < m_keys.size(); ++i) {
         m_tops[i] = y;
         const QUuid &key = m_keys[i];
@@ -123,8 +143,9 @@ void LazyList::relayout()
     QList<int> rows;
 
     recomputeTops();
-    // The row at the top of the view and how far into it the view starts, to keep it in place.
-    const int anchor = m_keys.isEmpty() ? -1 : rowAt(bar->value());
+    // The row at the top of the view and how far into it the view starts, to keep it in place;
+    // while the head is in view, the view stays where it is.
+    const int anchor = m_keys.isEmpty() || bar->value() < m_headHeight ? -1 : rowAt(bar->value());
     const int anchorOffset = anchor < 0 ? 0 : bar->value() - m_tops[anchor];
 
     for (int pass = 0; pass < passes; ++pass) {
@@ -172,6 +193,8 @@ void LazyList::relayout()
         m_built.insert(key, widget);
         m_inView.append(key);
     }
+    if (m_head)
+        m_head->setGeometry(0, -top, m_width, m_headHeight);
     dropped += earlier.values();
     dropped += made.values();
     for (QWidget *widget : std::as_const(dropped)) {

@@ -13,7 +13,8 @@
 // widget is made when it comes into view, kept (and handed back to the factory to bring up to
 // date) while it stays there, and dropped when it leaves. Heights are measured for the rows that
 // have been in view at the current width and estimated for the others; the row at the top of
-// the view keeps its place when measured heights replace estimates.
+// the view keeps its place when measured heights replace estimates. An optional head (a page's
+// controls above its list) scrolls with the rows and is never dropped.
 class LazyList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ public:
 
     // The rows, in order. Widgets of rows that stay in view are kept.
     void setRows(const QList<QUuid> &keys);
+    // The widget above the first row; the list takes it. Its height follows its size hint.
+    void setHead(QWidget *head);
     // Hands every row in view to the factory again.
     void refresh();
     qsizetype rowCount() const { return m_keys.size(); }
@@ -59,6 +62,8 @@ private:
     bool m_topsStale = true;
     QVector<int> m_tops;         // m_tops[i] is the top of row i; the last one the total height
     QHash<QUuid, QWidget *> m_built;
+    QWidget *m_head = nullptr;
+    int m_headHeight = 0;
     QList<QUuid> m_inView;
     int m_width = -1;
     bool m_laying = false;

@@ -32,3 +32,11 @@ VocabularyRow::VocabularyRow(const QString &shown, const QString &written, QWidg
     row->addWidget(m_change);
     row->addWidget(m_remove);
 }
+
+void VocabularyRow::setTexts(const QString &shown, const QString &written)
+{
+    if (m_label->text() != shown)
+        m_label->setText(shown);
+    if (!written.isNull() && m_written->text() != written)
+        m_written->setText(written);
+}

@@ -12,8 +12,11 @@ class VocabularyRow : public QWidget
     Q_OBJECT
 
 public:
-    // `written` empty: a name or term, shown without an arrow.
+    // `written` null: a name or term, shown without an arrow.
     VocabularyRow(const QString &shown, const QString &written, QWidget *parent = nullptr);
+
+    // The texts of the entry the row stands for now.
+    void setTexts(const QString &shown, const QString &written);
 
     QLabel *label() const { return m_label; }
     QLabel *writtenLabel() const { return m_written; }

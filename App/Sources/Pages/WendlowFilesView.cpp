@@ -8,6 +8,7 @@
 #include "Pages/PagePanel.h"
 #include "Pages/PageChrome.h"
 #include "Pages/FileResultCard.h"
+#include "Pages/LazyList.h"
 #include "Pages/TextSaving.h"
 #include "ReceivedFiles.h"
 #include "Session/DictationSession.h"
@@ -23,11 +24,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -51,6 +56,21 @@ protected:
     }
 };
 
+// One card of the list with the space below it and the page's margins beside it.
+class CardRow : public QWidget
+{
+public:
+    explicit CardRow(FileResultCard *card)
+        : card(card)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 0, 24, 20);
+        layout->addWidget(card);
+    }
+
+    FileResultCard *const card;
+};
+
 QStringList audioFilters()
 {
     QStringList patterns;
@@ -67,10 +87,18 @@ WendlowFilesView::WendlowFilesView(DictationSession &session, SpeechModelFiles m
     , m_queue(*session.fileQueue())
     , m_models(models.completed())
 {
-    QWidget *content = PageChrome::scrolling(this, Qt::ScrollBarAlwaysOn);
+    // The drop area and the controls scroll with the cards above them; only the cards in view
+    // are built, so a queue of many thousand files opens as fast as a short one.
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    m_list = new LazyList([this](int row, QWidget *kept) { return cardRow(row, kept); },
+                          [this](int row, int width) { return estimateCardHeight(row, width); }, this);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    page->addWidget(m_list);
 
+    auto *content = new QWidget(m_list->viewport());
     m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(24, 24, 24, 24);
+    m_column->setContentsMargins(24, 24, 24, 20);
     m_column->setSpacing(20);
     m_drop = new FileDropArea(content);
     m_column->addWidget(m_drop);
@@ -87,10 +115,7 @@ WendlowFilesView::WendlowFilesView(DictationSession &session, SpeechModelFiles m
 
     m_column->addWidget(makeHeader());
     m_column->addWidget(makeSelectionBar());
-    m_cardColumn = new QVBoxLayout;
-    m_cardColumn->setSpacing(20);
-    m_column->addLayout(m_cardColumn);
-    m_column->addStretch(1);
+    m_list->setHead(content);
 
     connect(&m_queue, &FileTranscriptionQueue::itemsChanged, this, &WendlowFilesView::queueChanged);
     connect(&m_session, &DictationSession::changed, this, &WendlowFilesView::refresh);
@@ -207,11 +232,44 @@ void WendlowFilesView::setMessage(const QString &message)
 QList<FileResultCard *> WendlowFilesView::cards() const
 {
     QList<FileResultCard *> shown;
-    for (const auto &item : FileListLogic::displayOrder(m_queue.items())) {
-        if (FileResultCard *card = m_cards.value(item.id))
+    for (const QUuid &id : m_list->rowsInView()) {
+        if (FileResultCard *card = cardFor(id))
             shown.append(card);
     }
     return shown;
+}
+
+FileResultCard *WendlowFilesView::cardFor(const QUuid &id) const
+{
+    const auto *row = static_cast<CardRow *>(m_list->widgetFor(id));
+    return row ? row->card : nullptr;
+}
+
+QWidget *WendlowFilesView::cardRow(int row, QWidget *kept)
+{
+    const FileTranscriptionQueue::Item &item = m_shown.at(row);
+    const bool selected = m_selection.contains(item.id);
+    if (auto *existing = static_cast<CardRow *>(kept)) {
+        existing->card->setItem(item, selected);
+        return existing;
+    }
+    const QUuid id = item.id;
+    return new CardRow(new FileResultCard(item, m_queue, selected, [this, id] { toggle(id); },
+                                          [this](const QString &note) { setMessage(note); }));
+}
+
+int WendlowFilesView::estimateCardHeight(int row, int width) const
+{
+    // Measured heights replace these as cards come into view. Card padding and the name row,
+    // then one line of status, or the text at its length (capped) on its panel.
+    static const QFontMetrics body(Brand::Font::body());
+    const FileTranscriptionQueue::Item &item = m_shown.at(row);
+    const int frame = 20 + 32 + 28 + 10;
+    if (item.state.value != FileTranscriptionQueue::State::done)
+        return frame + body.lineSpacing() + (item.state.value == FileTranscriptionQueue::State::failed ? body.lineSpacing() : 0);
+    const int textWidth = std::max(80, width - 48 - 32 - 24);
+    const double lines = std::ceil(double(item.state.text.size()) * body.averageCharWidth() / textWidth);
+    return frame + 24 + int(std::clamp(lines, 1.0, 200.0)) * body.lineSpacing();
 }
 
 void WendlowFilesView::queueChanged()
@@ -249,36 +307,14 @@ void WendlowFilesView::refresh()
     m_barSelect->setText(m_selection.allSelected(items) ? QStringLiteral("Select None") : QStringLiteral("Select All"));
     m_merge->setEnabled(m_selection.count() >= 2);
 
-    // Cards follow the items by id: a card stays (with its text selection) while its item does.
-    QHash<QUuid, FileResultCard *> kept;
-    for (const auto &item : FileListLogic::displayOrder(items)) {
-        FileResultCard *card = m_cards.take(item.id);
-        const bool selected = m_selection.contains(item.id);
-        if (card) {
-            card->setItem(item, selected);
-        } else {
-            const QUuid id = item.id;
-            card = new FileResultCard(item, m_queue, selected, [this, id] { toggle(id); },
-                                      [this](const QString &note) { setMessage(note); }, this);
-        }
-        kept.insert(item.id, card);
-    }
-    for (FileResultCard *gone : std::as_const(m_cards)) {
-        // Its own button may have removed it: it goes once that click returns.
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_cards = kept;
-    int index = 0;
-    for (const auto &item : FileListLogic::displayOrder(items)) {
-        FileResultCard *card = m_cards.value(item.id);
-        if (m_cardColumn->indexOf(card) != index) {
-            m_cardColumn->removeWidget(card);
-            m_cardColumn->insertWidget(index, card);
-        }
-        card->show();
-        ++index;
-    }
+    // Cards follow the items by id: a card stays (with its text selection) while its item does
+    // and it is in view.
+    m_shown = FileListLogic::displayOrder(items);
+    QList<QUuid> keys;
+    keys.reserve(m_shown.size());
+    for (const auto &item : std::as_const(m_shown))
+        keys.append(item.id);
+    m_list->setRows(keys);
 }
 
 QList<TranscriptFile::Entry> WendlowFilesView::finishedEntries() const
@@ -313,17 +349,23 @@ void WendlowFilesView::receiveDrop(const QMimeData *data)
 {
     setMessage(QString());
     // Data written to disk in the background arrives later; it is queued even when the page
-    // has gone by then, and its problems are told only while the page is there.
+    // has gone by then, and its problems are told only while the page is there. The files
+    // delivered while the drop is read go to the queue together, as one hand-over.
     QPointer<WendlowFilesView> page(this);
     FileTranscriptionQueue *queue = &m_queue;
-    const auto handle = [page, queue](const AudioIntake::Outcome &outcome) {
-        if (page)
+    auto gathered = std::make_shared<std::optional<QList<QUrl>>>(QList<QUrl>());
+    const auto handle = [page, queue, gathered](const AudioIntake::Outcome &outcome) {
+        const bool file = outcome.value == AudioIntake::Outcome::file;
+        if (file && *gathered)
+            (*gathered)->append(outcome.url);
+        else if (page)
             page->deliver(outcome);
-        else if (outcome.value == AudioIntake::Outcome::file)
+        else if (file)
             queue->add({outcome.url});
     };
+    const auto queueGathered = [queue, gathered] { queue->add(std::exchange(*gathered, std::nullopt).value()); };
     if (DropPasteboard::read(data, [] { return ReceivedFiles::newFolder(); }, handle))
-        return;
+        return queueGathered();
     if (!data || data->formats().isEmpty()) {
         setMessage(AudioIntake::notAudioMessage());
         return;
@@ -337,6 +379,7 @@ void WendlowFilesView::receiveDrop(const QMimeData *data)
     }
     for (const AudioIntake::Outcome &outcome : AudioIntake::files(DropPasteboard::items(data), folder, false))
         handle(outcome);
+    queueGathered();
 }
 
 // MARK: Saving

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "AudioIntake.h"
+#include "FileTranscriptionQueue.h"
 #include "FileSelection.h"
 #include "Session/SpeechModelFiles.h"
 #include "TranscriptFile.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QUuid>
@@ -14,7 +14,7 @@
 class DictationSession;
 class FileDropArea;
 class FileResultCard;
-class FileTranscriptionQueue;
+class LazyList;
 class QLabel;
 class QMimeData;
 class QPushButton;
@@ -41,9 +41,11 @@ public:
     QLabel *messageLabel() const { return m_message; }
     QString message() const;
     const FileSelection &selection() const { return m_selection; }
-    // The cards in the order shown, newest first.
+    // The cards in view, in the order shown, newest first: only those are built.
     QList<FileResultCard *> cards() const;
-    FileResultCard *cardFor(const QUuid &id) const { return m_cards.value(id); }
+    // The card of an item while it is in view, else null.
+    FileResultCard *cardFor(const QUuid &id) const;
+    LazyList *list() const { return m_list; }
 
     QWidget *resultsHeader() const { return m_header; }
     QPushButton *selectAllButton() const { return m_selectAll; }
@@ -77,6 +79,8 @@ private:
     QWidget *makeHeader();
     QWidget *makeSelectionBar();
     void queueChanged();
+    QWidget *cardRow(int row, QWidget *kept);
+    int estimateCardHeight(int row, int width) const;
     void refresh();
     void setMessage(const QString &message);
     void deliver(const AudioIntake::Outcome &outcome);
@@ -92,7 +96,8 @@ private:
     QString m_messageText;
 
     QVBoxLayout *m_column = nullptr;
-    QVBoxLayout *m_cardColumn = nullptr;
+    LazyList *m_list = nullptr;
+    QList<FileTranscriptionQueue::Item> m_shown; // the items in display order
     FileDropArea *m_drop = nullptr;
     QLabel *m_message = nullptr;
     QWidget *m_header = nullptr;
@@ -108,5 +113,4 @@ private:
     QPushButton *m_saveSelected = nullptr;
     QToolButton *m_merge = nullptr;
     QPushButton *m_clearSelected = nullptr;
-    QHash<QUuid, FileResultCard *> m_cards;
 };

@@ -7,6 +7,7 @@
 #include "ModelContext.h"
 #include "NameTerm.h"
 #include "Pages/HelpLink.h"
+#include "Pages/LazyList.h"
 #include "Pages/PageChrome.h"
 #include "Pages/VocabularyRow.h"
 #include "Pages/WendlowMainView.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -113,11 +115,20 @@ QCollator nameCollator()
 template <typename T>
 QList<T *> sortedBy(QList<T *> records, QString (T::*key)() const)
 {
+    // Each text is turned into its sort key once: thousands of entries sort in milliseconds.
     const QCollator collator = nameCollator();
-    std::stable_sort(records.begin(), records.end(), [&collator, key](const T *a, const T *b) {
-        return collator.compare((a->*key)(), (b->*key)()) < 0;
-    });
-    return records;
+    QList<QCollatorSortKey> keys;
+    keys.reserve(records.size());
+    for (const T *record : std::as_const(records))
+        keys.append(collator.sortKey((record->*key)()));
+    QList<qsizetype> order(records.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) { return keys[a].compare(keys[b]) < 0; });
+    QList<T *> sorted;
+    sorted.reserve(records.size());
+    for (const qsizetype index : std::as_const(order))
+        sorted.append(records[index]);
+    return sorted;
 }
 
 QLineEdit *entryField(const QString &placeholder, const QString &name, QWidget *parent)
@@ -139,16 +150,24 @@ void pressOnReturn(QLineEdit *field, QPushButton *button)
 
 // Under an entry row: the message line, the sentence for an empty list, and the list.
 void addListPart(QVBoxLayout *column, QWidget *rows, const QString &emptyText, QLabel **message, QLabel **none,
-                 QVBoxLayout **list)
+                 LazyList *list)
 {
     *message = textLabel(QString(), rows);
     (*message)->hide();
     column->addWidget(*message);
     *none = textLabel(emptyText, rows);
     column->addWidget(*none);
-    *list = new QVBoxLayout;
-    (*list)->setSpacing(2);
-    column->addLayout(*list);
+    list->setParent(rows);
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(list);
+}
+
+QList<VocabularyRow *> rowsInView(const LazyList *list)
+{
+    QList<VocabularyRow *> rows;
+    for (const QUuid &id : list->rowsInView())
+        rows.append(static_cast<VocabularyRow *>(list->widgetFor(id)));
+    return rows;
 }
 
 bool isEntered(const QLineEdit *field)
@@ -162,7 +181,13 @@ WendlowVocabularyView::WendlowVocabularyView(ModelContext &context, Cleanup &cle
     : QWidget(parent)
     , m_context(context)
     , m_cleanup(cleanup)
+    , m_fixRowHeight(VocabularyRow(QStringLiteral("Wendlow"), QStringLiteral("Wendlow")).sizeHint().height())
+    , m_termRowHeight(VocabularyRow(QStringLiteral("Wendlow"), QString()).sizeHint().height())
 {
+    m_fixList = new LazyList([this](int row, QWidget *kept) { return fixRow(row, kept); },
+                             [this](int, int) { return m_fixRowHeight; }, this);
+    m_termList = new LazyList([this](int row, QWidget *kept) { return termRow(row, kept); },
+                              [this](int, int) { return m_termRowHeight; }, this);
     QWidget *content = PageChrome::scrolling(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 20, 24, 24);
@@ -255,7 +280,7 @@ QWidget *WendlowVocabularyView::makeFixes()
     connect(m_addFix, &QPushButton::clicked, this, &WendlowVocabularyView::addReplacement);
     connect(m_cancelFix, &QPushButton::clicked, this, &WendlowVocabularyView::cancelFix);
     pressOnReturn(m_written, m_addFix);
-    addListPart(column, rows, QStringLiteral("No fixes yet."), &m_fixMessage, &m_noFixes, &m_fixList);
+    addListPart(column, rows, QStringLiteral("No fixes yet."), &m_fixMessage, &m_noFixes, m_fixList);
 
     return section(QStringLiteral("Exact fixes (rules)"), QStringLiteral("exact-fixes-rules"),
                    QStringLiteral("Exact fixes"), rows,
@@ -304,7 +329,7 @@ QWidget *WendlowVocabularyView::makeTerms()
     connect(m_addTerm, &QPushButton::clicked, this, &WendlowVocabularyView::addWord);
     connect(m_cancelTerm, &QPushButton::clicked, this, &WendlowVocabularyView::cancelTerm);
     pressOnReturn(m_term, m_addTerm);
-    addListPart(column, rows, QStringLiteral("No names or terms yet."), &m_termMessage, &m_noTerms, &m_termList);
+    addListPart(column, rows, QStringLiteral("No names or terms yet."), &m_termMessage, &m_noTerms, m_termList);
 
     return section(QStringLiteral("Names & terms (hints)"), QStringLiteral("names--terms-hints"),
                    QStringLiteral("Names & terms"), rows,
@@ -336,47 +361,89 @@ void WendlowVocabularyView::rebuildLists()
     if (m_editingTerm && m_editingTerm->isDeleted())
         m_editingTerm = nullptr;
 
-    for (VocabularyRow *row : std::as_const(m_fixRows))
-        row->deleteLater();
-    for (VocabularyRow *row : std::as_const(m_termRows))
-        row->deleteLater();
-    m_fixRows.clear();
-    m_termRows.clear();
-
-    const QList<ExactFix *> fixes = sortedFixes(m_context.fetch<ExactFix>().value_or(QList<ExactFix *>()));
-    for (ExactFix *fix : fixes) {
-        const QStringList variants = fix->variants();
-        auto *row = new VocabularyRow(shortList(variants), fix->replacement(), m_noFixes->parentWidget());
-        row->label()->setToolTip(variants.join(QStringLiteral(", ")).toHtmlEscaped());
-        row->changeButton()->setToolTip(QStringLiteral("Change this fix"));
-        row->changeButton()->setAccessibleName(QStringLiteral("Change fix for ") + fix->wrong());
-        row->removeButton()->setToolTip(QStringLiteral("Remove this fix"));
-        row->removeButton()->setAccessibleName(QStringLiteral("Remove fix for ") + fix->wrong());
-        QPointer<ExactFix> record(fix);
-        connect(row->changeButton(), &QToolButton::clicked, this, [this, record] { changeFix(record); });
-        connect(row->removeButton(), &QToolButton::clicked, this, [this, record] { removeFix(record); });
-        m_fixList->addWidget(row);
-        m_fixRows.append(row);
+    m_fixes = sortedFixes(m_context.fetch<ExactFix>().value_or(QList<ExactFix *>()));
+    m_fixIds.clear();
+    QList<QUuid> fixKeys;
+    fixKeys.reserve(m_fixes.size());
+    for (ExactFix *fix : std::as_const(m_fixes)) {
+        fixKeys.append(fix->id());
+        m_fixIds.insert(fix->id(), fix);
     }
-    m_noFixes->setVisible(fixes.isEmpty());
+    m_fixList->setRows(fixKeys);
+    fitList(m_fixList, m_fixes.size(), m_fixRowHeight);
+    m_noFixes->setVisible(m_fixes.isEmpty());
 
-    const QList<NameTerm *> terms = sortedTerms(m_context.fetch<NameTerm>().value_or(QList<NameTerm *>()));
-    for (NameTerm *term : terms) {
-        auto *row = new VocabularyRow(term->term(), QString(), m_noTerms->parentWidget());
-        const QString change = QStringLiteral("Change ") + term->term();
-        const QString remove = QStringLiteral("Remove ") + term->term();
-        row->changeButton()->setToolTip(change.toHtmlEscaped());
-        row->changeButton()->setAccessibleName(change);
-        row->removeButton()->setToolTip(remove.toHtmlEscaped());
-        row->removeButton()->setAccessibleName(remove);
-        QPointer<NameTerm> record(term);
-        connect(row->changeButton(), &QToolButton::clicked, this, [this, record] { changeTerm(record); });
-        connect(row->removeButton(), &QToolButton::clicked, this, [this, record] { removeTerm(record); });
-        m_termList->addWidget(row);
-        m_termRows.append(row);
+    m_terms = sortedTerms(m_context.fetch<NameTerm>().value_or(QList<NameTerm *>()));
+    m_termIds.clear();
+    QList<QUuid> termKeys;
+    termKeys.reserve(m_terms.size());
+    for (NameTerm *term : std::as_const(m_terms)) {
+        termKeys.append(term->id());
+        m_termIds.insert(term->id(), term);
     }
-    m_noTerms->setVisible(terms.isEmpty());
+    m_termList->setRows(termKeys);
+    fitList(m_termList, m_terms.size(), m_termRowHeight);
+    m_noTerms->setVisible(m_terms.isEmpty());
     refreshButtons();
+}
+
+void WendlowVocabularyView::fitList(LazyList *list, qsizetype rows, int rowHeight)
+{
+    list->setFixedHeight(int(std::min<qsizetype>(rows, listedRows)) * rowHeight);
+    list->setVisible(rows > 0);
+}
+
+QWidget *WendlowVocabularyView::fixRow(int index, QWidget *kept)
+{
+    ExactFix *fix = m_fixes.at(index);
+    const QStringList variants = fix->variants();
+    auto *row = static_cast<VocabularyRow *>(kept);
+    if (row) {
+        row->setTexts(shortList(variants), fix->replacement());
+    } else {
+        row = new VocabularyRow(shortList(variants), fix->replacement());
+        row->changeButton()->setToolTip(QStringLiteral("Change this fix"));
+        row->removeButton()->setToolTip(QStringLiteral("Remove this fix"));
+        // The row stands for one record for as long as it lives: rows follow the records' ids.
+        const QUuid id = fix->id();
+        connect(row->changeButton(), &QToolButton::clicked, this, [this, id] { changeFix(m_fixIds.value(id)); });
+        connect(row->removeButton(), &QToolButton::clicked, this, [this, id] { removeFix(m_fixIds.value(id)); });
+    }
+    row->label()->setToolTip(variants.join(QStringLiteral(", ")).toHtmlEscaped());
+    row->changeButton()->setAccessibleName(QStringLiteral("Change fix for ") + fix->wrong());
+    row->removeButton()->setAccessibleName(QStringLiteral("Remove fix for ") + fix->wrong());
+    return row;
+}
+
+QWidget *WendlowVocabularyView::termRow(int index, QWidget *kept)
+{
+    NameTerm *term = m_terms.at(index);
+    auto *row = static_cast<VocabularyRow *>(kept);
+    if (row) {
+        row->setTexts(term->term(), QString());
+    } else {
+        row = new VocabularyRow(term->term(), QString());
+        const QUuid id = term->id();
+        connect(row->changeButton(), &QToolButton::clicked, this, [this, id] { changeTerm(m_termIds.value(id)); });
+        connect(row->removeButton(), &QToolButton::clicked, this, [this, id] { removeTerm(m_termIds.value(id)); });
+    }
+    const QString change = QStringLiteral("Change ") + term->term();
+    const QString remove = QStringLiteral("Remove ") + term->term();
+    row->changeButton()->setToolTip(change.toHtmlEscaped());
+    row->changeButton()->setAccessibleName(change);
+    row->removeButton()->setToolTip(remove.toHtmlEscaped());
+    row->removeButton()->setAccessibleName(remove);
+    return row;
+}
+
+QList<VocabularyRow *> WendlowVocabularyView::fixRows() const
+{
+    return rowsInView(m_fixList);
+}
+
+QList<VocabularyRow *> WendlowVocabularyView::termRows() const
+{
+    return rowsInView(m_termList);
 }
 
 void WendlowVocabularyView::refreshButtons()

@@ -3,6 +3,7 @@
 #include "ExactFix.h"
 #include "NameTerm.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <optional>
 
 class Cleanup;
+class LazyList;
 class ModelContext;
 class QLabel;
 class QLineEdit;
@@ -23,13 +25,16 @@ class VocabularyRow;
 // and names & terms (hints only the AI cleanup reads), each added, changed and removed here and
 // written to the store at once. A change replaces the old record only when the new texts are
 // accepted. The names section says when the hints cannot work, and leads to the cleanup
-// section of Settings. The lists follow the store and the note follows the cleanup model.
+// section of Settings. The lists follow the store and the note follows the cleanup model. Each
+// list shows up to `listedRows` entries and scrolls inside its card beyond that; only the rows
+// in view are built, so thousands of entries open as fast as a few.
 class WendlowVocabularyView : public QWidget
 {
     Q_OBJECT
 
 public:
     static inline const QString settingsAnchorKey = QStringLiteral("WendlowSettingsAnchor");
+    static constexpr int listedRows = 12;
 
     WendlowVocabularyView(ModelContext &context, Cleanup &cleanup, QWidget *parent = nullptr);
 
@@ -38,7 +43,9 @@ public:
     QPushButton *fixButton() const { return m_addFix; }
     QPushButton *fixCancelButton() const { return m_cancelFix; }
     QLabel *fixMessageLabel() const { return m_fixMessage; }
-    QList<VocabularyRow *> fixRows() const { return m_fixRows; }
+    // The rows in view, in display order.
+    QList<VocabularyRow *> fixRows() const;
+    LazyList *fixList() const { return m_fixList; }
     QLabel *noFixesLabel() const { return m_noFixes; }
     ExactFix *editingFix() const { return m_editingFix; }
 
@@ -46,7 +53,8 @@ public:
     QPushButton *termButton() const { return m_addTerm; }
     QPushButton *termCancelButton() const { return m_cancelTerm; }
     QLabel *termMessageLabel() const { return m_termMessage; }
-    QList<VocabularyRow *> termRows() const { return m_termRows; }
+    QList<VocabularyRow *> termRows() const;
+    LazyList *termList() const { return m_termList; }
     QLabel *noTermsLabel() const { return m_noTerms; }
     NameTerm *editingTerm() const { return m_editingTerm; }
 
@@ -79,6 +87,10 @@ private:
     QWidget *makeTerms();
     void storeChanged();
     void rebuildLists();
+    QWidget *fixRow(int row, QWidget *kept);
+    QWidget *termRow(int row, QWidget *kept);
+    // The list as high as its rows, up to listedRows of them.
+    static void fitList(LazyList *list, qsizetype rows, int rowHeight);
     void refreshButtons();
     void refreshNote();
     void setFixMessage(const std::optional<QString> &message);
@@ -102,16 +114,20 @@ private:
     QPushButton *m_cancelFix = nullptr;
     QLabel *m_fixMessage = nullptr;
     QLabel *m_noFixes = nullptr;
-    QVBoxLayout *m_fixList = nullptr;
-    QList<VocabularyRow *> m_fixRows;
+    LazyList *m_fixList = nullptr;
+    QList<ExactFix *> m_fixes; // in display order
+    QHash<QUuid, ExactFix *> m_fixIds;
 
     QLineEdit *m_term = nullptr;
     QPushButton *m_addTerm = nullptr;
     QPushButton *m_cancelTerm = nullptr;
     QLabel *m_termMessage = nullptr;
     QLabel *m_noTerms = nullptr;
-    QVBoxLayout *m_termList = nullptr;
-    QList<VocabularyRow *> m_termRows;
+    LazyList *m_termList = nullptr;
+    QList<NameTerm *> m_terms; // in display order
+    QHash<QUuid, NameTerm *> m_termIds;
+    int m_fixRowHeight = 0;
+    int m_termRowHeight = 0;
 
     QWidget *m_note = nullptr;
     QLabel *m_noteText = nullptr;

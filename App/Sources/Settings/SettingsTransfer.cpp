@@ -6,6 +6,7 @@
 #include "Defaults.h"
 #include "ExactFix.h"
 #include "Fillers.h"
+#include "HiddenCharacters.h"
 #include "HotkeyController.h"
 #include "KeyNames.h"
 #include "ModelContext.h"
@@ -14,8 +15,7 @@
 #include "Settings/FilePanel.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/FloatingButton.h"
-#include "ShownText.h"
-#include "Vocabulary.h"
+#include "VocabularyBatch.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -204,7 +204,7 @@ std::optional<Hotkey> importHotkey(const WendlowSettingsFile::Hotkey &block)
 
 QString shownLabel(const QString &label)
 {
-    const QString text = ShownText::withoutHidden(label);
+    const QString text = HiddenCharacters::removed(label);
     if (text.size() <= labelLimit)
         return text;
     // Ends of the first characters, as the reader sees them (a letter with its marks is one).
@@ -263,6 +263,9 @@ Outcome apply(const WendlowSettingsFile &file, const Parts &parts)
         if (hotkey && hotkey->isAllowed()) {
             parts.hotkeys.setHotkey(*hotkey);
             hotkeyApplied = true;
+            // The same warning as recording that key gives, here and under the hotkey box.
+            if (const auto warning = parts.hotkeys.shortcutWarning())
+                notes << *warning;
         } else {
             notes << hotkeyNoMatchText(block->label);
         }
@@ -271,13 +274,25 @@ Outcome apply(const WendlowSettingsFile &file, const Parts &parts)
     std::optional<qsizetype> addedHints = 0, addedFixes = 0;
     if (const auto &vocabulary = file.vocabulary) {
         const Counts before = count(parts.context);
+        const QList<WendlowSettingsFile::Fix> fixes = vocabulary->fixes.value_or(QList<WendlowSettingsFile::Fix>());
+        // One pass and one save for the whole file. The entry limit holds for the names as
+        // they are after the hints are split at their commas, the fixes taken first.
+        VocabularyBatch batch(parts.context);
+        batch.limitTerms(std::max<qsizetype>(0, WendlowSettingsFile::maxEntries - fixes.size()));
         for (const QString &hint : vocabulary->hints.value_or(QStringList()))
-            Vocabulary::addTerms(hint, parts.context);
-        for (const WendlowSettingsFile::Fix &fix : vocabulary->fixes.value_or(QList<WendlowSettingsFile::Fix>()))
-            Vocabulary::addFix(fix.heard, fix.written, parts.context);
+            batch.addTerms(hint);
+        for (const WendlowSettingsFile::Fix &fix : fixes)
+            batch.addFix(fix.heard, fix.written);
+        const bool saved = batch.save();
         const Counts after = count(parts.context);
         addedHints = added(before.hints, after.hints);
         addedFixes = added(before.fixes, after.fixes);
+        if (batch.termsLeftOut() > 0)
+            notes << termsLeftOutText(batch.termsLeftOut());
+        if (batch.emptyFixes() > 0)
+            notes << emptyFixesText(batch.emptyFixes());
+        if (!saved)
+            notes << vocabularyNotSavedText();
     }
 
     if (const auto &sounds = file.sounds) {
@@ -393,6 +408,32 @@ QString hotkeyNoMatchText(const QString &label)
         return QStringLiteral("Your hotkey has no match on this computer, so it wasn’t changed. Set it in Settings > Hotkey.");
     return QStringLiteral("Your hotkey (%1) has no match on this computer, so it wasn’t changed. Set it in Settings > Hotkey.")
         .arg(shown);
+}
+
+QString termsLeftOutText(qsizetype count)
+{
+    const QString limit = QString::number(WendlowSettingsFile::maxEntries);
+    if (count == 1)
+        return QStringLiteral("1 name or term at the end of the file was left out: one import takes at most %1 "
+                              "names, terms and exact fixes.")
+            .arg(limit);
+    return QStringLiteral("%1 names and terms at the end of the file were left out: one import takes at most %2 "
+                          "names, terms and exact fixes.")
+        .arg(QString::number(count), limit);
+}
+
+QString emptyFixesText(qsizetype count)
+{
+    if (count == 1)
+        return QStringLiteral("1 exact fix in the file was left out because one of its sides is empty.");
+    return QStringLiteral("%1 exact fixes in the file were left out because one of their sides is empty.")
+        .arg(QString::number(count));
+}
+
+QString vocabularyNotSavedText()
+{
+    return QStringLiteral("The imported vocabulary couldn’t be saved to disk yet. Wendlow keeps it and tries "
+                          "again with your next change.");
 }
 
 QString shorterHistoryText(KeepHistory keep)

@@ -70,7 +70,7 @@ quint64 flag(ModifierKey key);
 // The flag bits of control, option, shift and command.
 quint64 flags(ModifierSet modifiers);
 
-// A label from a file as it may be shown: control and direction-override characters removed,
+// A label from a file as it may be shown: hidden characters removed (HiddenCharacters),
 // at most labelLimit characters (a longer one ends in "…").
 QString shownLabel(const QString &label);
 inline constexpr int labelLimit = 80;
@@ -85,6 +85,9 @@ QString savedText(const QString &fileName);
 QString saveFailedText(const QString &description);
 QString cannotOpenText();
 QString hotkeyNoMatchText(const QString &label);
+QString termsLeftOutText(qsizetype count);
+QString emptyFixesText(qsizetype count);
+QString vocabularyNotSavedText();
 QString shorterHistoryText(KeepHistory keep);
 QString cleanupCannotRunText();
 QString cleanupNotInstalledText();

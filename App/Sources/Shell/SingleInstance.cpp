@@ -89,8 +89,11 @@ void SingleInstance::Activate(const QVariantMap &)
 void SingleInstance::Open(const QStringList &uris, const QVariantMap &)
 {
     const QList<QUrl> files = acceptedFiles(uris);
-    if (!files.isEmpty())
-        Q_EMIT opened(files);
+    if (files.isEmpty())
+        return;
+    // The caller is answered first: queueing a large hand-over and showing the Files page
+    // happen once this call has returned, so the answer never waits on them.
+    QMetaObject::invokeMethod(this, [this, files] { Q_EMIT opened(files); }, Qt::QueuedConnection);
 }
 
 void SingleInstance::ActivateAction(const QString &, const QVariantList &, const QVariantMap &)

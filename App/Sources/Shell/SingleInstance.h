@@ -46,5 +46,6 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void activated();
+    // From the event loop after Open has answered its caller.
     void opened(const QList<QUrl> &files);
 };

@@ -1,11 +1,13 @@
 #include "FileAudioError.h"
 #include "FileListLogic.h"
+#include "Surfaces/Brand.h"
 #include "FileTranscriptionQueue.h"
 #include "FixedClock.h"
 #include "Pages/ElidedLabel.h"
 #include "Pages/FileDropArea.h"
 #include "Pages/PagePanel.h"
 #include "Pages/FileResultCard.h"
+#include "Pages/LazyList.h"
 #include "Pages/WendlowFilesView.h"
 #include "ReceivedFiles.h"
 #include "SessionFixture.h"
@@ -22,6 +24,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -325,7 +329,9 @@ private Q_SLOTS:
         const QString wav = noiseWav(m_dir.filePath(QStringLiteral("in")), QStringLiteral("Talk.wav"));
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(pdf), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(wav)});
+        QSignalSpy changes(&queue(), &FileTranscriptionQueue::itemsChanged);
         drop(page->dropArea(), &data);
+        QCOMPARE(changes.count(), 1); // one drop, one hand-over
         QVERIFY(!page->dropArea()->isTargeted());
 
         // Queued where they lie, in the order dropped; the two that are not audio fail at once.
@@ -493,11 +499,49 @@ private Q_SLOTS:
         QCOMPARE(page->cards().size(), 1);
     }
 
+    // Ten thousand queued files: the page builds the cards in view and no others, when it opens
+    // on them, when it is scrolled to the end and when as many again come while it is shown.
+    void aLargeQueueBuildsOnlyTheCardsInView()
+    {
+        QList<QUrl> urls;
+        for (int i = 0; i < 10000; ++i)
+            urls.append(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("many/%1.wav").arg(i))));
+        queue().add(urls);
+        auto page = makePage();
+        QCoreApplication::processEvents();
+        const auto built = [&page] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return page->findChildren<FileResultCard *>().size();
+        };
+        QCOMPARE(page->list()->rowCount(), 10000);
+        QVERIFY(!page->cards().isEmpty());
+        QVERIFY2(built() <= 20, qPrintable(QString::number(built())));
+        QCOMPARE(page->cards().first()->item().url, urls.last());
+        QVERIFY(page->dropArea()->isVisible());
+        QVERIFY(page->resultsHeader()->isVisible());
+
+        QScrollBar *bar = page->list()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QCOMPARE(page->cards().last()->item().url, urls.first());
+        QVERIFY2(built() <= 20, qPrintable(QString::number(built())));
+
+        queue().add(urls);
+        QCoreApplication::processEvents();
+        QCOMPARE(page->list()->rowCount(), 20000);
+        QVERIFY2(built() <= 20, qPrintable(QString::number(built())));
+        page->stopButton()->click();
+        QVERIFY(std::all_of(queue().items().cbegin(), queue().items().cend(), [](const Item &i) { return i.isFinished(); }));
+    }
+
     void missingModelWarnsAndBlocksNothing()
     {
         m_modelOnDisk = false;
         auto page = makePage();
         QVERIFY(page->dropArea()->modelWarning()->isVisible());
+        // Drawn in its own colour: the list under the page's controls leaves their roles alone.
+        QCOMPARE(page->dropArea()->modelWarning()->foregroundRole(), QPalette::WindowText);
+        QCOMPARE(page->dropArea()->modelWarning()->palette().color(QPalette::WindowText), Brand::warning());
         const QString wav = noiseWav(m_dir.filePath(QStringLiteral("m")), QStringLiteral("m.wav"));
         PagePanel::queueAnswer({QUrl::fromLocalFile(wav)});
         page->dropArea()->chooseButton()->click();

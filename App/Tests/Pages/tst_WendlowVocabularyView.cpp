@@ -6,17 +6,20 @@
 #include "ModelContainer.h"
 #include "ModelContext.h"
 #include "NameTerm.h"
+#include "Pages/LazyList.h"
 #include "Pages/VocabularyRow.h"
 #include "Pages/WendlowMainView.h"
 #include "Pages/WendlowVocabularyView.h"
 #include "TestEnvironment.h"
 #include "Vocabulary.h"
+#include "VocabularyBatch.h"
 #include "WendlowStore.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -270,6 +273,42 @@ private Q_SLOTS:
         page->fixButton()->click();
         settle();
         QCOMPARE(shownFixes(*page), QStringList{"teh, thw → the"});
+    }
+
+    // The most an import brings, twice over: the page builds the rows in view of each list and
+    // no others, and a row scrolled into view changes and removes its own entry.
+    void thousandsOfEntriesBuildOnlyTheRowsInView()
+    {
+        VocabularyBatch batch(context());
+        for (int i = 0; i < 5000; ++i) {
+            batch.addTerms(QStringLiteral("Name %1").arg(i));
+            batch.addFix(QStringLiteral("heard %1").arg(i), QStringLiteral("written %1").arg(i));
+        }
+        QVERIFY(batch.save());
+        auto page = makePage();
+        settle();
+        const auto built = [&page] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return page->findChildren<VocabularyRow *>().size();
+        };
+        const int bound = 2 * WendlowVocabularyView::listedRows + 4;
+        QCOMPARE(page->termList()->rowCount(), 5000);
+        QCOMPARE(page->fixList()->rowCount(), 5000);
+        QTRY_COMPARE(shownTerms(*page).size(), WendlowVocabularyView::listedRows);
+        QCOMPARE(shownTerms(*page).first(), QStringLiteral("Name 0"));
+        QVERIFY2(built() <= bound, qPrintable(QString::number(built())));
+
+        QScrollBar *bar = page->termList()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(shownTerms(*page).last(), QStringLiteral("Name 4999"));
+        QVERIFY2(built() <= bound, qPrintable(QString::number(built())));
+        page->termRows().last()->changeButton()->click();
+        QCOMPARE(page->termField()->text(), QStringLiteral("Name 4999"));
+        page->termRows().last()->removeButton()->click();
+        QCOMPARE(context().count<NameTerm>(), 4999);
+        QVERIFY(!page->editingTerm());
+        QTRY_COMPARE(shownTerms(*page).last(), QStringLiteral("Name 4998"));
+        QVERIFY2(built() <= bound, qPrintable(QString::number(built())));
     }
 
     void listsFollowTheStore()

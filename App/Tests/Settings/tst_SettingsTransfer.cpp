@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -372,6 +373,41 @@ private Q_SLOTS:
             << QJsonObject{{"speechModel", "parakeet-v2"}} << QVariantMap{{"@uninstall", "parakeet-v2"}} << ""
             << QStringList{nothingNewKept, "The other computer uses Parakeet V2. Download it in Settings > Speech recognition to match."}
             << QVariantMap{{"speechModel", absent}} << "";
+        QTest::newRow("hidden characters leave names and fixes")
+            << QJsonObject{{"vocabulary", QJsonObject{{"hints", QJsonArray{QStringLiteral("\u202Eevil"), QStringLiteral("Ac\x07me\u2066")}},
+                                                      {"fixes", QJsonArray{QJsonObject{{"heard", QStringLiteral("t\u200Feh")},
+                                                                                       {"written", QStringLiteral("the\x1b[31m\r\nnext\tline")}}}}}}}
+            << QVariantMap{} << ""
+            << QStringList{"Imported. New: 2 names and terms, 1 exact fix. Your other settings now match the file."}
+            << QVariantMap{{"@terms", QStringList{"Acme", "evil"}}, {"@fixes", QStringList{"teh=the[31m\nnext\tline"}}} << "";
+        QTest::newRow("empty fixes are left out, and said so")
+            << QJsonObject{{"vocabulary", QJsonObject{{"fixes", QJsonArray{QJsonObject{{"heard", " , "}, {"written", "x"}},
+                                                                          QJsonObject{{"heard", "a"}, {"written", ""}},
+                                                                          QJsonObject{{"heard", "b"}, {"written", QStringLiteral("\u202E")}},
+                                                                          QJsonObject{{"heard", "c"}, {"written", "C"}}}}}}}
+            << QVariantMap{} << ""
+            << QStringList{"Imported. New: 1 exact fix. Your other settings now match the file.",
+                           "3 exact fixes in the file were left out because one of their sides is empty."}
+            << QVariantMap{{"@fixes", QStringList{"c=C"}}} << "";
+        QTest::newRow("one empty fix")
+            << QJsonObject{{"vocabulary", QJsonObject{{"fixes", QJsonArray{QJsonObject{{"heard", "\t"}, {"written", "x"}}}}}}}
+            << QVariantMap{} << ""
+            << QStringList{nothingNewKept, "1 exact fix in the file was left out because one of its sides is empty."}
+            << QVariantMap{{"@fixes", QStringList{}}} << "";
+        QTest::newRow("a typing key is taken with the warning recording gives")
+            << QJsonObject{{"hotkey", macHotkey("tap", "Space", "combo", "Space", QJsonObject{{"kind", "key"}, {"keyCode", 49}, {"modifierFlags", 0}})}}
+            << QVariantMap{} << ""
+            << QStringList{nothingNewApplied, *Hotkey::key(49, ModifierSet()).commonShortcutWarning()}
+            << QVariantMap{{"@hotkey", "Space"}, {"@warning", *Hotkey::key(49, ModifierSet()).commonShortcutWarning()}} << "";
+        QTest::newRow("an everyday shortcut is taken with its warning")
+            << QJsonObject{{"hotkey", macHotkey("tap", "Ctrl+C", "combo", "C", QJsonObject{{"kind", "key"}, {"keyCode", 8}, {"modifierFlags", 262144}})}}
+            << QVariantMap{} << ""
+            << QStringList{nothingNewApplied, *Hotkey::key(8, ModifierSet::control).commonShortcutWarning()}
+            << QVariantMap{{"@warning", *Hotkey::key(8, ModifierSet::control).commonShortcutWarning()}} << "";
+        QTest::newRow("a modifier hotkey clears an earlier warning")
+            << QJsonObject{{"hotkey", macHotkey("tap", "Right Alt", "modifier", "right-alt")}}
+            << QVariantMap{{"@record", "Space"}} << "" << QStringList{nothingNewApplied}
+            << QVariantMap{{"@hotkey", "Right Alt"}, {"@warning", QString()}} << "";
         QTest::newRow("notes follow the applying order")
             << QJsonObject{{"speechModel", "parakeet-v2"}, {"cleanup", QJsonObject{{"enabled", true}}}, {"keepHistory", "1day"},
                            {"hotkey", macHotkey("hold", "Mouse button 2", "mouse", "button-1")},
@@ -395,6 +431,8 @@ private Q_SLOTS:
         store(before);
         if (const auto mode = HotkeyMode::fromRawValue(before.value("@mode").toString()))
             m_fixture->hotkeys().setMode(*mode);
+        if (before.contains("@record"))
+            m_fixture->hotkeys().setHotkey(Hotkey::key(49, ModifierSet()));
         ModelContext &context = m_fixture->context();
         for (const QString &term : before.value("@terms").toStringList())
             QVERIFY(!Vocabulary::addTerms(term, context));
@@ -418,6 +456,8 @@ private Q_SLOTS:
                 QCOMPARE(fixes(), it->toStringList());
             else if (it.key() == "@hotkey")
                 QCOMPARE(m_fixture->hotkeys().hotkey().displayName(), it->toString());
+            else if (it.key() == "@warning")
+                QCOMPARE(m_fixture->hotkeys().shortcutWarning().value_or(QString()), it->toString());
             else
                 QCOMPARE(stored(it.key(), it.value()), it.value());
         }
@@ -589,6 +629,60 @@ private Q_SLOTS:
         QVERIFY(terms().isEmpty());
     }
 
+    // The largest hand-made file the format allows: 516 hints of 240 names each. The names are
+    // counted after the split: the first ones up to the entry limit are added, in one save, and
+    // the message says how many were left out.
+    void namesAreCountedAfterTheSplit()
+    {
+        QJsonArray hints;
+        for (int h = 0; h < 516; ++h) {
+            QStringList names;
+            for (int n = 0; n < 240; ++n)
+                names << QString::number(h * 240 + n, 36);
+            hints.append(names.join(QLatin1Char(',')));
+        }
+        const QJsonObject file = settingsFile({{"vocabulary", QJsonObject{{"hints", hints},
+            {"fixes", QJsonArray{QJsonObject{{"heard", "teh"}, {"written", "the"}}, QJsonObject{{"heard", "adn"}, {"written", "and"}}}}}}});
+        QVERIFY(QJsonDocument(file).toJson(QJsonDocument::Compact).size() < WendlowSettingsFile::maxFileBytes);
+        ModelContext &context = m_fixture->context();
+        QSignalSpy saved(&context, &ModelContext::saved);
+        const auto cleanup = m_fixture->makeCleanup();
+        const Transfer outcome = importJson(file, *cleanup);
+        QCOMPARE(outcome.message.split('\n'),
+                 (QStringList{"Imported. New: 4998 names and terms, 2 exact fixes. Your other settings now match the file.",
+                              SettingsTransfer::termsLeftOutText(516 * 240 - 4998)}));
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(m_fixture->sessions().container().makeContext()->count<NameTerm>(), 4998);
+        QVERIFY(terms().contains(QString::number(4997, 36)));
+        QVERIFY(!terms().contains(QString::number(4998, 36)));
+        QCOMPARE(SettingsTransfer::termsLeftOutText(1),
+                 QStringLiteral("1 name or term at the end of the file was left out: one import takes at most 5000 names, "
+                                "terms and exact fixes."));
+    }
+
+    // A store that refuses the write keeps nothing back from the user: the import says the
+    // vocabulary is not on disk yet, and the next good save writes it.
+    void aVocabularyThatCannotBeSavedSaysSo()
+    {
+        const QString storePath = m_fixture->sessions().container().storePath();
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(storePath).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON NameTerm BEGIN SELECT RAISE(ABORT, 'full'); END",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        const auto cleanup = m_fixture->makeCleanup();
+        const Transfer outcome =
+            importJson(settingsFile({{"vocabulary", QJsonObject{{"hints", QJsonArray{"Anna, Bob"}}}}}), *cleanup);
+        QCOMPARE(outcome.message.split('\n'),
+                 (QStringList{"Imported. New: 2 names and terms. Your other settings now match the file.",
+                              SettingsTransfer::vocabularyNotSavedText()}));
+        QCOMPARE(m_fixture->sessions().container().makeContext()->count<NameTerm>(), 0);
+        QCOMPARE(sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY(m_fixture->context().save());
+        QCOMPARE(m_fixture->sessions().container().makeContext()->count<NameTerm>(), 2);
+    }
+
     // A store that cannot be counted is not reported as zero or as everything new.
     void aStoreThatCannotCountSaysSo()
     {
@@ -601,7 +695,9 @@ private Q_SLOTS:
             importJson(settingsFile({{"vocabulary", QJsonObject{{"hints", QJsonArray{"Anna"}}}}}), *cleanup);
         sqlite3_exec(db, "ALTER TABLE NameTermAway RENAME TO NameTerm", nullptr, nullptr, nullptr);
         sqlite3_close(db);
-        QCOMPARE(outcome.message, SettingsTransfer::importSummary(std::nullopt, 0, false));
+        // Nor is a vocabulary that could not be written reported as saved.
+        QCOMPARE(outcome.message, SettingsTransfer::importSummary(std::nullopt, 0, false) + QLatin1Char('\n')
+                                      + SettingsTransfer::vocabularyNotSavedText());
     }
 
     void exportThatCannotBeWrittenSaysWhy_data()

@@ -8,10 +8,13 @@
 #include "ShareViewController.h"
 #include "TestEnvironment.h"
 #include "WavFile.h"
+#include "WendlowHandOver.h"
 #include "WendlowProgram.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
@@ -85,6 +88,27 @@ bool writeNoiseWav(const QString &path, double seconds)
     return written;
 }
 
+// A running Wendlow on the bus that takes every Open and answers it late (never), or refuses it.
+class SlowApplication : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+public:
+    bool refuses = false;
+    int calls = 0;
+
+public Q_SLOTS:
+    void Open(const QStringList &, const QVariantMap &)
+    {
+        ++calls;
+        if (refuses)
+            sendErrorReply(QDBusError::Failed, QStringLiteral("not now"));
+        else
+            setDelayedReply(true);
+    }
+};
+
 } // namespace
 
 class tst_WendlowHandOver : public QObject
@@ -98,6 +122,8 @@ private Q_SLOTS:
     void installedEntry();
     void startsWendlowWhenNoneRuns_data();
     void startsWendlowWhenNoneRuns();
+    void aWendlowThatAnswersLateHasTheFiles_data();
+    void aWendlowThatAnswersLateHasTheFiles();
     void realWendlowQueuesAndTranscribes_data();
     void realWendlowQueuesAndTranscribes();
 };
@@ -199,6 +225,39 @@ void tst_WendlowHandOver::startsWendlowWhenNoneRuns()
     QVERIFY(!QFile::exists(root.filePath(started == "beside" ? "path.args" : "beside.args")));
 }
 
+void tst_WendlowHandOver::aWendlowThatAnswersLateHasTheFiles_data()
+{
+    QTest::addColumn<bool>("refuses");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("no answer within the wait: it has them") << false << true;
+    QTest::newRow("an error answer: it did not take them") << true << false;
+}
+
+// A running copy busy past the wait has the call, and with it the files: the share must not
+// say it didn't open, which would have the user hand them over again.
+void tst_WendlowHandOver::aWendlowThatAnswersLateHasTheFiles()
+{
+    QFETCH(bool, refuses);
+    QFETCH(bool, opened);
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("slow-wendlow"));
+    SlowApplication application;
+    application.refuses = refuses;
+    QVERIFY(other.registerObject(WendlowHandOver::objectPath, &application, QDBusConnection::ExportAllSlots));
+    QVERIFY(other.registerService(WendlowHandOver::serviceName));
+
+    WendlowHandOver handOver(QDBusConnection::sessionBus());
+    handOver.setReplyTimeout(300);
+    QSignalSpy done(&handOver, &WendlowHandOver::done);
+    handOver.open({QUrl::fromLocalFile(QStringLiteral("/tmp/received/talk.wav"))});
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
+    QCOMPARE(done.first().first().toBool(), opened);
+    QCOMPARE(application.calls, 1);
+
+    other.unregisterService(WendlowHandOver::serviceName);
+    other.unregisterObject(WendlowHandOver::objectPath);
+    QDBusConnection::disconnectFromBus(QStringLiteral("slow-wendlow"));
+}
+
 void tst_WendlowHandOver::realWendlowQueuesAndTranscribes_data()
 {
     QTest::addColumn<bool>("onlyHome");
@@ -250,7 +309,7 @@ void tst_WendlowHandOver::realWendlowQueuesAndTranscribes()
     QCOMPARE(run.exitCode(), 0);
 
     // On the Files page's queue, and heard by the tiny model.
-    QVERIFY2(wendlow.waitForLog("File queue: an item was added (waiting)"), qPrintable(wendlow.log().join('\n')));
+    QVERIFY2(wendlow.waitForLog("File queue: 1 added (1 waiting)"), qPrintable(wendlow.log().join('\n')));
     QVERIFY2(wendlow.waitForLog("File queue: an item finished (", 60000), qPrintable(wendlow.log().join('\n')));
     QVERIFY2(wendlow.hasLog("File queue: an item finished (done, "), qPrintable(wendlow.log().join('\n')));
 

@@ -134,6 +134,36 @@ private Q_SLOTS:
         QCOMPARE(program->log().filter(QStringLiteral("Ignored an opened address")).size(), 4);
     }
 
+    // Ten thousand files handed over at once: Open is answered (within the bus's own default
+    // wait), they are queued in one piece, the Files page shows, and the program goes on
+    // answering while the queue works through them.
+    void aLargeHandOverIsAnsweredAndQueuedAtOnce()
+    {
+        auto program = launched();
+        QTemporaryDir folder;
+        QStringList uris;
+        for (int i = 0; i < 10000; ++i)
+            uris << QUrl::fromLocalFile(folder.filePath(QStringLiteral("talk %1.wav").arg(i))).toString(QUrl::FullyEncoded);
+        const auto call = [](const QString &method, const QVariantList &arguments) {
+            QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("com.pardu.wendlow"),
+                                                                  QStringLiteral("/com/pardu/wendlow"),
+                                                                  QStringLiteral("org.freedesktop.Application"), method);
+            message.setArguments(arguments);
+            return QDBusConnection::sessionBus().call(message, QDBus::Block);
+        };
+        const QDBusMessage reply = call(QStringLiteral("Open"), {uris, QVariantMap()});
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        QVERIFY2(program->waitForLog(QStringLiteral("File queue: 10000 added (10000 waiting); 10000 in the queue"), longWait),
+                 qPrintable(program->log().join(QLatin1Char('\n'))));
+        QVERIFY(program->waitForLog(QStringLiteral("Showing the Files page"), longWait));
+        QCOMPARE(program->log().filter(QStringLiteral("File queue: ")).filter(QStringLiteral(" added ")).size(), 1);
+        for (int i = 0; i < 3; ++i) {
+            const QDBusMessage activated = call(QStringLiteral("Activate"), {QVariantMap()});
+            QVERIFY2(activated.type() == QDBusMessage::ReplyMessage, qPrintable(activated.errorMessage()));
+        }
+        QVERIFY(program->isRunning());
+    }
+
     void firstWindow_data()
     {
         QTest::addColumn<bool>("soundServer");

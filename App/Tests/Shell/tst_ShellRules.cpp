@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -370,6 +371,27 @@ private Q_SLOTS:
             QCOMPARE(files.size(), 1);
             QCOMPARE(files.first().toLocalFile(), accepted);
         }
+    }
+
+    // Open answers its caller before anything is queued: ten thousand files are handed on from
+    // the event loop, in one piece, after the call has returned.
+    void openAnswersBeforeTheFilesAreQueued()
+    {
+        SingleInstance instance;
+        QSignalSpy opened(&instance, &SingleInstance::opened);
+        QStringList uris;
+        for (int i = 0; i < 10000; ++i)
+            uris << QStringLiteral("file:///tmp/hand-over/%1.wav").arg(i);
+        instance.Open(uris, {});
+        QCOMPARE(opened.count(), 0);
+        QTRY_COMPARE(opened.count(), 1);
+        const auto files = opened.first().first().value<QList<QUrl>>();
+        QCOMPARE(files.size(), 10000);
+        QCOMPARE(files.last().toLocalFile(), QStringLiteral("/tmp/hand-over/9999.wav"));
+
+        instance.Open({QStringLiteral("https://example.com/x.wav")}, {});
+        QCoreApplication::processEvents();
+        QCOMPARE(opened.count(), 1);
     }
 
     void firstWindowSize_data()

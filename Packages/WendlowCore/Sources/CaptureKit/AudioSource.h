@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShownText.h"
+#include "HiddenCharacters.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -23,7 +23,7 @@ struct AudioSource
     // characters are dropped; nothing left reads as `unnamed`.
     QString displayName() const
     {
-        const QString shown = ShownText::withoutHidden(description);
+        const QString shown = HiddenCharacters::removed(description);
         return shown.isEmpty() ? unnamed : shown;
     }
 };

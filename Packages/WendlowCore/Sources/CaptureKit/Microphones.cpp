@@ -2,7 +2,7 @@
 
 #include "AudioDevices.h"
 #include "Defaults.h"
-#include "ShownText.h"
+#include "HiddenCharacters.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -17,7 +17,7 @@ std::optional<QString> description(const std::optional<AudioSource> &source)
 {
     if (!source)
         return std::nullopt;
-    return ShownText::withoutHidden(source->description);
+    return HiddenCharacters::removed(source->description);
 }
 
 } // namespace

@@ -79,6 +79,8 @@ void HotkeyController::setRecordingNeedsAccessibility(bool needed)
 
 void HotkeyController::setHotkey(const Hotkey &hotkey)
 {
+    // Whichever way the hotkey came (recorded, imported), the warning is about this one.
+    m_shortcutWarning = hotkey.commonShortcutWarning();
     m_engine.setHotkey(hotkey);
     save();
     notifyChange();
@@ -145,8 +147,6 @@ void HotkeyController::receive(const InputEvent &event, double time)
     if (outcome->kind() == HotkeyRecorder::Outcome::Kind::recorded) {
         const Hotkey recorded = outcome->hotkey();
         setHotkey(recorded);
-        m_shortcutWarning = recorded.commonShortcutWarning();
-        Q_EMIT changed();
         qCInfo(logHotkey).noquote() << QStringLiteral("Hotkey recorded: %1").arg(recorded.displayName());
     } else {
         qCInfo(logHotkey).noquote() << QStringLiteral("Hotkey recording ended; kept %1").arg(hotkey().displayName());

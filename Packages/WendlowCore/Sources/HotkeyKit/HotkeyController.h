@@ -52,6 +52,7 @@ public:
 
     bool isRecording() const { return m_isRecording; }
     bool recordingNeedsAccessibility() const { return m_recordingNeedsAccessibility; }
+    // The warning about the hotkey last set, when it is a typing key or an everyday shortcut.
     std::optional<QString> shortcutWarning() const { return m_shortcutWarning; }
     bool hasFired() const { return m_hasFired; }
     bool tapIsRunning() const { return m_tap && m_tap->isRunning(); }

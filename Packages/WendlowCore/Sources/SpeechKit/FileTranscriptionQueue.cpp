@@ -213,26 +213,36 @@ void FileTranscriptionQueue::setItems(QList<Item> items)
 
 void FileTranscriptionQueue::change(const QUuid &id, const std::function<void(Item &)> &edit)
 {
-    QList<Item> items = m_items;
-    const auto found = findItem(items, id);
-    if (found == items.end())
+    // Edited in place: copying the whole list for one item made every step cost the queue's length.
+    const auto found = findItem(m_items, id);
+    if (found == m_items.end())
         return;
-    edit(*found);
-    setItems(std::move(items));
+    Item edited = *found;
+    edit(edited);
+    if (edited == *found)
+        return;
+    *found = std::move(edited);
+    Q_EMIT itemsChanged();
 }
 
 void FileTranscriptionQueue::add(const QList<QUrl> &urls)
 {
+    if (urls.isEmpty())
+        return;
+    // One hand-over is one change, however many files it brings.
+    m_items.reserve(m_items.size() + urls.size());
+    qsizetype waiting = 0;
     for (const QUrl &url : urls) {
         Item item{QUuid::createUuid(), url, {}, std::nullopt, std::nullopt};
         if (!AudioFileLoader::isSupported(url))
             item.state = {State::failed, FileAudioError(FileAudioError::notAudio).message(), false};
-        QList<Item> items = m_items;
-        items.append(item);
-        setItems(std::move(items));
-        qCInfo(logSpeech, "File queue: an item was added (%s); %lld in the queue",
-               stateName(item.state.value), qint64(m_items.size()));
+        else
+            ++waiting;
+        m_items.append(std::move(item));
     }
+    qCInfo(logSpeech, "File queue: %lld added (%lld waiting); %lld in the queue", qint64(urls.size()),
+           qint64(waiting), qint64(m_items.size()));
+    Q_EMIT itemsChanged();
     startWorker();
 }
 
@@ -319,8 +329,10 @@ void FileTranscriptionQueue::pass(const std::shared_ptr<Worker> &worker)
     auto job = std::make_shared<Job>();
     job->id = next->id;
     const QUrl url = next->url;
-    change(job->id, [](Item &item) { item.state = {State::reading, {}}; });
-    change(job->id, [](Item &item) { item.startedAt = Clock::now(); });
+    change(job->id, [](Item &item) {
+        item.state = {State::reading, {}};
+        item.startedAt = Clock::now();
+    });
 
     const Load load = m_load;
     whenSettled(this,

@@ -76,6 +76,7 @@ public:
     // A failed item that Try Again can help: its kind is accepted and its file was there.
     static bool canRetry(const Item &item);
 
+    // Queues the files in their order, with one itemsChanged() for all of them.
     void add(const QList<QUrl> &urls);
     void remove(const QUuid &id);
     void retry(const QUuid &id);

@@ -164,12 +164,19 @@ bool ModelContext::writePending()
             statement.reset();
         }
     }
+    // One prepared statement per record type, reset between records: an import of thousands
+    // of records prepares two, not thousands.
+    std::unique_ptr<SqliteStatement> upserts[entityCount];
     for (StoredRecord *record : std::as_const(m_pending)) {
-        SqliteStatement statement(*m_database, record->entity().upsertSql);
-        if (!statement.isValid())
+        std::unique_ptr<SqliteStatement> &statement = upserts[record->entity().index];
+        if (!statement)
+            statement = std::make_unique<SqliteStatement>(*m_database, record->entity().upsertSql);
+        else
+            statement->reset();
+        if (!statement->isValid())
             return false;
-        record->bindValues(statement);
-        if (statement.step() != SqliteStatement::Step::Done)
+        record->bindValues(*statement);
+        if (statement->step() != SqliteStatement::Step::Done)
             return false;
     }
     return true;

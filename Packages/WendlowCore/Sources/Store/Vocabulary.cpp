@@ -5,55 +5,36 @@
 #include "ExactFix.h"
 #include "ModelContext.h"
 #include "NameTerm.h"
+#include "VocabularyBatch.h"
 
 #include <QSet>
 
 namespace Vocabulary {
 
+namespace {
+
+QString visible(const QString &text)
+{
+    return VocabularyBatch::visible(text);
+}
+
+} // namespace
+
 std::optional<QString> addTerms(const QString &text, ModelContext &context)
 {
-    QSet<QString> known;
-    for (const NameTerm *term : context.fetch<NameTerm>().value_or(QList<NameTerm *>()))
-        known.insert(Blanks::comparisonKey(term->term()));
-
-    QStringList refused;
-    for (const QString &part : Blanks::commaParts(text)) {
-        const QString key = Blanks::comparisonKey(part);
-        if (known.contains(key)) {
-            refused.append(part);
-            continue;
-        }
-        context.insert(new NameTerm(part));
-        known.insert(key);
-    }
-    context.save();
-
-    if (refused.isEmpty())
-        return std::nullopt;
-    return termsTakenMessage(refused);
+    VocabularyBatch batch(context);
+    const auto refused = batch.addTerms(text);
+    batch.save(); // also when nothing was added; a failed save leaves the records pending
+    return refused;
 }
 
 std::optional<QString> addFix(const QString &wrong, const QString &replacement, ModelContext &context)
 {
-    const QString heard = Blanks::trimmed(wrong);
-    if (heard.isEmpty() || replacement.isEmpty())
-        return std::nullopt;
-
-    QSet<QString> known;
-    for (const ExactFix *fix : context.fetch<ExactFix>().value_or(QList<ExactFix *>())) {
-        for (const QString &variant : fix->variants())
-            known.insert(Blanks::comparisonKey(variant));
-    }
-    const QStringList forms = Blanks::commaParts(heard);
-    if (forms.isEmpty())
-        return std::nullopt; // only commas and blanks: a fix that would match nothing
-    for (const QString &form : forms) {
-        if (known.contains(Blanks::comparisonKey(form)))
-            return fixTakenMessage(form);
-    }
-    context.insert(new ExactFix(forms.join(QStringLiteral(", ")), replacement));
-    context.save();
-    return std::nullopt;
+    VocabularyBatch batch(context);
+    const auto refused = batch.addFix(wrong, replacement);
+    if (batch.added() > 0)
+        batch.save();
+    return refused;
 }
 
 std::optional<QString> changeFix(ExactFix *fix, const QString &wrong, const QString &replacement,
@@ -61,8 +42,9 @@ std::optional<QString> changeFix(ExactFix *fix, const QString &wrong, const QStr
 {
     if (!fix)
         return addFix(wrong, replacement, context);
-    const QStringList forms = Blanks::commaParts(wrong);
-    if (forms.isEmpty() || replacement.isEmpty())
+    const QStringList forms = Blanks::commaParts(visible(wrong));
+    const QString written = visible(replacement);
+    if (forms.isEmpty() || written.isEmpty())
         return emptyFixMessage();
     QSet<QString> known;
     for (const ExactFix *other : context.fetch<ExactFix>().value_or(QList<ExactFix *>())) {
@@ -76,7 +58,7 @@ std::optional<QString> changeFix(ExactFix *fix, const QString &wrong, const QStr
             return fixTakenMessage(form);
     }
     context.remove(fix);
-    context.insert(new ExactFix(forms.join(QStringLiteral(", ")), replacement));
+    context.insert(new ExactFix(forms.join(QStringLiteral(", ")), written));
     context.save();
     return std::nullopt;
 }
@@ -85,7 +67,7 @@ std::optional<QString> changeTerm(NameTerm *term, const QString &text, ModelCont
 {
     if (!term)
         return addTerms(text, context);
-    const QStringList parts = Blanks::commaParts(text);
+    const QStringList parts = Blanks::commaParts(visible(text));
     if (parts.isEmpty())
         return emptyTermMessage();
     QSet<QString> known;

@@ -79,6 +79,9 @@ bool longerThan(const QString &text, int limit)
 {
     if (text.size() <= limit)
         return false; // never more characters than UTF-16 units
+    const auto codePoints = text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
+    if (codePoints > WendlowSettingsFile::maxEntryCodePoints)
+        return true;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int characters = 0;
     while (finder.toNextBoundary() > 0) {

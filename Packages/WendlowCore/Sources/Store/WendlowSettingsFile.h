@@ -22,6 +22,9 @@ struct WendlowSettingsFile
     static constexpr qint64 maxFileBytes = 1000000;
     static constexpr int maxEntries = 5000;
     static constexpr int maxEntryLength = 2000;
+    // Beside the characters a reader sees, the code points they are made of: "e" with 100 000
+    // combining marks is one character.
+    static constexpr int maxEntryCodePoints = 4 * maxEntryLength;
     static inline const QString suggestedFileName = QStringLiteral("Wendlow Settings.wendlow.json");
 
     enum class ReadError { notASettingsFile, tooNew, tooLarge };

@@ -106,6 +106,7 @@ private Q_SLOTS:
     void clearRemovesOnlyFinished();
     void retry();
     void filesInUse();
+    void aLargeHandOverIsOneChange();
     void longFilesComeInPieces();
     void realTranscriberOnATinyModel();
 
@@ -136,7 +137,7 @@ void tst_FileTranscriptionQueue::transcribesInOrder()
     QSignalSpy changes(&queue, &Queue::itemsChanged);
 
     queue.add({m_two, m_one, m_two});
-    QCOMPARE(changes.count(), 3); // one change per file
+    QCOMPARE(changes.count(), 1); // one change for the whole hand-over
     QCOMPARE(queue.items().size(), 3);
     QVERIFY(queue.items().at(0).id != queue.items().at(2).id);
     QCOMPARE(itemAt(queue, 0).state.value, State::waiting);
@@ -335,6 +336,35 @@ void tst_FileTranscriptionQueue::retry()
     QVERIFY(!queue.isWorking());
 }
 
+// Ten thousand files at once: queued in one change, which the page then follows once, and
+// each later step of one file is one more change.
+void tst_FileTranscriptionQueue::aLargeHandOverIsOneChange()
+{
+    FakeSpeech speech;
+    speech.held = true;
+    Queue queue(speech.step());
+    QList<QUrl> urls;
+    for (int i = 0; i < 10000; ++i)
+        urls.append(i == 0 ? m_one : file(m_dir.filePath(QStringLiteral("missing %1.wav").arg(i))));
+    QSignalSpy changes(&queue, &Queue::itemsChanged);
+    queue.add(urls);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(queue.items().size(), 10000);
+    QCOMPARE(queue.items().last().url, urls.last());
+    QVERIFY(std::all_of(queue.items().cbegin(), queue.items().cend(),
+                        [](const Queue::Item &item) { return item.state.value == State::waiting; }));
+    queue.add({});
+    QCOMPARE(changes.count(), 1);
+
+    // The first file is being heard; reading it and starting its clock were one change.
+    QTRY_COMPARE_WITH_TIMEOUT(speech.pending(), 1, timeout);
+    QCOMPARE(changes.count(), 3); // reading, then transcribing
+    QVERIFY(itemAt(queue, 0).startedAt);
+    queue.cancelAll();
+    speech.release();
+    QTRY_VERIFY_WITH_TIMEOUT(queue.items().isEmpty(), timeout);
+}
+
 void tst_FileTranscriptionQueue::filesInUse()
 {
     FakeSpeech speech;
@@ -371,8 +401,8 @@ void tst_FileTranscriptionQueue::longFilesComeInPieces()
     for (const std::size_t length : std::as_const(speech.heard))
         QVERIFY(length > 0 && length <= 16000);
     QVERIFY(std::abs(*itemAt(queue, 0).audioSeconds - 5.5) < 0.01);
-    // add, reading, started, transcribing, done: the pieces in between change nothing.
-    QCOMPARE(changes.count(), 5);
+    // add, reading (with its start), transcribing, done: the pieces in between change nothing.
+    QCOMPARE(changes.count(), 4);
 }
 
 void tst_FileTranscriptionQueue::realTranscriberOnATinyModel()

@@ -61,6 +61,9 @@ private Q_SLOTS:
         QTest::addRow("two refused") << QStringList{"Acme", "Zed"} << "zed, Acme" << QStringList{"Acme", "Zed"}
                                      << std::optional<QString>("zed, Acme are already in your names and terms.");
         QTest::addRow("line break stays inside") << QStringList{} << "Acme\nCo" << QStringList{"Acme\nCo"} << none;
+        QTest::addRow("hidden characters are taken out")
+            << QStringList{"evil"} << QStringLiteral("\u202Eevil, Ac\x07me\u200F, \u2066") << QStringList{"evil", "Acme"}
+            << std::optional<QString>("evil is already in your names and terms.");
         QTest::addRow("canonically equal") << QStringList{QStringLiteral("Caf\u00e9")} << QStringLiteral("CAFE\u0301")
                                            << QStringList{QStringLiteral("Caf\u00e9")}
                                            << std::optional<QString>(QStringLiteral("CAFE\u0301 is already in your names and terms."));
@@ -101,6 +104,9 @@ private Q_SLOTS:
         QTest::addRow("repeat within the input") << "abt, abt" << "about" << QStringList{stored, "abt, abt → about"} << none;
         QTest::addRow("joined in the comma form") << "abt ,  bout" << "about" << QStringList{stored, "abt, bout → about"} << none;
         QTest::addRow("only commas") << ", ," << "x" << QStringList{stored} << none;
+        QTest::addRow("hidden characters are taken out, line breaks and tabs stay")
+            << QStringLiteral("a\u202Ebt") << QStringLiteral("ab\x01out\r\n\tnow\u2028") << QStringList{stored, "abt → about\n\tnow"} << none;
+        QTest::addRow("a written text of hidden characters only") << "abt" << QStringLiteral("\u202E\x1b") << QStringList{stored} << none;
     }
 
     void addFix()
@@ -139,6 +145,10 @@ private Q_SLOTS:
         QTest::addRow("only commas and blanks") << two << " , ," << "the" << two
                                                 << std::optional<QString>(Vocabulary::emptyFixMessage());
         QTest::addRow("nothing to write") << two << "teh" << "" << two << std::optional<QString>(Vocabulary::emptyFixMessage());
+        QTest::addRow("hidden characters are taken out")
+            << two << QStringLiteral("t\u202Eeh") << QStringLiteral("th\x7F" "e") << QStringList{"jon → John", "teh → the"} << none;
+        QTest::addRow("nothing visible to write")
+            << two << "teh" << QStringLiteral("\u2066\u2069") << two << std::optional<QString>(Vocabulary::emptyFixMessage());
     }
 
     void changeFix()
@@ -185,6 +195,9 @@ private Q_SLOTS:
             << "Zed, zed" << QStringList{"Acme", "Bolt"} << std::optional<QString>(QStringLiteral("zed is already in your names and terms."));
         QTest::addRow("only commas and blanks") << " ,, " << QStringList{"Acme", "Bolt"}
                                                 << std::optional<QString>(Vocabulary::emptyTermMessage());
+        QTest::addRow("hidden characters are taken out") << QStringLiteral("\u202Eevil") << QStringList{"Bolt", "evil"} << none;
+        QTest::addRow("nothing visible") << QStringLiteral("\u200F, \u202E") << QStringList{"Acme", "Bolt"}
+                                         << std::optional<QString>(Vocabulary::emptyTermMessage());
     }
 
     void changeTerm()

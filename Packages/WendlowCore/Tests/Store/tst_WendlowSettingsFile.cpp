@@ -112,6 +112,14 @@ private Q_SLOTS:
         QTest::addRow("hint of 2000 multi-unit characters")
             << json(vocabulary(1, 0, QStringLiteral("e\u0301").repeated(2000))) << ok;
         QTest::addRow("hint of 2000 emoji") << json(vocabulary(1, 0, QStringLiteral("\U0001F600").repeated(2000))) << ok;
+        QTest::addRow("hint of 2000 characters of four points each")
+            << json(vocabulary(1, 0, QStringLiteral("e\u0301\u0302\u0303").repeated(2000))) << ok;
+        QTest::addRow("one letter with 100 000 marks")
+            << json(vocabulary(1, 0, QStringLiteral("e") + QStringLiteral("\u0301").repeated(100000))) << tooLarge;
+        QTest::addRow("heard text of 8001 points in few characters")
+            << json(with(minimal(), "vocabulary", QJsonObject{{"fixes", QJsonArray{QJsonObject{
+                   {"heard", QStringLiteral("a") + QStringLiteral("\u0300").repeated(8000)}, {"written", "b"}}}}}))
+            << tooLarge;
         QTest::addRow("written text too long")
             << json(with(minimal(), "vocabulary", QJsonObject{{"fixes", QJsonArray{QJsonObject{{"heard", "a"}, {"written", QString(2001, 'b')}}}}}))
             << tooLarge;
