@@ -3,6 +3,7 @@
 #include "FileDates.h"
 #include "Log.h"
 #include "PrivateFolder.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,15 +195,8 @@ std::pair<int, QString> createExclusively(const QString &folder, const QString &
 
 void writeAll(int fd, const char *bytes, qsizetype size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throwErrno(written < 0 ? errno : EIO);
-        bytes += written;
-        size -= written;
-    }
+    if (const int error = WholeFile::writeAll(fd, bytes, size))
+        throwErrno(error);
 }
 
 // Runs `fill` on a new exclusive file of `bytes` bytes; on failure the partial file is removed

@@ -1,9 +1,10 @@
 #include "TranscriptFile.h"
 
+#include "WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -120,14 +121,10 @@ bool write(const QString &text, const QUrl &destination, QString *error)
             *error = QString::fromLocal8Bit(std::strerror(EINVAL));
         return false;
     }
-    QSaveFile file(destination.toLocalFile());
-    const QByteArray bytes = contents(text);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const auto failure = WholeFile::replace(destination.toLocalFile(), contents(text));
+    if (failure && error)
+        *error = failure->reason;
+    return !failure;
 }
 
 QUrl writeNew(const QString &text, const QUrl &folderUrl, const QString &name, QString *error)
