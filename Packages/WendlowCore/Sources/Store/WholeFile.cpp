@@ -3,7 +3,9 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace WholeFile {
@@ -38,6 +40,18 @@ std::optional<Failure> replace(const QString &path, const QByteArray &bytes)
         return Failure{EIO, reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(EIO)) : reason};
     }
     return std::nullopt;
+}
+
+int placeWithoutReplacing(const QByteArray &temporary, const QByteArray &target)
+{
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::link(temporary.constData(), target.constData()) != 0)
+        return errno;
+    ::unlink(temporary.constData());
+    return 0;
 }
 
 int writeAll(int fd, const char *bytes, qsizetype size)

@@ -21,6 +21,11 @@ struct Failure
 // temporary file is gone and the path holds what it held before (nothing when it was new).
 std::optional<Failure> replace(const QString &path, const QByteArray &bytes);
 
+// Moves a finished temporary file to the target only when nothing is there, atomically (by
+// renameat2 with RENAME_NOREPLACE, or by a hard link where the file system lacks it). Returns 0
+// or the errno; EEXIST when the target is taken.
+int placeWithoutReplacing(const QByteArray &temporary, const QByteArray &target);
+
 // Writes all the bytes to the descriptor, going on after short writes and interruptions;
 // 0, or the errno of the write that failed.
 int writeAll(int fd, const char *bytes, qsizetype size);
