@@ -14,11 +14,35 @@ namespace {
 
 const char fillerName[] = ".filler";
 
+bool writeText(const char *path, const QByteArray &text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return written;
+}
+
+// Without root, a user namespace of the process's own in which it is root over its own files
+// only (its user and group mapped to themselves) lets it mount there all the same.
+int enterUserNamespace()
+{
+    const QByteArray uid = QByteArray::number(::geteuid());
+    const QByteArray gid = QByteArray::number(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return errno;
+    if (!writeText("/proc/self/setgroups", "deny") || !writeText("/proc/self/uid_map", uid + ' ' + uid + " 1")
+        || !writeText("/proc/self/gid_map", gid + ' ' + gid + " 1"))
+        return EPERM;
+    return 0;
+}
+
 // A mount namespace of this process's own, whose mounts reach no other process; 0 or the errno.
 // Entered before main, as it only covers threads that exist yet.
 const int privateNamespace = [] {
-    if (::unshare(CLONE_NEWNS) != 0)
-        return errno;
+    if (::unshare(CLONE_NEWNS) != 0 && (errno != EPERM || enterUserNamespace() != 0))
+        return errno ? errno : EPERM;
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return errno;
     return 0;

@@ -5,9 +5,9 @@
 
 // A small file system of the test's own (tmpfs), to fill up for tests of a full disk. It is
 // mounted in a mount namespace private to the test process, entered before main while the
-// process has one thread, so that it goes with the process however the test ends. Where the
-// process may not mount (not root), isMounted() is false and whyNot() says why: such a test
-// skips.
+// process has one thread (without root, inside a user namespace that maps the user to itself), so
+// that it goes with the process however the test ends. Where the system allows neither,
+// isMounted() is false and whyNot() says why: such a test skips.
 class SmallVolume
 {
 public:
