@@ -330,9 +330,9 @@ void DictationSession::transcriptionFailed(const Recording &recording, qint64 ru
         QPointer<Dictation> kept(record);
         Notice::show(stored ? transcriptionFailedText() : transcriptionFailedNotStoredText(),
                      Notice::Action{QStringLiteral("Type It"), [self, kept] {
-                                                                  if (self && kept)
-                                                                      self->retry(kept, true);
-                                                              }});
+                                        if (self && kept)
+                                            self->retry(kept, true);
+                                    }});
     } else {
         Notice::show(transcriptionFailedUnsavedText());
     }
