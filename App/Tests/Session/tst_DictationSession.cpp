@@ -414,12 +414,21 @@ private Q_SLOTS:
         QCOMPARE(noticeText(), DictationSession::transcriptionFailedNotStoredText());
         QVERIFY(Notice::current()->actionButton());
         QCOMPARE(records(DictationStatus::failed).size(), 1);
-        QVERIFY(AudioFiles::exists(records(DictationStatus::failed).first()->audioFileName()));
+        Dictation *failed = records(DictationStatus::failed).first();
+        const QString audio = failed->audioFileName().value();
+        QVERIFY(AudioFiles::exists(audio));
         QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 0);
+
+        // Its retry gives the text and says the same; the audio stays until the store has the text.
+        SpeechModel::setChosen(SpeechModel::parakeetV3);
+        m_session->retry(failed, false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
+        QCOMPARE(noticeText(), DictationSession::copiedText() + QLatin1Char(' ') + DictationSession::historyNotSavedText());
+        QCOMPARE(failed->status(), DictationStatus::typed);
+        QVERIFY(AudioFiles::exists(audio));
 
         // With room again the next dictation's save writes all three.
         volume.release();
-        SpeechModel::setChosen(SpeechModel::parakeetV3);
         dictate();
         QVERIFY(!LastDictation::shared().unsaved());
         QVERIFY(!noticeText().contains(DictationSession::historyNotSavedText()));
