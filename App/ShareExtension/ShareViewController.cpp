@@ -16,30 +16,38 @@
 #include <algorithm>
 #include <exception>
 
-// What the copying came to: whether the per-share folder could be made, and one outcome per
-// file.
+// What the copying came to: the per-share folder (empty when it could not be made), and one
+// outcome per file.
 struct ShareViewController::Copies
 {
-    bool folderMade = false;
+    QString folder;
     QList<AudioIntake::Outcome> outcomes;
+
+    bool hasFiles() const
+    {
+        return std::any_of(outcomes.begin(), outcomes.end(),
+                           [](const AudioIntake::Outcome &outcome) { return outcome.value == AudioIntake::Outcome::file; });
+    }
 };
 
-// Runs off the window's thread: the folder and the copies touch the disk.
-ShareViewController::Copies ShareViewController::makeCopies(const QStringList &paths, const QString &receivedFolder)
+// Runs off the window's thread: the folder and the copies touch the disk. A share that copied
+// nothing takes its folder away again.
+ShareViewController::Copies ShareViewController::makeCopies(const QStringList &paths, const QString &receivedFolder,
+                                                            std::shared_ptr<const std::atomic_bool> stop)
 {
     Copies copies;
-    QString folder;
     try {
-        folder = AudioIntake::newFolder(receivedFolder);
+        copies.folder = AudioIntake::newFolder(receivedFolder);
     } catch (const std::exception &error) {
         qCWarning(logShare, "Could not make a folder for the shared files: %s", error.what());
         return copies;
     }
-    copies.folderMade = true;
     QList<AudioIntake::Item> items;
     for (const QString &path : paths)
         items << AudioIntake::itemFor(QUrl::fromLocalFile(path));
-    copies.outcomes = AudioIntake::files(items, folder, true);
+    copies.outcomes = AudioIntake::files(items, copies.folder, true, stop.get());
+    if (!copies.hasFiles())
+        AudioIntake::removeFolder(copies.folder);
     return copies;
 }
 
@@ -100,14 +108,24 @@ void ShareViewController::start()
     auto *watcher = new QFutureWatcher<Copies>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
+        m_copying = false;
         copied(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&ShareViewController::makeCopies, m_paths, m_receivedFolder));
+    m_copying = true;
+    watcher->setFuture(QtConcurrent::run(&ShareViewController::makeCopies, m_paths, m_receivedFolder,
+                                         std::shared_ptr<const std::atomic_bool>(m_stop)));
 }
 
 void ShareViewController::copied(const Copies &copies)
 {
-    if (!copies.folderMade)
+    if (m_closing) {
+        // Cancelled: nothing was handed over, so nothing of this share stays.
+        if (!copies.folder.isEmpty())
+            AudioIntake::removeFolder(copies.folder);
+        qCInfo(logShare, "Share cancelled");
+        return end(1);
+    }
+    if (copies.folder.isEmpty())
         return fail(AudioIntake::couldNotGetMessage());
     QList<QUrl> files;
     for (const AudioIntake::Outcome &outcome : copies.outcomes) {
@@ -145,6 +163,13 @@ void ShareViewController::fail(const QString &message)
 
 void ShareViewController::closeSheet()
 {
+    if (m_copying) {
+        // The program ends once the copying has stopped and taken its folder away.
+        m_closing = true;
+        m_stop->store(true);
+        hide();
+        return;
+    }
     end(1);
 }
 

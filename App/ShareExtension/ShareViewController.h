@@ -9,13 +9,17 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
+#include <memory>
+
 class QLabel;
 class QPushButton;
 
 // The small window of the share program. Once shown it checks that Wendlow's received-files
 // folder exists, copies the files into a new folder there (off this thread), and hands the
 // copies to Wendlow. It never creates the received-files folder. A failure shows its message
-// with a Close button; a success ends the program.
+// with a Close button; a success ends the program. Closing the window while it copies cancels
+// the copying; a share that is cancelled, or that copies nothing, leaves nothing behind.
 class ShareViewController : public QDialog
 {
     Q_OBJECT
@@ -60,7 +64,8 @@ protected:
 private:
     struct Copies;
 
-    static Copies makeCopies(const QStringList &paths, const QString &receivedFolder);
+    static Copies makeCopies(const QStringList &paths, const QString &receivedFolder,
+                             std::shared_ptr<const std::atomic_bool> stop);
     void start();
     void copied(const Copies &copies);
     void end(int status);
@@ -74,4 +79,9 @@ private:
     QPushButton *m_closeButton = nullptr;
     bool m_started = false;
     bool m_ended = false;
+    // Set while the files are copied; closing the window then sets `m_stop` and ends the program
+    // once the copying has stopped and its folder is gone.
+    bool m_copying = false;
+    bool m_closing = false;
+    std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
 };

@@ -63,19 +63,27 @@ std::optional<QString> LastTextCard::shownText(const std::optional<QString> &cle
     return std::nullopt;
 }
 
-void LastTextCard::setTexts(const std::optional<QString> &cleaned, const std::optional<QString> &original, bool historyOff)
+void LastTextCard::setTexts(const std::optional<QString> &cleaned, const std::optional<QString> &original, bool historyOff,
+                            bool inHistory)
 {
     m_shown = shownText(cleaned, original);
     m_text->setText(m_shown.value_or(QString()));
     m_copyOriginal->setVisible(cleaned && !cleaned->isEmpty());
-    m_caption->setText(caption(historyOff));
+    m_caption->setText(caption(historyOff, inHistory));
 }
 
-QString LastTextCard::caption(bool historyOff)
+QString LastTextCard::caption(bool historyOff, bool inHistory)
 {
     if (historyOff)
         return QStringLiteral("Kept only until you quit, so you can paste it again if it didn’t land.");
+    if (!inHistory)
+        return notKeptCaption();
     return QStringLiteral("Also saved in History on this computer. You can turn that off in Settings > Keep history.");
+}
+
+QString LastTextCard::notKeptCaption()
+{
+    return QStringLiteral("Wendlow couldn’t save this in History, so it’s kept only until you quit.");
 }
 
 QString LastTextCard::copyOriginalToolTip()

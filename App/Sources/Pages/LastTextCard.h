@@ -19,11 +19,14 @@ public:
 
     explicit LastTextCard(QWidget *parent = nullptr);
 
-    void setTexts(const std::optional<QString> &cleaned, const std::optional<QString> &original, bool historyOff);
+    // `inHistory` false: History could not keep it (the store refused it, or lives in memory).
+    void setTexts(const std::optional<QString> &cleaned, const std::optional<QString> &original, bool historyOff,
+                  bool inHistory = true);
 
     // The text shown and copied: the cleaned one, else the original.
     static std::optional<QString> shownText(const std::optional<QString> &cleaned, const std::optional<QString> &original);
-    static QString caption(bool historyOff);
+    static QString caption(bool historyOff, bool inHistory = true);
+    static QString notKeptCaption();
     static QString copyOriginalToolTip();
 
     QLabel *textLabel() const { return m_text; }

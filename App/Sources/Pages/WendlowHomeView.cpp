@@ -12,6 +12,7 @@
 #include "Session/DictationSession.h"
 #include "Session/FutureWatch.h"
 #include "Session/LastDictation.h"
+#include "Shell/HistoryStore.h"
 #include "Shell/AccessibilityRepair.h"
 #include "Shell/DesktopSettings.h"
 #include "Shell/Permissions.h"
@@ -120,7 +121,8 @@ void WendlowHomeView::showLastText()
         // After the dictate card and the readiness card.
         m_column->insertWidget(m_column->indexOf(m_dictate) + (m_readinessCard ? 2 : 1), m_lastText);
     }
-    m_lastText->setTexts(last.cleaned(), last.original(), KeepHistory::current() == KeepHistory::off);
+    m_lastText->setTexts(last.cleaned(), last.original(), KeepHistory::current() == KeepHistory::off,
+                         !last.unsaved() && !HistoryStore::isTemporary());
     m_lastText->show();
 }
 

@@ -105,6 +105,8 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
         QMetaObject::invokeMethod(this, [this] { limitReached(); }, Qt::QueuedConnection);
     };
     Tones::preload();
+    // A record the store refused waits in the context; any later save that succeeds writes it.
+    connect(&m_context, &ModelContext::saved, this, [] { LastDictation::shared().setUnsaved(false); });
 
     std::weak_ptr<Transcriber> transcriber = m_transcriber;
     m_fileQueue = std::make_unique<FileTranscriptionQueue>(
@@ -322,13 +324,15 @@ void DictationSession::transcriptionFailed(const Recording &recording, qint64 ru
     }
     setPhase(Phase::idle);
     qCCritical(logDictation) << "Transcription failed";
-    if (Dictation *record = save(recording, DictationStatus::failed)) {
+    bool stored = false;
+    if (Dictation *record = save(recording, DictationStatus::failed, &stored)) {
         QPointer<DictationSession> self(this);
         QPointer<Dictation> kept(record);
-        Notice::show(transcriptionFailedText(), Notice::Action{QStringLiteral("Type It"), [self, kept] {
-                                                                  if (self && kept)
-                                                                      self->retry(kept, true);
-                                                              }});
+        Notice::show(stored ? transcriptionFailedText() : transcriptionFailedNotStoredText(),
+                     Notice::Action{QStringLiteral("Type It"), [self, kept] {
+                                        if (self && kept)
+                                            self->retry(kept, true);
+                                    }});
     } else {
         Notice::show(transcriptionFailedUnsavedText());
     }
@@ -427,11 +431,11 @@ void DictationSession::insert(const Recording &recording, const Cleaned &cleaned
                                     const InsertOutcome outcome = inserted.result().outcome;
                                     // Without a rewrite the typed text is what was heard.
                                     LastDictation::shared().record(cleaned.original.value_or(typed), typed);
-                                    saveTyped(typed, cleaned.original, duration);
+                                    const bool saved = saveTyped(typed, cleaned.original, duration);
                                     qCInfo(logDictation).noquote() << QString::asprintf(
                                         "Inserted %ld characters: %s", long(Graphemes::count(typed)),
                                         outcomeName(outcome));
-                                    reportClipboard(outcome);
+                                    reportClipboard(outcome, saved);
                                     setPhase(Phase::idle);
                                     Indicator::hide();
                                 });
@@ -486,29 +490,35 @@ QStringList DictationSession::terms() const
     return terms;
 }
 
-void DictationSession::reportClipboard(InsertOutcome outcome)
+void DictationSession::reportClipboard(InsertOutcome outcome, bool saved)
 {
+    // Where the text went comes first; that History could not keep it follows.
+    const QString unsaved = saved ? QString() : QLatin1Char(' ') + historyNotSavedText();
     switch (outcome) {
     case InsertOutcome::typed:
         Announcement::post(QStringLiteral("Typed"));
+        if (!saved)
+            Notice::show(historyNotSavedText());
         break;
     case InsertOutcome::clipboardNoAccessibility:
         Announcement::post(QStringLiteral("Copied to clipboard."));
         Notice::show(QStringLiteral("Copied to clipboard. Press Ctrl+V to paste. Allow Accessibility to "
-                                    "insert text automatically."),
+                                    "insert text automatically.")
+                         + unsaved,
                      desktopSettingsAction(QStringLiteral("Open Accessibility Settings"),
                                            DesktopSettings::Page::accessibility));
         break;
     case InsertOutcome::clipboardNoTextField:
         Announcement::post(copiedText());
-        Notice::show(QStringLiteral("Your text is on the clipboard. Click in a text box and press Ctrl+V to paste."));
+        Notice::show(QStringLiteral("Your text is on the clipboard. Click in a text box and press Ctrl+V to paste.")
+                     + unsaved);
         break;
     }
 }
 
 // MARK: History records and retry
 
-Dictation *DictationSession::save(const Recording &recording, DictationStatus status)
+Dictation *DictationSession::save(const Recording &recording, DictationStatus status, bool *stored)
 {
     if (recording.duration() < shortestKeptRecording)
         return nullptr;
@@ -517,20 +527,30 @@ Dictation *DictationSession::save(const Recording &recording, DictationStatus st
         return nullptr;
     auto *record = new Dictation({.status = status, .audioFileName = fileName, .duration = recording.duration()});
     m_context.insert(record);
-    m_context.save();
+    const bool written = m_context.save();
+    if (!written)
+        qCCritical(logDictation) << "History could not keep the recording: it waits for the next save";
+    if (stored)
+        *stored = written;
     Q_EMIT recordSaved(record);
     return record;
 }
 
-void DictationSession::saveTyped(const QString &text, const std::optional<QString> &original, double duration)
+bool DictationSession::saveTyped(const QString &text, const std::optional<QString> &original, double duration)
 {
-    if (KeepHistory::current() == KeepHistory::off)
-        return;
+    if (KeepHistory::current() == KeepHistory::off) {
+        LastDictation::shared().setUnsaved(false);
+        return true;
+    }
     auto *record = new Dictation({.text = text, .originalText = original, .status = DictationStatus::typed,
                                   .duration = duration});
     m_context.insert(record);
-    m_context.save();
+    const bool saved = m_context.save();
+    if (!saved)
+        qCCritical(logDictation) << "History could not keep the dictation: it waits for the next save";
+    LastDictation::shared().setUnsaved(!saved);
     Q_EMIT recordSaved(record);
+    return saved;
 }
 
 void DictationSession::retry(Dictation *record, bool typeIt)
@@ -586,10 +606,12 @@ void DictationSession::retried(Dictation *record, bool typeIt, const QString &te
         record->setAudioFileName(std::nullopt);
     }
     // The audio goes only once the store no longer needs it, so a failed save loses nothing.
-    if (m_context.save())
+    const bool saved = m_context.save();
+    if (saved)
         AudioFiles::remove(oldAudio);
     Q_EMIT recordSaved(record);
     LastDictation::shared().record(text, std::nullopt);
+    LastDictation::shared().setUnsaved(!saved);
 
     const auto done = [this, id] {
         m_retrying.remove(id);
@@ -598,17 +620,17 @@ void DictationSession::retried(Dictation *record, bool typeIt, const QString &te
     if (!typeIt) {
         QGuiApplication::clipboard()->setText(text);
         Announcement::post(copiedText());
-        Notice::show(copiedText());
+        Notice::show(saved ? copiedText() : copiedText() + QLatin1Char(' ') + historyNotSavedText());
         done();
         return;
     }
-    FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, text, done](QFuture<void>) {
-        FutureWatch::onDone(Inserter::shared().read(), this, [this, text, done](QFuture<Inserter::Reading> read) {
+    FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, text, done, saved](QFuture<void>) {
+        FutureWatch::onDone(Inserter::shared().read(), this, [this, text, done, saved](QFuture<Inserter::Reading> read) {
             const Inserter::Reading reading = read.result();
             const QString typed =
                 FinalPeriod::adjust(text, FinalPeriod::field(reading.accessibility, reading.element));
-            FutureWatch::onDone(Inserter::shared().insert(typed, reading), this, [done](QFuture<InsertResult> inserted) {
-                reportClipboard(inserted.result().outcome);
+            FutureWatch::onDone(Inserter::shared().insert(typed, reading), this, [done, saved](QFuture<InsertResult> inserted) {
+                reportClipboard(inserted.result().outcome, saved);
                 done();
             });
         });
@@ -839,6 +861,18 @@ QString DictationSession::transcriptionFailedText()
 QString DictationSession::transcriptionFailedUnsavedText()
 {
     return QStringLiteral("Wendlow couldn’t turn that recording into text. Try dictating again.");
+}
+
+QString DictationSession::transcriptionFailedNotStoredText()
+{
+    return QStringLiteral("Wendlow couldn’t turn that recording into text or save it in History. Your audio "
+                          "is kept until you quit.");
+}
+
+QString DictationSession::historyNotSavedText()
+{
+    return QStringLiteral("Wendlow couldn’t save this dictation in History, so it’s kept only until you "
+                          "quit. If your disk is full, free up some space.");
 }
 
 QString DictationSession::nothingHeardText()

@@ -103,6 +103,8 @@ public:
     static QString noWorkingMicrophoneText();
     static QString transcriptionFailedText();
     static QString transcriptionFailedUnsavedText();
+    static QString transcriptionFailedNotStoredText();
+    static QString historyNotSavedText();
     static QString nothingHeardText();
     static QString cleanupFailedText();
     static QString cleanupRejectedSupportText();
@@ -146,10 +148,14 @@ private:
     QList<ExactFixes::Rule> fixRules() const;
     QStringList terms() const;
 
-    Dictation *save(const Recording &recording, DictationStatus status);
-    void saveTyped(const QString &text, const std::optional<QString> &original, double duration);
+    // The new record, or none when there was nothing to keep; `stored` (when given) tells whether
+    // the store also wrote it (else it waits in memory for the next save that succeeds).
+    Dictation *save(const Recording &recording, DictationStatus status, bool *stored = nullptr);
+    // False when the store refused to write the record, which then waits in memory.
+    bool saveTyped(const QString &text, const std::optional<QString> &original, double duration);
     void retried(Dictation *record, bool typeIt, const QString &text);
-    static void reportClipboard(InsertOutcome outcome);
+    // Where the text went; `saved` false adds that History could not keep it.
+    static void reportClipboard(InsertOutcome outcome, bool saved = true);
 
     void runDownload(SpeechModel model, int number, bool firstRun);
     void track(double fraction);

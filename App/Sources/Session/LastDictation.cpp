@@ -27,6 +27,14 @@ void LastDictation::record(const QString &original, const std::optional<QString>
     Q_EMIT changed();
 }
 
+void LastDictation::setUnsaved(bool unsaved)
+{
+    if (m_unsaved == unsaved)
+        return;
+    m_unsaved = unsaved;
+    Q_EMIT changed();
+}
+
 void LastDictation::copyOriginal() const
 {
     if (!m_original)

@@ -17,6 +17,11 @@ public:
     std::optional<QString> cleaned() const { return m_cleaned; }
 
     void record(const QString &original, const std::optional<QString> &cleaned);
+
+    // Whether the last dictation's History record is still waiting for a save the store refused
+    // (a full disk): it is kept in memory and goes with the next save that succeeds.
+    bool unsaved() const { return m_unsaved; }
+    void setUnsaved(bool unsaved);
     // Puts the original text on the clipboard, when there is one.
     void copyOriginal() const;
 
@@ -26,4 +31,5 @@ Q_SIGNALS:
 private:
     std::optional<QString> m_original;
     std::optional<QString> m_cleaned;
+    bool m_unsaved = false;
 };

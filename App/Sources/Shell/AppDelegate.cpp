@@ -8,9 +8,11 @@
 #include "FocusReturn.h"
 #include "FocusTracker.h"
 #include "Help/HelpPageModel.h"
+#include "Pages/HistoryModel.h"
 #include "HotkeyController.h"
 #include "Log.h"
 #include "MediaPause.h"
+#include "ModelLibrary.h"
 #include "ModelContainer.h"
 #include "ReceivedFiles.h"
 #include "Retention.h"
@@ -27,6 +29,7 @@
 #include "Shell/ShowSettingsRequest.h"
 #include "Shell/StatusMenu.h"
 #include "Shell/Updater.h"
+#include "Surfaces/Notice.h"
 #include "StoreError.h"
 #include "Vocabulary.h"
 #include "WendlowStore.h"
@@ -162,14 +165,14 @@ void AppDelegate::didFinishLaunching()
 {
     AppTheme::shared().start();
     HistoryStore::setTemporary(m_container->isInMemory());
+    if (HistoryStore::isTemporary())
+        Notice::show(HistoryModel::temporaryWarning(ModelLibrary::supportAddress()));
     buildActions();
     FocusReturn::shared().start();
     FocusTracker::shared().start();
 
-    ModelContext &context = m_container->mainContext();
-    Vocabulary::seedStarterExamples(context);
-    Retention::sweep(context, Clock::now(), true);
-    ReceivedFiles::sweep(session().fileQueue()->filesInUse());
+    Vocabulary::seedStarterExamples(m_container->mainContext());
+    sweep(true);
     m_retentionTimer.setInterval(retentionTickMs);
     connect(&m_retentionTimer, &QTimer::timeout, this, &AppDelegate::retentionTick);
     m_retentionTimer.start();
@@ -263,8 +266,16 @@ void AppDelegate::permissionTick()
 
 void AppDelegate::retentionTick()
 {
-    Retention::sweep(m_container->mainContext(), Clock::now(), false);
-    ReceivedFiles::sweep(session().fileQueue()->filesInUse());
+    sweep(false);
+}
+
+void AppDelegate::sweep(bool launching)
+{
+    Retention::sweep(m_container->mainContext(), Clock::now(), launching);
+    // A memory-only store means the data folder could not be used as it is: nothing on disk is
+    // removed this run.
+    if (!m_container->isInMemory())
+        ReceivedFiles::sweep(session().fileQueue()->filesInUse());
 }
 
 void AppDelegate::toggleFromFloatingButton()

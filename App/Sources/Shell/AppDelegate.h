@@ -69,6 +69,8 @@ private:
     void finishLaunch();
     void permissionTick();
     void retentionTick();
+    // The sweeps of launch and of the hourly timer.
+    void sweep(bool launching);
     void toggleFromFloatingButton();
     void chooseFirstWindow();
     void buildStatusMenu();

@@ -2,12 +2,12 @@
 
 #include "Defaults.h"
 #include "Log.h"
+#include "WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <optional>
@@ -59,15 +59,11 @@ bool write(const QString &text)
     const QString path = entryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    if (const auto failure = WholeFile::replace(path, text.toUtf8())) {
+        qCWarning(logApp, "Could not write %s: %s", qPrintable(path), qPrintable(failure->reason));
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "Pages/ReadinessCard.h"
 #include "Pages/WendlowHomeView.h"
 #include "Session/LastDictation.h"
+#include "Shell/HistoryStore.h"
 #include "Shell/Permissions.h"
 #include "Surfaces/ReduceMotion.h"
 #include "Surfaces/Brand.h"
@@ -26,6 +27,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -199,23 +201,45 @@ private Q_SLOTS:
         QTRY_COMPARE(clipboard->text(), longText.trimmed());
     }
 
+    // The caption says where the text is kept: in History, or, with history off, when the store
+    // refused the record (a full disk) or History lives in memory, only until quitting.
     void captionFollowsTheHistorySetting_data()
     {
         QTest::addColumn<QString>("keep");
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<bool>("temporary");
         QTest::addColumn<QString>("caption");
-        QTest::addRow("kept") << u"7days"_qs << LastTextCard::caption(false);
-        QTest::addRow("off") << u"off"_qs << u"Kept only until you quit, so you can paste it again if it didn’t land."_qs;
+        const QString off = u"Kept only until you quit, so you can paste it again if it didn’t land."_qs;
+        const QString saved = u"Also saved in History on this computer. You can turn that off in Settings > Keep history."_qs;
+        QTest::addRow("kept") << u"7days"_qs << false << false << saved;
+        QTest::addRow("off") << u"off"_qs << false << false << off;
+        QTest::addRow("the save failed") << u"7days"_qs << true << false << LastTextCard::notKeptCaption();
+        QTest::addRow("History in memory") << u"forever"_qs << false << true << LastTextCard::notKeptCaption();
+        QTest::addRow("off, the save failed") << u"off"_qs << true << false << off;
     }
 
     void captionFollowsTheHistorySetting()
     {
         QFETCH(QString, keep);
+        QFETCH(bool, unsaved);
+        QFETCH(bool, temporary);
         QFETCH(QString, caption);
         Defaults::shared().setString(KeepHistory::defaultsKey, keep);
+        HistoryStore::setTemporary(temporary);
+        LastDictation::shared().setUnsaved(unsaved);
+        const auto restore = qScopeGuard([] {
+            Defaults::shared().remove(KeepHistory::defaultsKey);
+            HistoryStore::setTemporary(false);
+            LastDictation::shared().setUnsaved(false);
+        });
         auto page = makePage();
         QVERIFY(page && page->lastTextCard());
         QCOMPARE(page->lastTextCard()->captionLabel()->text(), caption);
-        Defaults::shared().remove(KeepHistory::defaultsKey);
+
+        // A later save that succeeds writes the record: the caption follows at once.
+        LastDictation::shared().setUnsaved(false);
+        if (unsaved && keep != u"off"_qs)
+            QCOMPARE(page->lastTextCard()->captionLabel()->text(), LastTextCard::caption(false));
     }
 
     void howItWorksFoldsOnce()

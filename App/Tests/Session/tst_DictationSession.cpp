@@ -21,6 +21,7 @@
 #include "Shell/Permissions.h"
 #include "Shell/ShowSettingsRequest.h"
 #include "Session/StartTiming.h"
+#include "SmallVolume.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -371,6 +372,67 @@ private Q_SLOTS:
         QVERIFY(context().fetch<Dictation>()->isEmpty());
         QVERIFY(!AudioFiles::exists(audio));
         QCOMPARE(noticeText(), DictationSession::copiedText());
+    }
+
+    // On a full disk the store refuses the record: the text still goes out, the notice and the
+    // Home card say that History could not keep it, and the record waits in memory until a
+    // later save succeeds, which writes it.
+    void aSaveTheStoreRefusesSaysSo()
+    {
+        SmallVolume volume(4 * 1024 * 1024);
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] {
+            m_session.reset();
+            m_fixture.reset();
+            qputenv("XDG_DATA_HOME", dataHome);
+            m_fixture = std::make_unique<SessionFixture>();
+            m_session = m_fixture->makeSession();
+        });
+        m_session.reset();
+        m_fixture.reset();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(volume.path()));
+        m_fixture = std::make_unique<SessionFixture>();
+        m_session = m_fixture->makeSession();
+        // Recordings still find room elsewhere, as they may beside a full store.
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::link(elsewhere.path(), AudioFiles::folder()));
+        QVERIFY(volume.fill());
+
+        dictate();
+        QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+        QVERIFY2(noticeText().endsWith(QLatin1Char(' ') + DictationSession::historyNotSavedText()), qPrintable(noticeText()));
+        QVERIFY(noticeText().startsWith(u"Copied to clipboard. Press Ctrl+V to paste."_qs));
+        QVERIFY(LastDictation::shared().unsaved());
+        QCOMPARE(records(DictationStatus::typed).size(), 1); // kept in memory for the session
+        QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 0);
+
+        // A failed transcription keeps its audio and says that History could not keep it.
+        SpeechModel::setChosen(SpeechModel::parakeetV2);
+        dictate();
+        QCOMPARE(noticeText(), DictationSession::transcriptionFailedNotStoredText());
+        QVERIFY(Notice::current()->actionButton());
+        QCOMPARE(records(DictationStatus::failed).size(), 1);
+        Dictation *failed = records(DictationStatus::failed).first();
+        const QString audio = failed->audioFileName().value();
+        QVERIFY(AudioFiles::exists(audio));
+        QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 0);
+
+        // Its retry gives the text and says the same; the audio stays until the store has the text.
+        SpeechModel::setChosen(SpeechModel::parakeetV3);
+        m_session->retry(failed, false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
+        QCOMPARE(noticeText(), DictationSession::copiedText() + QLatin1Char(' ') + DictationSession::historyNotSavedText());
+        QCOMPARE(failed->status(), DictationStatus::typed);
+        QVERIFY(AudioFiles::exists(audio));
+
+        // With room again the next dictation's save writes all three.
+        volume.release();
+        dictate();
+        QVERIFY(!LastDictation::shared().unsaved());
+        QVERIFY(!noticeText().contains(DictationSession::historyNotSavedText()));
+        QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 3);
     }
 
     void cleanupStep_data()

@@ -7,6 +7,7 @@
 #include "SettingsFixture.h"
 #include "Settings/FilePanel.h"
 #include "Settings/SettingsTransfer.h"
+#include "SmallVolume.h"
 #include "TestEnvironment.h"
 #include "Vocabulary.h"
 
@@ -27,6 +28,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -461,6 +463,29 @@ private Q_SLOTS:
             else
                 QCOMPARE(stored(it.key(), it.value()), it.value());
         }
+    }
+
+    // Replacing an earlier export on a full disk says why it failed and keeps that file whole.
+    void exportOnAFullDiskSaysWhy()
+    {
+        SmallVolume volume;
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QString path = volume.path() + QStringLiteral("/previous.json");
+        const QByteArray previous(67, 'p');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(previous), previous.size());
+        }
+        QVERIFY(volume.fill());
+        const auto cleanup = m_fixture->makeCleanup(SettingsFixture::CleanupState::notInstalled);
+
+        QCOMPARE(SettingsTransfer::exportTo(path, m_fixture->parts(*cleanup)),
+                 SettingsTransfer::saveFailedText(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), previous);
     }
 
     // Export, then import on the same computer: nothing is new, the hotkey passes, and every

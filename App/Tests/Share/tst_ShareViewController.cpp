@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -99,6 +101,8 @@ private Q_SLOTS:
     void closes_data();
     void closes();
     void startsOnce();
+    void closingWhileCopyingLeavesNothing_data();
+    void closingWhileCopyingLeavesNothing();
 };
 
 void tst_ShareViewController::program_data()
@@ -182,8 +186,14 @@ void tst_ShareViewController::program()
         return;
     }
 
-    // One new folder of copies, equal to their files, handed over in one Open in their order.
+    // A share that copied nothing leaves nothing.
     const QStringList shares = entries(receivedFolderOf(home));
+    if (handed.isEmpty()) {
+        QCOMPARE(shares, QStringList());
+        QCOMPARE(wendlow.opened, QList<QStringList>());
+        return;
+    }
+    // One new folder of copies, equal to their files, handed over in one Open in their order.
     QCOMPARE(shares.size(), 1);
     const QDir share(QDir(receivedFolderOf(home)).filePath(shares.first()));
     QStringList expected = handed;
@@ -335,6 +345,67 @@ void tst_ShareViewController::startsOnce()
     QCOMPARE(ended.size(), 1);
     QCOMPARE(wendlow.opened.size(), 1);
     QCOMPARE(entries(received).size(), 1);
+}
+
+// Closing the window while it copies (Escape, the Close shortcut, the window's own close) stops
+// the copy: nothing is handed over and nothing of the share stays, also the copies already made.
+void tst_ShareViewController::closingWhileCopyingLeavesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Ctrl+W") << "close shortcut";
+    QTest::newRow("the window's close") << "close";
+}
+
+void tst_ShareViewController::closingWhileCopyingLeavesNothing()
+{
+    QFETCH(QString, how);
+    FakeApplication wendlow(QDBusConnection::sessionBus());
+    QVERIFY(wendlow.isOwner());
+    QTemporaryDir dir;
+    const QString received = dir.filePath("Received Files");
+    QVERIFY(QDir().mkpath(received));
+    const QByteArray long3MB(3 << 20, 'r');
+    for (const QString &name : {QStringLiteral("first.wav"), QStringLiteral("second.wav")}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(long3MB), long3MB.size());
+    }
+    // The second file's first block waits until the window has been closed.
+    QSemaphore copying, closed;
+    std::atomic_int blocks = 0;
+    AudioIntake::setCopyWatchForTesting([&] {
+        if (++blocks == 4) {
+            copying.release();
+            closed.tryAcquire(1, 60000); // never for good, should the test end early
+        }
+    });
+    const auto restore = qScopeGuard([] { AudioIntake::setCopyWatchForTesting({}); });
+
+    ShareViewController window({dir.filePath("first.wav"), dir.filePath("second.wav")}, received,
+                               QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("share")));
+    QSignalSpy ended(&window, &ShareViewController::ended);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(copying.available() > 0, 20000);
+    copying.acquire();
+    QCOMPARE(entries(received).size(), 1);
+    if (how == "escape")
+        QTest::keyClick(&window, Qt::Key_Escape);
+    else if (how == "close shortcut")
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    else
+        window.close();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(ended.size(), 0); // not before the copying has stopped
+    closed.release();
+
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+    QCOMPARE(ended.first().first().toInt(), 1);
+    QCOMPARE(entries(received), QStringList());
+    QCOMPARE(wendlow.opened, QList<QStringList>());
+    QCOMPARE(QFileInfo(dir.filePath("second.wav")).size(), long3MB.size());
 }
 
 WENDLOW_TEST_MAIN_WITH_PRIVATE_BUS(tst_ShareViewController, QApplication)

@@ -10,11 +10,13 @@
 #include "Shell/MainWindow.h"
 #include "Shell/OpenAtLogin.h"
 #include "Shell/SingleInstance.h"
+#include "SmallVolume.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -276,6 +278,33 @@ private Q_SLOTS:
             file.open(QIODevice::ReadOnly) ? std::optional(QString::fromUtf8(file.readAll())) : std::nullopt;
         QCOMPARE(now, after);
         QFile::remove(OpenAtLogin::entryPath());
+    }
+
+    // On a full disk the entry is not rewritten, and the one before stays whole.
+    void autostartOnAFullDiskKeepsTheEntry()
+    {
+        SmallVolume volume;
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_CONFIG_HOME", configHome);
+            OpenAtLogin::setProgramForTesting({});
+        });
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(volume.path()));
+        OpenAtLogin::setProgramForTesting(u"/usr/bin/wendlow"_qs);
+        QVERIFY(OpenAtLogin::set(true));
+        QFile entry(OpenAtLogin::entryPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray before = entry.readAll();
+        entry.close();
+        QVERIFY(volume.fill());
+
+        OpenAtLogin::setProgramForTesting(u"/opt/a much longer path of another copy/bin/wendlow"_qs);
+        QVERIFY(!OpenAtLogin::set(true));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QCOMPARE(entry.readAll(), before);
+        QVERIFY(OpenAtLogin::isEnabled());
     }
 
     void openAtLoginDefaultOnlyOnce()

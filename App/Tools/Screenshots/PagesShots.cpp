@@ -18,6 +18,7 @@
 #include "Pages/WendlowFilesView.h"
 #include "Pages/WendlowHistoryView.h"
 #include "Session/DictationSession.h"
+#include "Session/LastDictation.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Permissions.h"
@@ -242,6 +243,11 @@ void shootPages(Shooter &shooter, AppDelegate &delegate)
     setAccessibility(delegate, true);
     shootMainPage(shooter, delegate, Page::home, QStringLiteral("ready"));
     setAccessibility(delegate, accessibility);
+    // The last text, once History could not keep it.
+    LastDictation::shared().record(QStringLiteral("see you at the cafe at ten"), std::nullopt);
+    LastDictation::shared().setUnsaved(true);
+    shootMainPage(shooter, delegate, Page::home, QStringLiteral("not-kept"));
+    LastDictation::shared().setUnsaved(false);
 
     removeAll(context);
     shootMainPage(shooter, delegate, Page::history);

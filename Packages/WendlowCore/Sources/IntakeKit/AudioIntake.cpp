@@ -3,18 +3,21 @@
 #include "FileDates.h"
 #include "Log.h"
 #include "PrivateFolder.h"
+#include "UuidName.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QTextBoundaryFinder>
-#include <QUuid>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <system_error>
@@ -173,58 +176,151 @@ void makeFolders(const QString &path)
         throw std::system_error(std::make_error_code(std::errc::io_error), error.toStdString());
 }
 
-// A new file in the folder under the name or the next free numbered one; returns its
-// descriptor and path.
-std::pair<int, QString> createExclusively(const QString &folder, const QString &name)
+void writeAll(int fd, const char *bytes, qsizetype size)
+{
+    if (const int error = WholeFile::writeAll(fd, bytes, size))
+        throwErrno(error);
+}
+
+// Holds a folder against the sweep while a file is written into it: a shared lock on the folder
+// itself, which the sweep's exclusive one cannot take meanwhile. Where the file system has no
+// such locks the writing goes on without.
+class FolderHold
+{
+public:
+    explicit FolderHold(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd.get() < 0)
+            throwErrno(errno);
+        while (::flock(m_fd.get(), LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
+    int fd() const { return m_fd.get(); }
+
+private:
+    Descriptor m_fd;
+};
+
+// Gives the finished partial file the name, or the next free numbered one, never replacing a
+// file; returns its path.
+QString place(const QString &partial, const QString &folder, const QString &name)
 {
     const QString safe = fileName(name);
     const NameParts parts = split(safe);
+    const QByteArray from = QFile::encodeName(partial);
     for (int n = 1; n < INT_MAX; ++n) {
         const QString candidate = n == 1 ? safe : assembled(parts, " " + QString::number(n));
         const QString path = QDir(folder).filePath(candidate);
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0)
-            return {fd, path};
-        if (errno != EEXIST)
-            throwErrno(errno);
+        const int error = WholeFile::placeWithoutReplacing(from, QFile::encodeName(path));
+        if (error == 0)
+            return path;
+        if (error != EEXIST)
+            throwErrno(error);
     }
     throwErrno(EEXIST);
 }
 
-void writeAll(int fd, const char *bytes, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throwErrno(written < 0 ? errno : EIO);
-        bytes += written;
-        size -= written;
-    }
-}
-
-// Runs `fill` on a new exclusive file of `bytes` bytes; on failure the partial file is removed
-// and the error passed on.
+// Runs `fill` on a new partial file for `bytes` bytes, then gives it its name; on failure the
+// partial file is removed and the error passed on.
 template <typename Fill>
 QString createWith(const QString &folder, const QString &name, qint64 bytes, Fill fill)
 {
     makeFolders(folder);
+    const FolderHold hold(folder);
     struct statvfs volume {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &volume) != 0)
+    if (::fstatvfs(hold.fd(), &volume) != 0)
         throwErrno(errno);
     if (!hasRoomFor(bytes, qint64(volume.f_bavail) * qint64(volume.f_frsize)))
         throwErrno(ENOSPC);
-    auto [fd, path] = createExclusively(folder, name);
-    Descriptor target(fd);
+    const QString partial =
+        QDir(folder).filePath(UuidName::make(QStringLiteral("."), QStringLiteral(".partial")));
+    const QByteArray partialPath = QFile::encodeName(partial);
+    Descriptor target(::open(partialPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (target.get() < 0)
+        throwErrno(errno);
     try {
         fill(target.get());
+        return place(partial, folder, name);
     } catch (...) {
-        ::unlink(QFile::encodeName(path).constData());
+        ::unlink(partialPath.constData());
         throw;
     }
-    return path;
+}
+
+std::function<void()> &copyWatch()
+{
+    static std::function<void()> watch;
+    return watch;
+}
+
+// The names in an open folder, without "." and "..".
+QList<QByteArray> entryNames(int folder)
+{
+    QList<QByteArray> names;
+    const int own = ::dup(folder); // closedir() closes it
+    DIR *dir = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!dir) {
+        if (own >= 0)
+            ::close(own);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool removeEntry(int folder, const QByteArray &name);
+
+bool removeContents(int folder)
+{
+    bool removed = true;
+    for (const QByteArray &name : entryNames(folder))
+        removed = removeEntry(folder, name) && removed;
+    return removed;
+}
+
+// Removes the entry of the open folder: a folder with everything in it, anything else (a link
+// too) as it stands. A folder is opened without following a link, so nothing outside is reached.
+bool removeEntry(int folder, const QByteArray &name)
+{
+    struct stat info {};
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT;
+    const Descriptor inner(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (inner.get() < 0)
+        return false;
+    const bool emptied = removeContents(inner.get());
+    return (::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT) && emptied;
+}
+
+// Whether the open folder holds a partial file; asked only of folders nobody writes into.
+bool holdsPartial(int folder)
+{
+    const QList<QByteArray> names = entryNames(folder);
+    return std::any_of(names.begin(), names.end(), [&](const QByteArray &name) {
+        struct stat info {};
+        return isPartialName(QFile::decodeName(name))
+               && ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+    });
+}
+
+// 0 when the sweep now holds the folder, EWOULDBLOCK while a file is written into it, or the
+// errno of a file system without such locks.
+int holdExclusively(int folder)
+{
+    while (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return errno == EAGAIN ? EWOULDBLOCK : errno;
+    }
+    return 0;
 }
 
 // The path with its links resolved, as far as it exists.
@@ -244,14 +340,15 @@ bool isNoSpace(const std::system_error &error)
     return error.code() == std::errc::no_space_on_device;
 }
 
-std::optional<Outcome> fromFileUrl(const Item &item, const QString &folder, bool copyFileURLs)
+std::optional<Outcome> fromFileUrl(const Item &item, const QString &folder, bool copyFileURLs,
+                                   const std::atomic_bool *stop)
 {
     if (!copyFileURLs)
         return Outcome::ofFile(item.url);
     try {
         const QString original = item.url.fileName();
         const QString copy = copyIn(item.url.toLocalFile(), folder,
-                                    fileName(original, typeOfName(original)));
+                                    fileName(original, typeOfName(original)), stop);
         return Outcome::ofFile(QUrl::fromLocalFile(copy));
     } catch (const std::system_error &error) {
         if (isNoSpace(error))
@@ -262,10 +359,10 @@ std::optional<Outcome> fromFileUrl(const Item &item, const QString &folder, bool
     }
 }
 
-Outcome outcomeFor(const Item &item, const QString &folder, bool copyFileURLs)
+Outcome outcomeFor(const Item &item, const QString &folder, bool copyFileURLs, const std::atomic_bool *stop)
 {
     if (item.url.isLocalFile()) {
-        if (const auto outcome = fromFileUrl(item, folder, copyFileURLs))
+        if (const auto outcome = fromFileUrl(item, folder, copyFileURLs, stop))
             return *outcome;
         if (audioType(item.types).isEmpty())
             return Outcome::ofProblem(couldNotGetMessage());
@@ -339,18 +436,39 @@ QString newFolder(const QString &receivedFolder)
 {
     makeFolders(receivedFolder);
     const QString path = QDir(receivedFolder)
-                             .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+                             .filePath(UuidName::make());
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
         throwErrno(errno);
     return path;
 }
 
-QList<Outcome> files(const QList<Item> &items, const QString &folder, bool copyFileURLs)
+bool isDropFolderName(const QString &name)
+{
+    return UuidName::matches(name);
+}
+
+bool isPartialName(const QString &name)
+{
+    return UuidName::matches(name, QStringLiteral("."), QStringLiteral(".partial"));
+}
+
+bool removeFolder(const QString &folder)
+{
+    const QFileInfo info(QDir::cleanPath(QDir(folder).absolutePath()));
+    const Descriptor parent(::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return parent.get() >= 0 && removeEntry(parent.get(), QFile::encodeName(info.fileName()));
+}
+
+QList<Outcome> files(const QList<Item> &items, const QString &folder, bool copyFileURLs,
+                     const std::atomic_bool *stop)
 {
     QList<Outcome> outcomes;
     outcomes.reserve(items.size());
-    for (const Item &item : items)
-        outcomes.append(outcomeFor(item, folder, copyFileURLs));
+    for (const Item &item : items) {
+        if (stop && stop->load())
+            break;
+        outcomes.append(outcomeFor(item, folder, copyFileURLs, stop));
+    }
     return outcomes;
 }
 
@@ -364,7 +482,12 @@ Item itemFor(const QUrl &url)
     return item;
 }
 
-QString copyIn(const QString &source, const QString &folder, const QString &name)
+void setCopyWatchForTesting(std::function<void()> watch)
+{
+    copyWatch() = std::move(watch);
+}
+
+QString copyIn(const QString &source, const QString &folder, const QString &name, const std::atomic_bool *stop)
 {
     char real[PATH_MAX];
     if (!::realpath(QFile::encodeName(source).constData(), real))
@@ -384,6 +507,8 @@ QString copyIn(const QString &source, const QString &folder, const QString &name
     return createWith(folder, name, qint64(info.st_size), [&](int output) {
         std::vector<char> buffer(1 << 20);
         for (;;) {
+            if (stop && stop->load())
+                throwErrno(ECANCELED);
             const ssize_t n = ::read(input.get(), buffer.data(), buffer.size());
             if (n < 0 && errno == EINTR)
                 continue;
@@ -392,6 +517,8 @@ QString copyIn(const QString &source, const QString &folder, const QString &name
             if (n == 0)
                 break;
             writeAll(output, buffer.data(), n);
+            if (copyWatch())
+                copyWatch()();
         }
     });
 }
@@ -434,11 +561,17 @@ QString audioType(const QStringList &types)
 
 void sweep(const QString &folder, qint64 olderThan, const QSet<QUrl> &keeping, const QDateTime &now)
 {
-    const QDir dir(folder);
-    if (!dir.exists())
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
         return;
-    const QStringList children =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!S_ISDIR(info.st_mode)) {
+        qCWarning(logIntake, "Received files not swept: %s is not a folder of its own", qPrintable(folder));
+        return;
+    }
+    const Descriptor root(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (root.get() < 0)
+        return;
     QStringList kept;
     for (const QUrl &url : keeping) {
         if (url.isLocalFile())
@@ -446,21 +579,30 @@ void sweep(const QString &folder, qint64 olderThan, const QSet<QUrl> &keeping, c
     }
     const QString base = resolved(folder);
     int removed = 0;
-    for (const QString &child : children) {
-        const QString path = dir.filePath(child);
-        const std::optional<QDateTime> date = FileDates::of(path).newest();
-        if (!date || date->secsTo(now) <= olderThan)
+    for (const QByteArray &name : entryNames(root.get())) {
+        const QString child = QFile::decodeName(name);
+        if (!isDropFolderName(child))
             continue;
+        // A link, or anything but a folder, does not open here.
+        const Descriptor drop(::openat(root.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (drop.get() < 0)
+            continue;
+        const int held = holdExclusively(drop.get());
+        if (held == EWOULDBLOCK)
+            continue; // a file is being written into it
         const QString inside = base + QLatin1Char('/') + child;
         const bool inUse = std::any_of(kept.begin(), kept.end(), [&](const QString &file) {
             return file == inside || file.startsWith(inside + QLatin1Char('/'));
         });
         if (inUse)
             continue;
-        const QFileInfo info(path);
-        const bool ok = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively()
-                                                          : QFile::remove(path);
-        removed += ok ? 1 : 0;
+        const std::optional<QDateTime> date = FileDates::of(QDir(folder).filePath(child)).newest();
+        const bool expired = date && date->secsTo(now) > olderThan;
+        const bool abandoned = held == 0 && holdsPartial(drop.get());
+        if (!expired && !abandoned)
+            continue;
+        if (removeContents(drop.get()) && ::unlinkat(root.get(), name.constData(), AT_REMOVEDIR) == 0)
+            ++removed;
     }
     if (removed > 0)
         qCInfo(logIntake, "Swept %d received item(s)", removed);

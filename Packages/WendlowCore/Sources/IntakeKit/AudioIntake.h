@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 // Recordings that arrive from outside (dropped on the Files page, dragged out of another
@@ -65,18 +67,37 @@ std::optional<QString> shareProblem(const QString &receivedFolder);
 // any missing parents).
 QString newFolder(const QString &receivedFolder);
 
+// A per-drop folder's name: a UUID in upper case, as newFolder() makes it. The sweep removes
+// folders of such names only.
+bool isDropFolderName(const QString &name);
+// The hidden name a received file has while it is written (".<UUID>.partial"); it takes its own
+// name only once it is complete.
+bool isPartialName(const QString &name);
+
+// Removes a per-drop folder with everything in it, never following a link (a link inside goes as
+// a link, its target untouched). False when anything stayed.
+bool removeFolder(const QString &folder);
+
 // The outcome for each item, in order. With `copyFileURLs` a local file is copied into the
-// folder; without it the file is used where it is.
-QList<Outcome> files(const QList<Item> &items, const QString &folder, bool copyFileURLs);
+// folder; without it the file is used where it is. Once `stop` turns true the copy under way is
+// abandoned (it leaves nothing) and the outcomes end there.
+QList<Outcome> files(const QList<Item> &items, const QString &folder, bool copyFileURLs,
+                     const std::atomic_bool *stop = nullptr);
 
 // An item for a URL handed over by name (the share program's arguments).
 Item itemFor(const QUrl &url);
 
 // Copies a local regular file (links resolved; FIFOs, devices and folders refused) into the
-// folder under the name, or "base 2.ext", "base 3.ext" … when it is taken, creating the copy
-// exclusively. Returns the copy's path. A copy its volume has no room for (hasRoomFor) is
-// refused with ENOSPC before anything is written; a copy that fails leaves nothing behind.
-QString copyIn(const QString &source, const QString &folder, const QString &name);
+// folder under the name, or "base 2.ext", "base 3.ext" … when it is taken, never replacing a file.
+// Returns the copy's path. The copy is written under a partial name (isPartialName) while the
+// folder is held against the sweep, and takes its name once complete. A copy its volume has no
+// room for (hasRoomFor) is refused with ENOSPC before anything is written; a copy that fails, or
+// that `stop` ends (ECANCELED), leaves nothing behind.
+QString copyIn(const QString &source, const QString &folder, const QString &name,
+               const std::atomic_bool *stop = nullptr);
+
+// Called on the copying thread after each block a copy writes (tests); none: nothing.
+void setCopyWatchForTesting(std::function<void()> watch);
 
 // Writes the bytes into a new file of the folder, named as copyIn names its copies, with the
 // same space rule.
@@ -94,9 +115,13 @@ QString fileName(const QString &suggested, const QString &type = {});
 // The first of the MIME types that is audio or video; empty when there is none.
 QString audioType(const QStringList &types);
 
-// Removes every direct child of the folder whose newer date (birth or modification) lies more
-// than `olderThan` seconds before `now`, unless a kept file lies inside it. Never fails; a child
-// without readable dates stays.
+// Sweeps the received-files folder, which must be a folder itself: a link there is refused, so
+// that the folder it points at is never emptied. Only its per-drop folders (isDropFolderName, real
+// folders, not links) are looked at, and none that a file is being written into. One goes, with
+// everything in it, once its newer date (birth or modification) lies more than `olderThan` seconds
+// before `now`, or at once when it holds the partial file of a writer that ended without finishing
+// it (a cancelled, failed or killed copy); unless a kept file lies inside it. Nothing else is
+// removed, no link inside is followed, and it never fails.
 void sweep(const QString &folder, qint64 olderThan, const QSet<QUrl> &keeping, const QDateTime &now);
 
 } // namespace AudioIntake

@@ -1,13 +1,12 @@
 #include "ModelFolder.h"
 
+#include "WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-
-#include <cerrno>
 
 namespace ModelFolder {
 
@@ -89,14 +88,9 @@ int writeMarker(const QString &folder, const ModelManifest &manifest)
     for (const ModelFile &f : manifest.files)
         stamps.insert(f.name, double(modifiedMs(folder + QLatin1Char('/') + f.name)));
     object.insert(QStringLiteral("verifiedAt"), stamps);
-    QSaveFile file(folder + QLatin1Char('/') + QLatin1String(markerName));
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return errno ? errno : EIO;
-    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.write(json) != json.size() || !file.commit())
-        return errno ? errno : EIO;
-    return 0;
+    const auto failure = WholeFile::replace(folder + QLatin1Char('/') + QLatin1String(markerName),
+                                            QJsonDocument(object).toJson(QJsonDocument::Indented));
+    return failure ? failure->code : 0;
 }
 
 std::optional<QByteArray> sha256(const QString &path, const std::atomic_bool *stop)

@@ -27,8 +27,8 @@ bool hasAllFiles(const QString &folder, const ModelManifest &manifest);
 // reads as not downloaded and can be fetched again.
 bool verifyForLoading(const QString &folder, const ModelManifest &manifest);
 
-// Writes the marker for files that have just passed their checks (through a temporary file and a
-// rename, so a marker is never half written). Returns the errno of a failure, 0 on success.
+// Writes the marker for files that have just passed their checks (WholeFile, so a marker is never
+// half written). Returns the errno of a failure, 0 on success.
 int writeMarker(const QString &folder, const ModelManifest &manifest);
 
 // Lower-case hex SHA-256 of a file, read 8 MiB at a time; none when it cannot be read or when

@@ -1,9 +1,10 @@
 #include "TranscriptFile.h"
 
+#include "WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -62,23 +63,6 @@ QString joined(const QString &folder, const QString &name)
     return QDir(folder).filePath(name);
 }
 
-// Moves the finished temporary file to the target only when nothing is there: atomically by
-// renameat2 with RENAME_NOREPLACE, or, where the file system lacks it, by a hard link.
-// Returns 0 or the errno; EEXIST when the target is taken.
-int placeWithoutReplacing(const QByteArray &temporary, const QByteArray &target)
-{
-    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
-                    RENAME_NOREPLACE)
-        == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    if (::link(temporary.constData(), target.constData()) != 0)
-        return errno;
-    ::unlink(temporary.constData());
-    return 0;
-}
-
 } // namespace
 
 namespace TranscriptFile {
@@ -120,14 +104,10 @@ bool write(const QString &text, const QUrl &destination, QString *error)
             *error = QString::fromLocal8Bit(std::strerror(EINVAL));
         return false;
     }
-    QSaveFile file(destination.toLocalFile());
-    const QByteArray bytes = contents(text);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const auto failure = WholeFile::replace(destination.toLocalFile(), contents(text));
+    if (failure && error)
+        *error = failure->reason;
+    return !failure;
 }
 
 QUrl writeNew(const QString &text, const QUrl &folderUrl, const QString &name, QString *error)
@@ -157,7 +137,7 @@ QUrl writeNew(const QString &text, const QUrl &folderUrl, const QString &name, Q
     const NameParts parts = split(name);
     QString candidate = joined(folder, name);
     for (int n = 2;; ++n) {
-        const int placed = placeWithoutReplacing(temporaryPath, QFile::encodeName(candidate));
+        const int placed = WholeFile::placeWithoutReplacing(temporaryPath, QFile::encodeName(candidate));
         if (placed == 0) {
             temporary.setAutoRemove(false);
             return QUrl::fromLocalFile(candidate);

@@ -1,13 +1,12 @@
 #include "AudioFiles.h"
 
 #include "PrivateFolder.h"
+#include "UuidName.h"
 #include "WavFile.h"
 #include "WendlowStore.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-#include <QUuid>
 
 #include <cmath>
 #include <fcntl.h>
@@ -18,7 +17,6 @@
 namespace AudioFiles {
 namespace {
 
-const QString uuidPattern = QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
 
 int16_t toPcm16(float sample)
 {
@@ -56,14 +54,12 @@ QString folder(const QString &dataFolder)
 
 bool isValidName(const QString &name)
 {
-    static const QRegularExpression valid(QStringLiteral("\\A") + uuidPattern + QStringLiteral("\\.wav\\z"));
-    return valid.match(name).hasMatch();
+    return UuidName::matches(name, {}, QStringLiteral(".wav"));
 }
 
 bool isTemporaryName(const QString &name)
 {
-    static const QRegularExpression temporary(QStringLiteral("\\A\\.") + uuidPattern + QStringLiteral("\\.wav\\.partial\\z"));
-    return temporary.match(name).hasMatch();
+    return UuidName::matches(name, QStringLiteral("."), QStringLiteral(".wav.partial"));
 }
 
 QString url(const QString &name)
@@ -104,7 +100,7 @@ std::optional<QString> save(const std::vector<float> &samples, double sampleRate
     if (!PrivateFolder::create(recordings))
         return std::nullopt;
 
-    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".wav");
+    const QString name = UuidName::make({}, QStringLiteral(".wav"));
     const QByteArray temporary = QFile::encodeName(QDir(recordings).filePath(QLatin1Char('.') + name + QStringLiteral(".partial")));
     const QByteArray target = QFile::encodeName(QDir(recordings).filePath(name));
 

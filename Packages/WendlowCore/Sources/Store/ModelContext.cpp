@@ -16,6 +16,11 @@ ModelContext::ModelContext(std::shared_ptr<SqliteDatabase> database, QObject *pa
 
 ModelContext::~ModelContext() = default;
 
+QString ModelContext::storePath() const
+{
+    return m_database->path();
+}
+
 void ModelContext::adopt(StoredRecord *record)
 {
     record->m_context = this;

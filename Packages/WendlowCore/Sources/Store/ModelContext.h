@@ -53,6 +53,9 @@ public:
         return records ? std::optional<qsizetype>(records->size()) : std::nullopt;
     }
 
+    // The store file this context reads and writes; empty for a memory-only store.
+    QString storePath() const;
+
     bool hasChanges() const;
     // Writes every pending change in one transaction. On failure nothing is written and the
     // changes stay pending for the next save.

@@ -4,6 +4,7 @@
 #include "Dictation.h"
 #include "Log.h"
 #include "ModelContext.h"
+#include "WendlowStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,12 @@ QList<QUuid> expired(const QList<Entry> &entries, KeepHistory keep, const QDateT
     return ids;
 }
 
+bool namesTheRecordings(const ModelContext &context)
+{
+    const QString store = context.storePath();
+    return !store.isEmpty() && store == QDir(WendlowStore::folder()).filePath(QLatin1String(WendlowStore::storeFileName));
+}
+
 void sweep(ModelContext &context, const QDateTime &now, bool launching)
 {
     const auto records = context.fetch<Dictation>();
@@ -89,16 +96,17 @@ void sweep(ModelContext &context, const QDateTime &now, bool launching)
             named.insert(*name);
         }
     }
+    const bool filesAreNamed = namesTheRecordings(context);
     if (!gone.isEmpty()) {
         if (!context.save())
             return; // the records stay pending; their recordings stay until a save succeeds
         for (const QString &name : std::as_const(filesOfGone)) {
-            if (!named.contains(name))
+            if (filesAreNamed && !named.contains(name))
                 AudioFiles::remove(name);
         }
         qCInfo(logStore) << "Swept" << gone.size() << "expired history records";
     }
-    if (!context.hasChanges())
+    if (filesAreNamed && !context.hasChanges())
         removeOrphans(named, now);
 }
 

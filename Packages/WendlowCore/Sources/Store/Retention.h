@@ -28,7 +28,14 @@ inline constexpr qint64 orphanGraceSeconds = 3600;
 QList<QUuid> expired(const QList<Entry> &entries, KeepHistory keep, const QDateTime &now, bool launching);
 
 // Deletes the expired records and saves; only after the save succeeded are their recordings
-// removed, together with recordings in "Recordings" that no record names. Main thread.
+// removed, together with recordings in "Recordings" that no record names. Files are touched only
+// when the context is that of the data folder's store file: a memory-only store (the fallback
+// when the file cannot be opened) names none of the recordings on disk, so its sweep removes
+// records and nothing else. Main thread.
 void sweep(ModelContext &context, const QDateTime &now, bool launching);
+
+// Whether the context's records are those of the data folder's store file, the one that names
+// the recordings on disk.
+bool namesTheRecordings(const ModelContext &context);
 
 } // namespace Retention

@@ -5,13 +5,13 @@
 #include "ModelContext.h"
 #include "NameTerm.h"
 #include "StrictJson.h"
+#include "WholeFile.h"
 
 #include <QCollator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -285,24 +285,10 @@ QByteArray WendlowSettingsFile::encoded() const
 
 bool WendlowSettingsFile::writeTo(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
-    const QByteArray bytes = encoded();
-    if (file.write(bytes) != bytes.size())
-        return fail();
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const auto failure = WholeFile::replace(path, encoded());
+    if (failure && error)
+        *error = failure->reason;
+    return !failure;
 }
 
 WendlowSettingsFile::Origin WendlowSettingsFile::thisProgram(const QString &appVersion)

@@ -112,8 +112,8 @@ struct WendlowSettingsFile
     QJsonObject toJson() const;
     // Pretty UTF-8 JSON with sorted keys and dates in whole seconds UTC.
     QByteArray encoded() const;
-    // Writes the encoded file atomically. On failure, error (when given) gets the system's
-    // description of what went wrong.
+    // Writes the encoded file atomically (WholeFile): on failure the path keeps what it held,
+    // and error (when given) gets the system's description of what went wrong.
     bool writeTo(const QString &path, QString *error = nullptr) const;
 
     // What this program writes as exportedFrom.

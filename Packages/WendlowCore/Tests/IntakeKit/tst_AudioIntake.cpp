@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentMap>
@@ -67,6 +68,9 @@ private Q_SLOTS:
     void copyInRefuses();
     void copyInResolvesLinks();
     void copyInUnderARace();
+    void aCopyAppearsOnlyWhole();
+    void aStoppedCopyLeavesNothing_data();
+    void aStoppedCopyLeavesNothing();
     void files();
     void roomRule_data();
     void roomRule();
@@ -190,6 +194,63 @@ void tst_AudioIntake::copyInUnderARace()
     QCOMPARE(entries(dir.path() + "/drop").size(), 16);
     for (const QString &path : made)
         QCOMPARE(read(path).size(), 100000);
+}
+
+// While a copy is written it has a partial name only; its own name appears with the whole file.
+void tst_AudioIntake::aCopyAppearsOnlyWhole()
+{
+    QTemporaryDir dir;
+    const QString source = write(dir.path() + "/talk.wav", QByteArray(3 << 20, 'a'));
+    const QString drop = dir.path() + "/drop";
+    QList<QStringList> seen;
+    AudioIntake::setCopyWatchForTesting([&] { seen << entries(drop); });
+    const auto restore = qScopeGuard([] { AudioIntake::setCopyWatchForTesting({}); });
+    const QString copy = AudioIntake::copyIn(source, drop, "talk.wav");
+    QCOMPARE(seen.size(), 3);
+    for (const QStringList &names : std::as_const(seen)) {
+        QCOMPARE(names.size(), 1);
+        QVERIFY2(AudioIntake::isPartialName(names.first()), qPrintable(names.first()));
+    }
+    QCOMPARE(entries(drop), QStringList{"talk.wav"});
+    QCOMPARE(read(copy).size(), 3 << 20);
+}
+
+// A copy that is stopped (the share was cancelled) ends with ECANCELED and leaves nothing; the
+// outcomes end there.
+void tst_AudioIntake::aStoppedCopyLeavesNothing_data()
+{
+    QTest::addColumn<int>("blocks"); // blocks written before the stop; -1: stopped before it began
+    QTest::newRow("before it began") << -1;
+    QTest::newRow("after its first block") << 1;
+    QTest::newRow("after its second block") << 2;
+}
+
+void tst_AudioIntake::aStoppedCopyLeavesNothing()
+{
+    QFETCH(int, blocks);
+    QTemporaryDir dir;
+    const QString source = write(dir.path() + "/talk.wav", QByteArray(3 << 20, 'a'));
+    const QString drop = AudioIntake::newFolder(dir.path() + "/Received Files");
+    std::atomic_bool stop = blocks < 0;
+    int written = 0;
+    AudioIntake::setCopyWatchForTesting([&] {
+        if (++written == blocks)
+            stop = true;
+    });
+    const auto restore = qScopeGuard([] { AudioIntake::setCopyWatchForTesting({}); });
+    try {
+        AudioIntake::copyIn(source, drop, "talk.wav", &stop);
+        QFAIL("the copy went on");
+    } catch (const std::system_error &error) {
+        QCOMPARE(error.code(), std::errc::operation_canceled);
+    }
+    QCOMPARE(entries(drop), QStringList());
+
+    const QList<Item> items{AudioIntake::itemFor(QUrl::fromLocalFile(source)),
+                            AudioIntake::itemFor(QUrl::fromLocalFile(source))};
+    QVERIFY(AudioIntake::files(items, drop, true, &stop).size() < 2);
+    QCOMPARE(entries(drop), QStringList());
+    QCOMPARE(read(source).size(), 3 << 20);
 }
 
 void tst_AudioIntake::files()
@@ -337,14 +398,16 @@ void tst_AudioIntake::sweepRemovesOldUnusedFolders()
     AudioIntake::sweep(received, AudioIntake::sweepAge, keeping, now.addSecs(23 * 3600));
     QCOMPARE(entries(received).size(), 4);
 
+    // Only the per-drop folders it made go; what else stands there is not its own.
     AudioIntake::sweep(received, AudioIntake::sweepAge, keeping, now.addSecs(25 * 3600));
-    QCOMPARE(entries(received), QStringList{QFileInfo(queued).fileName()});
+    const QStringList others{".hidden", "loose link"};
+    QCOMPARE(entries(received), (QStringList{".hidden", QFileInfo(queued).fileName(), "loose link"}));
     QCOMPARE(read(queuedFile), QByteArray("b"));
     QCOMPARE(read(outside), QByteArray("mine"));
 
     // Once the file has left the queue, its folder goes too.
     AudioIntake::sweep(received, AudioIntake::sweepAge, {}, now.addSecs(25 * 3600));
-    QCOMPARE(entries(received), QStringList());
+    QCOMPARE(entries(received), others);
     QCOMPARE(read(outside), QByteArray("mine"));
 
     // A missing folder is no failure.

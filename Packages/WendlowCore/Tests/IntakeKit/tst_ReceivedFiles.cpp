@@ -4,10 +4,19 @@
 #include "TestEnvironment.h"
 #include "WendlowStore.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
+#include <QUuid>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,7 +28,66 @@ public:
     qint64 currentMonotonicMs() const override { return 0; }
 };
 
+QString home()
+{
+    return qEnvironmentVariable("HOME");
+}
+
+QString uuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+void write(const QString &path, const QByteArray &bytes = "mine")
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void link(const QString &target, const QString &path)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(QFile::link(target, path));
+}
+
+bool exists(const QString &path)
+{
+    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+}
+
+// The user's own folder that a linked received-files folder could point at, with a folder that
+// is even named like one of Wendlow's.
+QString victim()
+{
+    const QString music = home() + "/Music";
+    write(music + "/notes.txt");
+    write(music + "/Album/song.mp3");
+    write(music + "/0F8E2A4C-1B3D-4E5F-8A9B-0C1D2E3F4A5B/keep.m4a");
+    return music;
+}
+
+QStringList victimFiles()
+{
+    return {"Music/notes.txt", "Music/Album/song.mp3", "Music/0F8E2A4C-1B3D-4E5F-8A9B-0C1D2E3F4A5B/keep.m4a"};
+}
+
+// A per-drop folder the way a share that was killed halfway leaves it: one copy whole, one
+// under its partial name.
+QString killedShare()
+{
+    const QString drop = ReceivedFiles::newFolder();
+    write(drop + "/talk.m4a");
+    write(drop + "/." + uuid() + ".partial", QByteArray(4096, 'p'));
+    return drop;
+}
+
+using Layout = std::function<void(QStringList &kept, QStringList &gone)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Layout)
 
 class tst_ReceivedFiles : public QObject
 {
@@ -28,7 +96,18 @@ class tst_ReceivedFiles : public QObject
 private Q_SLOTS:
     void folderLiesInTheDataFolder();
     void sweepUsesTheClock();
-    void cleanup() { Clock::setForTesting(nullptr); }
+    void sweepNeverReachesOutside_data();
+    void sweepNeverReachesOutside();
+    void abandonedCopiesGoAtOnce_data();
+    void abandonedCopiesGoAtOnce();
+    void aKilledCopyLeavesNothing();
+    void cleanup()
+    {
+        Clock::setForTesting(nullptr);
+        QFile::remove(ReceivedFiles::folder());
+        QDir(ReceivedFiles::folder()).removeRecursively();
+        QDir(home() + "/Music").removeRecursively();
+    }
 };
 
 void tst_ReceivedFiles::folderLiesInTheDataFolder()
@@ -64,6 +143,134 @@ void tst_ReceivedFiles::sweepUsesTheClock()
     QDir(ReceivedFiles::folder()).removeRecursively();
     ReceivedFiles::sweep({});
     QVERIFY(QFileInfo(ReceivedFiles::folder()).isDir());
+}
+
+// Two days on, the sweep removes its own day-old per-drop folders and nothing else: not the
+// folder a linked "Received Files" points at, not what a link inside leads to, not what it did
+// not make. Paths are relative to the home folder.
+void tst_ReceivedFiles::sweepNeverReachesOutside_data()
+{
+    QTest::addColumn<Layout>("layout");
+    const auto relative = [](const QString &path) { return QDir(home()).relativeFilePath(path); };
+
+    QTest::newRow("Received Files is a link to the user's folder") << Layout([=](QStringList &kept, QStringList &) {
+        const QString music = victim();
+        QVERIFY(QDir().mkpath(QFileInfo(ReceivedFiles::folder()).path()));
+        link(music, ReceivedFiles::folder());
+        kept << victimFiles() << relative(ReceivedFiles::folder());
+    });
+    QTest::newRow("a per-drop name links to the user's folder") << Layout([=](QStringList &kept, QStringList &) {
+        const QString music = victim();
+        const QString named = ReceivedFiles::folder() + "/" + uuid();
+        link(music, named);
+        kept << victimFiles() << relative(named);
+    });
+    QTest::newRow("a per-drop folder holds links out") << Layout([=](QStringList &kept, QStringList &gone) {
+        const QString music = victim();
+        const QString drop = ReceivedFiles::newFolder();
+        link(music + "/Album", drop + "/Album");
+        link(music + "/notes.txt", drop + "/notes.txt");
+        write(drop + "/talk.m4a");
+        kept << victimFiles();
+        gone << relative(drop);
+    });
+    QTest::newRow("what it did not make") << Layout([=](QStringList &kept, QStringList &gone) {
+        victim();
+        kept << victimFiles();
+        const QString received = ReceivedFiles::folder();
+        write(received + "/Album/song.mp3");
+        write(received + "/notes.txt");
+        write(received + "/" + uuid().toLower() + "/talk.m4a");
+        write(received + "/" + uuid() + ".m4a");
+        const QString drop = ReceivedFiles::newFolder();
+        write(drop + "/talk.m4a");
+        const QStringList names = QDir(received).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (const QString &name : names)
+            if (received + "/" + name != drop)
+                kept << relative(received + "/" + name);
+        gone << relative(drop);
+    });
+}
+
+void tst_ReceivedFiles::sweepNeverReachesOutside()
+{
+    QFETCH(Layout, layout);
+    QStringList kept, gone;
+    layout(kept, gone);
+    if (QTest::currentTestFailed())
+        return;
+    FixedClock clock;
+    clock.at = QDateTime::currentDateTimeUtc().addSecs(2 * 86400);
+    Clock::setForTesting(&clock);
+
+    ReceivedFiles::sweep({});
+
+    for (const QString &path : std::as_const(kept))
+        QVERIFY2(exists(home() + "/" + path), qPrintable(path + " was removed"));
+    for (const QString &path : std::as_const(gone))
+        QVERIFY2(!exists(home() + "/" + path), qPrintable(path + " is still there"));
+    for (const QString &path : victimFiles())
+        QCOMPARE(QFileInfo(home() + "/" + path).size(), 4);
+}
+
+// A per-drop folder that holds a partial file nobody writes any more (a share cancelled, failed
+// or killed halfway) goes at the next sweep, young as it is; one a writer still holds, or one
+// the queue uses, stays.
+void tst_ReceivedFiles::abandonedCopiesGoAtOnce_data()
+{
+    QTest::addColumn<bool>("writing"); // a writer holds the folder as a copy does
+    QTest::addColumn<bool>("queued");  // the queue still uses its whole copy
+    QTest::addColumn<bool>("swept");
+    QTest::newRow("killed halfway") << false << false << true;
+    QTest::newRow("still being written") << true << false << false;
+    QTest::newRow("its copy is queued") << false << true << false;
+}
+
+void tst_ReceivedFiles::abandonedCopiesGoAtOnce()
+{
+    QFETCH(bool, writing);
+    QFETCH(bool, queued);
+    QFETCH(bool, swept);
+    const QString drop = killedShare();
+    const QString young = ReceivedFiles::newFolder(); // nothing partial in it
+    write(young + "/memo.m4a");
+    const int held = ::open(QFile::encodeName(drop).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    if (writing)
+        QCOMPARE(::flock(held, LOCK_SH), 0);
+
+    ReceivedFiles::sweep(queued ? QSet<QUrl>{QUrl::fromLocalFile(drop + "/talk.m4a")} : QSet<QUrl>{});
+    ::close(held);
+
+    QCOMPARE(exists(drop), !swept);
+    QVERIFY(exists(young + "/memo.m4a"));
+}
+
+// The copying process killed halfway through a copy: its partial file is there until the
+// application's next sweep, which leaves nothing of that share.
+void tst_ReceivedFiles::aKilledCopyLeavesNothing()
+{
+    const QString source = home() + "/long.wav";
+    write(source, QByteArray(3 << 20, 's'));
+    const QString drop = ReceivedFiles::newFolder();
+    QProcess copier;
+    copier.start(QStringLiteral(INTAKEKIT_COPY_HELPER), {source, drop});
+    QVERIFY(copier.waitForStarted(20000));
+    // It says so once the first block is written, and then waits to be killed.
+    const QDeadlineTimer deadline(60000);
+    while (!copier.canReadLine() && copier.state() == QProcess::Running && !deadline.hasExpired())
+        copier.waitForReadyRead(100);
+    QVERIFY(copier.canReadLine());
+    QCOMPARE(copier.readLine().trimmed(), QByteArray("copying"));
+    ::kill(pid_t(copier.processId()), SIGKILL);
+    QVERIFY(copier.waitForFinished(20000));
+    const QStringList left = QDir(drop).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(AudioIntake::isPartialName(left.first()), qPrintable(left.first()));
+
+    ReceivedFiles::sweep({});
+    QVERIFY(!exists(drop));
+    QCOMPARE(QFileInfo(source).size(), qint64(3 << 20));
 }
 
 WENDLOW_TEST_MAIN(tst_ReceivedFiles)

@@ -1,10 +1,13 @@
 #include "Defaults.h"
 #include "ModelDownload.h"
 #include "ModelFolder.h"
+#include "SmallVolume.h"
 #include "SpeechModel.h"
 #include "TestEnvironment.h"
 
 #include <QStandardPaths>
+
+#include <cerrno>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -139,6 +142,26 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(bool, child);
         QCOMPARE(ModelFolder::isStrictChild(parent, path), child);
+    }
+
+    // A marker that cannot be written on a full disk says so, and the one before stays whole.
+    void markerOnAFullDisk()
+    {
+        SmallVolume volume;
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        const SpeechModel model(SpeechModel::parakeetV3);
+        QCOMPARE(ModelFolder::writeMarker(volume.path(), model.manifest()), 0);
+        QFile marker(volume.path() + QLatin1Char('/') + QLatin1String(ModelFolder::markerName));
+        QVERIFY(marker.open(QIODevice::ReadOnly));
+        const QByteArray before = marker.readAll();
+        marker.close();
+        QVERIFY(!before.isEmpty());
+        QVERIFY(volume.fill());
+
+        QCOMPARE(ModelFolder::writeMarker(volume.path(), model.manifest()), ENOSPC);
+        QVERIFY(marker.open(QIODevice::ReadOnly));
+        QCOMPARE(marker.readAll(), before);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "SmallVolume.h"
 #include "TestEnvironment.h"
 #include "TranscriptFile.h"
 
@@ -7,6 +8,8 @@
 #include <QTest>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <cerrno>
+#include <cstring>
 #include <numeric>
 #include <sys/stat.h>
 
@@ -22,6 +25,7 @@ private Q_SLOTS:
     void writeEndsWithOneLineFeed();
     void writeReplacesAtomically();
     void writeFailsWithoutLeavingAFile();
+    void writeOnAFullDiskKeepsTheOldFile();
     void writeNewNeverReplaces();
     void writeNewUnderARace();
     void writeNewFollowsTheMask_data();
@@ -121,6 +125,21 @@ void tst_TranscriptFile::writeFailsWithoutLeavingAFile()
     struct stat info {};
     QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
     QVERIFY(S_ISFIFO(info.st_mode));
+}
+
+void tst_TranscriptFile::writeOnAFullDiskKeepsTheOldFile()
+{
+    SmallVolume volume;
+    if (!volume.isMounted())
+        QSKIP(qPrintable(volume.whyNot()));
+    const QString path = volume.path() + "/out.txt";
+    QVERIFY(TranscriptFile::write("the text saved before", QUrl::fromLocalFile(path)));
+    QVERIFY(volume.fill());
+    QString error;
+    QVERIFY(!TranscriptFile::write("a longer text that no longer fits", QUrl::fromLocalFile(path), &error));
+    QCOMPARE(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    QCOMPARE(read(path), QByteArray("the text saved before\n"));
+    QCOMPARE(QDir(volume.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"out.txt"});
 }
 
 void tst_TranscriptFile::writeNewNeverReplaces()

@@ -231,6 +231,44 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(partial));
         QVERIFY(QFile::exists(foreign));
     }
+
+    // A memory-only store (the fallback when the store file cannot be opened) names none of the
+    // recordings on disk: its sweeps, at launch and hourly, remove its own expired records and
+    // leave every file alone.
+    void memoryStoreTouchesNoFile_data()
+    {
+        QTest::addColumn<bool>("launching");
+        QTest::newRow("at launch") << true;
+        QTest::newRow("hourly") << false;
+    }
+
+    void memoryStoreTouchesNoFile()
+    {
+        QFETCH(bool, launching);
+        KeepHistory::setCurrent(KeepHistory::off);
+        const auto orphan = AudioFiles::save({0.1f}, 16000);
+        const auto ofExpired = AudioFiles::save({0.2f}, 16000);
+        for (const auto &name : {orphan, ofExpired})
+            age(AudioFiles::url(*name), 7200);
+        auto memory = WendlowStore::container(true);
+        ModelContext &context = memory->mainContext();
+        QVERIFY(!Retention::namesTheRecordings(context));
+        context.insert(record(DictationStatus::cancelled, 90000, ofExpired));
+        context.insert(record(DictationStatus::typed, 90000));
+        QVERIFY(context.save());
+
+        Retention::sweep(context, now, launching);
+
+        QCOMPARE(context.fetch<Dictation>()->size(), 0);
+        QVERIFY(AudioFiles::exists(orphan));
+        QVERIFY(AudioFiles::exists(ofExpired));
+
+        // The store file of the data folder does name them.
+        auto file = WendlowStore::container(false);
+        QVERIFY(Retention::namesTheRecordings(file->mainContext()));
+        Retention::sweep(file->mainContext(), now, launching);
+        QVERIFY(!AudioFiles::exists(orphan));
+    }
 };
 
 WENDLOW_TEST_MAIN(TestRetention)

@@ -1,0 +1,177 @@
+// The real program started on a store file it cannot open: from a newer version, with a damaged
+// header, cut short, or on a full disk. It runs on a memory-only store and says so, and its
+// sweeps leave everything on disk as it was: the store file, every recording, the received files.
+#include "AudioFiles.h"
+#include "DesktopTest.h"
+#include "Dictation.h"
+#include "ModelContainer.h"
+#include "ModelContext.h"
+#include "ModelLibrary.h"
+#include "Pages/HistoryModel.h"
+#include "SmallVolume.h"
+#include "TestEnvironment.h"
+#include "UuidName.h"
+#include "WendlowProgram.h"
+#include "WendlowStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int longWait = 30000;
+const QString firstWindowLine = QStringLiteral("First window: ");
+const QString memoryLine = QStringLiteral("history is kept in memory only");
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool age(const QString &path, qint64 seconds)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+           && file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds), QFileDevice::FileModificationTime);
+}
+
+bool setSchemaVersion(const QString &store, const char *version)
+{
+    sqlite3 *db = nullptr;
+    const bool opened = sqlite3_open_v2(QFile::encodeName(store).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    const QByteArray sql = QByteArray("UPDATE meta SET value = '") + version + "' WHERE key = 'schemaVersion'";
+    const bool done = opened && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
+bool overwrite(const QString &path, qint64 at, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(at) && file.write(bytes) == bytes.size();
+}
+
+// What the program finds on disk: a store naming two recordings, a third recording no record
+// names, all two hours old, and a per-drop folder a killed share left.
+struct Disk
+{
+    QString dataFolder;
+    QString store;
+    QStringList recordings;
+    QString abandoned;
+
+    bool make(const QString &folder)
+    {
+        dataFolder = folder;
+        auto container = WendlowStore::container(folder);
+        store = container->storePath();
+        for (int i = 0; i < 3; ++i) {
+            const auto name = AudioFiles::save(std::vector<float>(1600, 0.1f), 16000, folder);
+            if (!name || !age(AudioFiles::url(*name, folder), 7200))
+                return false;
+            recordings << AudioFiles::url(*name, folder);
+            if (i < 2)
+                container->mainContext().insert(new Dictation(
+                    {.status = DictationStatus::failed, .audioFileName = *name, .duration = 0.1}));
+        }
+        if (!container->mainContext().save())
+            return false;
+        abandoned = QDir(folder).filePath(QStringLiteral("Received Files/") + UuidName::make());
+        QFile partial(abandoned + QLatin1Char('/') + UuidName::make(QStringLiteral("."), QStringLiteral(".partial")));
+        return QDir().mkpath(abandoned) && partial.open(QIODevice::WriteOnly) && partial.write("half") == 4;
+    }
+};
+
+} // namespace
+
+class TestStoreFallback : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!DesktopTest::available())
+            QSKIP("needs scripts/desktop-session");
+        QVERIFY(QFile::exists(WendlowProgram::binary()));
+    }
+
+    void nothingOnDiskIsTouched_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("opens"); // the store opens after all
+        QTest::newRow("newer schema 1.1.0") << "newer" << false;
+        QTest::newRow("damaged header") << "header" << false;
+        QTest::newRow("truncated file") << "truncated" << false;
+        QTest::newRow("full disk at start") << "full" << false;
+        QTest::newRow("a store that opens") << "" << true;
+    }
+
+    void nothingOnDiskIsTouched()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, opens);
+        WendlowProgram program;
+        program.markSetUp();
+        std::unique_ptr<SmallVolume> volume;
+        QString dataHome = program.dataHome();
+        if (how == QLatin1String("full")) {
+            volume = std::make_unique<SmallVolume>(2 * 1024 * 1024);
+            if (!volume->isMounted())
+                QSKIP(qPrintable(volume->whyNot()));
+            dataHome = volume->path();
+            program.environment().insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        }
+        Disk disk;
+        QVERIFY(disk.make(dataHome + QStringLiteral("/com.pardu.wendlow")));
+        if (how == QLatin1String("newer"))
+            QVERIFY(setSchemaVersion(disk.store, "1.1.0"));
+        else if (how == QLatin1String("header"))
+            QVERIFY(overwrite(disk.store, 0, QByteArray("not a store file")));
+        else if (how == QLatin1String("truncated"))
+            QVERIFY(QFile::resize(disk.store, QFileInfo(disk.store).size() / 2));
+        else if (how == QLatin1String("full"))
+            QVERIFY(volume->fill());
+        const QByteArray store = read(disk.store);
+
+        QVERIFY(program.start());
+        QVERIFY2(program.waitForLog(firstWindowLine, longWait), qPrintable(program.log().join(QLatin1Char('\n'))));
+
+        const QString notice = HistoryModel::temporaryWarning(ModelLibrary::supportAddress());
+        const auto lastNotice = [&] {
+            QSettings settings(program.configHome() + QStringLiteral("/com.pardu.wendlow/Wendlow.conf"),
+                               QSettings::IniFormat);
+            return settings.value(QStringLiteral("WendlowLastNotice")).toString();
+        };
+        QVERIFY(QFile::exists(disk.recordings.at(0)));
+        QVERIFY(QFile::exists(disk.recordings.at(1)));
+        if (opens) {
+            // The sweeps that the store on disk allows: the unnamed recording, the abandoned share.
+            QVERIFY(!program.hasLog(memoryLine));
+            QVERIFY(!QFile::exists(disk.recordings.at(2)));
+            QVERIFY(!QFileInfo::exists(disk.abandoned));
+            QVERIFY(lastNotice() != notice);
+            return;
+        }
+        QVERIFY(program.hasLog(memoryLine));
+        QTRY_COMPARE_WITH_TIMEOUT(lastNotice(), notice, longWait);
+        QVERIFY(QFile::exists(disk.recordings.at(2)));
+        QVERIFY(QFileInfo::exists(disk.abandoned));
+        QCOMPARE(read(disk.store), store);
+        QVERIFY(program.stop(SIGTERM).has_value());
+        QCOMPARE(read(disk.store), store);
+        for (const QString &recording : std::as_const(disk.recordings))
+            QVERIFY2(QFile::exists(recording), qPrintable(recording));
+    }
+};
+
+WENDLOW_TEST_MAIN_WITH(TestStoreFallback, QApplication)
+#include "tst_StoreFallback.moc"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Names made of a UUID in upper case (8-4-4-4-12 hexadecimal digits), as the program gives its
+// recordings and its received-files folders, with whatever stands before and after it.
+namespace UuidName {
+
+// A fresh one between `before` and `after`.
+QString make(const QString &before = {}, const QString &after = {});
+
+// Whether the name is exactly `before`, such a UUID and `after`.
+bool matches(const QString &name, const QString &before = {}, const QString &after = {});
+
+} // namespace UuidName

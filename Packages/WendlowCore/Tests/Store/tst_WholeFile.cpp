@@ -1,0 +1,128 @@
+// Replacing a file on a full disk: every replacement the program makes (WholeFile itself and the
+// settings file written through it) on a small tmpfs that has no byte left.
+#include "SmallVolume.h"
+#include "TestEnvironment.h"
+#include "WendlowSettingsFile.h"
+#include "WholeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using Replace = std::function<std::optional<QString>(const QString &path, const QByteArray &bytes)>;
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The replacements, each answering with the reason of a failure.
+Replace direct()
+{
+    return [](const QString &path, const QByteArray &bytes) -> std::optional<QString> {
+        if (const auto failure = WholeFile::replace(path, bytes))
+            return failure->reason;
+        return std::nullopt;
+    };
+}
+
+Replace settingsFile()
+{
+    return [](const QString &path, const QByteArray &) -> std::optional<QString> {
+        QString error;
+        if (WendlowSettingsFile().writeTo(path, &error))
+            return std::nullopt;
+        return error;
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Replace)
+
+class TestWholeFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<Replace>("replace");
+        QTest::addColumn<QByteArray>("old");     // empty: no file there before
+        QTest::addColumn<QByteArray>("written"); // what the replacement tries to write
+        const QByteArray previous(67, 'p');
+        QTest::newRow("a small file") << direct() << previous << QByteArray(200, 'n');
+        QTest::newRow("more than a buffer") << direct() << previous << QByteArray(100 * 1024, 'n');
+        QTest::newRow("a new file") << direct() << QByteArray() << QByteArray(200, 'n');
+        QTest::newRow("the settings file") << settingsFile() << previous << QByteArray();
+    }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(Replace, replace);
+        QFETCH(QByteArray, old);
+        QFETCH(QByteArray, written);
+        SmallVolume volume;
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QString path = volume.path() + QStringLiteral("/previous.json");
+        if (!old.isEmpty())
+            QVERIFY(write(path, old));
+        QVERIFY(volume.fill());
+        const QStringList before = entries(volume.path());
+
+        const std::optional<QString> failure = replace(path, written);
+        QCOMPARE(failure, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        if (old.isEmpty())
+            QVERIFY(!QFile::exists(path));
+        else
+            QCOMPARE(read(path), old);
+        QCOMPARE(entries(volume.path()), before); // no temporary file left behind
+
+        // With room again, the same call replaces the file whole.
+        volume.release();
+        QCOMPARE(replace(path, written), std::nullopt);
+        if (!written.isEmpty())
+            QCOMPARE(read(path), written);
+        else
+            QVERIFY(WendlowSettingsFile::readFile(path).file.has_value());
+    }
+
+    void failureCarriesTheSystemsCode()
+    {
+        SmallVolume volume;
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        QVERIFY(volume.fill());
+        const auto failure = WholeFile::replace(volume.path() + QStringLiteral("/marker.json"), "{}");
+        QVERIFY(failure);
+        QCOMPARE(failure->code, ENOSPC);
+
+        // A folder that does not exist: the system's own reason, nothing made.
+        const auto missing = WholeFile::replace(volume.path() + QStringLiteral("/nowhere/marker.json"), "{}");
+        QVERIFY(missing);
+        QVERIFY(!missing->reason.isEmpty());
+        QVERIFY(!QFile::exists(volume.path() + QStringLiteral("/nowhere")));
+    }
+};
+
+WENDLOW_TEST_MAIN(TestWholeFile)
+#include "tst_WholeFile.moc"
