@@ -6,6 +6,7 @@
 #include "PrivateSoundServer.h"
 #include "SessionFixture.h"
 #include "SoundServerStreams.h"
+#include "WatchedDevices.h"
 
 #include "Dictation.h"
 #include "Inserter.h"
@@ -99,6 +100,7 @@ class TestFrozenSoundServer : public QObject
 
 private:
     std::unique_ptr<PrivateSoundServer> m_server;
+    std::unique_ptr<WatchedDevices> m_devices;
     std::unique_ptr<SessionFixture> m_fixture;
     std::unique_ptr<DictationSession> m_session;
     std::unique_ptr<Permissions> m_permissions;
@@ -136,6 +138,7 @@ private Q_SLOTS:
             QSKIP("needs scripts/desktop-session");
         m_server = std::make_unique<PrivateSoundServer>();
         QVERIFY(m_server->isReady());
+        m_devices = std::make_unique<WatchedDevices>();
         Microphones::setChosen(QStringLiteral("wendlow_sine"));
         SpeechModel::setChosen(SpeechModel::parakeetV3);
         SoundStyle::apply(SoundStyle::chime, std::nullopt, false);
@@ -160,6 +163,7 @@ private Q_SLOTS:
         m_session.reset();
         m_fixture.reset();
         m_permissions.reset();
+        m_devices.reset();
         m_server.reset();
     }
 
@@ -200,6 +204,9 @@ private Q_SLOTS:
         QVERIFY(m_toneHeard);
         QCOMPARE(typed().size(), 3);
         QVERIFY(!typed().first()->text().isEmpty());
+        // All along, the devices were read off the main thread only.
+        QCOMPARE(m_devices->mainThreadCalls.load(), 0);
+        QVERIFY(m_devices->otherCalls.load() > 0);
     }
 };
 
