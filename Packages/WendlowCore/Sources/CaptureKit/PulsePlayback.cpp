@@ -126,10 +126,11 @@ struct PulsePlayback::Sound
         if (pa_stream_get_state(sound->stream) == PA_STREAM_READY)
             return;
         // The server has not answered: it is given up, so that it forgets this stream too once
-        // it reads again, and the next sound connects anew.
+        // it reads again, and a new connection is begun at once, ready when the server answers.
         PulseConnection *pulse = sound->pulse;
         sound->end();
         pulse->reset();
+        pulse->readyContext();
     }
 
     static void onState(pa_stream *stream, void *data)

@@ -8,8 +8,8 @@ class PulseConnection;
 // One short sound at a time on a playback stream of the sound server, for the tones. Nothing
 // here waits for the server: play() hands the sound to the connection's own thread and returns
 // at once. A sound that cannot start within `lateMs` is left out, since a late tone would mark
-// the wrong moment; a server that has not answered by then is given up (PulseConnection::reset),
-// and the next sound connects again, so tones come back once the server answers.
+// the wrong moment; a server that has not answered by then is given up (PulseConnection::reset)
+// and connected to anew, so tones come back once the server answers.
 class PulsePlayback
 {
 public:
