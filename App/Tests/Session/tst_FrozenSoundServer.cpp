@@ -1,8 +1,8 @@
-// A dictation while the sound server is stopped (SIGSTOP) for longer than any wait of the
-// program or of the sound server's client library: the main thread keeps answering all along,
-// the dictation goes on without its tones, and once the server runs again the next dictation
-// sounds its tones and types as before. The server is one of this test's own, so stopping it
-// holds up no test beside this one.
+// Dictations while the sound server is stopped (SIGSTOP): during a start, and during a stop
+// for longer than any wait of the program or of the sound server's client library. The main
+// thread keeps answering all along, the dictation goes on without its tones, and once the
+// server runs again the next dictation sounds its tones and types as before. The server is one
+// of this test's own, so stopping it holds up no test beside this one.
 #include "PrivateSoundServer.h"
 #include "SessionFixture.h"
 #include "SoundServerStreams.h"
@@ -18,8 +18,11 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -167,14 +170,44 @@ private Q_SLOTS:
         m_server.reset();
     }
 
+    // With the sound server hung, a start is checked from the permission probe's reading, as in
+    // the program: the main thread keeps answering while the recorder waits, and the dictation
+    // completes once the server runs again.
+    void aHungSoundServerDelaysNothingAtStart()
+    {
+        const qsizetype before = typed().size();
+        const pid_t server = pid_t(m_server->processId());
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start(20);
+        QVERIFY(::kill(server, SIGSTOP) == 0);
+        auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+        m_session->start(StartedBy::toggle);
+        QCOMPARE(m_session->phase(), Phase::listening);
+        // The timer keeps ticking while the recorder still waits for the server.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 10, longWait);
+        QVERIFY(!m_session->recorder().lastStart().has_value());
+        ::kill(server, SIGCONT);
+        resume.dismiss();
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().lastStart().has_value(), longWait);
+        QTest::qWait(900); // a recording needs half a second to be kept
+        m_session->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
+        QCOMPARE(typed().size(), before + 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), typed().last()->text());
+    }
+
     void aFrozenSoundServerHoldsUpNothing()
     {
+        const qsizetype before = typed().size();
         // While the server answers, a dictation sounds its tones.
         QVERIFY(listen());
         m_session->stop();
         QVERIFY(waitHearing([&] { return m_session->phase() == Phase::idle; }));
         QVERIFY(m_toneHeard);
-        QCOMPARE(typed().size(), 1);
+        QCOMPARE(typed().size(), before + 1);
 
         QVERIFY(listen());
         {
@@ -192,7 +225,7 @@ private Q_SLOTS:
         // The recorder gave up on the stopped server after its own wait and handed over what it
         // had: the dictation was typed without its stop tone.
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
-        QCOMPARE(typed().size(), 2);
+        QCOMPARE(typed().size(), before + 2);
 
         // Nothing asked of the stopped server lingers on it, and the next dictation sounds its
         // tones again.
@@ -202,8 +235,8 @@ private Q_SLOTS:
         m_session->stop();
         QVERIFY(waitHearing([&] { return m_session->phase() == Phase::idle; }));
         QVERIFY(m_toneHeard);
-        QCOMPARE(typed().size(), 3);
-        QVERIFY(!typed().first()->text().isEmpty());
+        QCOMPARE(typed().size(), before + 3);
+        QVERIFY(!typed().last()->text().isEmpty());
         // All along, the devices were read off the main thread only.
         QCOMPARE(m_devices->mainThreadCalls.load(), 0);
         QVERIFY(m_devices->otherCalls.load() > 0);
