@@ -38,7 +38,6 @@ DEBIAN_PARTS = [
     ("Qt", ["libqt6core6"],
      ["libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6", "libQt6DBus.so.6",
       "libQt6Network.so.6", "libQt6PrintSupport.so.6", "libQt6OpenGL.so.6", "libQt6XcbQpa.so.6"]),
-    ("Qt Multimedia", ["libqt6multimedia6"], ["libQt6Multimedia.so.6"]),
     ("FFmpeg", ["libavcodec59"],
      ["libavformat.so.59", "libavcodec.so.59", "libavutil.so.57", "libswresample.so.4"]),
     ("PulseAudio", ["libpulse0"], ["libpulse.so.0", "libpulse-simple.so.0"]),

@@ -30,7 +30,7 @@ void LazyList::setRows(const QList<QUuid> &keys)
 {
     m_keys = keys;
     m_topsStale = true;
-    relayout();
+    relayout(true);
 }
 
 void LazyList::setHead(QWidget *head)
@@ -45,7 +45,7 @@ void LazyList::setHead(QWidget *head)
 
 void LazyList::refresh()
 {
-    relayout();
+    relayout(true);
 }
 
 void LazyList::scrollTo(const QUuid &key)
@@ -130,7 +130,7 @@ int LazyList::measure(QWidget *widget, int width) const
     return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
 }
 
-void LazyList::relayout()
+void LazyList::relayout(bool update)
 {
     if (m_laying)
         return;
@@ -162,7 +162,7 @@ void LazyList::relayout()
             QWidget *widget = made.value(key);
             if (!widget) {
                 QWidget *kept = earlier.take(key);
-                widget = m_make(row, kept);
+                widget = kept && !update ? kept : m_make(row, kept);
                 if (kept && kept != widget)
                     dropped.append(kept);
                 if (widget->parentWidget() != viewport())

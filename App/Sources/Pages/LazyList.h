@@ -10,10 +10,12 @@
 
 // A vertical list that builds widgets only for the rows in view, so that a list of many
 // thousand rows opens and filters as fast as a short one. Rows are named by keys. A row's
-// widget is made when it comes into view, kept (and handed back to the factory to bring up to
-// date) while it stays there, and dropped when it leaves. Heights are measured for the rows that
-// have been in view at the current width and estimated for the others; the row at the top of
-// the view keeps its place when measured heights replace estimates. An optional head (a page's
+// widget is made when it comes into view, kept while it stays there, and dropped when it leaves;
+// setRows and refresh hand the kept widgets back to the factory to bring them up to date, and
+// nothing else does: a row that asks for a new layout is measured and placed again, never
+// rebuilt (rebuilding it would ask again, for ever). Heights are measured for the rows that have
+// been in view at the current width and estimated for the others; the row at the top of the
+// view keeps its place when measured heights replace estimates. An optional head (a page's
 // controls above its list) scrolls with the rows and is never dropped.
 class LazyList : public QAbstractScrollArea
 {
@@ -49,7 +51,8 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
-    void relayout();
+    // Places the rows in view; `update` hands the kept widgets to the factory first.
+    void relayout(bool update = false);
     void recomputeTops();
     int rowAt(int y) const;
     int measure(QWidget *widget, int width) const;

@@ -1,15 +1,8 @@
 #include "Pages/PendingDeletion.h"
 
 #include "AudioFiles.h"
+#include "Clock.h"
 #include "ModelContext.h"
-
-namespace {
-
-// The monotonic timer stops while the computer sleeps; waking in steps of at most a second
-// lets the window close soon after a wake-up.
-constexpr qint64 longestWaitMs = 1000;
-
-} // namespace
 
 PendingDeletion::PendingDeletion(ModelContext &context, Dictation &record, QObject *parent)
     : QObject(parent)
@@ -17,9 +10,11 @@ PendingDeletion::PendingDeletion(ModelContext &context, Dictation &record, QObje
     , m_snapshot{{record.id(), record.date(), record.text(), record.originalText(), record.status(),
                   record.audioFileName(), record.duration()},
                  record.statusRaw()}
-    , m_window(UndoWindow::clockMs())
+    , m_window(Clock::monotonicMs())
 {
     m_timer.setSingleShot(true);
+    // The timer runs on the same awake time as the window: it fires when the window is over.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PendingDeletion::check);
     m_context.remove(&record);
     m_saved = m_context.save();
@@ -30,14 +25,14 @@ PendingDeletion::~PendingDeletion() = default;
 
 void PendingDeletion::arm()
 {
-    m_timer.start(int(qMin(longestWaitMs, m_window.remainingMs(UndoWindow::clockMs()))));
+    m_timer.start(int(m_window.remainingMs(Clock::monotonicMs())));
 }
 
 void PendingDeletion::check()
 {
     if (!m_open)
         return;
-    if (m_window.isOver(UndoWindow::clockMs()))
+    if (m_window.isOver(Clock::monotonicMs()))
         finish();
     else
         arm();

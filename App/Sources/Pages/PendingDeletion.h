@@ -35,7 +35,7 @@ public:
     void undo();
     // Closes the window: the recording is removed once the deletion is saved.
     void finish();
-    // What the timer runs: finishes when the window is over by the clock that counts sleep.
+    // What the timer runs: finishes when the window is over, else waits for the rest of it.
     void check();
 
 Q_SIGNALS:

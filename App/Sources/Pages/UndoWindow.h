@@ -2,11 +2,11 @@
 
 #include <QtGlobal>
 
-#include <functional>
-
 // The 10 seconds in which a deleted dictation can be brought back, as a plain value: it is
-// told the time and has no timer of its own. Its clock counts the time the computer sleeps, so
-// a window opened before a suspend is over once the computer wakes after it.
+// told the time and has no timer of its own. The time is the time the computer is awake
+// (Clock::monotonicMs, which stands still while it sleeps): the window is the time the user
+// can see the Undo and use it, so a suspend neither ends it nor leaves an Undo that no longer
+// works; after a wake the rest of the window follows.
 class UndoWindow
 {
 public:
@@ -16,11 +16,6 @@ public:
 
     bool isOver(qint64 nowMs) const { return nowMs - m_openedAt >= lengthMs; }
     qint64 remainingMs(qint64 nowMs) const { return qMax<qint64>(0, lengthMs - (nowMs - m_openedAt)); }
-
-    // Milliseconds since the computer started, asleep or not (CLOCK_BOOTTIME).
-    static qint64 clockMs();
-    // Replaces the clock (an empty function restores it).
-    static void setClockForTesting(std::function<qint64()> clock);
 
 private:
     qint64 m_openedAt;

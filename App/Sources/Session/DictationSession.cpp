@@ -152,7 +152,8 @@ void DictationSession::start(StartedBy startedBy)
     if (m_phase != Phase::idle)
         return;
     const std::optional<bool> answers = m_microphoneCheck ? m_microphoneCheck() : std::nullopt;
-    if (!answers.value_or(AudioDevices::current().answers())) {
+    // The sound server itself is asked only without a reading (value_or would ask it every time).
+    if (!(answers ? *answers : AudioDevices::current().answers())) {
         Notice::show(noMicrophoneAccessText(),
                      desktopSettingsAction(QStringLiteral("Open your desktop’s Settings"), DesktopSettings::Page::sound));
         return;

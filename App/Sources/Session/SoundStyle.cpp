@@ -1,13 +1,16 @@
 #include "Session/SoundStyle.h"
 
 #include "Defaults.h"
+#include "Session/Tones.h"
 #include "SoundChoice.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
-#include <QSoundEffect>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -27,10 +30,18 @@ constexpr Names names[] = {
     {"droplet", "Droplet", "wendlow-drop-start", "wendlow-drop-stop"},
 };
 
-QList<QPointer<QSoundEffect>> &previewPlayers()
+// The players of the latest preview; they go with it, cutting off what they still play.
+class Preview : public QObject
 {
-    static QList<QPointer<QSoundEffect>> players;
-    return players;
+public:
+    using QObject::QObject;
+    std::vector<std::unique_ptr<PulsePlayback>> players;
+};
+
+QPointer<Preview> &latestPreview()
+{
+    static QPointer<Preview> preview;
+    return preview;
 }
 
 } // namespace
@@ -97,24 +108,20 @@ float SoundStyle::volume()
 
 void SoundStyle::preview(std::optional<SoundStyle> start, std::optional<SoundStyle> stop)
 {
-    auto &players = previewPlayers();
-    for (const auto &player : std::as_const(players)) {
-        if (player)
-            player->deleteLater();
-    }
-    players.clear();
+    delete latestPreview().data();
+    auto *preview = new Preview(QCoreApplication::instance());
+    latestPreview() = preview;
     const std::optional<QString> entries[2] = {start ? std::optional(start->startTone()) : std::nullopt,
                                                stop ? std::optional(stop->stopTone()) : std::nullopt};
     for (int i = 0; i < 2; ++i) {
         if (!entries[i])
             continue;
-        const auto location = url(*entries[i]);
-        if (!location)
+        const auto clip = Tones::load(*entries[i]);
+        if (!clip)
             continue;
-        auto *player = new QSoundEffect(QCoreApplication::instance());
-        player->setSource(*location);
-        player->setVolume(volume());
-        players.append(player);
-        QTimer::singleShot(i * 700, player, [player] { player->play(); });
+        PulsePlayback *player = preview->players.emplace_back(std::make_unique<PulsePlayback>()).get();
+        player->prepare();
+        const float level = volume();
+        QTimer::singleShot(i * 700, preview, [player, clip, level] { player->play(clip, level); });
     }
 }

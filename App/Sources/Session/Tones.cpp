@@ -1,42 +1,57 @@
 #include "Session/Tones.h"
 
 #include "Session/SoundStyle.h"
+#include "WavFile.h"
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QHash>
-#include <QSoundEffect>
-
 
 namespace Tones {
 
 namespace {
 
-QHash<QString, QSoundEffect *> &players()
+struct Player
 {
-    static QHash<QString, QSoundEffect *> table;
+    std::shared_ptr<const PulsePlayback::Clip> clip;
+    std::unique_ptr<PulsePlayback> playback;
+};
+
+// Made once per tone and kept for the life of the application.
+QHash<QString, std::shared_ptr<Player>> &players()
+{
+    static QHash<QString, std::shared_ptr<Player>> table;
     return table;
 }
 
-QSoundEffect *prepared(const QString &name)
+Player *prepared(const QString &name)
 {
     auto &table = players();
-    if (QSoundEffect *player = table.value(name))
-        return player;
-    const auto location = SoundStyle::url(name);
-    if (!location)
+    if (const auto player = table.value(name))
+        return player.get();
+    auto clip = load(name);
+    if (!clip)
         return nullptr;
-    // Owned by the application, so the players and their audio streams end before it does.
-    auto *player = new QSoundEffect(QCoreApplication::instance());
-    player->setSource(*location);
-    if (player->status() == QSoundEffect::Error) {
-        delete player;
-        return nullptr;
-    }
+    auto player = std::make_shared<Player>(Player{std::move(clip), std::make_unique<PulsePlayback>()});
+    player->playback->prepare();
     table.insert(name, player);
-    return player;
+    return player.get();
 }
 
 } // namespace
+
+std::shared_ptr<const PulsePlayback::Clip> load(const QString &toneName)
+{
+    const auto location = SoundStyle::url(toneName);
+    if (!location)
+        return nullptr;
+    QFile file(QLatin1Char(':') + location->path());
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto sound = WavFile::decodeFirstChannel(file.readAll());
+    if (!sound)
+        return nullptr;
+    return std::make_shared<const PulsePlayback::Clip>(PulsePlayback::Clip{std::move(sound->samples), sound->sampleRate});
+}
 
 void preload()
 {
@@ -49,12 +64,8 @@ void preload()
 
 void play(const QString &toneName)
 {
-    QSoundEffect *player = prepared(toneName);
-    if (!player)
-        return;
-    player->setVolume(SoundStyle::volume());
-    player->stop();
-    player->play();
+    if (Player *player = prepared(toneName))
+        player->playback->play(player->clip, SoundStyle::volume());
 }
 
 void start()

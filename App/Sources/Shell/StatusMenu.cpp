@@ -8,6 +8,7 @@
 #include "HotkeyController.h"
 #include "KeepHistory.h"
 #include "Log.h"
+#include "MicrophoneList.h"
 #include "Microphones.h"
 #include "ModelContext.h"
 #include "Session/DictationSession.h"
@@ -123,9 +124,13 @@ StatusMenu::StatusMenu(QSystemTrayIcon *item, QMenu *menu, HotkeyController &hot
                        MainWindow &mainWindow, std::function<void()> showSetup, QObject *parent)
     : QObject(parent), m_item(item), m_menu(menu), m_hotkeys(hotkeys), m_session(session), m_context(context),
       m_permissions(permissions), m_floatingButton(floatingButton), m_mainWindow(mainWindow),
-      m_showSetup(std::move(showSetup))
+      m_showSetup(std::move(showSetup)), m_microphones(new MicrophoneList(this))
 {
     m_item->setContextMenu(m_menu);
+    connect(m_microphones, &MicrophoneList::changed, this, [this] {
+        if (isExported())
+            rebuild(m_menu, true);
+    });
     connect(m_menu, &QMenu::aboutToShow, this, [this] { rebuild(m_menu, isExported()); });
     connect(m_item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
@@ -406,7 +411,7 @@ StatusMenu::State StatusMenu::currentState() const
     state.recent = recent(recentLimit);
     if (Dictation *failed = newestFailed())
         state.newestFailed = failed->id();
-    state.microphones = Microphones::connected();
+    state.microphones = m_microphones->microphones();
     state.chosenMicrophone = Microphones::chosen();
     state.floatingButtonOn = defaults.boolValue(FloatingButton::enabledKey).value_or(true);
     return state;

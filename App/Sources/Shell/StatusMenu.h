@@ -24,6 +24,7 @@ class Dictation;
 class FloatingButton;
 class HotkeyController;
 class MainWindow;
+class MicrophoneList;
 class ModelContext;
 class Permissions;
 #include <QMenu>
@@ -149,6 +150,8 @@ private:
     FloatingButton &m_floatingButton;
     MainWindow &m_mainWindow;
     std::function<void()> m_showSetup;
+    // The microphone submenu comes from here: opening the menu never waits for the sound server.
+    MicrophoneList *m_microphones = nullptr;
     QPointer<QMenu> m_popup;
     SessionPhase m_shownPhase = SessionPhase::idle;
     bool m_drawn = false;

@@ -13,6 +13,13 @@
 Updater::Updater(const QString &installedVersion, QObject *parent)
     : QObject(parent), m_installed(installedVersion.isEmpty() ? AppVersion::current().version : installedVersion)
 {
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (!m_reply)
+            return;
+        m_pastDeadline = true;
+        m_reply->abort();
+    });
     m_daily.setInterval(dailyMs);
     connect(&m_daily, &QTimer::timeout, this, [this] {
         if (automaticallyChecksForUpdates())
@@ -69,8 +76,12 @@ void Updater::check(bool userInitiated)
 {
     if (userInitiated)
         m_userWaiting = true;
-    if (m_reply)
-        return; // the running check answers both
+    if (m_reply) {
+        // The running check answers both, within the whole time from the user's request.
+        if (userInitiated)
+            m_deadline.start(m_deadlineMs);
+        return;
+    }
     const QUrl address(feedAddress(), QUrl::StrictMode);
     if (!UpdateFeed::isAllowedAddress(address)) {
         conclude(Outcome::failed, QStringLiteral("the feed address is not https"));
@@ -92,11 +103,13 @@ void Updater::check(bool userInitiated)
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Wendlow/") + m_installed);
     m_body.clear();
     m_tooLarge = false;
+    m_pastDeadline = false;
     m_currentUrl = address;
     ++m_requests;
     qCInfo(logApp, "Update check (%s)", m_userWaiting ? "asked" : "background");
     Q_EMIT checkStarted(m_userWaiting);
     m_reply = m_network->get(request);
+    m_deadline.start(m_deadlineMs);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {
         const QUrl next = m_currentUrl.resolved(target);
@@ -132,6 +145,11 @@ void Updater::finished()
     if (!reply)
         return;
     reply->deleteLater();
+    m_deadline.stop();
+    if (m_pastDeadline) {
+        conclude(Outcome::failed, QStringLiteral("no whole answer within %1 s").arg(m_deadlineMs / 1000.0));
+        return;
+    }
     if (m_tooLarge) {
         conclude(Outcome::failed, QStringLiteral("the feed is larger than allowed"));
         return;

@@ -19,8 +19,11 @@ class QNetworkAccessManager;
 // anything. The feed address and its Ed25519 public key are settings; an empty address (the
 // default) means no checks and no network at all. The feed is fetched over https (http only
 // from this computer itself), never through a redirect to a less safe address, at most
-// UpdateFeed::maxBytes and within a timeout, and nothing of it is read before its signature
-// matched. A check that fails says so (when the user asked) and is never told as "up to date".
+// UpdateFeed::maxBytes, and nothing of it is read before its signature matched. A check ends
+// when the server stays silent for `timeoutMs`, and in any case `deadlineMs` after it began,
+// however slowly the feed arrives; a user's check that finds one running joins it with a
+// deadline of its own. A check that fails says so (when the user asked) and is never told as
+// "up to date".
 // Launches look for updates when automatic checks are on, and so does every day that
 // Wendlow keeps running.
 class Updater : public QObject
@@ -33,7 +36,9 @@ public:
     static inline const QString feedAddressKey = QStringLiteral("updateFeedAddress");
     static inline const QString publicKeyKey = QStringLiteral("updatePublicKey");
     static inline const QString automaticChecksKey = QStringLiteral("updateAutomaticChecks");
+    // The longest the server may stay silent, and the longest a whole check may take.
     static constexpr int timeoutMs = 20000;
+    static constexpr int deadlineMs = 60000;
     static constexpr int dailyMs = 24 * 3600 * 1000;
 
     // The installed version defaults to this build's.
@@ -60,6 +65,7 @@ public:
     int requestsMade() const { return m_requests; }
     int checksStarted() const { return m_requests; }
     void setTimeoutForTesting(int ms) { m_timeoutMs = ms; }
+    void setDeadlineForTesting(int ms) { m_deadlineMs = ms; }
 
     static QString noAddressText();
     static QString newerText(const QString &available, const QString &installed);
@@ -84,6 +90,9 @@ private:
     bool m_userWaiting = false;
     int m_requests = 0;
     int m_timeoutMs = timeoutMs;
+    int m_deadlineMs = deadlineMs;
+    QTimer m_deadline;
+    bool m_pastDeadline = false;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QUrl m_currentUrl;

@@ -492,6 +492,63 @@ private Q_SLOTS:
         QTRY_VERIFY(!pending);
     }
 
+    // The window is the time the user has with the Undo, the time the computer is awake: a
+    // suspend neither ends it nor leaves an Undo that no longer works, and after the wake the rest
+    // of the window follows. The banner shows exactly while Undo brings the dictation back.
+    void aSuspendKeepsTheRestOfTheWindow_data()
+    {
+        QTest::addColumn<qint64>("before"); // awake before the suspend
+        QTest::addColumn<qint64>("asleep");
+        QTest::addColumn<qint64>("after"); // awake after the wake
+        QTest::addColumn<bool>("open");
+        constexpr qint64 hour = 3600 * 1000;
+        QTest::addRow("asleep at once for an hour") << qint64(0) << hour << qint64(0) << true;
+        QTest::addRow("3 s, an hour asleep, then 6.999 s") << qint64(3000) << hour << qint64(6999) << true;
+        QTest::addRow("3 s, an hour asleep, then 7 s") << qint64(3000) << hour << qint64(7000) << false;
+        QTest::addRow("9.999 s, a day asleep") << qint64(9999) << 24 * hour << qint64(0) << true;
+        QTest::addRow("10 s awake, no sleep") << qint64(10000) << qint64(0) << qint64(0) << false;
+    }
+
+    void aSuspendKeepsTheRestOfTheWindow()
+    {
+        QFETCH(qint64, before);
+        QFETCH(qint64, asleep);
+        QFETCH(qint64, after);
+        QFETCH(bool, open);
+        Dictation *failed = add(QStringLiteral("unheard"), noon(), DictationStatus::failed);
+        const QUuid id = failed->id();
+        const QString recording = *failed->audioFileName();
+        QVERIFY(context().save());
+        auto page = makePage();
+        page->rowFor(id)->deleteButton()->click();
+        settle();
+        PendingDeletion *pending = page->model().pendingDeletion();
+        QVERIFY(pending);
+
+        m_clock->advance(before);
+        pending->check();
+        if (page->model().pendingDeletion()) {
+            m_clock->sleep(asleep);
+            // What the timer does at the wake, and again once the rest has passed.
+            pending->check();
+            m_clock->advance(after);
+            if (page->model().pendingDeletion())
+                pending->check();
+        }
+        settle();
+        QCOMPARE(page->undoBanner()->isVisibleTo(page.get()), open);
+        QCOMPARE(AudioFiles::exists(recording), open);
+        if (open) {
+            page->undoButton()->click();
+            settle();
+            const auto records = m_fixture->records(DictationStatus::failed);
+            QCOMPARE(records.size(), 1);
+            QCOMPARE(records.first()->id(), id);
+            QVERIFY(AudioFiles::exists(recording));
+        }
+        QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), open ? 1 : 0);
+    }
+
     // A store that cannot be written never loses a recording whose record it still holds.
     void deletingWhileTheStoreIsLocked()
     {

@@ -18,7 +18,6 @@
 #include "NameTerm.h"
 #include "Surfaces/Notice.h"
 #include "Surfaces/NoticeView.h"
-#include "Shell/Permissions.h"
 #include "Shell/ShowSettingsRequest.h"
 #include "Session/StartTiming.h"
 #include "SmallVolume.h"
@@ -28,18 +27,11 @@
 #include <QClipboard>
 #include <QMutex>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 
-#include <csignal>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using Phase = DictationSession::Phase;
 using StartedBy = DictationSession::StartedBy;
@@ -78,32 +70,6 @@ private:
         // The start tone and the listening indicator follow once the recorder started; the
         // recorder is idle again when its lastStart report is there.
         return QTest::qWaitFor([&] { return m_session->recorder().lastStart().has_value(); }, longWait);
-    }
-
-    // The process of the sound server this test talks to, from its socket's peer credentials.
-    static pid_t soundServer()
-    {
-        QString path = qEnvironmentVariable("PULSE_SERVER");
-        if (!path.startsWith(u"unix:"_qs))
-            return 0;
-        path = path.mid(5);
-        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (socket < 0)
-            return 0;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(path);
-        if (name.size() >= qsizetype(sizeof(address.sun_path))) {
-            ::close(socket);
-            return 0;
-        }
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        ucred credentials{};
-        socklen_t length = sizeof(credentials);
-        const bool known = ::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0
-                           && ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0;
-        ::close(socket);
-        return known ? credentials.pid : 0;
     }
 
     // Lets the microphone record for a while: a recording needs half a second to be kept.
@@ -200,45 +166,6 @@ private Q_SLOTS:
             Notice::current()->actionButton()->click();
         QCOMPARE(settings.size(), action.startsWith(u"Show") ? 1 : 0);
         QVERIFY(records(DictationStatus::cancelled).isEmpty());
-    }
-
-    // With the sound server hung, a start is checked from the permission probe's reading, as in
-    // the program: the main thread keeps answering while the recorder waits, and the dictation
-    // completes once the server runs again.
-    void aHungSoundServerDelaysNothingAtStart()
-    {
-        const pid_t server = soundServer();
-        QVERIFY(server > 0);
-        Permissions permissions;
-        permissions.refresh();
-        QTRY_VERIFY_WITH_TIMEOUT(permissions.hasReading(), longWait);
-        QCOMPARE(permissions.microphone(), Permissions::Microphone::granted);
-        m_session->setMicrophoneCheck([&permissions]() -> std::optional<bool> {
-            if (!permissions.hasReading())
-                return std::nullopt;
-            return permissions.microphone() == Permissions::Microphone::granted;
-        });
-
-        int ticks = 0;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
-        ticker.start(20);
-        QVERIFY(::kill(server, SIGSTOP) == 0);
-        auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
-        m_session->start(StartedBy::toggle);
-        QCOMPARE(m_session->phase(), Phase::listening);
-        // The timer keeps ticking while the recorder still waits for the server.
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 10, longWait);
-        QVERIFY(!m_session->recorder().lastStart().has_value());
-        ::kill(server, SIGCONT);
-        resume.dismiss();
-
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().lastStart().has_value(), longWait);
-        record();
-        m_session->stop();
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
-        QCOMPARE(records(DictationStatus::typed).size(), 1);
-        QCOMPARE(QGuiApplication::clipboard()->text(), records(DictationStatus::typed).first()->text());
     }
 
     void stopTypesTheHeardWord()

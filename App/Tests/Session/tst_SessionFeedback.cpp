@@ -41,8 +41,12 @@ private Q_SLOTS:
         for (const SoundStyle style : SoundStyle::allCases())
             names << style.startTone() << style.stopTone();
         QCOMPARE(names.size(), 11);
-        for (const QString &name : names)
+        for (const QString &name : names) {
             QVERIFY2(SoundStyle::url(name), qPrintable(name));
+            const auto clip = Tones::load(name);
+            QVERIFY2(clip && !clip->samples.empty() && clip->sampleRate > 0, qPrintable(name));
+        }
+        QVERIFY(!Tones::load(u"wendlow-missing"_qs));
         QVERIFY(!SoundStyle::url(u"wendlow-missing"_qs));
     }
 

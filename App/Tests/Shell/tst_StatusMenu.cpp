@@ -3,6 +3,7 @@
 // once over D-Bus through a status-notifier watcher of the test's own.
 #include "SessionFixture.h"
 #include "TrayWatcher.h"
+#include "WatchedDevices.h"
 
 #include "AudioFiles.h"
 #include "Defaults.h"
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QThreadPool>
 
 using Phase = DictationSessionControl::Phase;
 using Command = StatusMenu::Command;
@@ -261,6 +263,16 @@ private:
     {
         Q_EMIT tray.menu->aboutToShow();
         return actionTitled(tray.menu.get(), shown);
+    }
+
+    // Opens the menu and finds the microphone with this id in its submenu.
+    static QAction *microphoneItem(Tray &tray, const QString &id)
+    {
+        Q_EMIT tray.menu->aboutToShow();
+        for (QAction *action : tray.menu->findChildren<QAction *>())
+            if (action->data().toString() == id)
+                return action;
+        return nullptr;
     }
 
 private Q_SLOTS:
@@ -511,6 +523,20 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().lastStart().has_value(), longWait);
     }
 
+    // The microphones of the submenu are read off the main thread: opening the menu asks the
+    // sound server nothing, however slow it is to answer.
+    void openingTheMenuAsksTheSoundServerNothing()
+    {
+        WatchedDevices devices;
+        auto tray = makeTray();
+        QTRY_VERIFY(microphoneItem(*tray, u"wendlow_silent"_qs));
+        QVERIFY(microphoneItem(*tray, u"wendlow_sine"_qs));
+        QCOMPARE(devices.mainThreadCalls.load(), 0);
+        QVERIFY(devices.otherCalls.load() > 0);
+        tray.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
     void choosingItems()
     {
         QClipboard *clipboard = QGuiApplication::clipboard();
@@ -554,12 +580,8 @@ private Q_SLOTS:
         QCOMPARE(Defaults::shared().boolValue(FloatingButton::enabledKey), std::optional(true));
 
         // The microphone: a device of the sound server, then the default again.
-        QAction *silent = nullptr;
-        for (QAction *action : tray->menu->findChildren<QAction *>())
-            if (action->data().toString() == u"wendlow_silent"_qs)
-                silent = action;
-        QVERIFY(silent);
-        silent->trigger();
+        QTRY_VERIFY(microphoneItem(*tray, u"wendlow_silent"_qs));
+        microphoneItem(*tray, u"wendlow_silent"_qs)->trigger();
         QCOMPARE(Microphones::chosen(), std::optional<QString>(u"wendlow_silent"_qs));
         open(*tray, u"System default (follows your computer)"_qs)->trigger();
         QCOMPARE(Microphones::chosen(), std::nullopt);

@@ -383,6 +383,43 @@ private Q_SLOTS:
         QCOMPARE(updater.requestsMade(), 1);
     }
 
+    // A feed dripped one byte at a time never leaves the server silent for long, so only the
+    // deadline of the whole check ends it: the user is told that the check failed, a background
+    // check tells nothing, and a user who asks during a background check is answered too.
+    void aDrippingFeedEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<bool>("user");
+        QTest::addRow("the user asks") << false << true;
+        QTest::addRow("a background check") << true << false;
+        QTest::addRow("the user asks during a background check") << true << true;
+    }
+
+    void aDrippingFeedEndsAtTheDeadline()
+    {
+        QFETCH(bool, background);
+        QFETCH(bool, user);
+        m_server->drip(u"/feed"_qs, m_key.document(feed(u"1.0.0"_qs)), 200);
+        useServer(u"/feed"_qs);
+        Updater updater(u"0.9.2"_qs);
+        updater.setDeadlineForTesting(1000);
+        QSignalSpy finished(&updater, &Updater::checkFinished);
+        updater.start();
+        if (background) {
+            updater.checkForUpdatesInBackground();
+            QTRY_COMPARE(m_server->requestCount(u"/feed"_qs), 1);
+        }
+        if (user)
+            updater.checkForUpdates();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.last().at(0).value<Outcome>(), Outcome::failed);
+        QCOMPARE(finished.last().at(1).toBool(), user);
+        QCOMPARE(noticeText(), user ? Updater::failedText() : QString());
+        QVERIFY(!updater.isChecking());
+        QCOMPARE(m_server->requestCount(u"/feed"_qs), 1);
+    }
+
     void askingDuringABackgroundCheckTellsItsResult()
     {
         m_server->stallAfter(u"/feed"_qs, m_key.document(feed(u"0.9.2"_qs)), 0);

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "Clock.h"
-#include "Pages/UndoWindow.h"
 
 #include <QDateTime>
 
-// The time of a page test: the wall clock stands at a chosen moment and the clock that counts
-// sleep (the History's undo window) stands at a chosen count, both moved only by the test.
-// Installed for as long as it lives.
+// The time of a page test: the wall clock stands at a chosen moment and the monotonic clock,
+// which counts the time the computer is awake (the History's undo window), at a chosen count,
+// both moved only by the test. Installed for as long as it lives.
 class FixedClock : public Clock
 {
 public:
@@ -15,26 +14,23 @@ public:
         : m_now(now)
     {
         Clock::setForTesting(this);
-        UndoWindow::setClockForTesting([this] { return m_bootMs; });
     }
-    ~FixedClock() override
-    {
-        UndoWindow::setClockForTesting({});
-        Clock::setForTesting(nullptr);
-    }
+    ~FixedClock() override { Clock::setForTesting(nullptr); }
 
     QDateTime currentDateTime() const override { return m_now; }
-    qint64 currentMonotonicMs() const override { return m_bootMs; }
+    qint64 currentMonotonicMs() const override { return m_awakeMs; }
 
     void setNow(const QDateTime &now) { m_now = now; }
-    // Moves both clocks on, as time passing (awake or asleep) does.
+    // Moves both clocks on, as time passing while the computer is awake does.
     void advance(qint64 ms)
     {
         m_now = m_now.addMSecs(ms);
-        m_bootMs += ms;
+        m_awakeMs += ms;
     }
+    // The computer sleeps: the wall clock moves on, the monotonic clock stands still.
+    void sleep(qint64 ms) { m_now = m_now.addMSecs(ms); }
 
 private:
     QDateTime m_now;
-    qint64 m_bootMs = 5000000;
+    qint64 m_awakeMs = 5000000;
 };

@@ -72,24 +72,31 @@ PulseConnection::Locker::~Locker()
     pa_threaded_mainloop_unlock(m_connection.m_loop);
 }
 
-pa_context *PulseConnection::context(int timeoutMs)
+bool PulseConnection::beginConnecting()
 {
     if (m_context && !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
         dropContext();
-    if (!m_context) {
-        pa_proplist *properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Wendlow");
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "com.pardu.wendlow");
-        m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Wendlow", properties);
-        pa_proplist_free(properties);
-        if (!m_context)
-            return nullptr;
-        pa_context_set_state_callback(m_context, onContextState, m_loop);
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            dropContext();
-            return nullptr;
-        }
+    if (m_context)
+        return true;
+    pa_proplist *properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Wendlow");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "com.pardu.wendlow");
+    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Wendlow", properties);
+    pa_proplist_free(properties);
+    if (!m_context)
+        return false;
+    pa_context_set_state_callback(m_context, onContextState, m_loop);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        dropContext();
+        return false;
     }
+    return true;
+}
+
+pa_context *PulseConnection::context(int timeoutMs)
+{
+    if (!beginConnecting())
+        return nullptr;
     const auto settled = [this] {
         const pa_context_state_t state = pa_context_get_state(m_context);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
@@ -100,6 +107,13 @@ pa_context *PulseConnection::context(int timeoutMs)
         return nullptr;
     }
     return m_context;
+}
+
+pa_context *PulseConnection::readyContext()
+{
+    if (!beginConnecting())
+        return nullptr;
+    return pa_context_get_state(m_context) == PA_CONTEXT_READY ? m_context : nullptr;
 }
 
 bool PulseConnection::wait(const std::function<bool()> &done, int timeoutMs)

@@ -37,6 +37,12 @@ public:
     // The ready context, connecting first when needed; nullptr when the server does not answer
     // within the time.
     pa_context *context(int timeoutMs);
+    // The context when it is ready, else nullptr; never waits. A connection is begun when none
+    // is under way, so a later call finds it ready once the server has answered.
+    pa_context *readyContext();
+    // Gives up the connection to a server that does not answer: its streams end here at once,
+    // and the server lets go of them when it reads again. The next use connects anew.
+    void reset() { dropContext(); }
     // Waits until `done` holds or the time has run out; returns `done()`. Never on the loop thread.
     bool wait(const std::function<bool()> &done, int timeoutMs);
     // Waits for an operation to finish (cancelling it on timeout) and releases it.
@@ -48,6 +54,8 @@ public:
     static constexpr int timeoutMs = 2000;
 
 private:
+    // Begins connecting when there is no usable context; false when that cannot even start.
+    bool beginConnecting();
     void dropContext();
 
     pa_threaded_mainloop *m_loop = nullptr;

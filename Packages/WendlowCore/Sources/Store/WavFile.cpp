@@ -4,6 +4,8 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace WavFile {
@@ -25,16 +27,11 @@ bool writePcm16(int fd, const std::vector<int16_t> &samples, int sampleRate)
     return written && closed;
 }
 
-std::optional<std::vector<float>> readFirstChannel(const QString &path)
+namespace {
+
+// Reads the first channel of an open file and closes it.
+std::optional<std::vector<float>> firstChannel(SNDFILE *file, const SF_INFO &info)
 {
-    // Only regular files: a FIFO or a device would block or never end.
-    const int fd = BoundedFile::openRegular(path).fd;
-    if (fd < 0)
-        return std::nullopt;
-    SF_INFO info{};
-    SNDFILE *file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-    if (!file)
-        return std::nullopt;
     std::optional<std::vector<float>> result;
     const sf_count_t limit = sf_count_t(std::numeric_limits<uint32_t>::max());
     if (info.channels > 0 && info.frames >= 0 && info.frames <= limit
@@ -51,6 +48,67 @@ std::optional<std::vector<float>> readFirstChannel(const QString &path)
     }
     sf_close(file);
     return result;
+}
+
+// A file in memory, read through libsndfile's virtual I/O.
+struct MemoryFile
+{
+    const QByteArray &bytes;
+    sf_count_t position = 0;
+
+    static MemoryFile &of(void *data) { return *static_cast<MemoryFile *>(data); }
+    static sf_count_t length(void *data) { return of(data).bytes.size(); }
+    static sf_count_t tell(void *data) { return of(data).position; }
+    static sf_count_t seek(sf_count_t offset, int whence, void *data)
+    {
+        MemoryFile &file = of(data);
+        const sf_count_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? file.bytes.size() : 0;
+        const sf_count_t target = base + offset;
+        if (target < 0 || target > file.bytes.size())
+            return -1;
+        file.position = target;
+        return target;
+    }
+    static sf_count_t read(void *into, sf_count_t count, void *data)
+    {
+        MemoryFile &file = of(data);
+        const sf_count_t available = std::max<sf_count_t>(0, file.bytes.size() - file.position);
+        const sf_count_t taken = std::min(count, available);
+        std::memcpy(into, file.bytes.constData() + file.position, size_t(taken));
+        file.position += taken;
+        return taken;
+    }
+    static sf_count_t write(const void *, sf_count_t, void *) { return 0; }
+};
+
+} // namespace
+
+std::optional<std::vector<float>> readFirstChannel(const QString &path)
+{
+    // Only regular files: a FIFO or a device would block or never end.
+    const int fd = BoundedFile::openRegular(path).fd;
+    if (fd < 0)
+        return std::nullopt;
+    SF_INFO info{};
+    SNDFILE *file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (!file)
+        return std::nullopt;
+    return firstChannel(file, info);
+}
+
+std::optional<Sound> decodeFirstChannel(const QByteArray &bytes)
+{
+    SF_VIRTUAL_IO io{&MemoryFile::length, &MemoryFile::seek, &MemoryFile::read, &MemoryFile::write, &MemoryFile::tell};
+    MemoryFile memory{bytes};
+    SF_INFO info{};
+    SNDFILE *file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    if (!file)
+        return std::nullopt;
+    const int rate = info.samplerate;
+    auto samples = firstChannel(file, info);
+    if (!samples || rate <= 0)
+        return std::nullopt;
+    return Sound{std::move(*samples), rate};
 }
 
 } // namespace WavFile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -14,5 +15,13 @@ bool writePcm16(int fd, const std::vector<int16_t> &samples, int sampleRate);
 // The first channel of any audio file libsndfile reads, as floats (a 16-bit value v reads as
 // v / 32768), at the file's own rate; none when the file is not readable audio.
 std::optional<std::vector<float>> readFirstChannel(const QString &path);
+
+struct Sound
+{
+    std::vector<float> samples; // the first channel
+    int sampleRate = 0;
+};
+// The same of a whole file held in memory (an application resource), with its rate.
+std::optional<Sound> decodeFirstChannel(const QByteArray &bytes);
 
 } // namespace WavFile

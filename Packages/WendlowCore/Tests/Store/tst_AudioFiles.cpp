@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 #include "DemoMode.h"
 #include "TestEnvironment.h"
+#include "WavFile.h"
 #include "WendlowStore.h"
 
 #include <QDir>
@@ -159,6 +160,40 @@ private Q_SLOTS:
         QCOMPARE(AudioFiles::load(name, dataFolder()), std::nullopt);
         if (!AudioFiles::isValidName(name))
             QVERIFY(AudioFiles::url(name, dataFolder()).isEmpty());
+    }
+
+    // The tones are resources, read from memory: the same samples as from a file, with the rate.
+    void decodesAFileHeldInMemory_data()
+    {
+        QTest::addColumn<QString>("bytes");
+        QTest::addColumn<bool>("decoded");
+        QTest::addRow("whole file") << "whole" << true;
+        QTest::addRow("not audio") << "text" << false;
+        QTest::addRow("no bytes") << "none" << false;
+    }
+
+    void decodesAFileHeldInMemory()
+    {
+        QFETCH(QString, bytes);
+        QFETCH(bool, decoded);
+        const QString path = m_dir.filePath(QStringLiteral("tone.wav"));
+        std::vector<short> interleaved;
+        for (int frame = 0; frame < 100; ++frame) {
+            interleaved.push_back(short(frame * 100));
+            interleaved.push_back(short(-frame * 100));
+        }
+        writeWav(path, 2, 48000, interleaved);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        const QByteArray given = bytes == u"whole"_qs ? whole : bytes == u"text"_qs ? QByteArray("not a wave at all") : QByteArray();
+        const auto sound = WavFile::decodeFirstChannel(given);
+        QCOMPARE(sound.has_value(), decoded);
+        if (!decoded)
+            return;
+        QCOMPARE(sound->sampleRate, 48000);
+        QCOMPARE(sound->samples.size(), size_t(100));
+        QCOMPARE(sound->samples[10], 1000.0f / 32768.0f);
     }
 
     void fileWithoutFramesLoadsEmpty()

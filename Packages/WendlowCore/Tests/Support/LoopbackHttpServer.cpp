@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -92,6 +93,11 @@ void LoopbackHttpServer::stallAfter(const QString &path, const QByteArray &body,
     setRoute(path, {Kind::stall, body, 200, {}, bytes});
 }
 
+void LoopbackHttpServer::drip(const QString &path, const QByteArray &body, int intervalMs)
+{
+    setRoute(path, {Kind::drip, body, 200, {}, intervalMs});
+}
+
 void LoopbackHttpServer::remove(const QString &path)
 {
     QMutexLocker lock(&m_mutex);
@@ -178,5 +184,17 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const QString &path)
         socket->write(head(200, route.body.size()) + route.body.left(route.bytes));
         socket->flush();
         break;
+    case Kind::drip: {
+        socket->write(head(200, route.body.size()));
+        auto *timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, body = route.body, sent = qsizetype(0)]() mutable {
+            if (sent < body.size())
+                socket->write(body.mid(sent++, 1));
+            else
+                socket->disconnectFromHost();
+        });
+        timer->start(int(route.bytes));
+        break;
+    }
     }
 }

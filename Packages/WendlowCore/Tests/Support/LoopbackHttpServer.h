@@ -35,6 +35,9 @@ public:
     void cutAfter(const QString &path, const QByteArray &body, qint64 bytes);
     // Announces the whole body, sends its first `bytes` and then sends nothing more.
     void stallAfter(const QString &path, const QByteArray &body, qint64 bytes);
+    // Announces the whole body and sends it one byte every `intervalMs`: never silent for long,
+    // yet slow without end.
+    void drip(const QString &path, const QByteArray &body, int intervalMs);
     void remove(const QString &path);
     void clear();
 
@@ -42,7 +45,7 @@ public:
     QStringList requests() const;
 
 private:
-    enum class Kind { body, redirect, cut, stall };
+    enum class Kind { body, redirect, cut, stall, drip };
     struct Route
     {
         Kind kind = Kind::body;
