@@ -188,7 +188,7 @@ private Q_SLOTS:
         auto step = enter(rig);
         QTRY_VERIFY_WITH_TIMEOUT(rig.session->modelDownloadProblem().has_value(), longWait);
         QCOMPARE(rig.requests(), 1);
-        const QString message = DownloadProblem::make(DownloadProblem::libraryUnreachable).message(u"Try Again"_qs);
+        const QString message = DownloadProblem::make(DownloadProblem::fileNotInLibrary).message(u"Try Again"_qs);
         QCOMPARE(step->messageLabel()->text(), message);
         QVERIFY(step->messageLabel()->isVisible());
         QCOMPARE(step->actionButton()->text(), u"Try Again"_qs);

@@ -204,7 +204,7 @@ private Q_SLOTS:
                 cleanup->startDownload(QLatin1String(Cleanup::settingsSource));
                 QTRY_VERIFY_WITH_TIMEOUT(!cleanup->isDownloading(), wait);
                 QCOMPARE(cleanup->downloadError(),
-                         DownloadProblem::make(DownloadProblem::libraryUnreachable).message(QStringLiteral("Try Again")));
+                         DownloadProblem::make(DownloadProblem::fileNotInLibrary).message(QStringLiteral("Try Again")));
                 QVERIFY(!cleanup->isDownloaded());
             }
             QVERIFY(wanted());

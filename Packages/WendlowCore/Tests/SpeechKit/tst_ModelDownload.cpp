@@ -173,8 +173,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("problem");
 
         using D = DownloadError::Domain;
-        QTest::newRow("404") << "404" << D::http << int(DownloadProblem::libraryUnreachable);
-        QTest::newRow("server error") << "500" << D::http << int(DownloadProblem::libraryUnreachable);
+        QTest::newRow("404") << "404" << D::http << int(DownloadProblem::fileNotInLibrary);
+        QTest::newRow("server error") << "500" << D::http << int(DownloadProblem::fileNotInLibrary);
         QTest::newRow("longer than announced") << "longer" << D::verification << int(DownloadProblem::unknown);
         QTest::newRow("shorter than announced") << "shorter" << D::verification << int(DownloadProblem::unknown);
         QTest::newRow("hash mismatch") << "hash" << D::verification << int(DownloadProblem::unknown);
