@@ -62,6 +62,8 @@ DownloadProblem::Kind DownloadProblem::classify(const DownloadError &error)
         case QNetworkReply::ProxyNotFoundError:
         case QNetworkReply::ProxyTimeoutError:
         case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::UnknownProxyError:
+        case QNetworkReply::UnknownNetworkError: // among others, a proxy that denies the connection
         case QNetworkReply::ProtocolFailure:
             return libraryUnreachable;
         default:

@@ -51,6 +51,10 @@ private Q_SLOTS:
             DownloadProblem::libraryUnreachable);
         row("proxy refused", error(Domain::network, QNetworkReply::ProxyConnectionRefusedError),
             DownloadProblem::libraryUnreachable);
+        row("proxy failure", error(Domain::network, QNetworkReply::UnknownProxyError),
+            DownloadProblem::libraryUnreachable);
+        row("proxy denies the connection", error(Domain::network, QNetworkReply::UnknownNetworkError),
+            DownloadProblem::libraryUnreachable);
         row("not found", error(Domain::http, 404), DownloadProblem::fileNotInLibrary);
         row("refused", error(Domain::http, 403), DownloadProblem::fileNotInLibrary);
         row("the library's own failure", error(Domain::http, 503), DownloadProblem::fileNotInLibrary);
