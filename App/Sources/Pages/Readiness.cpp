@@ -76,6 +76,7 @@ Readiness::Problem Readiness::accessibilityProblem(bool promptShown, const std::
             openSettings();
             problem.fix = Fix{fixNote(), fixTitle(), Step::repairAccessibility};
         } else {
+            problem.explanation += QLatin1Char(' ') + Permissions::allowEffectText();
             problem.actionTitle = allowTitle();
             problem.action = Step::requestAccessibility;
         }

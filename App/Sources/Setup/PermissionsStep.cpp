@@ -64,9 +64,14 @@ PermissionRow::Content PermissionsStep::accessibility(bool hasReading, bool gran
         // Nothing in this window can give an X11 session.
         content.detail = needsX11Text();
         content.allowLabel = std::nullopt;
-    } else if (promptShown) {
+    } else if (promptShown && settingsKnown) {
         content.detail = accessibilityOffText();
-        content.allowLabel = settingsKnown ? std::optional(openSettingsText()) : std::nullopt;
+        content.allowLabel = openSettingsText();
+    } else {
+        // Allow turns the switch on itself, as on the first run; without a settings program it
+        // is also the only way to turn it on again.
+        content.detail = (promptShown ? accessibilityOffAgainText() : accessibilityText()) + QLatin1Char(' ')
+            + Permissions::allowEffectText();
     }
     return content;
 }
@@ -102,6 +107,11 @@ QString PermissionsStep::accessibilityOffText()
 {
     return QStringLiteral("Turn on assistive technologies in your desktop’s Settings > Accessibility, then come "
                           "back.");
+}
+
+QString PermissionsStep::accessibilityOffAgainText()
+{
+    return QStringLiteral("Your desktop’s assistive-technology support is off, so Wendlow can’t type for you.");
 }
 
 QString PermissionsStep::needsX11Text()

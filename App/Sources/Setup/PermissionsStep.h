@@ -30,6 +30,8 @@ public:
     static QString soundServerOffText();
     static QString accessibilityText();
     static QString accessibilityOffText();
+    // Switched off again on a desktop without a settings program, where Allow turns it on.
+    static QString accessibilityOffAgainText();
     static QString needsX11Text();
     static QString allowText();
     static QString openSettingsText();

@@ -71,6 +71,8 @@ private Q_SLOTS:
         const QString allow = Readiness::allowTitle();
         const QString fix = Readiness::fixTitle();
         const QString ask = Readiness::accessibilityExplanation();
+        // Beside Allow the row says what it switches on.
+        const QString askAllow = ask + u" "_qs + Permissions::allowEffectText();
         QTest::addRow("all ready") << true << true << true << true << none << none << true << QStringList() << QString();
         QTest::addRow("ready, old failure") << true << true << true << true << none << OptionalSeconds(5) << true
                                             << QStringList() << QString();
@@ -79,9 +81,9 @@ private Q_SLOTS:
         QTest::addRow("no sound server, no settings program") << false << true << true << false << none << none << false
                                                               << QStringList{u"mic:  | "_qs} << QString();
         QTest::addRow("both missing, never asked") << false << true << false << false << none << none << true
-                                                   << QStringList{u"mic: "_qs + open + u" | "_qs, u"ax: "_qs + allow + u" | "_qs} << ask;
+                                                   << QStringList{u"mic: "_qs + open + u" | "_qs, u"ax: "_qs + allow + u" | "_qs} << askAllow;
         QTest::addRow("bus off, never asked") << true << true << false << false << none << none << true
-                                              << QStringList{u"ax: "_qs + allow + u" | "_qs} << ask;
+                                              << QStringList{u"ax: "_qs + allow + u" | "_qs} << askAllow;
         QTest::addRow("bus off, asked") << true << true << false << true << none << none << true
                                         << QStringList{u"ax: "_qs + open + u" | "_qs + fix} << ask;
         QTest::addRow("asked, no settings program") << true << true << false << true << none << none << false
@@ -93,7 +95,7 @@ private Q_SLOTS:
         QTest::addRow("repaired 600 s ago") << true << true << false << true << OptionalSeconds(600) << none << true
                                             << QStringList{u"ax: "_qs + open + u" | "_qs + fix} << ask;
         QTest::addRow("repaired 601 s ago, never asked") << true << true << false << false << OptionalSeconds(601) << none << true
-                                                         << QStringList{u"ax: "_qs + allow + u" | "_qs} << ask;
+                                                         << QStringList{u"ax: "_qs + allow + u" | "_qs} << askAllow;
         QTest::addRow("repair dated in the future") << true << true << false << true << OptionalSeconds(-60) << none << true
                                                     << QStringList{u"ax: "_qs + open + u" | "_qs} << Readiness::afterResetExplanation();
         QTest::addRow("failed after the repair") << true << true << false << true << OptionalSeconds(20) << OptionalSeconds(10)

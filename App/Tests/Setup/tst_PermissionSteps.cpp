@@ -10,6 +10,7 @@
 #include "Setup/PermissionsStep.h"
 #include "Setup/RowIcon.h"
 #include "Setup/SetupChoice.h"
+#include "Shell/DesktopSettings.h"
 #include "Shell/Permissions.h"
 #include "TestEnvironment.h"
 
@@ -118,21 +119,22 @@ private Q_SLOTS:
             << PermissionsStep::microphone(Access::denied, false)
             << microphone(PermissionsStep::soundServerOffText(), false, std::nullopt);
         const QString ax = PermissionsStep::accessibilityText();
+        const QString effect = u" "_qs + Permissions::allowEffectText();
         QTest::newRow("accessibility never asked")
-            << PermissionsStep::accessibility(true, false, true, false, true) << accessibility(ax, false, allow);
+            << PermissionsStep::accessibility(true, false, true, false, true) << accessibility(ax + effect, false, allow);
         QTest::newRow("accessibility granted")
             << PermissionsStep::accessibility(true, true, true, true, true) << accessibility(ax, true, allow);
         QTest::newRow("asked once, a settings program")
             << PermissionsStep::accessibility(true, false, true, true, true)
             << accessibility(PermissionsStep::accessibilityOffText(), false, settings);
-        QTest::newRow("asked once, no settings program")
+        QTest::newRow("asked once, no settings program: Allow again")
             << PermissionsStep::accessibility(true, false, true, true, false)
-            << accessibility(PermissionsStep::accessibilityOffText(), false, std::nullopt);
+            << accessibility(PermissionsStep::accessibilityOffAgainText() + effect, false, allow);
         QTest::newRow("no X11 session")
             << PermissionsStep::accessibility(true, false, false, false, true)
             << accessibility(PermissionsStep::needsX11Text(), false, std::nullopt);
         QTest::newRow("not read yet: no X11 verdict")
-            << PermissionsStep::accessibility(false, false, false, false, true) << accessibility(ax, false, allow);
+            << PermissionsStep::accessibility(false, false, false, false, true) << accessibility(ax + effect, false, allow);
     }
 
     void rows()
@@ -170,12 +172,25 @@ private Q_SLOTS:
         QVERIFY(!row->allowButton()->isVisible());
         QVERIFY(row->isSelected());
 
-        // Switched off elsewhere after the first request: the row says where to turn it on.
+        // Switched off elsewhere after the first request ("Allow Wendlow again"): with a settings
+        // program the row says where to turn it on; without one, as here, it offers the same
+        // Allow as the first run, which turns it on again.
         QVERIFY(AccessibilityAccess::setBusEnabled(false));
         permissions.refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!permissions.accessibility(), longWait);
-        QCOMPARE(row->detailLabel()->text(), PermissionsStep::accessibilityOffText());
-        QVERIFY(AccessibilityAccess::setBusEnabled(true));
+        if (DesktopSettings::command(DesktopSettings::Page::accessibility)) {
+            QCOMPARE(row->detailLabel()->text(), PermissionsStep::accessibilityOffText());
+            QVERIFY(AccessibilityAccess::setBusEnabled(true));
+            QSKIP("a desktop settings program is installed: Allow again is not offered");
+        }
+        QCOMPARE(row->detailLabel()->text(),
+                 PermissionsStep::accessibilityOffAgainText() + u" "_qs + Permissions::allowEffectText());
+        QVERIFY(row->allowButton()->isVisible());
+        QCOMPARE(row->allowButton()->text(), PermissionsStep::allowText());
+        row->allowButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(permissions.accessibility(), longWait);
+        QVERIFY(AccessibilityAccess::isBusEnabled());
+        QVERIFY(row->grantedLabel()->isVisible());
     }
 
     void listsTheServersMicrophones()
