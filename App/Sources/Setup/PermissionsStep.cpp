@@ -2,8 +2,12 @@
 
 #include "Defaults.h"
 #include "Setup/StepTitle.h"
+#include "Setup/TextColour.h"
 #include "Shell/DesktopSettings.h"
+#include "Shell/WaylandSession.h"
+#include "Surfaces/Brand.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 PermissionsStep::PermissionsStep(Permissions &permissions, QWidget *parent)
@@ -19,6 +23,14 @@ PermissionsStep::PermissionsStep(Permissions &permissions, QWidget *parent)
     m_accessibility = new PermissionRow(this);
     rows->addWidget(m_microphone);
     rows->addWidget(m_accessibility);
+    m_sessionNote = new QLabel(WaylandSession::explanation(), this);
+    m_sessionNote->setTextFormat(Qt::PlainText);
+    m_sessionNote->setFont(Brand::Font::setupText());
+    m_sessionNote->setWordWrap(true);
+    m_sessionNote->setContentsMargins(4, 0, 4, 0);
+    TextColour::set(m_sessionNote, Brand::orange());
+    m_sessionNote->setVisible(WaylandSession::detected());
+    rows->addWidget(m_sessionNote);
     layout->addLayout(rows);
 
     connect(m_microphone, &PermissionRow::allow, this, [this] { m_permissions.requestMicrophone(); });

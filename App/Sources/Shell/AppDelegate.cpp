@@ -26,6 +26,7 @@
 #include "Shell/ShowSettingsRequest.h"
 #include "Shell/StatusMenu.h"
 #include "Shell/Updater.h"
+#include "Shell/WaylandSession.h"
 #include "StoreError.h"
 #include "Vocabulary.h"
 #include "WendlowStore.h"
@@ -159,6 +160,7 @@ void AppDelegate::buildActions()
 
 void AppDelegate::didFinishLaunching()
 {
+    WaylandSession::logOnce();
     AppTheme::shared().start();
     HistoryStore::setTemporary(m_container->isInMemory());
     buildActions();

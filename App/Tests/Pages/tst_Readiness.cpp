@@ -8,6 +8,7 @@
 #include "Session/FutureWatch.h"
 #include "Shell/AccessibilityRepair.h"
 #include "Shell/Permissions.h"
+#include "Shell/WaylandSession.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -228,6 +229,44 @@ private Q_SLOTS:
                  readsBack ? Readiness::afterResetExplanation() : AccessibilityReset::manualSteps());
         AccessibilityRepair::setResetForTesting(std::nullopt);
         Clock::setForTesting(nullptr);
+    }
+
+    // A Wayland session is named after the other problems, with no button (nothing here can
+    // change the session), and only when X11 input works at all (else the X11 problem says it).
+    void aWaylandSessionComesLast()
+    {
+        Readiness::Inputs inputs;
+        inputs.wayland = true;
+        QCOMPARE(describe(Readiness::make(inputs)), QStringList{u"wayland:  | "_qs});
+        QCOMPARE(Readiness::make(inputs).problems.at(0).explanation, WaylandSession::explanation());
+        inputs.soundServerAnswers = false;
+        inputs.busEnabled = false;
+        inputs.hasSettingsProgram = false;
+        QCOMPARE(describe(Readiness::make(inputs)),
+                 (QStringList{u"mic:  | "_qs, u"ax: "_qs + Readiness::allowTitle() + u" | "_qs, u"wayland:  | "_qs}));
+        inputs.x11Input = false;
+        QCOMPARE(describe(Readiness::make(inputs)), (QStringList{u"mic:  | "_qs, u"ax:  | "_qs}));
+    }
+
+    // The limit goes to the log once a process, and only in a Wayland session.
+    void aWaylandSessionIsLoggedOnce()
+    {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context,
+                                                                     const QString &message) {
+            if (QLatin1String(context.category) == QLatin1String("com.pardu.wendlow.permissions"))
+                lines << message;
+        });
+        QProcessEnvironment x11;
+        x11.insert(u"XDG_SESSION_TYPE"_qs, u"x11"_qs);
+        QProcessEnvironment wayland;
+        wayland.insert(u"WAYLAND_DISPLAY"_qs, u"wayland-0"_qs);
+        WaylandSession::logOnce(x11);
+        WaylandSession::logOnce(wayland);
+        WaylandSession::logOnce(wayland);
+        qInstallMessageHandler(previous);
+        QCOMPARE(lines, QStringList{u"Wayland session: the hotkey and typing reach X11 programs only"_qs});
     }
 
     void storedDatesOfAnotherTypeReadAsNone()

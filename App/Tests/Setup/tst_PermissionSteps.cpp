@@ -12,6 +12,8 @@
 #include "Setup/SetupChoice.h"
 #include "Shell/DesktopSettings.h"
 #include "Shell/Permissions.h"
+#include "Shell/WaylandSession.h"
+#include "SessionVariables.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -191,6 +193,24 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(permissions.accessibility(), longWait);
         QVERIFY(AccessibilityAccess::isBusEnabled());
         QVERIFY(row->grantedLabel()->isVisible());
+    }
+
+    // In a Wayland session the step says, under the rows, that the hotkey and typing reach X11
+    // programs only and what to do about it; in an X11 session it says nothing of the kind.
+    void aWaylandSessionIsSaid_data() { SessionVariables::addRows(); }
+
+    void aWaylandSessionIsSaid()
+    {
+        QFETCH(QString, sessionType);
+        QFETCH(QString, waylandDisplay);
+        QFETCH(bool, wayland);
+        const SessionVariables session(sessionType, waylandDisplay);
+        Permissions permissions([] { return Permissions::Reading{Access::granted, true, true}; });
+        PermissionsStep step(permissions);
+        step.show();
+        QCOMPARE(step.sessionNote()->isVisibleTo(&step), wayland);
+        QCOMPARE(step.sessionNote()->text(), WaylandSession::explanation());
+        QCOMPARE(step.sessionNote()->textFormat(), Qt::PlainText);
     }
 
     void listsTheServersMicrophones()
