@@ -15,7 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -201,6 +205,11 @@ private Q_SLOTS:
         ModelDownload::Options options;
         const QString second = pathOf(m_model.manifest, QStringLiteral("decoder.int8.onnx"));
         QByteArray body = m_model.content.value(QStringLiteral("decoder.int8.onnx"));
+        int refusing = -1;
+        const auto closeRefusing = qScopeGuard([&] {
+            if (refusing >= 0)
+                ::close(refusing);
+        });
         if (behaviour == QLatin1String("404"))
             server.remove(second);
         else if (behaviour == QLatin1String("500"))
@@ -219,10 +228,15 @@ private Q_SLOTS:
         } else if (behaviour == QLatin1String("offline"))
             options.isOffline = [](const QUrl &) { return true; };
         else if (behaviour == QLatin1String("refused")) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            base.setPort(closed.serverPort());
-            closed.close();
+            // A port bound and never listened on refuses connections, and stays ours meanwhile.
+            refusing = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            QVERIFY(refusing >= 0 && ::bind(refusing, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                    && ::getsockname(refusing, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+            base.setPort(ntohs(address.sin_port));
         } else if (behaviour == QLatin1String("loop"))
             server.redirect(second, second);
         else if (behaviour == QLatin1String("insecure"))
