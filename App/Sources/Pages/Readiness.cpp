@@ -6,6 +6,7 @@
 #include "Shell/AccessibilityRepair.h"
 #include "Shell/DesktopSettings.h"
 #include "Shell/Permissions.h"
+#include "Shell/WaylandSession.h"
 
 Readiness Readiness::make(const Inputs &inputs)
 {
@@ -19,6 +20,8 @@ Readiness Readiness::make(const Inputs &inputs)
     else if (!inputs.busEnabled)
         readiness.problems << accessibilityProblem(inputs.promptShown, inputs.resetAt, inputs.failedAt, inputs.now,
                                                    inputs.hasSettingsProgram);
+    if (inputs.wayland && inputs.x11Input)
+        readiness.problems << waylandProblem();
     return readiness;
 }
 
@@ -34,6 +37,7 @@ Readiness::Inputs Readiness::currentInputs(const Permissions &permissions)
     inputs.failedAt = AccessibilityRepair::failedAt();
     inputs.now = Clock::now();
     inputs.hasSettingsProgram = DesktopSettings::command(DesktopSettings::Page::accessibility).has_value();
+    inputs.wayland = WaylandSession::detected();
     return inputs;
 }
 
@@ -76,6 +80,7 @@ Readiness::Problem Readiness::accessibilityProblem(bool promptShown, const std::
             openSettings();
             problem.fix = Fix{fixNote(), fixTitle(), Step::repairAccessibility};
         } else {
+            problem.explanation += QLatin1Char(' ') + Permissions::allowEffectText();
             problem.actionTitle = allowTitle();
             problem.action = Step::requestAccessibility;
         }
@@ -98,6 +103,15 @@ Readiness::Problem Readiness::noX11Problem()
     problem.id = QStringLiteral("ax");
     problem.title = accessibilityTitle();
     problem.explanation = noX11Explanation();
+    return problem;
+}
+
+Readiness::Problem Readiness::waylandProblem()
+{
+    Problem problem;
+    problem.id = QStringLiteral("wayland");
+    problem.title = WaylandSession::title();
+    problem.explanation = WaylandSession::explanation();
     return problem;
 }
 

@@ -29,7 +29,7 @@ public:
 
     struct Problem
     {
-        QString id; // "mic" or "ax"
+        QString id; // "mic", "ax" or "wayland"
         QString title;
         QString explanation;
         // Empty with Step::none: nothing on this desktop can do it, so no button is shown.
@@ -53,14 +53,16 @@ public:
         QDateTime now;
         // A desktop settings program is installed (DesktopSettings can open a page).
         bool hasSettingsProgram = true;
+        // A Wayland session: the hotkey and typing reach X11 programs only.
+        bool wayland = false;
     };
 
     QList<Problem> problems;
 
     bool operator==(const Readiness &) const = default;
 
-    // Microphone first, then accessibility. Before the first reading nothing is known, so
-    // nothing is reported.
+    // Microphone first, then accessibility, then a Wayland session's limit. Before the first
+    // reading nothing is known, so nothing is reported.
     static Readiness make(const Inputs &inputs);
     // The inputs of this moment: the permissions' reading, the prompt flag, the repair dates,
     // the clock and the settings program.
@@ -72,6 +74,7 @@ public:
                                         const std::optional<QDateTime> &failedAt, const QDateTime &now,
                                         bool hasSettingsProgram);
     static Problem noX11Problem();
+    static Problem waylandProblem();
 
     static QString cardTitle();
     static QString microphoneTitle();

@@ -113,8 +113,8 @@ QString MicrophoneStep::title()
 
 QString MicrophoneStep::subtitle()
 {
-    return QStringLiteral("System default follows your computer, so AirPods or a headset work as soon as you "
-                          "connect them. Audio stays on this computer.");
+    return QStringLiteral("System default follows your computer, so Bluetooth headphones or a headset work as soon "
+                          "as you connect them. Audio stays on this computer.");
 }
 
 QString MicrophoneStep::systemDefaultTitle()

@@ -2,8 +2,12 @@
 
 #include "Defaults.h"
 #include "Setup/StepTitle.h"
+#include "Setup/TextColour.h"
 #include "Shell/DesktopSettings.h"
+#include "Shell/WaylandSession.h"
+#include "Surfaces/Brand.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 PermissionsStep::PermissionsStep(Permissions &permissions, QWidget *parent)
@@ -19,6 +23,14 @@ PermissionsStep::PermissionsStep(Permissions &permissions, QWidget *parent)
     m_accessibility = new PermissionRow(this);
     rows->addWidget(m_microphone);
     rows->addWidget(m_accessibility);
+    m_sessionNote = new QLabel(WaylandSession::explanation(), this);
+    m_sessionNote->setTextFormat(Qt::PlainText);
+    m_sessionNote->setFont(Brand::Font::setupText());
+    m_sessionNote->setWordWrap(true);
+    m_sessionNote->setContentsMargins(4, 0, 4, 0);
+    TextColour::set(m_sessionNote, Brand::orange());
+    m_sessionNote->setVisible(WaylandSession::detected());
+    rows->addWidget(m_sessionNote);
     layout->addLayout(rows);
 
     connect(m_microphone, &PermissionRow::allow, this, [this] { m_permissions.requestMicrophone(); });
@@ -64,9 +76,14 @@ PermissionRow::Content PermissionsStep::accessibility(bool hasReading, bool gran
         // Nothing in this window can give an X11 session.
         content.detail = needsX11Text();
         content.allowLabel = std::nullopt;
-    } else if (promptShown) {
+    } else if (promptShown && settingsKnown) {
         content.detail = accessibilityOffText();
-        content.allowLabel = settingsKnown ? std::optional(openSettingsText()) : std::nullopt;
+        content.allowLabel = openSettingsText();
+    } else {
+        // Allow turns the switch on itself, as on the first run; without a settings program it
+        // is also the only way to turn it on again.
+        content.detail = (promptShown ? accessibilityOffAgainText() : accessibilityText()) + QLatin1Char(' ')
+            + Permissions::allowEffectText();
     }
     return content;
 }
@@ -102,6 +119,11 @@ QString PermissionsStep::accessibilityOffText()
 {
     return QStringLiteral("Turn on assistive technologies in your desktop’s Settings > Accessibility, then come "
                           "back.");
+}
+
+QString PermissionsStep::accessibilityOffAgainText()
+{
+    return QStringLiteral("Your desktop’s assistive-technology support is off, so Wendlow can’t type for you.");
 }
 
 QString PermissionsStep::needsX11Text()

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 // The first setup step, and the only one of a visit after a permission went missing: the
 // microphone (the sound server answers) and accessibility (X11 input and the accessibility
 // bus). The rows follow Permissions as it is refreshed, so a permission granted elsewhere turns
@@ -18,6 +20,8 @@ public:
 
     PermissionRow *microphoneRow() const { return m_microphone; }
     PermissionRow *accessibilityRow() const { return m_accessibility; }
+    // Under the rows in a Wayland session only: the hotkey and typing reach X11 programs only.
+    QLabel *sessionNote() const { return m_sessionNote; }
 
     // What the rows show. settingsKnown: the desktop has a settings program we can open.
     static PermissionRow::Content microphone(Permissions::Microphone state, bool settingsKnown);
@@ -30,6 +34,8 @@ public:
     static QString soundServerOffText();
     static QString accessibilityText();
     static QString accessibilityOffText();
+    // Switched off again on a desktop without a settings program, where Allow turns it on.
+    static QString accessibilityOffAgainText();
     static QString needsX11Text();
     static QString allowText();
     static QString openSettingsText();
@@ -40,4 +46,5 @@ private:
     Permissions &m_permissions;
     PermissionRow *m_microphone;
     PermissionRow *m_accessibility;
+    QLabel *m_sessionNote;
 };

@@ -29,6 +29,7 @@
 #include "Shell/ShowSettingsRequest.h"
 #include "Shell/StatusMenu.h"
 #include "Shell/Updater.h"
+#include "Shell/WaylandSession.h"
 #include "Surfaces/Notice.h"
 #include "StoreError.h"
 #include "Vocabulary.h"
@@ -163,6 +164,7 @@ void AppDelegate::buildActions()
 
 void AppDelegate::didFinishLaunching()
 {
+    WaylandSession::logOnce();
     AppTheme::shared().start();
     HistoryStore::setTemporary(m_container->isInMemory());
     if (HistoryStore::isTemporary())

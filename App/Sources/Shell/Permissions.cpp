@@ -108,7 +108,10 @@ void Permissions::requestMicrophone()
 
 void Permissions::requestAccessibility()
 {
-    if (Defaults::shared().boolValue(promptShownKey).value_or(false)) {
+    // Later requests go to the desktop's settings; without a settings program they turn the bus
+    // on again as the first one did.
+    if (Defaults::shared().boolValue(promptShownKey).value_or(false)
+        && DesktopSettings::command(DesktopSettings::Page::accessibility)) {
         DesktopSettings::open(DesktopSettings::Page::accessibility);
         return;
     }
@@ -120,6 +123,11 @@ void Permissions::requestAccessibility()
         QMetaObject::invokeMethod(
             self.data(), [self] { if (self) self->refresh(); }, Qt::QueuedConnection);
     });
+}
+
+QString Permissions::allowEffectText()
+{
+    return QStringLiteral("Allow switches on your desktop’s assistive-technology support, for every program.");
 }
 
 QString Permissions::microphoneName(Microphone microphone)

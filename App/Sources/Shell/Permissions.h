@@ -63,10 +63,13 @@ public:
     // reads it.
     void requestMicrophone();
     // The first time, records that the user was asked and turns the accessibility bus on (the
-    // click is the consent); afterwards it opens the desktop's accessibility settings.
+    // click is the consent); afterwards it opens the desktop's accessibility settings, or, on a
+    // desktop without a settings program, turns the bus on again.
     void requestAccessibility();
 
     static QString microphoneName(Microphone microphone);
+    // Said beside every Allow that runs requestAccessibility: what the switch turns on.
+    static QString allowEffectText();
 
 Q_SIGNALS:
     void changed();

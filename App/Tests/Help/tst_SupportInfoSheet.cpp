@@ -223,7 +223,7 @@ private Q_SLOTS:
         });
         session->start(DictationSession::StartedBy::toggle);
         QVERIFY(QTest::qWaitFor([&] { return session->recorder().lastStart().has_value(); }, longWait));
-        QTest::qWait(900);
+        QVERIFY(QTest::qWaitFor([&] { return session->recorder().recordedSeconds() >= 0.9; }, longWait));
         session->stop();
         QTRY_COMPARE_WITH_TIMEOUT(session->phase(), DictationSession::Phase::idle, longWait);
         disconnect(watch);

@@ -8,6 +8,7 @@
 #include "Session/FutureWatch.h"
 #include "Shell/AccessibilityRepair.h"
 #include "Shell/Permissions.h"
+#include "Shell/WaylandSession.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ private Q_SLOTS:
         const QString allow = Readiness::allowTitle();
         const QString fix = Readiness::fixTitle();
         const QString ask = Readiness::accessibilityExplanation();
+        // Beside Allow the row says what it switches on.
+        const QString askAllow = ask + u" "_qs + Permissions::allowEffectText();
         QTest::addRow("all ready") << true << true << true << true << none << none << true << QStringList() << QString();
         QTest::addRow("ready, old failure") << true << true << true << true << none << OptionalSeconds(5) << true
                                             << QStringList() << QString();
@@ -79,9 +82,9 @@ private Q_SLOTS:
         QTest::addRow("no sound server, no settings program") << false << true << true << false << none << none << false
                                                               << QStringList{u"mic:  | "_qs} << QString();
         QTest::addRow("both missing, never asked") << false << true << false << false << none << none << true
-                                                   << QStringList{u"mic: "_qs + open + u" | "_qs, u"ax: "_qs + allow + u" | "_qs} << ask;
+                                                   << QStringList{u"mic: "_qs + open + u" | "_qs, u"ax: "_qs + allow + u" | "_qs} << askAllow;
         QTest::addRow("bus off, never asked") << true << true << false << false << none << none << true
-                                              << QStringList{u"ax: "_qs + allow + u" | "_qs} << ask;
+                                              << QStringList{u"ax: "_qs + allow + u" | "_qs} << askAllow;
         QTest::addRow("bus off, asked") << true << true << false << true << none << none << true
                                         << QStringList{u"ax: "_qs + open + u" | "_qs + fix} << ask;
         QTest::addRow("asked, no settings program") << true << true << false << true << none << none << false
@@ -93,7 +96,7 @@ private Q_SLOTS:
         QTest::addRow("repaired 600 s ago") << true << true << false << true << OptionalSeconds(600) << none << true
                                             << QStringList{u"ax: "_qs + open + u" | "_qs + fix} << ask;
         QTest::addRow("repaired 601 s ago, never asked") << true << true << false << false << OptionalSeconds(601) << none << true
-                                                         << QStringList{u"ax: "_qs + allow + u" | "_qs} << ask;
+                                                         << QStringList{u"ax: "_qs + allow + u" | "_qs} << askAllow;
         QTest::addRow("repair dated in the future") << true << true << false << true << OptionalSeconds(-60) << none << true
                                                     << QStringList{u"ax: "_qs + open + u" | "_qs} << Readiness::afterResetExplanation();
         QTest::addRow("failed after the repair") << true << true << false << true << OptionalSeconds(20) << OptionalSeconds(10)
@@ -226,6 +229,44 @@ private Q_SLOTS:
                  readsBack ? Readiness::afterResetExplanation() : AccessibilityReset::manualSteps());
         AccessibilityRepair::setResetForTesting(std::nullopt);
         Clock::setForTesting(nullptr);
+    }
+
+    // A Wayland session is named after the other problems, with no button (nothing here can
+    // change the session), and only when X11 input works at all (else the X11 problem says it).
+    void aWaylandSessionComesLast()
+    {
+        Readiness::Inputs inputs;
+        inputs.wayland = true;
+        QCOMPARE(describe(Readiness::make(inputs)), QStringList{u"wayland:  | "_qs});
+        QCOMPARE(Readiness::make(inputs).problems.at(0).explanation, WaylandSession::explanation());
+        inputs.soundServerAnswers = false;
+        inputs.busEnabled = false;
+        inputs.hasSettingsProgram = false;
+        QCOMPARE(describe(Readiness::make(inputs)),
+                 (QStringList{u"mic:  | "_qs, u"ax: "_qs + Readiness::allowTitle() + u" | "_qs, u"wayland:  | "_qs}));
+        inputs.x11Input = false;
+        QCOMPARE(describe(Readiness::make(inputs)), (QStringList{u"mic:  | "_qs, u"ax:  | "_qs}));
+    }
+
+    // The limit goes to the log once a process, and only in a Wayland session.
+    void aWaylandSessionIsLoggedOnce()
+    {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context,
+                                                                     const QString &message) {
+            if (QLatin1String(context.category) == QLatin1String("com.pardu.wendlow.permissions"))
+                lines << message;
+        });
+        QProcessEnvironment x11;
+        x11.insert(u"XDG_SESSION_TYPE"_qs, u"x11"_qs);
+        QProcessEnvironment wayland;
+        wayland.insert(u"WAYLAND_DISPLAY"_qs, u"wayland-0"_qs);
+        WaylandSession::logOnce(x11);
+        WaylandSession::logOnce(wayland);
+        WaylandSession::logOnce(wayland);
+        qInstallMessageHandler(previous);
+        QCOMPARE(lines, QStringList{u"Wayland session: the hotkey and typing reach X11 programs only"_qs});
     }
 
     void storedDatesOfAnotherTypeReadAsNone()

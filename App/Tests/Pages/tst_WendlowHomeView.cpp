@@ -17,8 +17,10 @@
 #include "Session/LastDictation.h"
 #include "Shell/HistoryStore.h"
 #include "Shell/Permissions.h"
+#include "Shell/WaylandSession.h"
 #include "Surfaces/ReduceMotion.h"
 #include "Surfaces/Brand.h"
+#include "SessionVariables.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QTest>
@@ -313,6 +316,30 @@ private Q_SLOTS:
         QVERIFY(changed.wait());
         page->refreshReadiness();
         QVERIFY(!page->readinessCard());
+    }
+
+    // Under XWayland the hotkey and typing reach X11 programs only: Home's readiness says so in
+    // a Wayland session, whichever of the two variables tells of it.
+    void aWaylandSessionIsSaid_data() { SessionVariables::addRows(); }
+
+    void aWaylandSessionIsSaid()
+    {
+        QFETCH(QString, sessionType);
+        QFETCH(QString, waylandDisplay);
+        QFETCH(bool, wayland);
+        const SessionVariables session(sessionType, waylandDisplay);
+        m_reading = Permissions::Reading{Permissions::Microphone::granted, true, true};
+        m_permissions->refresh();
+        QTRY_VERIFY(m_permissions->accessibility() && m_permissions->microphone() == Permissions::Microphone::granted);
+        auto page = makePage();
+        QVERIFY(page);
+        page->refreshReadiness();
+        QCOMPARE(bool(page->readinessCard()), wayland);
+        if (!wayland)
+            return;
+        QCOMPARE(page->readiness().problems.size(), 1);
+        QCOMPARE(page->readinessCard()->explanation(u"wayland"_qs)->text(), WaylandSession::explanation());
+        QVERIFY(!page->readinessCard()->actionButton(u"wayland"_qs));
     }
 
     void footerLinkIsFixed()

@@ -21,7 +21,6 @@
 #include "TestInputDevice.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -47,11 +46,7 @@ class TestDictationRoad : public QObject
 
     QList<Dictation *> records(DictationStatus status) { return m_fixture->records(status); }
 
-    void doubleTapAlt()
-    {
-        for (int i = 0; i < 2; ++i)
-            m_keys->tap(TestInputDevice::leftAlt);
-    }
+    void doubleTapAlt() { m_keys->doubleTap(TestInputDevice::leftAlt); }
 
     // Double tap, and wait until the microphone runs and has recorded a second.
     // The start tone is short: the sound server is asked for our streams all along the start,
@@ -70,10 +65,7 @@ class TestDictationRoad : public QObject
             return false;
         if (!QTest::qWaitFor(watching([&] { return m_session->recorder().lastStart().has_value(); }), longWait))
             return false;
-        QElapsedTimer recorded;
-        recorded.start();
-        (void)QTest::qWaitFor(watching([&] { return recorded.elapsed() >= 1000; }), longWait);
-        return true;
+        return QTest::qWaitFor(watching([&] { return m_session->recorder().recordedSeconds() >= 1.0; }), longWait);
     }
 
     bool m_toneSeen = false;

@@ -72,8 +72,12 @@ private:
         return QTest::qWaitFor([&] { return m_session->recorder().lastStart().has_value(); }, longWait);
     }
 
-    // Lets the microphone record for a while: a recording needs half a second to be kept.
-    static void record() { QTest::qWait(900); }
+    // Lets the microphone record for a while: a recording needs half a second to be kept. Waits
+    // on the audio the recorder holds, so a slow machine only makes it wait longer.
+    bool record()
+    {
+        return QTest::qWaitFor([&] { return m_session->recorder().recordedSeconds() >= 0.9; }, longWait);
+    }
 
     static bool indicatorShown() { return Indicator::panel() && Indicator::panel()->isVisible(); }
 
@@ -83,7 +87,7 @@ private:
         QVERIFY(listen());
         QTRY_COMPARE(Indicator::model().state(), Indicator::State::listening);
         QVERIFY(indicatorShown());
-        record();
+        QVERIFY(record());
         m_session->stop();
         QCOMPARE(m_session->phase(), Phase::transcribing);
         QCOMPARE(Indicator::model().state(), Indicator::State::typing);
@@ -210,7 +214,7 @@ private Q_SLOTS:
     void cancelKeepsTheAudio()
     {
         QVERIFY(listen());
-        record();
+        QVERIFY(record());
         m_session->cancel();
         QCOMPARE(m_session->phase(), Phase::idle);
         QTRY_COMPARE_WITH_TIMEOUT(records(DictationStatus::cancelled).size(), 1, longWait);
@@ -417,7 +421,7 @@ private Q_SLOTS:
         fake->answer = [](const QString &) -> QString { throw CleanupGuard::Rejection::changedTooMuch(); };
         m_session = m_fixture->makeSession(fake);
         QVERIFY(listen());
-        record();
+        QVERIFY(record());
         m_session->stop();
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::cleaning, longWait);
         QCOMPARE(Indicator::model().state(), Indicator::State::cleanup);
@@ -435,7 +439,7 @@ private Q_SLOTS:
     void cancelWhileTranscribing()
     {
         QVERIFY(listen());
-        record();
+        QVERIFY(record());
         m_session->stop();
         m_session->cancel();
         QCOMPARE(m_session->phase(), Phase::idle);
@@ -473,7 +477,7 @@ private Q_SLOTS:
         QCOMPARE(m_session->startedBy(), StartedBy::toggle);
         m_session->start(StartedBy::toggle); // ignored while listening
         QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().lastStart().has_value(), longWait);
-        record();
+        QVERIFY(record());
         m_session->stop();
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
         const auto typed = records(DictationStatus::typed);

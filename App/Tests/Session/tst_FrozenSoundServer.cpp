@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -129,9 +128,7 @@ private:
             return false;
         if (!waitHearing([&] { return m_session->recorder().lastStart().has_value(); }))
             return false;
-        QElapsedTimer recorded;
-        recorded.start();
-        return waitHearing([&] { return recorded.elapsed() >= 1000; });
+        return waitHearing([&] { return m_session->recorder().recordedSeconds() >= 1.0; });
     }
 
 private Q_SLOTS:
@@ -192,7 +189,8 @@ private Q_SLOTS:
         resume.dismiss();
 
         QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().lastStart().has_value(), longWait);
-        QTest::qWait(900); // a recording needs half a second to be kept
+        // a recording needs half a second to be kept
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().recordedSeconds() >= 0.9, longWait);
         m_session->stop();
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
         QCOMPARE(typed().size(), before + 1);

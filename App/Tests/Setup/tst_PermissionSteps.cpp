@@ -10,7 +10,10 @@
 #include "Setup/PermissionsStep.h"
 #include "Setup/RowIcon.h"
 #include "Setup/SetupChoice.h"
+#include "Shell/DesktopSettings.h"
 #include "Shell/Permissions.h"
+#include "Shell/WaylandSession.h"
+#include "SessionVariables.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -119,21 +122,22 @@ private Q_SLOTS:
             << PermissionsStep::microphone(Access::denied, false)
             << microphone(PermissionsStep::soundServerOffText(), false, std::nullopt);
         const QString ax = PermissionsStep::accessibilityText();
+        const QString effect = u" "_qs + Permissions::allowEffectText();
         QTest::newRow("accessibility never asked")
-            << PermissionsStep::accessibility(true, false, true, false, true) << accessibility(ax, false, allow);
+            << PermissionsStep::accessibility(true, false, true, false, true) << accessibility(ax + effect, false, allow);
         QTest::newRow("accessibility granted")
             << PermissionsStep::accessibility(true, true, true, true, true) << accessibility(ax, true, allow);
         QTest::newRow("asked once, a settings program")
             << PermissionsStep::accessibility(true, false, true, true, true)
             << accessibility(PermissionsStep::accessibilityOffText(), false, settings);
-        QTest::newRow("asked once, no settings program")
+        QTest::newRow("asked once, no settings program: Allow again")
             << PermissionsStep::accessibility(true, false, true, true, false)
-            << accessibility(PermissionsStep::accessibilityOffText(), false, std::nullopt);
+            << accessibility(PermissionsStep::accessibilityOffAgainText() + effect, false, allow);
         QTest::newRow("no X11 session")
             << PermissionsStep::accessibility(true, false, false, false, true)
             << accessibility(PermissionsStep::needsX11Text(), false, std::nullopt);
         QTest::newRow("not read yet: no X11 verdict")
-            << PermissionsStep::accessibility(false, false, false, false, true) << accessibility(ax, false, allow);
+            << PermissionsStep::accessibility(false, false, false, false, true) << accessibility(ax + effect, false, allow);
     }
 
     void rows()
@@ -171,12 +175,43 @@ private Q_SLOTS:
         QVERIFY(!row->allowButton()->isVisible());
         QVERIFY(row->isSelected());
 
-        // Switched off elsewhere after the first request: the row says where to turn it on.
+        // Switched off elsewhere after the first request ("Allow Wendlow again"): with a settings
+        // program the row says where to turn it on; without one, as here, it offers the same
+        // Allow as the first run, which turns it on again.
         QVERIFY(AccessibilityAccess::setBusEnabled(false));
         permissions.refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!permissions.accessibility(), longWait);
-        QCOMPARE(row->detailLabel()->text(), PermissionsStep::accessibilityOffText());
-        QVERIFY(AccessibilityAccess::setBusEnabled(true));
+        if (DesktopSettings::command(DesktopSettings::Page::accessibility)) {
+            QCOMPARE(row->detailLabel()->text(), PermissionsStep::accessibilityOffText());
+            QVERIFY(AccessibilityAccess::setBusEnabled(true));
+            QSKIP("a desktop settings program is installed: Allow again is not offered");
+        }
+        QCOMPARE(row->detailLabel()->text(),
+                 PermissionsStep::accessibilityOffAgainText() + u" "_qs + Permissions::allowEffectText());
+        QVERIFY(row->allowButton()->isVisible());
+        QCOMPARE(row->allowButton()->text(), PermissionsStep::allowText());
+        row->allowButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(permissions.accessibility(), longWait);
+        QVERIFY(AccessibilityAccess::isBusEnabled());
+        QVERIFY(row->grantedLabel()->isVisible());
+    }
+
+    // In a Wayland session the step says, under the rows, that the hotkey and typing reach X11
+    // programs only and what to do about it; in an X11 session it says nothing of the kind.
+    void aWaylandSessionIsSaid_data() { SessionVariables::addRows(); }
+
+    void aWaylandSessionIsSaid()
+    {
+        QFETCH(QString, sessionType);
+        QFETCH(QString, waylandDisplay);
+        QFETCH(bool, wayland);
+        const SessionVariables session(sessionType, waylandDisplay);
+        Permissions permissions([] { return Permissions::Reading{Access::granted, true, true}; });
+        PermissionsStep step(permissions);
+        step.show();
+        QCOMPARE(step.sessionNote()->isVisibleTo(&step), wayland);
+        QCOMPARE(step.sessionNote()->text(), WaylandSession::explanation());
+        QCOMPARE(step.sessionNote()->textFormat(), Qt::PlainText);
     }
 
     void listsTheServersMicrophones()

@@ -188,7 +188,7 @@ private Q_SLOTS:
         auto step = enter(rig);
         QTRY_VERIFY_WITH_TIMEOUT(rig.session->modelDownloadProblem().has_value(), longWait);
         QCOMPARE(rig.requests(), 1);
-        const QString message = DownloadProblem::make(DownloadProblem::libraryUnreachable).message(u"Try Again"_qs);
+        const QString message = DownloadProblem::make(DownloadProblem::fileNotInLibrary).message(u"Try Again"_qs);
         QCOMPARE(step->messageLabel()->text(), message);
         QVERIFY(step->messageLabel()->isVisible());
         QCOMPARE(step->actionButton()->text(), u"Try Again"_qs);
@@ -203,6 +203,50 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!rig.session->modelStage() && rig.session->modelDownloadProblem(), longWait);
         QCOMPARE(rig.requests(), 2);
         QCOMPARE(step->messageLabel()->text(), message);
+    }
+
+    // Copies of the model's files put into its folder by hand (with no way to the library) are
+    // checked when the step downloads: good ones install the model without a request; a damaged
+    // one is deleted and refused with the usual message, and Try Again goes on from there.
+    void filesPlacedByHandAreTakenOrRefused_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("good copies") << false;
+        QTest::newRow("a damaged copy") << true;
+    }
+
+    void filesPlacedByHandAreTakenOrRefused()
+    {
+        QFETCH(bool, damaged);
+        Rig rig; // the library knows no file: every request is a 404
+        const SpeechModel model = SpeechModel::parakeetV3;
+        QVERIFY(QDir().mkpath(rig.folderOf(model)));
+        const ModelFile &last = rig.manifest(model).files.last();
+        for (const ModelFile &file : rig.manifest(model).files) {
+            QByteArray data = fixtureBytes(rig.names.value(model), file);
+            if (damaged && file.name == last.name)
+                data[0] = char(data.at(0) ^ 1);
+            QFile copy(rig.folderOf(model) + QLatin1Char('/') + file.name);
+            QVERIFY(copy.open(QIODevice::WriteOnly));
+            QCOMPARE(copy.write(data), data.size());
+        }
+        auto step = enter(rig);
+        if (!damaged) {
+            QTRY_COMPARE_WITH_TIMEOUT(step->statusLabel()->text(), u"Installed"_qs, longWait);
+            QCOMPARE(rig.requests(), 0);
+            QVERIFY(!step->messageLabel()->isVisible());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rig.session->modelDownloadProblem().has_value(), longWait);
+        QCOMPARE(rig.requests(), 0);
+        QCOMPARE(step->messageLabel()->text(), DownloadProblem::make(DownloadProblem::unknown).message(u"Try Again"_qs));
+        QCOMPARE(step->actionButton()->text(), u"Try Again"_qs);
+        QVERIFY(!QFileInfo::exists(rig.folderOf(model) + QLatin1Char('/') + last.name));
+
+        rig.serve(model);
+        step->actionButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(step->statusLabel()->text(), u"Installed"_qs, longWait);
+        QCOMPARE(rig.library.requests(), QStringList{servedPath(rig.manifest(model), last)});
     }
 
     void notEnoughSpaceFetchesNothing()

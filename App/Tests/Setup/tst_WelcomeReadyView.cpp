@@ -232,15 +232,12 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), view->practiceBox());
         QSignalSpy blinks(view, &WelcomeReadyView::blinked);
 
-        const auto doubleTap = [&] {
-            keys.tap(TestInputDevice::leftAlt);
-            keys.tap(TestInputDevice::leftAlt);
-        };
+        const auto doubleTap = [&] { keys.doubleTap(TestInputDevice::leftAlt); };
         doubleTap();
         QTRY_COMPARE_WITH_TIMEOUT(session->phase(), DictationSession::Phase::listening, longWait);
         QTRY_VERIFY_WITH_TIMEOUT(session->recorder().lastStart().has_value(), longWait);
         QCOMPARE(view->status(), Status::hotkeyWorks);
-        QTest::qWait(1000); // a second of speech
+        QTRY_VERIFY_WITH_TIMEOUT(session->recorder().recordedSeconds() >= 1.0, longWait); // a second of speech
         doubleTap();
         QTRY_COMPARE_WITH_TIMEOUT(session->phase(), DictationSession::Phase::idle, longWait);
         QTRY_COMPARE_WITH_TIMEOUT(view->practiceBox()->toPlainText().trimmed().toLower(), u"hello"_qs, longWait);

@@ -150,7 +150,9 @@ void tst_WendlowHandOver::installedEntry()
     QVERIFY2(validate.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
 
     const QHash<QString, QString> values = desktopEntry(entry);
-    QCOMPARE(values.value("Exec"), QStringLiteral("wendlow-share %F"));
+    // The installed program by its absolute path: the desktop finds it whether or not the
+    // prefix's binary folder is on PATH.
+    QCOMPARE(values.value("Exec"), m_prefix.filePath("bin/wendlow-share") + QStringLiteral(" %F"));
     QCOMPARE(values.value("NoDisplay"), QStringLiteral("true"));
     // Every kind of file the queue reads is offered, under its name or one of its aliases.
     const QStringList offered = values.value("MimeType").split(';', Qt::SkipEmptyParts);

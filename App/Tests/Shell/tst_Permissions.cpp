@@ -5,6 +5,7 @@
 
 #include "Defaults.h"
 #include "DesktopTest.h"
+#include "Shell/DesktopSettings.h"
 #include "Shell/Permissions.h"
 #include "TestEnvironment.h"
 
@@ -130,12 +131,12 @@ private Q_SLOTS:
         QVERIFY(PrivateBus::setAccessibilityEnabled(false));
         permissions.refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!permissions.accessibility(), 10000);
-        // Asked again, it only points at the desktop's settings and leaves the bus alone.
+        // Asked again where the desktop has a settings program, the request opens it; here, with
+        // none, it switches the bus on again as the first request did.
+        if (DesktopSettings::command(DesktopSettings::Page::accessibility))
+            QSKIP("a desktop settings program is installed: the request would open it");
         permissions.requestAccessibility();
-        QTest::qWait(500);
-        permissions.refresh();
-        QTest::qWait(500);
-        QVERIFY(!permissions.accessibility());
+        QTRY_VERIFY_WITH_TIMEOUT(permissions.accessibility(), 10000);
     }
 };
 

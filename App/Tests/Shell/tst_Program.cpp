@@ -245,8 +245,7 @@ private Q_SLOTS:
         QVERIFY(program.start({QStringLiteral("--autostart")}));
         QVERIFY(program.waitForLog(firstWindowLine, longWait));
         QVERIFY(program.waitForLog(QStringLiteral("Event tap started"), longWait));
-        m_keys->tap(TestInputDevice::leftAlt);
-        m_keys->tap(TestInputDevice::leftAlt);
+        m_keys->doubleTap(TestInputDevice::leftAlt);
         QTRY_COMPARE_WITH_TIMEOUT(player.status(), u"Paused"_qs, longWait);
 
         QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
@@ -310,12 +309,12 @@ private Q_SLOTS:
         QVERIFY(target.focus("line"));
         QVERIFY(DesktopTest::bringToFront(target));
 
-        m_keys->tap(TestInputDevice::leftAlt);
-        m_keys->tap(TestInputDevice::leftAlt);
+        m_keys->doubleTap(TestInputDevice::leftAlt);
         QVERIFY(program.waitForLog(QStringLiteral("Listening"), longWait));
-        QTest::qWait(1500);
-        m_keys->tap(TestInputDevice::leftAlt);
-        m_keys->tap(TestInputDevice::leftAlt);
+        // A second and a half of noise reaches the microphone, however slowly this machine runs.
+        const double heard = noise.secondsFed();
+        QTRY_VERIFY_WITH_TIMEOUT(noise.secondsFed() >= heard + 1.5, longWait);
+        m_keys->doubleTap(TestInputDevice::leftAlt);
         QTRY_COMPARE_WITH_TIMEOUT(target.get("line").toLower(), u"hello"_qs, longWait);
         QVERIFY(program.waitForLog(QStringLiteral("characters: typed"), longWait));
 

@@ -70,6 +70,8 @@ void NoiseSource::feed(int fd)
                 left -= std::size_t(written);
             }
         }
+        if (left == 0)
+            m_samplesFed += qint64(chunk.size());
     }
     ::close(fd);
 }

@@ -31,7 +31,8 @@ PrivateBus::PrivateBus()
         return;
     m_accessibility.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_accessibility.start(launcher, {QStringLiteral("--launch-immediately")});
-    const QDeadlineTimer deadline(10000);
+    // Generous: on a loaded machine the bus can take its time to come up.
+    const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         QProcess probe;
         probe.start(QStringLiteral("dbus-send"),

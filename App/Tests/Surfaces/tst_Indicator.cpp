@@ -159,8 +159,7 @@ private Q_SLOTS:
         // No spot: the pill follows the pointer's screen.
         Indicator::setSpotSourceForTesting([] { return ready(std::nullopt); });
         Indicator::show(Indicator::State::starting);
-        QTest::qWait(50);
-        QVERIFY(Indicator::isFollowing());
+        QTRY_VERIFY(Indicator::isFollowing());
         QVERIFY(!Indicator::anchoredSpot());
         Indicator::hide();
         Indicator::setSpotSourceForTesting({});

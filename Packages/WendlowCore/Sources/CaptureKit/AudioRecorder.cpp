@@ -203,6 +203,12 @@ void AudioRecorder::stopEngine()
     m_running = false;
 }
 
+double AudioRecorder::recordedSeconds() const
+{
+    std::lock_guard lock(m_lock);
+    return double(m_samples.size()) / double(Recording::sampleRate);
+}
+
 void AudioRecorder::receive(const std::shared_ptr<Tap> &tap, const float *samples, std::size_t count)
 {
     if (!tap->firstBuffer.exchange(true) && onFirstAudio)

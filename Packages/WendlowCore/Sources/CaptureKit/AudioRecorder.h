@@ -57,6 +57,8 @@ public:
 
     // The timing of the latest start; none from the beginning of a start until its stream started.
     std::optional<MicStartReport> lastStart() const;
+    // Seconds of audio the recording since the last start holds so far. Safe from any thread.
+    double recordedSeconds() const;
 
     // The server's id of the connected microphone with this id (source name), or none.
     static std::optional<quint32> deviceID(const QString &uid);
@@ -83,7 +85,7 @@ private:
     bool m_running = false;
     std::shared_ptr<Tap> m_tap;
 
-    std::mutex m_lock; // guards m_samples and m_full
+    mutable std::mutex m_lock; // guards m_samples and m_full
     std::vector<float> m_samples;
     bool m_full = false;
     std::atomic<std::size_t> m_maxSamples;

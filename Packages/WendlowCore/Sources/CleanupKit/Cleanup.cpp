@@ -173,8 +173,13 @@ void Cleanup::preload()
 
 void Cleanup::resumeIfNeeded()
 {
-    if (Defaults::shared().boolValue(QLatin1String(downloadWantedKey)).value_or(false) && !m_isDownloaded)
+    if (m_isDownloaded)
+        return;
+    // Files placed by hand are checked as a download checks its own, and taken or refused.
+    if (Defaults::shared().boolValue(QLatin1String(downloadWantedKey)).value_or(false))
         startDownload(QLatin1String(launchSource));
+    else if (m_files.hasPlacedFiles())
+        startDownload(QLatin1String(placedSource));
 }
 
 void Cleanup::checkFilesAfterLoadFailure()

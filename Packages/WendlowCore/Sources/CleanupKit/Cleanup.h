@@ -40,6 +40,7 @@ public:
     static constexpr auto downloadWantedKey = "cleanupDownloadWanted";
     static constexpr auto settingsSource = "Settings button";
     static constexpr auto launchSource = "launch resume";
+    static constexpr auto placedSource = "files placed by hand";
 
     struct Options
     {
@@ -74,7 +75,8 @@ public:
     QFuture<void> remove();
     // Loads the model in the background when it is installed and can run here.
     void preload();
-    // At launch: continues a download that was wanted and did not finish.
+    // At launch: continues a download that was wanted and did not finish, or checks files of the
+    // model placed into its folder by hand (a download that fetches what is still missing).
     void resumeIfNeeded();
 
 Q_SIGNALS:

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -75,7 +77,15 @@ bool CleanupModelFiles::isComplete(const QString &name, qint64 bytes) const
 
 bool CleanupModelFiles::isDownloaded() const
 {
-    return ModelFolder::hasAllFiles(m_folder, m_files);
+    return ModelFolder::allVerified(m_folder, m_files);
+}
+
+bool CleanupModelFiles::hasPlacedFiles() const
+{
+    return std::any_of(m_files.files.begin(), m_files.files.end(), [this](const ModelFile &file) {
+        return QFileInfo(m_folder + QLatin1Char('/') + file.name).isFile()
+            && !ModelFolder::isRecorded(m_folder, m_files, file);
+    });
 }
 
 qint64 CleanupModelFiles::bytesOnDisk() const
@@ -136,14 +146,17 @@ bool CleanupModelFiles::remove() const
     if (!info.isDir() || info.isSymLink() || !ModelFolder::isStrictChild(info.path(), m_folder))
         return false;
     bool removed = true;
+    const auto removeEntry = [&](const QString &name) {
+        const QString path = m_folder + QLatin1Char('/') + name;
+        const QFileInfo entry(path);
+        if ((entry.exists() || entry.isSymLink()) && !QFile::remove(path))
+            removed = false;
+    };
     for (const ModelFile &file : m_files.files) {
-        for (const QString &name : {file.name, ModelDownload::partName(file.name)}) {
-            const QString path = m_folder + QLatin1Char('/') + name;
-            const QFileInfo entry(path);
-            if ((entry.exists() || entry.isSymLink()) && !QFile::remove(path))
-                removed = false;
-        }
+        removeEntry(file.name);
+        removeEntry(ModelDownload::partName(file.name));
     }
+    removeEntry(QLatin1String(ModelFolder::markerName));
     QDir().rmdir(m_folder); // only when nothing else is left in it
     return removed;
 }

@@ -14,11 +14,13 @@
 // content hashes at one pinned revision, whether they are installed, whether this computer can
 // run the model, their removal and their download.
 //
-// The model folder holds the table's files directly and nothing else but, during a download,
-// the temporary file of the one file in flight. Every file arrives under a temporary name, is
-// checked by its size and hash and only then takes its real name, so a file at its real name
-// has always passed its checks. Files are fetched one at a time in table order; a file that is
-// already there at its size is not fetched again.
+// The model folder holds the table's files directly, the marker that records each file that
+// passed its checks and, during a download, the temporary file of the one file in flight. Every
+// file arrives under a temporary name, is checked by its size and hash and only then takes its
+// real name and its line in the marker. Files are fetched one at a time in table order; a file
+// that is there as recorded is not fetched again, one that changed since is fetched again. A file
+// placed there by hand (not in the marker) is checked by size and hash at the next download,
+// which takes it or refuses it.
 class CleanupModelFiles
 {
 public:
@@ -45,8 +47,10 @@ public:
 
     // True when the file is in the model folder with exactly that size.
     bool isComplete(const QString &name, qint64 bytes) const;
-    // Every file of the table is complete (sizes only, never hashes).
+    // Every file of the table is complete and recorded as verified (never hashes).
     bool isDownloaded() const;
+    // A file of the table lies in the folder and the marker does not name it: placed by hand.
+    bool hasPlacedFiles() const;
     // Bytes of the files that are already complete.
     qint64 bytesOnDisk() const;
 
@@ -62,7 +66,7 @@ public:
     // Physical memory of this computer in bytes, none when it cannot be read.
     static std::optional<qint64> physicalMemory();
 
-    // Deletes the table's files and their partial files from the model folder, and the folder
+    // Deletes the table's files, their partial files and the marker from the model folder, and the folder
     // once it is empty; false when that failed or the folder is not a real folder inside its
     // parent (it does not exist, or it is a symbolic link: its target is left alone).
     bool remove() const;

@@ -62,6 +62,8 @@ DownloadProblem::Kind DownloadProblem::classify(const DownloadError &error)
         case QNetworkReply::ProxyNotFoundError:
         case QNetworkReply::ProxyTimeoutError:
         case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::UnknownProxyError:
+        case QNetworkReply::UnknownNetworkError: // among others, a proxy that denies the connection
         case QNetworkReply::ProtocolFailure:
             return libraryUnreachable;
         default:
@@ -69,7 +71,7 @@ DownloadProblem::Kind DownloadProblem::classify(const DownloadError &error)
         }
         break;
     case Domain::http:
-        return libraryUnreachable;
+        return fileNotInLibrary;
     case Domain::file:
         if (error.code == DownloadError::cannotCreateFile || error.code == DownloadError::cannotWriteToFile)
             return diskFull;
@@ -95,6 +97,10 @@ QString DownloadProblem::message(const QString &button) const
         return QStringLiteral("Wendlow couldn’t reach the model library (%1). Some school and work networks "
                               "block it. Try another network, such as a phone hotspot, then click %2.")
             .arg(ModelLibrary::hostName(), button);
+    case fileNotInLibrary:
+        return QStringLiteral("The model library (%1) answered, but it doesn’t have the file Wendlow asked for. "
+                              "Click %2 later, and if it keeps failing, email %3.")
+            .arg(ModelLibrary::hostName(), button, ModelLibrary::supportAddress());
     case diskFull:
         return QStringLiteral("Your computer ran out of space during the download. Free up some space, then click %1.")
             .arg(button);
@@ -118,6 +124,8 @@ QString DownloadProblem::description() const
         return QStringLiteral("noInternet");
     case libraryUnreachable:
         return QStringLiteral("libraryUnreachable");
+    case fileNotInLibrary:
+        return QStringLiteral("fileNotInLibrary");
     case diskFull:
         return QStringLiteral("diskFull");
     case unknown:

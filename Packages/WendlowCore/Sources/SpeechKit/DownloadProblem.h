@@ -12,7 +12,9 @@
 class DownloadProblem
 {
 public:
-    enum Kind { notEnoughSpace, noInternet, libraryUnreachable, diskFull, unknown };
+    // fileNotInLibrary: the library answered, but with an HTTP error instead of the file (not
+    // found, refused, a failure of its own), so the network is not to blame.
+    enum Kind { notEnoughSpace, noInternet, libraryUnreachable, fileNotInLibrary, diskFull, unknown };
 
     static constexpr qint64 speechModelSpace = 1000000000;
     static constexpr qint64 cleanupSpace = 3500000000;

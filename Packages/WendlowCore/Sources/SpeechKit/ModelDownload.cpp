@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -34,6 +35,18 @@ DownloadError fileError(DownloadError::FileCode code, const QString &detail, int
     return DownloadError::make(DownloadError::Domain::file, code, detail,
                                std::make_shared<DownloadError>(posixError(errnoCode, {})));
 }
+
+// The proxy of this computer for every request: https_proxy, http_proxy and no_proxy, or the
+// desktop's proxy settings, as the system's proxy lookup reads them. Set on each download's own
+// manager, so that no application-wide proxy setting can send a download past a firewall's proxy.
+class SystemProxies : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        return systemProxyForQuery(query);
+    }
+};
 
 } // namespace
 
@@ -80,10 +93,11 @@ void ModelDownload::start()
     m_cancelled = false;
     if (!ModelLibrary::isAcceptableBase(m_base))
         return fail(DownloadError::make(DownloadError::Domain::address, 0, m_base.scheme()));
-    if (m_options.inPlace ? ModelFolder::hasAllFiles(m_folder, m_manifest)
+    if (m_options.inPlace ? ModelFolder::allVerified(m_folder, m_manifest)
                           : ModelFolder::isComplete(m_folder, m_manifest))
         return succeed();
-    if (m_options.isOffline(m_base))
+    const bool placed = hasPlacedFiles();
+    if (!placed && m_options.isOffline(m_base))
         return fail(DownloadError::make(DownloadError::Domain::offline, 0));
     // Files kept from an earlier run count only for the same files at the same revision.
     const QString stagedManifest = m_staging + QLatin1String("/") + QLatin1String(stagingManifestName);
@@ -100,13 +114,71 @@ void ModelDownload::start()
         const int code = errno ? errno : EACCES;
         return fail(fileError(DownloadError::cannotCreateFile, QStringLiteral("staging folder"), code));
     }
+    if (placed) {
+        if (const auto refused = takePlacedFiles())
+            return fail(*refused);
+        if (!hasEveryFile() && m_options.isOffline(m_base))
+            return fail(DownloadError::make(DownloadError::Domain::offline, 0));
+    }
     if (!m_network) {
         m_network = new QNetworkAccessManager(this);
         m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        m_network->setProxyFactory(new SystemProxies);
     }
     m_done = 0;
     m_index = -1;
     nextFile();
+}
+
+QList<ModelFile> ModelDownload::placedFiles() const
+{
+    QList<ModelFile> placed;
+    // A staged download's model folder holds files of its own only under a marker (another
+    // revision's, which the new model replaces); without one, the files were put there by hand.
+    if (!m_options.inPlace && QFileInfo::exists(m_folder + QLatin1Char('/') + QLatin1String(ModelFolder::markerName)))
+        return placed;
+    for (const ModelFile &file : m_manifest.files) {
+        if (!QFileInfo(m_folder + QLatin1Char('/') + file.name).isFile())
+            continue;
+        if (m_options.inPlace ? !ModelFolder::isRecorded(m_folder, m_manifest, file)
+                              : !QFileInfo::exists(m_staging + QLatin1Char('/') + file.name))
+            placed << file;
+    }
+    return placed;
+}
+
+bool ModelDownload::hasPlacedFiles() const
+{
+    return !placedFiles().isEmpty();
+}
+
+std::optional<DownloadError> ModelDownload::takePlacedFiles()
+{
+    // Every placed file is checked, so that one refusal names the first bad copy and leaves none.
+    std::optional<DownloadError> firstRefusal;
+    for (const ModelFile &file : placedFiles()) {
+        const QString path = m_folder + QLatin1Char('/') + file.name;
+        if (auto refused = ModelFolder::check(path, file)) {
+            QFile::remove(path);
+            if (!firstRefusal)
+                firstRefusal = refused;
+            continue;
+        }
+        if (m_options.inPlace) {
+            if (const int code = ModelFolder::recordVerified(m_folder, m_manifest, file))
+                return posixError(code, QStringLiteral("completion marker"));
+            continue;
+        }
+        const QString target = m_staging + QLatin1Char('/') + file.name;
+        if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0)
+            return fileError(DownloadError::cannotMoveFile, file.name, errno);
+    }
+    return firstRefusal;
+}
+
+bool ModelDownload::hasEveryFile() const
+{
+    return ModelFolder::hasAllFiles(m_staging, m_manifest);
 }
 
 void ModelDownload::cancel()
@@ -125,7 +197,8 @@ void ModelDownload::nextFile()
     for (++m_index; m_index < m_manifest.files.size(); ++m_index) {
         const ModelFile &file = m_manifest.files.at(m_index);
         const QFileInfo kept(m_staging + QLatin1Char('/') + file.name);
-        if (kept.isFile() && kept.size() == file.size) {
+        if (kept.isFile() && kept.size() == file.size
+            && (!m_options.inPlace || ModelFolder::isVerified(m_folder, m_manifest, file))) {
             m_done += file.size;
             continue;
         }
@@ -272,6 +345,10 @@ void ModelDownload::fileFinished()
         const int code = errno;
         QFile::remove(part);
         return fail(fileError(DownloadError::cannotMoveFile, file.name, code));
+    }
+    if (m_options.inPlace) {
+        if (const int code = ModelFolder::recordVerified(m_folder, m_manifest, file))
+            return fail(posixError(code, QStringLiteral("completion marker")));
     }
     m_done += file.size;
     m_received = 0;

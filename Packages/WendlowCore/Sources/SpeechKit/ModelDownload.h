@@ -19,9 +19,9 @@ struct ModelDownloadOptions
     int stallTimeoutMs = 30000;
     // Asked before the download and after a network failure; default NetworkState.
     std::function<bool(const QUrl &)> isOffline;
-    // Verified files take their real names in the model folder itself, one by one, and a folder
-    // with every file at its size counts as complete: no staging folder, no completion marker.
-    // The temporary file of the one file in flight sits beside them.
+    // Verified files take their real names in the model folder itself, one by one, each one
+    // recorded in the folder's marker as it passes; a folder with every file recorded counts as
+    // complete: no staging folder. The temporary file of the one file in flight sits beside them.
     bool inPlace = false;
 };
 
@@ -32,6 +32,12 @@ struct ModelDownloadOptions
 // model folder holds a complete verified model or nothing. Verified files of an interrupted
 // download stay in the staging folder and are not fetched again; an interrupted file starts
 // again from its first byte.
+//
+// Files placed by hand where the model's files go (in a model folder without a marker, or, in
+// place, files the marker does not name) are checked first, by size and hash as a downloaded file
+// is: those that pass are taken and not fetched, and one that fails is deleted and ends the
+// download with its verification error. With every file taken, nothing is fetched and the
+// network is not asked for.
 //
 // Lives in the thread that creates it and needs that thread's event loop.
 class ModelDownload : public QObject
@@ -69,6 +75,10 @@ Q_SIGNALS:
     void finished();
 
 private:
+    QList<ModelFile> placedFiles() const;
+    bool hasPlacedFiles() const;
+    std::optional<DownloadError> takePlacedFiles();
+    bool hasEveryFile() const;
     void nextFile();
     void readAvailable();
     bool consume(QNetworkReply *reply);

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace ModelFolder {
 
 namespace {
@@ -81,16 +83,68 @@ bool verifyForLoading(const QString &folder, const ModelManifest &manifest)
     return true;
 }
 
-int writeMarker(const QString &folder, const ModelManifest &manifest)
+namespace {
+
+int writeStamps(const QString &folder, const ModelManifest &manifest, const QJsonObject &stamps)
 {
     QJsonObject object = QJsonDocument::fromJson(manifest.toJson()).object();
-    QJsonObject stamps;
-    for (const ModelFile &f : manifest.files)
-        stamps.insert(f.name, double(modifiedMs(folder + QLatin1Char('/') + f.name)));
     object.insert(QStringLiteral("verifiedAt"), stamps);
     const auto failure = WholeFile::replace(folder + QLatin1Char('/') + QLatin1String(markerName),
                                             QJsonDocument(object).toJson(QJsonDocument::Indented));
     return failure ? failure->code : 0;
+}
+
+} // namespace
+
+int writeMarker(const QString &folder, const ModelManifest &manifest)
+{
+    QJsonObject stamps;
+    for (const ModelFile &f : manifest.files)
+        stamps.insert(f.name, double(modifiedMs(folder + QLatin1Char('/') + f.name)));
+    return writeStamps(folder, manifest, stamps);
+}
+
+bool isVerified(const QString &folder, const ModelManifest &manifest, const ModelFile &file)
+{
+    const QString path = folder + QLatin1Char('/') + file.name;
+    const auto marker = readMarker(folder);
+    return marker && marker->manifest == manifest && hasFileOfSize(path, file.size)
+        && marker->modified.value(file.name, -1) == modifiedMs(path);
+}
+
+bool isRecorded(const QString &folder, const ModelManifest &manifest, const ModelFile &file)
+{
+    const auto marker = readMarker(folder);
+    return marker && marker->manifest == manifest && marker->modified.contains(file.name);
+}
+
+bool allVerified(const QString &folder, const ModelManifest &manifest)
+{
+    return std::all_of(manifest.files.begin(), manifest.files.end(),
+                       [&](const ModelFile &file) { return isVerified(folder, manifest, file); });
+}
+
+int recordVerified(const QString &folder, const ModelManifest &manifest, const ModelFile &file)
+{
+    QJsonObject stamps;
+    const auto marker = readMarker(folder);
+    if (marker && marker->manifest == manifest) {
+        for (const ModelFile &f : manifest.files) {
+            if (f.name != file.name && isVerified(folder, manifest, f))
+                stamps.insert(f.name, double(marker->modified.value(f.name)));
+        }
+    }
+    stamps.insert(file.name, double(modifiedMs(folder + QLatin1Char('/') + file.name)));
+    return writeStamps(folder, manifest, stamps);
+}
+
+std::optional<DownloadError> check(const QString &path, const ModelFile &file)
+{
+    if (!hasFileOfSize(path, file.size))
+        return DownloadError::make(DownloadError::Domain::verification, DownloadError::wrongSize, file.name);
+    if (hash(path, file) != file.hash())
+        return DownloadError::make(DownloadError::Domain::verification, DownloadError::wrongHash, file.name);
+    return std::nullopt;
 }
 
 std::optional<QByteArray> sha256(const QString &path, const std::atomic_bool *stop)

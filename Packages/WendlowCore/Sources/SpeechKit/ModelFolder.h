@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DownloadError.h"
 #include "ModelManifest.h"
 
 #include <QString>
@@ -30,6 +31,19 @@ bool verifyForLoading(const QString &folder, const ModelManifest &manifest);
 // Writes the marker for files that have just passed their checks (WholeFile, so a marker is never
 // half written). Returns the errno of a failure, 0 on success.
 int writeMarker(const QString &folder, const ModelManifest &manifest);
+
+// A folder whose files are checked one by one where they lie (the cleanup model's): the marker
+// names the manifest and, for each file that passed its checks, the file's modification time
+// then. A file counts as verified while it is at its size with that time. A file that the marker
+// does not name at all was placed there by hand.
+bool isVerified(const QString &folder, const ModelManifest &manifest, const ModelFile &file);
+bool isRecorded(const QString &folder, const ModelManifest &manifest, const ModelFile &file);
+bool allVerified(const QString &folder, const ModelManifest &manifest);
+// Adds the file, which has just passed its checks, to the marker. The errno of a failure, or 0.
+int recordVerified(const QString &folder, const ModelManifest &manifest, const ModelFile &file);
+// Checks a file by the size and hash of its manifest entry: none when it passes, else the
+// verification error (wrongSize or wrongHash) naming the file.
+std::optional<DownloadError> check(const QString &path, const ModelFile &file);
 
 // Lower-case hex SHA-256 of a file, read 8 MiB at a time; none when it cannot be read or when
 // `stop` becomes true meanwhile.

@@ -1,11 +1,14 @@
 #include "CleanupFixtures.h"
 
 #include "ChatTemplate.h"
+#include "ModelFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -70,7 +73,7 @@ CleanupContainer::Loader tinyLoader()
     return CleanupContainer::runtime(options);
 }
 
-void install(const QString &folder)
+void place(const QString &folder)
 {
     QDir().mkpath(folder);
     for (auto it = tinyModel().content.begin(); it != tinyModel().content.end(); ++it) {
@@ -78,6 +81,24 @@ void install(const QString &folder)
         if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
             qFatal("cannot write %s", qPrintable(file.fileName()));
     }
+}
+
+void install(const QString &folder)
+{
+    place(folder);
+    for (const ModelFile &file : tinyModel().table.files) {
+        if (ModelFolder::recordVerified(folder, tinyModel().table, file) != 0)
+            qFatal("cannot record %s", qPrintable(file.name));
+    }
+}
+
+void overwriteUnseen(const QString &path, const QByteArray &data)
+{
+    const QDateTime modified = QFileInfo(path).lastModified();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()
+        || !file.setFileTime(modified, QFileDevice::FileModificationTime))
+        qFatal("cannot overwrite %s", qPrintable(path));
 }
 
 QString filePath(const ModelManifest &table, const QString &name)
@@ -103,8 +124,11 @@ QStringList filesBelow(const QString &folder)
 {
     QStringList found;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found.append(QDir(folder).relativeFilePath(it.next()));
+    while (it.hasNext()) {
+        const QString name = QDir(folder).relativeFilePath(it.next());
+        if (name != QLatin1String(ModelFolder::markerName))
+            found.append(name);
+    }
     found.sort();
     return found;
 }

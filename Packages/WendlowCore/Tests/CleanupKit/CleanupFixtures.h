@@ -24,14 +24,21 @@ struct Model
 const Model &tinyModel();
 // The loader of the real runtime, accepting the tiny model's chat template.
 CleanupContainer::Loader tinyLoader();
-// Writes the tiny model's files into folder.
+// Writes the tiny model's files into folder, as a finished download leaves them (recorded as
+// verified in the folder's marker).
 void install(const QString &folder);
+// Writes the tiny model's files into folder as a person copying them by hand would: unrecorded.
+void place(const QString &folder);
+// Overwrites a file and gives it back its modification time, as damage the file system does not
+// see would (a recorded file then still counts as verified until it is hashed).
+void overwriteUnseen(const QString &path, const QByteArray &data);
 
 QString filePath(const ModelManifest &table, const QString &name);
 void serveAll(LoopbackHttpServer &server, const Model &model);
 CleanupModelFiles files(const QString &folder, const Model &model, const LoopbackHttpServer &server);
 
-// The names of every file below folder (hidden ones and subfolders included), sorted.
+// The names of every file below folder (hidden ones and subfolders included), sorted; the
+// folder's marker of verified files aside.
 QStringList filesBelow(const QString &folder);
 // Every file in folder is a file of the table at its real name and matches its hash.
 bool onlyVerifiedFiles(const QString &folder, const ModelManifest &table);

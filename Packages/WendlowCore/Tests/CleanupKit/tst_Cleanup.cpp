@@ -204,7 +204,7 @@ private Q_SLOTS:
                 cleanup->startDownload(QLatin1String(Cleanup::settingsSource));
                 QTRY_VERIFY_WITH_TIMEOUT(!cleanup->isDownloading(), wait);
                 QCOMPARE(cleanup->downloadError(),
-                         DownloadProblem::make(DownloadProblem::libraryUnreachable).message(QStringLiteral("Try Again")));
+                         DownloadProblem::make(DownloadProblem::fileNotInLibrary).message(QStringLiteral("Try Again")));
                 QVERIFY(!cleanup->isDownloaded());
             }
             QVERIFY(wanted());
@@ -327,14 +327,59 @@ private Q_SLOTS:
         QVERIFY(!cleanup->engine().isLoaded());
     }
 
+    // The model's files copied into its folder by hand are checked at the next launch as a
+    // download checks its own: good copies are taken without fetching anything and the model
+    // loads; a damaged one is deleted and the usual message of a failed download is shown.
+    void filesPlacedByHandAreCheckedAtTheNextLaunch_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("good copies") << false;
+        QTest::newRow("a damaged weights file") << true;
+    }
+
+    void filesPlacedByHandAreCheckedAtTheNextLaunch()
+    {
+        QFETCH(bool, damaged);
+        place(m_folder);
+        const ModelFile &weightsFile = m_model.table.files.at(3);
+        if (damaged) {
+            QByteArray data = weights();
+            data[100] = char(data.at(100) ^ 1);
+            QFile file(m_folder + QLatin1Char('/') + weightsFile.name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(data), data.size());
+        }
+        const auto cleanup = makeCleanup();
+        QVERIFY(!cleanup->isDownloaded());
+        cleanup->resumeIfNeeded();
+        cleanup->preload();
+        QTRY_VERIFY_WITH_TIMEOUT(!cleanup->isDownloading(), wait);
+        QVERIFY(m_server->requests().isEmpty());
+        if (!damaged) {
+            QVERIFY(cleanup->isDownloaded());
+            QVERIFY(cleanup->downloadError().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(cleanup->engine().isLoaded(), wait);
+            return;
+        }
+        QVERIFY(!cleanup->isDownloaded());
+        QCOMPARE(cleanup->downloadError(), DownloadProblem::make(DownloadProblem::unknown).message(QStringLiteral("Try Again")));
+        QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + weightsFile.name));
+        QVERIFY(onlyVerifiedFiles(m_folder, m_model.table));
+        QCOMPARE(m_loads->load(), 0);
+
+        // Try Again fetches only the refused file.
+        serveAll(*m_server, m_model);
+        cleanup->startDownload(QLatin1String(Cleanup::settingsSource));
+        QTRY_VERIFY_WITH_TIMEOUT(cleanup->isDownloaded() && !cleanup->isDownloading(), wait);
+        QCOMPARE(m_server->requests(), QStringList{weightsPath()});
+    }
+
     void failedLoadDeletesFilesThatDoNotMatch()
     {
         install(m_folder);
         const ModelFile &config = m_model.table.files.at(1);
         QFile file(m_folder + QLatin1Char('/') + config.name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(config.size, ' '));
-        file.close();
+        overwriteUnseen(file.fileName(), QByteArray(config.size, ' '));
         const auto cleanup = makeCleanup();
         QVERIFY(cleanup->isDownloaded());
         cleanup->preload();

@@ -1,5 +1,7 @@
 #include "CleanupFixtures.h"
 #include "CleanupModelFiles.h"
+#include "DownloadProblem.h"
+#include "ModelFolder.h"
 #include "ModelLibrary.h"
 #include "TestEnvironment.h"
 #include "WendlowStore.h"
@@ -125,18 +127,64 @@ private Q_SLOTS:
         QVERIFY(CleanupModelFiles::physicalMemory().value_or(0) > 0);
     }
 
-    void filesAtTheirSizesCountAsDownloadedWithoutNetwork()
+    // Files copied into the folder by hand count only once a download has checked them as its
+    // own: good copies are taken without the network, a copy that fails is deleted and refused.
+    void filesPlacedByHandAreCheckedBeforeTheyCount_data()
     {
+        QTest::addColumn<int>("damagedIndex");
+        QTest::addColumn<bool>("shortened");
+        QTest::addColumn<bool>("libraryServes");
+        QTest::newRow("every copy good, no library") << -1 << false << false;
+        QTest::newRow("the weights damaged") << 3 << false << true;
+        QTest::newRow("a copy cut short") << 1 << true << true;
+        QTest::newRow("junk of the right sizes") << -2 << false << true;
+    }
+
+    void filesPlacedByHandAreCheckedBeforeTheyCount()
+    {
+        QFETCH(int, damagedIndex);
+        QFETCH(bool, shortened);
+        QFETCH(bool, libraryServes);
         LoopbackHttpServer server;
-        QDir().mkpath(m_folder);
-        for (const ModelFile &f : m_model.table.files)
-            writeFile(m_folder + QLatin1Char('/') + f.name, QByteArray(f.size, 'x'));
+        if (libraryServes)
+            serveAll(server, m_model);
+        place(m_folder);
+        if (damagedIndex == -2) {
+            for (const ModelFile &f : m_model.table.files)
+                writeFile(m_folder + QLatin1Char('/') + f.name, QByteArray(f.size, 'x'));
+        } else if (damagedIndex >= 0) {
+            const ModelFile &f = m_model.table.files.at(damagedIndex);
+            const QByteArray good = m_model.content.value(f.name);
+            writeFile(m_folder + QLatin1Char('/') + f.name, shortened ? good.chopped(1) : damaged(good));
+        }
         const CleanupModelFiles files = CleanupFixtures::files(m_folder, m_model, server);
-        QVERIFY(files.isDownloaded());
+        QVERIFY(files.hasPlacedFiles());
+        QVERIFY(!files.isDownloaded());
+
         const Run run = download(files);
-        QVERIFY(!run.error);
-        QCOMPARE(run.progress.last(), 1.0);
         QVERIFY(server.requests().isEmpty());
+        if (damagedIndex == -1) {
+            QVERIFY(!run.error);
+            QCOMPARE(run.progress.last(), 1.0);
+            QVERIFY(files.isDownloaded());
+            QVERIFY(!files.hasPlacedFiles());
+            QCOMPARE(filesBelow(m_folder), names(m_model.table));
+            return;
+        }
+        QVERIFY(run.error);
+        QCOMPARE(run.error->domain, DownloadError::Domain::verification);
+        QCOMPARE(run.error->code, int(shortened ? DownloadError::wrongSize : DownloadError::wrongHash));
+        QCOMPARE(DownloadProblem(*run.error), DownloadProblem::make(DownloadProblem::unknown));
+        QVERIFY(!files.isDownloaded());
+        QVERIFY(onlyVerifiedFiles(m_folder, m_model.table));
+
+        // The refused copy is gone; the next download fetches what is missing and keeps the rest.
+        const Run again = download(files);
+        QVERIFY2(!again.error, qPrintable(again.error ? again.error->description() : QString()));
+        QVERIFY(files.isDownloaded());
+        QVERIFY(onlyVerifiedFiles(m_folder, m_model.table));
+        if (damagedIndex >= 0)
+            QCOMPARE(server.requests(), QStringList{filePath(m_model.table, m_model.table.files.at(damagedIndex).name)});
     }
 
     void downloadFetchesEveryFileAndVerifiesIt()
@@ -265,8 +313,8 @@ private Q_SLOTS:
         const CleanupModelFiles files = CleanupFixtures::files(m_folder, m_model, server);
         QVERIFY(files.verifyInstalled());
         const ModelFile &config = m_model.table.files.at(1);
-        writeFile(m_folder + QLatin1Char('/') + config.name, damaged(m_model.content.value(config.name)));
-        QVERIFY(files.isDownloaded()); // sizes only
+        overwriteUnseen(m_folder + QLatin1Char('/') + config.name, damaged(m_model.content.value(config.name)));
+        QVERIFY(files.isDownloaded()); // sizes and the marker only
         QVERIFY(!files.verifyInstalled());
         QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + config.name));
         QCOMPARE(filesBelow(m_folder).size(), m_model.table.files.size() - 1);
@@ -310,6 +358,7 @@ private Q_SLOTS:
 
         QCOMPARE(files.remove(), removed);
         QVERIFY(QFile::exists(own));
+        QCOMPARE(QFile::exists(target + QLatin1Char('/') + QLatin1String(ModelFolder::markerName)), !removed);
         QCOMPARE(filesBelow(target).size(), removed ? 1 : m_model.table.files.size() + 2);
         QCOMPARE(QFileInfo(m_folder).isSymLink(), linked);
     }

@@ -76,6 +76,15 @@ void TestInputDevice::tap(unsigned key)
     release(key);
 }
 
+void TestInputDevice::doubleTap(unsigned key)
+{
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeDeviceKeyEvent(m_display, static_cast<XDevice *>(m_keyboard), key, True, nullptr, 0, CurrentTime);
+        XTestFakeDeviceKeyEvent(m_display, static_cast<XDevice *>(m_keyboard), key, False, nullptr, 0, CurrentTime);
+    }
+    flush();
+}
+
 void TestInputDevice::pressButton(unsigned button)
 {
     XTestFakeDeviceButtonEvent(m_display, static_cast<XDevice *>(m_pointer), button, True, nullptr, 0, CurrentTime);

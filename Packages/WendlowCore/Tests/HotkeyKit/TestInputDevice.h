@@ -22,6 +22,9 @@ public:
     void press(unsigned key);
     void release(unsigned key);
     void tap(unsigned key);
+    // Two taps sent to the server in one go, so that no pause of this process under load can
+    // stretch them apart into two single taps.
+    void doubleTap(unsigned key);
     void pressButton(unsigned button);
     void releaseButton(unsigned button);
     void corePaste();

@@ -172,8 +172,11 @@ private Q_SLOTS:
         QVERIFY(tap.start());
         other.kill();
         QTRY_VERIFY_WITH_TIMEOUT(!tap.isRunning(), 20000);
-        QVERIFY(!tap.start());
         QCOMPARE(delivered, 0);
+        // Only while the killed server's display is held can no other server answer on it.
+        if (!other.holdsDisplay())
+            QSKIP("this system does not let the test hold the killed server's display");
+        QVERIFY(!tap.start());
     }
 };
 

@@ -28,9 +28,12 @@ private Q_SLOTS:
         QVERIFY(tap.start());
         server.kill();
         QTRY_VERIFY_WITH_TIMEOUT(!tap.isRunning(), 20000);
-        QVERIFY(!InputAccess::isGranted(server.displayName()));
         QVERIFY(QGuiApplication::primaryScreen());
         QVERIFY(InputAccess::isGranted());
+        // Only while the killed server's display is held can no other server answer on it.
+        if (!server.holdsDisplay())
+            QSKIP("this system does not let the test hold the killed server's display");
+        QVERIFY(!InputAccess::isGranted(server.displayName()));
     }
 };
 

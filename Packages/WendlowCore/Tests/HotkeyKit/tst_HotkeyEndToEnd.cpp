@@ -161,6 +161,8 @@ private Q_SLOTS:
         // The server goes away: the listener stops itself, the next sync finds no access.
         m_server.kill();
         QTRY_VERIFY_WITH_TIMEOUT(!controller.tapIsRunning(), 20000);
+        // The killed server's display is held, so no other server can answer the sync on it.
+        QVERIFY(m_server.holdsDisplay());
         sync();
         QVERIFY(log.lines().contains(QStringLiteral("Event tap stopped: Accessibility is off")));
 

@@ -51,6 +51,10 @@ private Q_SLOTS:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (std::this_thread::get_id() != caller)
                 otherThread = true;
+            // The caller's tasks wait for a worker to take one: on a loaded machine the caller
+            // could otherwise run all 64 before any worker is scheduled.
+            for (const QDeadlineTimer deadline(30000); !otherThread && !deadline.hasExpired();)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             total++;
         });
         QCOMPARE(total.load(), 64);

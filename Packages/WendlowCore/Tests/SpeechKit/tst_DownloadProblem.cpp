@@ -51,7 +51,13 @@ private Q_SLOTS:
             DownloadProblem::libraryUnreachable);
         row("proxy refused", error(Domain::network, QNetworkReply::ProxyConnectionRefusedError),
             DownloadProblem::libraryUnreachable);
-        row("bad answer", error(Domain::http, 404), DownloadProblem::libraryUnreachable);
+        row("proxy failure", error(Domain::network, QNetworkReply::UnknownProxyError),
+            DownloadProblem::libraryUnreachable);
+        row("proxy denies the connection", error(Domain::network, QNetworkReply::UnknownNetworkError),
+            DownloadProblem::libraryUnreachable);
+        row("not found", error(Domain::http, 404), DownloadProblem::fileNotInLibrary);
+        row("refused", error(Domain::http, 403), DownloadProblem::fileNotInLibrary);
+        row("the library's own failure", error(Domain::http, 503), DownloadProblem::fileNotInLibrary);
         row("cannot create file", error(Domain::file, DownloadError::cannotCreateFile), DownloadProblem::diskFull);
         row("cannot write file", error(Domain::file, DownloadError::cannotWriteToFile), DownloadProblem::diskFull);
         row("ENOSPC", error(Domain::posix, ENOSPC), DownloadProblem::diskFull);
@@ -89,6 +95,10 @@ private Q_SLOTS:
             << DownloadProblem::make(DownloadProblem::libraryUnreachable) << "Try Again"
             << "Wendlow couldn’t reach the model library (huggingface.co). Some school and work networks block it. "
                "Try another network, such as a phone hotspot, then click Try Again.";
+        QTest::newRow("file not in the library")
+            << DownloadProblem::make(DownloadProblem::fileNotInLibrary) << "Try Again"
+            << "The model library (huggingface.co) answered, but it doesn’t have the file Wendlow asked for. "
+               "Click Try Again later, and if it keeps failing, email support@pardu.com.";
         QTest::newRow("disk full") << DownloadProblem::make(DownloadProblem::diskFull) << "Download"
                                    << "Your computer ran out of space during the download. Free up some space, then "
                                       "click Download.";
@@ -142,6 +152,9 @@ private Q_SLOTS:
                     .contains(QStringLiteral("(mirror.example.org)")));
         QVERIFY(DownloadProblem::make(DownloadProblem::unknown).message(QStringLiteral("Download"))
                     .endsWith(QStringLiteral("email help@example.org.")));
+        const QString notInLibrary = DownloadProblem::make(DownloadProblem::fileNotInLibrary).message(u"Download"_qs);
+        QVERIFY(notInLibrary.contains(QStringLiteral("(mirror.example.org)")));
+        QVERIFY(notInLibrary.endsWith(QStringLiteral("email help@example.org.")));
         // Plain HTTP to another machine is not an acceptable base: the default stands.
         Defaults::shared().setString(QLatin1String(ModelLibrary::baseAddressKey), QStringLiteral("http://mirror.example.org"));
         QCOMPARE(ModelLibrary::baseAddress(), QUrl(QStringLiteral("https://huggingface.co")));

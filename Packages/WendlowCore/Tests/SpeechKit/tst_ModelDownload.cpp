@@ -8,11 +8,18 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QNetworkProxyFactory>
+#include <QScopeGuard>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,8 +180,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("problem");
 
         using D = DownloadError::Domain;
-        QTest::newRow("404") << "404" << D::http << int(DownloadProblem::libraryUnreachable);
-        QTest::newRow("server error") << "500" << D::http << int(DownloadProblem::libraryUnreachable);
+        QTest::newRow("404") << "404" << D::http << int(DownloadProblem::fileNotInLibrary);
+        QTest::newRow("server error") << "500" << D::http << int(DownloadProblem::fileNotInLibrary);
         QTest::newRow("longer than announced") << "longer" << D::verification << int(DownloadProblem::unknown);
         QTest::newRow("shorter than announced") << "shorter" << D::verification << int(DownloadProblem::unknown);
         QTest::newRow("hash mismatch") << "hash" << D::verification << int(DownloadProblem::unknown);
@@ -198,6 +205,11 @@ private Q_SLOTS:
         ModelDownload::Options options;
         const QString second = pathOf(m_model.manifest, QStringLiteral("decoder.int8.onnx"));
         QByteArray body = m_model.content.value(QStringLiteral("decoder.int8.onnx"));
+        int refusing = -1;
+        const auto closeRefusing = qScopeGuard([&] {
+            if (refusing >= 0)
+                ::close(refusing);
+        });
         if (behaviour == QLatin1String("404"))
             server.remove(second);
         else if (behaviour == QLatin1String("500"))
@@ -216,10 +228,15 @@ private Q_SLOTS:
         } else if (behaviour == QLatin1String("offline"))
             options.isOffline = [](const QUrl &) { return true; };
         else if (behaviour == QLatin1String("refused")) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            base.setPort(closed.serverPort());
-            closed.close();
+            // A port bound and never listened on refuses connections, and stays ours meanwhile.
+            refusing = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            QVERIFY(refusing >= 0 && ::bind(refusing, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                    && ::getsockname(refusing, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+            base.setPort(ntohs(address.sin_port));
         } else if (behaviour == QLatin1String("loop"))
             server.redirect(second, second);
         else if (behaviour == QLatin1String("insecure"))
@@ -285,7 +302,8 @@ private Q_SLOTS:
 
     void replacesAnIncompleteFolder()
     {
-        // A model folder without its marker (say, from a crash) is not a model: it is replaced.
+        // A model folder without its marker holds files put there by hand: a stray file that is
+        // not the model's is refused and deleted, and the next download replaces the folder.
         QDir().mkpath(m_folder);
         QFile stray(m_folder + QStringLiteral("/encoder.int8.onnx"));
         QVERIFY(stray.open(QIODevice::WriteOnly));
@@ -293,8 +311,141 @@ private Q_SLOTS:
         stray.close();
         LoopbackHttpServer server;
         serveAll(server);
+        const auto refused = download(server.baseUrl());
+        QVERIFY(refused);
+        QCOMPARE(refused->domain, DownloadError::Domain::verification);
+        QCOMPARE(refused->code, int(DownloadError::wrongSize));
+        QVERIFY(!stray.exists());
+        QVERIFY(server.requests().isEmpty());
         QCOMPARE(download(server.baseUrl()), std::nullopt);
         verifyAllOrNothing(true);
+    }
+
+    // Copies of the model's files put into its folder by hand (from another computer, or fetched
+    // past a firewall) are checked as downloaded files are: good ones are taken and not fetched,
+    // a bad one is deleted and refused with the verification error, whose message is the usual
+    // one of a failed download.
+    void placedFilesAreTakenOrRefused_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QStringList>("placed");
+        QTest::addColumn<QString>("damaged");
+        QTest::addColumn<QStringList>("fetched");
+        const QStringList all{u"encoder.int8.onnx"_qs, u"decoder.int8.onnx"_qs, u"tokens.txt"_qs};
+        for (const bool inPlace : {false, true}) {
+            const char *mode = inPlace ? "in place" : "staged";
+            QTest::addRow("%s: every file placed, offline", mode) << inPlace << all << QString() << QStringList();
+            QTest::addRow("%s: one placed, the rest fetched", mode)
+                << inPlace << QStringList{u"decoder.int8.onnx"_qs} << QString()
+                << QStringList{u"encoder.int8.onnx"_qs, u"tokens.txt"_qs};
+            QTest::addRow("%s: one damaged copy", mode)
+                << inPlace << all << u"decoder.int8.onnx"_qs << QStringList{u"decoder.int8.onnx"_qs};
+        }
+    }
+
+    void placedFilesAreTakenOrRefused()
+    {
+        QFETCH(bool, inPlace);
+        QFETCH(QStringList, placed);
+        QFETCH(QString, damaged);
+        QFETCH(QStringList, fetched);
+        QVERIFY(QDir().mkpath(m_folder));
+        for (const QString &name : placed) {
+            QByteArray data = m_model.content.value(name);
+            if (name == damaged)
+                data[10] = char(data.at(10) ^ 1);
+            QFile file(m_folder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(data), data.size());
+        }
+        LoopbackHttpServer server;
+        serveAll(server);
+        ModelDownload::Options options;
+        options.inPlace = inPlace;
+        const bool offline = placed.size() == m_model.manifest.files.size();
+        options.isOffline = [offline](const QUrl &) { return offline; };
+        const auto first = download(server.baseUrl(), options);
+        if (damaged.isEmpty()) {
+            QCOMPARE(first, std::nullopt);
+        } else {
+            QVERIFY(first);
+            QCOMPARE(first->domain, DownloadError::Domain::verification);
+            QCOMPARE(first->code, int(DownloadError::wrongHash));
+            QCOMPARE(first->detail, damaged);
+            QCOMPARE(DownloadProblem(*first).message(u"Try Again"_qs),
+                     DownloadProblem::make(DownloadProblem::unknown).message(u"Try Again"_qs));
+            QVERIFY(server.requests().isEmpty());
+            QVERIFY(!QFileInfo::exists(m_folder + QLatin1Char('/') + damaged));
+            // The good copies stay, and the next download fetches only the refused one.
+            options.isOffline = [](const QUrl &) { return false; };
+            QCOMPARE(download(server.baseUrl(), options), std::nullopt);
+        }
+        QStringList requested;
+        for (const QString &name : fetched)
+            requested << pathOf(m_model.manifest, name);
+        QCOMPARE(server.requests(), requested);
+        if (inPlace) {
+            QVERIFY(ModelFolder::allVerified(m_folder, m_model.manifest));
+        } else {
+            verifyAllOrNothing(true);
+        }
+        // A complete model is not checked or fetched again.
+        QCOMPARE(download(server.baseUrl(), options), std::nullopt);
+        QCOMPARE(server.requests(), requested);
+    }
+
+    // A model folder with the marker of another revision is the program's own older model, not
+    // copies placed by hand: it is replaced without a word.
+    void aFolderOfAnotherRevisionIsReplaced()
+    {
+        LoopbackHttpServer server;
+        serveAll(server);
+        QCOMPARE(download(server.baseUrl()), std::nullopt);
+        m_model.manifest.revision = QStringLiteral("84b478d541cdbf0c296a7ab5f1e20a6f8f998114");
+        for (ModelFile &f : m_model.manifest.files) {
+            QByteArray &data = m_model.content[f.name];
+            data[0] = char(data.at(0) ^ 0xff);
+            f.sha256 = QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+        }
+        server.clear();
+        serveAll(server);
+        QCOMPARE(download(server.baseUrl()), std::nullopt);
+        verifyAllOrNothing(true);
+        QCOMPARE(server.requests().size(), m_model.manifest.files.size());
+    }
+
+    // Behind a firewall the way out is the proxy of the environment (https_proxy), which every
+    // download takes even when the application's own proxy setting says otherwise.
+    void goesThroughTheProxyOfTheEnvironment()
+    {
+        QTcpServer proxy;
+        QVERIFY(proxy.listen(QHostAddress::LocalHost, 0));
+        QByteArray asked;
+        connect(&proxy, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = proxy.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [&asked, socket] {
+                asked += socket->readAll();
+                if (asked.contains("\r\n\r\n")) {
+                    socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+                    socket->disconnectFromHost();
+                }
+            });
+        });
+        const QByteArray before = qgetenv("https_proxy");
+        const auto restore = qScopeGuard([&] {
+            before.isNull() ? qunsetenv("https_proxy") : qputenv("https_proxy", before);
+            QNetworkProxyFactory::setUseSystemConfiguration(true);
+        });
+        qputenv("https_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.serverPort()));
+        qunsetenv("no_proxy");
+        qunsetenv("NO_PROXY");
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+
+        const auto error = download(QUrl(QStringLiteral("https://models.invalid")));
+        QVERIFY(error);
+        QVERIFY2(asked.startsWith("CONNECT models.invalid:443 "), asked.constData());
+        QVERIFY2(DownloadProblem(*error).kind() == DownloadProblem::libraryUnreachable, qPrintable(error->description()));
+        verifyAllOrNothing(false);
     }
 
     void cancelEndsTheDownload()

@@ -298,7 +298,7 @@ private Q_SLOTS:
         } catch (const SpeechFailure &failure) {
             QCOMPARE(failure.error(), SpeechError::downloadFailed);
             // The caller can still tell the user why.
-            QCOMPARE(DownloadProblem(failure), DownloadProblem::make(DownloadProblem::libraryUnreachable));
+            QCOMPARE(DownloadProblem(failure), DownloadProblem::make(DownloadProblem::fileNotInLibrary));
         }
         QVERIFY(!transcriber->loaded());
         QVERIFY(!QFileInfo::exists(folderOf(SpeechModel::parakeetV3)));

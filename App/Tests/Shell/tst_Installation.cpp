@@ -1,0 +1,269 @@
+// The way onto a user's desktop: what scripts/setup plans to install, the README's install
+// command into a throw-away prefix (both programs, stripped, desktop entries that name them by
+// absolute path, found by GIO for "Open With"), an install that stops before copying when a
+// program is not built, and a configure without the test-only packages.
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString sourceDir = QStringLiteral(WENDLOW_SOURCE_DIR);
+const QString buildDir = QStringLiteral(WENDLOW_BUILD_DIR);
+const QString cmake = QStringLiteral(WENDLOW_CMAKE_COMMAND);
+constexpr int longWait = 600000;
+
+struct Run
+{
+    int exitCode = -1;
+    QString output;
+};
+
+Run run(const QString &program, const QStringList &arguments,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(longWait) || process.exitStatus() != QProcess::NormalExit)
+        return {-1, QString::fromUtf8(process.readAll())};
+    return {process.exitCode(), QString::fromUtf8(process.readAll())};
+}
+
+// The dpkg database of this machine with some packages taken out and others added as installed
+// (stanzas of their own, without dependencies), for apt to plan against.
+QString machineStatus(const QString &folder, const QStringList &without, const QStringList &with)
+{
+    QFile real(QStringLiteral("/var/lib/dpkg/status"));
+    if (!real.open(QIODevice::ReadOnly))
+        return {};
+    QString status;
+    const QStringList stanzas = QString::fromUtf8(real.readAll()).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+    const QRegularExpression name(QStringLiteral("^Package: (\\S+)$"), QRegularExpression::MultilineOption);
+    for (const QString &stanza : stanzas) {
+        if (!without.contains(name.match(stanza).captured(1)))
+            status += stanza.trimmed() + QStringLiteral("\n\n");
+    }
+    for (const QString &package : with) {
+        status += QStringLiteral("Package: %1\nStatus: install ok installed\nPriority: optional\nSection: sound\n"
+                                 "Maintainer: nobody\nArchitecture: amd64\nVersion: 99\nDescription: %1\n\n")
+                      .arg(package);
+    }
+    QFile file(folder + QStringLiteral("/status"));
+    QFile config(folder + QStringLiteral("/apt.conf"));
+    if (!file.open(QIODevice::WriteOnly) || !config.open(QIODevice::WriteOnly))
+        return {};
+    file.write(status.toUtf8());
+    config.write(QStringLiteral("Dir::State::status \"%1\";\n").arg(file.fileName()).toUtf8());
+    return config.fileName();
+}
+
+QSet<QString> planned(const QString &plan, const QString &action)
+{
+    QSet<QString> names;
+    const QRegularExpression line(QStringLiteral("^%1 (\\S+) ").arg(action), QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(plan); it.hasNext();)
+        names.insert(it.next().captured(1));
+    return names;
+}
+
+// The install command as the README gives it, with the build folder and the prefix filled in.
+QStringList readmeInstallArguments(const QString &prefix)
+{
+    QFile readme(sourceDir + QStringLiteral("/README.md"));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpression command(QStringLiteral("^cmake --install build/default .*$"),
+                                     QRegularExpression::MultilineOption);
+    const QString line = command.match(QString::fromUtf8(readme.readAll())).captured(0);
+    QStringList arguments = line.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1);
+    for (QString &argument : arguments) {
+        if (argument == QLatin1String("build/default"))
+            argument = buildDir;
+        else if (argument == QLatin1String("~/.local"))
+            argument = prefix;
+    }
+    return arguments;
+}
+
+QString entryValue(const QString &path, const QString &key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(key + QLatin1Char('=')))
+            return line.mid(key.size() + 1);
+    return {};
+}
+
+// What GIO offers for a MIME type with only the prefix and the system on XDG_DATA_DIRS: one line
+// a program, "<desktop id>\t<entry file>\t<program of its Exec, unquoted>".
+QStringList gioOffers(const QString &prefix, const QString &mimeType, const QString &emptyHome)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), prefix + QStringLiteral("/share:/usr/share"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), emptyHome);
+    const QString script = QStringLiteral(
+        "import sys, gi\n"
+        "gi.require_version('Gio', '2.0')\n"
+        "from gi.repository import Gio, GLib\n"
+        "for app in Gio.AppInfo.get_all_for_type(sys.argv[1]):\n"
+        "    argv = GLib.shell_parse_argv(app.get_commandline())[1]\n"
+        "    print(app.get_id(), app.get_filename(), argv[0], sep='\\t')\n");
+    const Run gio = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, mimeType}, environment);
+    if (gio.exitCode != 0) {
+        qWarning().noquote() << gio.output;
+        return {};
+    }
+    return gio.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool hasDebugSymbols(const QString &program)
+{
+    const Run sections = run(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"), program});
+    return sections.exitCode != 0 || sections.output.contains(QLatin1String(".debug_info"))
+        || sections.output.contains(QLatin1String(".symtab"));
+}
+
+} // namespace
+
+class TestInstallation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theSetupPlan_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("soundServerAndDesktop");
+        // A desktop whose sound server is PipeWire's, with no test desktop installed and one
+        // library of the build missing.
+        QTest::newRow("run: the build's packages, no sound server, window manager or X server")
+            << QStringList{u"--plan"_qs} << QStringList{u"libsndfile1-dev"_qs} << false;
+        QTest::newRow("tests: the headless desktop as well")
+            << QStringList{u"--test"_qs, u"--plan"_qs}
+            << QStringList{u"libsndfile1-dev"_qs, u"pulseaudio"_qs, u"xvfb"_qs, u"openbox"_qs} << true;
+    }
+
+    void theSetupPlan()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, soundServerAndDesktop);
+        if (QStandardPaths::findExecutable(QStringLiteral("apt-get")).isEmpty())
+            QSKIP("needs apt");
+        const Run policy = run(QStringLiteral("apt-cache"), {QStringLiteral("policy"), QStringLiteral("pulseaudio")});
+        if (!policy.output.contains(QLatin1String("Candidate: ")) || policy.output.contains(QLatin1String("Candidate: (none)")))
+            QSKIP("needs the package lists of apt (apt-get update)");
+
+        QTemporaryDir machine;
+        const QStringList serversAndDesktops{u"pulseaudio"_qs, u"xvfb"_qs, u"openbox"_qs, u"xserver-xorg-core"_qs,
+                                             u"xwayland"_qs, u"xserver-xephyr"_qs, u"xnest"_qs};
+        const QString config = machineStatus(machine.path(), serversAndDesktops + QStringList{u"libsndfile1-dev"_qs},
+                                             {u"pipewire"_qs, u"pipewire-pulse"_qs, u"wireplumber"_qs});
+        QVERIFY(!config.isEmpty());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("APT_CONFIG"), config);
+        const Run setup = run(QStringLiteral("bash"), QStringList{sourceDir + QStringLiteral("/scripts/setup")} + arguments,
+                              environment);
+        QVERIFY2(setup.exitCode == 0, qPrintable(setup.output));
+
+        const QSet<QString> installs = planned(setup.output, QStringLiteral("Inst"));
+        const QSet<QString> removals = planned(setup.output, QStringLiteral("Remv"));
+        for (const QString &package : expected)
+            QVERIFY2(installs.contains(package), qPrintable(package + QStringLiteral(" not planned:\n") + setup.output));
+        QVERIFY2(removals.isEmpty(), qPrintable(setup.output));
+        if (!soundServerAndDesktop) {
+            for (const QString &package : serversAndDesktops)
+                QVERIFY2(!installs.contains(package), qPrintable(package + QStringLiteral(" planned:\n") + setup.output));
+        }
+    }
+
+    void theReadmeInstallsBothProgramsForOpenWith_data()
+    {
+        QTest::addColumn<QString>("prefixName");
+        QTest::newRow("a plain prefix") << u"local"_qs;
+        QTest::newRow("a prefix with a space, a quote and a dollar") << u"Ann's $HOME/local"_qs;
+    }
+
+    void theReadmeInstallsBothProgramsForOpenWith()
+    {
+        QFETCH(QString, prefixName);
+        QTemporaryDir folder;
+        const QString prefix = folder.filePath(prefixName);
+        const QStringList arguments = readmeInstallArguments(prefix);
+        QVERIFY2(arguments.contains(prefix) && arguments.contains(buildDir), qPrintable(arguments.join(u' ')));
+        QVERIFY2(arguments.contains(u"--strip"_qs), qPrintable(arguments.join(u' ')));
+        const Run install = run(cmake, arguments);
+        QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+
+        const QString applications = prefix + QStringLiteral("/share/applications/");
+        const QList<std::pair<QString, QString>> programs{{u"wendlow"_qs, u"com.pardu.wendlow.desktop"_qs},
+                                                          {u"wendlow-share"_qs, u"com.pardu.wendlow.share.desktop"_qs}};
+        for (const auto &[program, entry] : programs) {
+            const QString path = prefix + QStringLiteral("/bin/") + program;
+            QVERIFY2(QFileInfo(path).isExecutable(), qPrintable(path));
+            QVERIFY2(!hasDebugSymbols(path), qPrintable(path));
+            QVERIFY(QFileInfo::exists(applications + entry));
+            const Run validate = run(QStringLiteral("desktop-file-validate"), {applications + entry});
+            QVERIFY2(validate.exitCode == 0 && validate.output.trimmed().isEmpty(), qPrintable(validate.output));
+            QVERIFY2(entryValue(applications + entry, u"Exec"_qs).contains(QStringLiteral("/bin/") + program),
+                     qPrintable(entryValue(applications + entry, u"Exec"_qs)));
+        }
+        QVERIFY(QFileInfo::exists(applications + QStringLiteral("mimeinfo.cache")));
+        QVERIFY(QFileInfo::exists(prefix + QStringLiteral("/share/icons/hicolor/icon-theme.cache")));
+
+        // GIO offers the share program for a WAV file while the prefix's binary folder is not on
+        // PATH, and its Exec names the installed program.
+        const QString emptyHome = folder.filePath(QStringLiteral("empty-data-home"));
+        QVERIFY(QDir().mkpath(emptyHome));
+        const QStringList offers = gioOffers(prefix, QStringLiteral("audio/x-wav"), emptyHome);
+        const QString expected = QStringLiteral("com.pardu.wendlow.share.desktop\t%1com.pardu.wendlow.share.desktop\t%2/bin/wendlow-share")
+                                     .arg(applications, prefix);
+        QVERIFY2(offers.contains(expected), qPrintable(offers.join(u'\n')));
+    }
+
+    void aProgramNotBuiltStopsTheInstallBeforeItCopiesAnything()
+    {
+        QTemporaryDir folder;
+        QFile list(folder.filePath(QStringLiteral("programs.txt")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write((buildDir + QStringLiteral("/App/wendlow\n") + folder.path() + QStringLiteral("/wendlow-share\n")).toUtf8());
+        list.close();
+        const QString prefix = folder.filePath(QStringLiteral("prefix"));
+        const Run install = run(cmake, {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix,
+                                        QStringLiteral("-Dwendlow_programs_list=") + list.fileName(),
+                                        QStringLiteral("-P"), buildDir + QStringLiteral("/cmake_install.cmake")});
+        QVERIFY(install.exitCode != 0);
+        QVERIFY2(install.output.contains(QLatin1String("Not built yet: wendlow-share.")), qPrintable(install.output));
+        QVERIFY2(install.output.contains(QLatin1String("Nothing was installed.")), qPrintable(install.output));
+        QVERIFY2(!QFileInfo::exists(prefix), qPrintable(QDir(prefix).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ')));
+    }
+
+    void theBuildConfiguresWithoutTheTestPackages()
+    {
+        // Without Google Benchmark (a package of scripts/setup --test) the benchmarks are left
+        // out and everything else configures.
+        QTemporaryDir build;
+        const Run configure = run(cmake, {QStringLiteral("-S"), sourceDir, QStringLiteral("-B"), build.path(),
+                                          QStringLiteral("-G"), QStringLiteral("Ninja"),
+                                          QStringLiteral("-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON")});
+        QVERIFY2(configure.exitCode == 0, qPrintable(configure.output));
+        QVERIFY2(configure.output.contains(QLatin1String("Google Benchmark not found: the benchmarks are not built")),
+                 qPrintable(configure.output));
+        QVERIFY(!QFileInfo::exists(build.filePath(QStringLiteral("bench"))));
+    }
+};
+
+WENDLOW_TEST_MAIN(TestInstallation)
+#include "tst_Installation.moc"

@@ -1,0 +1,23 @@
+# Install step that runs last: the prefix's desktop database (MIME types to entries, for "Open
+# With") and hicolor icon cache are refreshed where the tools exist. A staged install (DESTDIR)
+# leaves that to the system it is unpacked on. Inputs: wendlow_applications_dir and
+# wendlow_icons_dir, relative to the prefix unless absolute.
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+  return()
+endif()
+get_filename_component(wendlow_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+foreach(wendlow_dir wendlow_applications_dir wendlow_icons_dir)
+  if(NOT IS_ABSOLUTE "${${wendlow_dir}}")
+    set(${wendlow_dir} "${wendlow_prefix}/${${wendlow_dir}}")
+  endif()
+endforeach()
+find_program(wendlow_update_desktop_database update-desktop-database)
+if(wendlow_update_desktop_database AND IS_DIRECTORY "${wendlow_applications_dir}")
+  message(STATUS "Refreshing: ${wendlow_applications_dir}")
+  execute_process(COMMAND "${wendlow_update_desktop_database}" -q "${wendlow_applications_dir}")
+endif()
+find_program(wendlow_gtk_update_icon_cache gtk-update-icon-cache)
+if(wendlow_gtk_update_icon_cache AND IS_DIRECTORY "${wendlow_icons_dir}")
+  message(STATUS "Refreshing: ${wendlow_icons_dir}")
+  execute_process(COMMAND "${wendlow_gtk_update_icon_cache}" -q -t -f "${wendlow_icons_dir}")
+endif()
