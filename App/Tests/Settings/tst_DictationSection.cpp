@@ -1,10 +1,12 @@
-// The Dictation section of Settings over the test desktop's sound server: the tone choice as
-// it lands in the INI file, previews as real playback streams, and the microphone list as
-// sources come and go.
+// The Dictation section of Settings over a sound server of its own: the tone choice as it lands
+// in the INI file, previews as real playback streams, and the microphone list as sources come
+// and go. The test plugs sources in and changes the default source, which would move the
+// recordings of the tests running beside it on the desktop's server.
 #include "Defaults.h"
 #include "HotkeyController.h"
 #include "Microphones.h"
 #include "Pactl.h"
+#include "PrivateSoundServer.h"
 #include "SettingsFixture.h"
 #include "Settings/DictationSection.h"
 #include "Settings/ExplainedRow.h"
@@ -55,6 +57,7 @@ class TestDictationSection : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<PrivateSoundServer> m_sound;
     std::unique_ptr<SettingsFixture> m_fixture;
     std::unique_ptr<DictationSection> m_section;
     QList<QString> m_modules;
@@ -74,6 +77,14 @@ class TestDictationSection : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        if (soundServer()) {
+            m_sound = std::make_unique<PrivateSoundServer>();
+            QVERIFY(m_sound->isReady());
+        }
+    }
+
     void init()
     {
         for (const char *key : {SoundStyle::startKey, SoundStyle::stopKey, SoundStyle::volumeKey})
