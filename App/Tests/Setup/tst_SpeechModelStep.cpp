@@ -94,7 +94,7 @@ struct Rig
     }
     void stall(SpeechModel model)
     {
-        const ModelFile &file = manifest(model).files.first();
+        const ModelFile file = manifest(model).files.first();
         library.stallAfter(servedPath(manifest(model), file), fixtureBytes(names.value(model), file), 64);
     }
     int requests() const { return int(library.requests().size()); }
@@ -221,8 +221,9 @@ private Q_SLOTS:
         Rig rig; // the library knows no file: every request is a 404
         const SpeechModel model = SpeechModel::parakeetV3;
         QVERIFY(QDir().mkpath(rig.folderOf(model)));
-        const ModelFile &last = rig.manifest(model).files.last();
-        for (const ModelFile &file : rig.manifest(model).files) {
+        const ModelManifest manifest = rig.manifest(model);
+        const ModelFile last = manifest.files.last();
+        for (const ModelFile &file : manifest.files) {
             QByteArray data = fixtureBytes(rig.names.value(model), file);
             if (damaged && file.name == last.name)
                 data[0] = char(data.at(0) ^ 1);
@@ -246,7 +247,7 @@ private Q_SLOTS:
         rig.serve(model);
         step->actionButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(step->statusLabel()->text(), u"Installed"_qs, longWait);
-        QCOMPARE(rig.library.requests(), QStringList{servedPath(rig.manifest(model), last)});
+        QCOMPARE(rig.library.requests(), QStringList{servedPath(manifest, last)});
     }
 
     void notEnoughSpaceFetchesNothing()
