@@ -5,6 +5,7 @@
 #include "DesktopTest.h"
 #include "Microphones.h"
 #include "Pactl.h"
+#include "PrivateSoundServer.h"
 #include "Setup/MicrophoneStep.h"
 #include "Setup/PermissionRow.h"
 #include "Setup/PermissionsStep.h"
@@ -67,11 +68,17 @@ class TestPermissionSteps : public QObject
 {
     Q_OBJECT
 
+    // The microphones this test plugs in stay on a sound server of its own: on the desktop's
+    // they would show in the lists of the tests running beside it.
+    std::unique_ptr<PrivateSoundServer> m_sound;
+
 private Q_SLOTS:
     void initTestCase()
     {
         if (!DesktopTest::available())
             QSKIP("needs scripts/desktop-session");
+        m_sound = std::make_unique<PrivateSoundServer>();
+        QVERIFY(m_sound->isReady());
     }
 
     void init()

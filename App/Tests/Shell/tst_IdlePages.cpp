@@ -2,8 +2,10 @@
 // no layout at all, with the desktop's accessibility support on (a screen reader's bridge
 // reading the window) or off. Qt reads whether it is on when the application starts, so the
 // rows of the other setting run in a copy of this test started with it; each copy has an
-// accessibility bus of its own, so switching it holds up no test beside this one.
+// accessibility bus of its own, so switching it holds up no test beside this one, and a sound
+// server of its own, so that sources the tests beside it plug in change no list shown here.
 #include "PrivateBus.h"
+#include "PrivateSoundServer.h"
 #include "ShellFixture.h"
 
 #include "Defaults.h"
@@ -22,6 +24,8 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QTest>
+
+#include <optional>
 
 using Page = WendlowMainView::Page;
 
@@ -177,6 +181,9 @@ int main(int argc, char **argv)
     PrivateBus bus;
     if (!bus.isReady())
         qFatal("no private session bus");
+    std::optional<PrivateSoundServer> sound;
+    if (DesktopTest::available() && !sound.emplace().isReady())
+        qFatal("no private sound server");
     // Before the application: Qt reads it once, when it starts.
     if (!PrivateBus::setAccessibilityEnabled(qEnvironmentVariable(qPrintable(TestIdlePages::accessibleKey)) == u"1"))
         qFatal("the accessibility bus could not be switched");
