@@ -8,4 +8,7 @@ struct GenerationSettings
     int maxTokens = 256;
     // Prompt tokens per batched forward pass.
     int prefillChunkSize = 128;
+    // Proposed tokens one decoding pass may check at most, guessed from the request's own
+    // tokens; the reply is the same as with 0 (one token per pass), only sooner.
+    int draftTokens = 8;
 };

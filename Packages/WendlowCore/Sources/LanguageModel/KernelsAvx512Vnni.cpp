@@ -158,7 +158,7 @@ const Set &avx512VnniSet()
 {
     const Set &base = avx512Set();
     static const Set set{"avx512-vnni", vnniPreparedBytes, prepareVnni, matvecVnni, base.dequantizeNibbleMajor,
-                         prepareBatchVnni, gemmVnni, base.scores, base.weightedSum, base.softmax, base.gatedSilu};
+                         prepareBatchVnni, gemmVnni, matvecTokensOf<matvecVnni, vnniPreparedBytes>, base.scores, base.weightedSum, base.softmax, base.gatedSilu};
     return set;
 }
 } // namespace Internal

@@ -1,5 +1,7 @@
 #include "LanguageModelContainer.h"
 
+#include "CopyProposer.h"
+#include "GreedyDecoder.h"
 #include "LanguageModelError.h"
 #include "Log.h"
 #include "ModelFolder.h"
@@ -13,7 +15,6 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 LanguageModelContainer::LanguageModelContainer() = default;
@@ -47,9 +48,10 @@ std::unique_ptr<LanguageModelContainer> LanguageModelContainer::load(const QStri
         if (id < 0 || id >= vocab)
             throw LanguageModelError(QStringLiteral("An end-of-sequence id lies outside the model's vocabulary."));
     }
-    container->m_hasToken.resize(vocab);
+    std::vector<bool> hasToken(vocab);
     for (int id = 0; id < vocab; ++id)
-        container->m_hasToken[id] = container->m_tokenizer->hasToken(id);
+        hasToken[id] = container->m_tokenizer->hasToken(id);
+    container->m_decoder = std::make_unique<GreedyDecoder>(hasToken, container->m_stopIds);
 
     const int threads = options.threads > 0 ? options.threads : ThreadPool::physicalCores();
     container->m_pool = std::make_unique<ThreadPool>(threads);
@@ -70,22 +72,6 @@ void LanguageModelContainer::clearPrefixCache()
     m_cachedPrefix.clear();
     m_session->truncate(0);
     m_session->release(0);
-}
-
-int LanguageModelContainer::greedyPick(const std::vector<float> &logits) const
-{
-    int best = -1;
-    float bestValue = -INFINITY;
-    for (size_t id = 0; id < logits.size(); ++id) {
-        // Ids without a token are never chosen; ties go to the lower id.
-        if (m_hasToken[id] && logits[id] > bestValue) {
-            bestValue = logits[id];
-            best = static_cast<int>(id);
-        }
-    }
-    if (best < 0)
-        throw LanguageModelError(QStringLiteral("The model produced no usable output."));
-    return best;
 }
 
 std::vector<int> LanguageModelContainer::generate(const std::vector<int> &prompt, int prefixLength,
@@ -144,20 +130,15 @@ std::vector<int> LanguageModelContainer::run(const std::vector<int> &prompt, int
         }
     }
 
-    std::vector<int> reply;
     if (budget == 0)
-        return reply;
-    std::vector<float> logits = m_session->append(std::vector<int>(prefixEnd, prompt.end()), settings.prefillChunkSize);
-    for (;;) {
-        const int next = greedyPick(logits);
-        if (m_stopIds.contains(next))
-            break;
-        reply.push_back(next);
-        if (static_cast<int>(reply.size()) >= budget)
-            break;
-        logits = m_session->append({next});
-    }
-    return reply;
+        return {};
+    std::vector<int> request(prefixEnd, prompt.end());
+    const std::vector<float> logits = m_session->append(request, settings.prefillChunkSize);
+    CopyProposer proposer(std::move(request));
+    GreedyDecoder::Reply reply = m_decoder->decode(*m_session, logits, budget, &proposer, settings.draftTokens);
+    qCDebug(logLanguageModel) << "reply:" << reply.tokens.size() << "tokens in" << reply.passes << "passes,"
+                              << reply.draftedTokens << "of them proposed and kept";
+    return std::move(reply.tokens);
 }
 
 int LanguageModelContainer::keptPositions() const

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+class GreedyDecoder;
 class Qwen3Model;
 class Qwen3Session;
 class ThreadPool;
@@ -38,7 +39,8 @@ public:
     ~LanguageModelContainer();
 
     // Renders the request in the chat layout, generates greedily and returns the whole reply
-    // (without the stop token). Throws LanguageModelError.
+    // (without the stop token). Throws LanguageModelError. Decoding drafts from the tokens of the
+    // request after the prefix (see GenerationSettings::draftTokens).
     QString respond(const ChatRequest &request);
 
     // The same on token ids: the first prefixLength ids of prompt are the cacheable prefix.
@@ -58,7 +60,6 @@ public:
 
 private:
     LanguageModelContainer();
-    int greedyPick(const std::vector<float> &logits) const;
     std::vector<int> run(const std::vector<int> &prompt, int prefixLength, const GenerationSettings &settings);
     void keepOnlyThePrefix();
 
@@ -66,8 +67,8 @@ private:
     std::unique_ptr<Tokenizer> m_tokenizer;
     std::unique_ptr<ThreadPool> m_pool;
     std::unique_ptr<Qwen3Session> m_session;
+    std::unique_ptr<GreedyDecoder> m_decoder;
     QList<int> m_stopIds;
-    std::vector<bool> m_hasToken;
     std::vector<int> m_cachedPrefix;
     int m_prefixHits = 0;
     std::mutex m_requestMutex;
