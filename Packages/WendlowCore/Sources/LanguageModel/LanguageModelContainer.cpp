@@ -9,6 +9,7 @@
 #include "Qwen3Session.h"
 #include "StopTokens.h"
 #include "ThreadPool.h"
+#include "TokenKeys.h"
 #include "Tokenizer.h"
 
 #include <QDir>
@@ -52,6 +53,7 @@ std::unique_ptr<LanguageModelContainer> LanguageModelContainer::load(const QStri
     for (int id = 0; id < vocab; ++id)
         hasToken[id] = container->m_tokenizer->hasToken(id);
     container->m_decoder = std::make_unique<GreedyDecoder>(hasToken, container->m_stopIds);
+    container->m_keys = std::make_unique<TokenKeys>(*container->m_tokenizer);
 
     const int threads = options.threads > 0 ? options.threads : ThreadPool::physicalCores();
     container->m_pool = std::make_unique<ThreadPool>(threads);
@@ -75,7 +77,7 @@ void LanguageModelContainer::clearPrefixCache()
 }
 
 std::vector<int> LanguageModelContainer::generate(const std::vector<int> &prompt, int prefixLength,
-                                                  const GenerationSettings &settings)
+                                                  const GenerationSettings &settings, std::vector<int> replyDraft)
 {
     std::lock_guard lock(m_requestMutex);
     if (prompt.empty())
@@ -83,7 +85,7 @@ std::vector<int> LanguageModelContainer::generate(const std::vector<int> &prompt
     // The prefix must leave at least one token to run, whose logits start the reply.
     prefixLength = std::clamp(prefixLength, 0, static_cast<int>(prompt.size()) - 1);
     try {
-        std::vector<int> reply = run(prompt, prefixLength, settings);
+        std::vector<int> reply = run(prompt, prefixLength, settings, std::move(replyDraft));
         keepOnlyThePrefix();
         return reply;
     } catch (const std::bad_alloc &) {
@@ -111,7 +113,7 @@ void LanguageModelContainer::keepOnlyThePrefix()
 }
 
 std::vector<int> LanguageModelContainer::run(const std::vector<int> &prompt, int prefixLength,
-                                             const GenerationSettings &settings)
+                                             const GenerationSettings &settings, std::vector<int> replyDraft)
 {
     const auto prefixEnd = prompt.begin() + prefixLength;
     const int budget = std::max(0, settings.maxTokens);
@@ -132,9 +134,9 @@ std::vector<int> LanguageModelContainer::run(const std::vector<int> &prompt, int
 
     if (budget == 0)
         return {};
-    std::vector<int> request(prefixEnd, prompt.end());
+    const std::vector<int> request(prefixEnd, prompt.end());
     const std::vector<float> logits = m_session->append(request, settings.prefillChunkSize);
-    CopyProposer proposer(std::move(request));
+    CopyProposer proposer(replyDraft.empty() ? request : std::move(replyDraft), [this](int id) { return m_keys->key(id); });
     GreedyDecoder::Reply reply = m_decoder->decode(*m_session, logits, budget, &proposer, settings.draftTokens);
     qCDebug(logLanguageModel) << "reply:" << reply.tokens.size() << "tokens in" << reply.passes << "passes,"
                               << reply.draftedTokens << "of them proposed and kept";
@@ -158,7 +160,9 @@ QString LanguageModelContainer::respond(const ChatRequest &request)
     int prefixLength = static_cast<int>(prefix->size());
     if (prefixLength >= static_cast<int>(ids.size()) || !std::equal(prefix->begin(), prefix->end(), ids.begin()))
         prefixLength = 0;
-    const std::vector<int> reply = generate(ids, prefixLength, request.settings);
+    const QList<int> draft = m_tokenizer->encodeOrdinary(request.replyDraft.isEmpty() ? request.userMessage
+                                                                                   : request.replyDraft);
+    const std::vector<int> reply = generate(ids, prefixLength, request.settings, std::vector<int>(draft.begin(), draft.end()));
     qCDebug(logLanguageModel) << "request:" << ids.size() << "prompt tokens," << prefixLength << "prefix tokens,"
                               << reply.size() << "reply tokens";
     return m_tokenizer->decode(QList<int>(reply.begin(), reply.end()));

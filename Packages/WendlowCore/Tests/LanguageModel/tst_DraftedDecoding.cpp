@@ -6,6 +6,8 @@
 #include "Qwen3Session.h"
 #include "ThreadPool.h"
 #include "TinyModel.h"
+#include "TokenKeys.h"
+#include "Tokenizer.h"
 
 #include "TestEnvironment.h"
 
@@ -333,6 +335,41 @@ private Q_SLOTS:
         QFETCH(std::vector<int>, proposed);
         CopyProposer proposer(source);
         QCOMPARE(proposer.propose(reply, count), proposed);
+    }
+
+    // Tokens are found by their keys; the source's own tokens are proposed.
+    void copyProposerComparesKeys()
+    {
+        CopyProposer proposer({101, 2, 3, 4}, [](int id) { return id % 100; });
+        QCOMPARE(proposer.propose({7, 1}, 2), (std::vector<int>{2, 3}));
+        QCOMPARE(proposer.propose({7, 1, 102}, 2), (std::vector<int>{3, 4}));
+    }
+
+    // The reply took its own token in place of a proposed one that stands nowhere else: the
+    // guess goes on after the replaced one.
+    void copyProposerGoesOnAfterAReplacedToken()
+    {
+        CopyProposer proposer({1, 2, 3, 4, 5});
+        QCOMPARE(proposer.propose({1}, 3), (std::vector<int>{2, 3, 4}));
+        QCOMPARE(proposer.propose({1, 2, 9}, 2), (std::vector<int>{4, 5}));
+        QCOMPARE(proposer.propose({1, 2, 9, 4, 5, 8}, 2), std::vector<int>{}); // past the source's end
+    }
+
+    // "S", "s" and " s" are one key; spaces alone, other letters and ids without a token are not.
+    void tokenKeysJoinCaseAndSpaces()
+    {
+        QString error;
+        const auto tokenizer = Tokenizer::load(TinyModel::folder() + QStringLiteral("/tokenizer.json"), &error);
+        QVERIFY2(tokenizer, qPrintable(error));
+        TokenKeys keys(*tokenizer);
+        const auto key = [&](const char *token) { return keys.key(*tokenizer->tokenToId(QString::fromUtf8(token))); };
+        QCOMPARE(key("S"), key("s"));
+        QCOMPARE(key("\u0120s"), key("s"));
+        QVERIFY(key("t") != key("s"));
+        QVERIFY(key("\u0120") != key("\u0120\u0120"));
+        QVERIFY(key("\u0120") != key("s") && key("\u0120\u0120") != key("t"));
+        QVERIFY(keys.key(281) != keys.key(282) && keys.key(281) != key("s"));
+        QCOMPARE(key("s"), key("S")); // made once, then the same
     }
 
     // A token that stands twice in the source: the guess follows the place of the previous one.
