@@ -15,6 +15,7 @@ constexpr int matvecRowsPerTask = 128;
 constexpr int matvecTasksPerThread = 16;
 constexpr int gemmRowsPerTile = 64;
 constexpr int attentionBlockTokens = 8;
+constexpr size_t serialPrepareInputs = 4 * 2560;
 
 void rmsNorm(const float *x, const float *weight, int n, double eps, float *out)
 {
@@ -146,7 +147,14 @@ const unsigned char *Qwen3Session::prepareInputs(const float *x, int count, int 
         return prepared;
     }
     if (m_stepwise) {
-        m_pool.run(count, [&](int t) { m_kernels.prepare(x + static_cast<size_t>(t) * K, K, prepared + t * tokenBytes); });
+        const auto prepare = [&](int t) { m_kernels.prepare(x + static_cast<size_t>(t) * K, K, prepared + t * tokenBytes); };
+        // A few thousand inputs take less than handing them to the pool would.
+        if (static_cast<size_t>(count) * K <= serialPrepareInputs) {
+            for (int t = 0; t < count; ++t)
+                prepare(t);
+        } else {
+            m_pool.run(count, prepare);
+        }
         return prepared;
     }
     const int pieces = (count + Kernels::batchPieceTokens - 1) / Kernels::batchPieceTokens;

@@ -131,7 +131,7 @@ private Q_SLOTS:
     }
 
     // After a cached prompt, a stepwise pass gives the logits of every token and leaves the
-    // keys and values exactly as appending the tokens one by one does.
+    // keys and values exactly as appending the tokens one by one does, at any thread count.
     void stepwisePassEqualsOneTokenPasses()
     {
         QFETCH(const Kernels::Set *, set);
@@ -140,8 +140,8 @@ private Q_SLOTS:
         std::vector<int> tokens;
         for (int t = 0; t < count; ++t)
             tokens.push_back((t * 37 + 11) % 276);
-        ThreadPool pool(3);
-        Qwen3Session oneByOne(*m_model, pool, *set), stepwise(*m_model, pool, *set);
+        ThreadPool one(1), several(4);
+        Qwen3Session oneByOne(*m_model, one, *set), stepwise(*m_model, several, *set);
         oneByOne.append(prompt);
         stepwise.append(prompt);
         std::vector<float> expected;
