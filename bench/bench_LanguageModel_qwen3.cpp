@@ -423,11 +423,31 @@ void BM_Cleanup50Words(benchmark::State &state)
     f.pool->setThreads(ThreadPool::physicalCores());
 }
 
-// Seconds since `from`.
-double secondsSince(std::chrono::steady_clock::time_point from)
+// One iteration of a row that compares its work with other work done in the same conditions:
+// `timed` in the row's time, then `compared` outside it; their seconds are added up.
+struct Comparison
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+    double timed = 0;
+    double compared = 0;
+
+    template <typename Timed, typename Compared>
+    void run(benchmark::State &state, Timed &&work, Compared &&other)
+    {
+        timed += secondsOf(work);
+        state.PauseTiming();
+        compared += secondsOf(other);
+        state.ResumeTiming();
+    }
+    double ratio() const { return timed / compared; }
+
+    template <typename Work>
+    static double secondsOf(Work &&work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
 
 // The pass that checks k proposed tokens: the token chosen last and k more, stepwise, after a
 // 600-token cached prefix; each iteration also decodes one token there, untimed, for the
@@ -445,21 +465,21 @@ void BM_Verify(benchmark::State &state)
     std::vector<int> pass;
     for (int i = 0; i <= k; ++i)
         pass.push_back((i * 6007 + 5) % 151000);
-    double checking = 0, decoding = 0;
+    Comparison comparison;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(f.session->appendStepwise(pass));
-        checking += secondsSince(start);
-        state.PauseTiming();
-        f.session->truncate(verifyPrefix);
-        start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(f.session->append({pass[0]}));
-        decoding += secondsSince(start);
-        f.session->truncate(verifyPrefix);
-        state.ResumeTiming();
+        comparison.run(
+            state,
+            [&] {
+                benchmark::DoNotOptimize(f.session->appendStepwise(pass));
+                f.session->truncate(verifyPrefix);
+            },
+            [&] {
+                benchmark::DoNotOptimize(f.session->append({pass[0]}));
+                f.session->truncate(verifyPrefix);
+            });
     }
     state.counters["threads"] = f.pool->threads();
-    state.counters["decodes"] = checking / decoding;
+    state.counters["decodes"] = comparison.ratio();
     f.pool->setThreads(ThreadPool::physicalCores());
 }
 
@@ -501,6 +521,8 @@ private:
     std::vector<int> m_script;
 };
 
+// Each iteration also decodes the plain reply, untimed, for the counter "plain" (the drafted
+// reply's time as a multiple of the plain one's, in the same conditions).
 void BM_Reply70Drafted(benchmark::State &state)
 {
     Fixture &f = Fixture::shared();
@@ -508,10 +530,16 @@ void BM_Reply70Drafted(benchmark::State &state)
     f.pool->setThreads(threadsFor(int(state.range(1))));
     const std::vector<int> expected = f.plainReply();
     GreedyDecoder::Reply reply;
+    Comparison comparison;
     for (auto _ : state) {
-        SpoiledReply proposer(expected, percent);
-        reply = f.decoder().decode(*f.session, f.toEndOfRequest(), replyTokens, &proposer,
-                                   GenerationSettings().draftTokens);
+        comparison.run(
+            state,
+            [&] {
+                SpoiledReply proposer(expected, percent);
+                reply = f.decoder().decode(*f.session, f.toEndOfRequest(), replyTokens, &proposer,
+                                           GenerationSettings().draftTokens);
+            },
+            [&] { benchmark::DoNotOptimize(f.decoder().decode(*f.session, f.toEndOfRequest(), replyTokens)); });
     }
     if (reply.tokens != expected)
         state.SkipWithError("the drafted reply differs from the plain one");
@@ -519,6 +547,7 @@ void BM_Reply70Drafted(benchmark::State &state)
     state.counters["passes"] = reply.passes;
     state.counters["checking"] = reply.checkingPasses;
     state.counters["drafted"] = reply.draftedTokens;
+    state.counters["plain"] = comparison.ratio();
     f.pool->setThreads(ThreadPool::physicalCores());
 }
 
