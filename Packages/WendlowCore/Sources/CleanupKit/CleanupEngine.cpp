@@ -137,6 +137,8 @@ ChatRequest CleanupEngine::request(const QString &text, const QStringList &terms
         request.examples.append({ChatMessage::Role::Assistant, example.cleaned});
     }
     request.userMessage = CleanupGuard::wrap(text);
+    // The cleaned text is mostly the dictation itself: decoding checks its tokens as proposals.
+    request.replyDraft = text;
     request.settings = settings(text);
     return request;
 }

@@ -14,5 +14,8 @@ struct ChatRequest
     QString systemInstruction;
     QList<ChatMessage> examples;
     QString userMessage;
+    // The text the reply is expected to repeat for the most part (a dictation to clean): decoding
+    // checks its tokens as proposals. Empty: the user message's.
+    QString replyDraft;
     GenerationSettings settings;
 };

@@ -8,4 +8,10 @@ struct GenerationSettings
     int maxTokens = 256;
     // Prompt tokens per batched forward pass.
     int prefillChunkSize = 128;
+    // Proposed tokens one decoding pass may check at most, guessed from the request's own
+    // tokens; the reply is the same as with 0 (one token per pass), only sooner. Each further
+    // token of a pass costs about a third of a one-token pass at 8 threads, half at one, so
+    // longer passes gained nothing: 70-token replies right at 80 % of their positions took
+    // 0.38 (4), 0.43 (6) and 0.45 (8) of the plain time at 8 threads.
+    int draftTokens = 4;
 };

@@ -34,6 +34,17 @@ public:
     {
         return m_values[layer].get() + (static_cast<size_t>(head) * m_capacity + position) * m_headDim;
     }
+    const float *key(int layer, int head, int position) const
+    {
+        return const_cast<KVCache *>(this)->key(layer, head, position);
+    }
+    const float *value(int layer, int head, int position) const
+    {
+        return const_cast<KVCache *>(this)->value(layer, head, position);
+    }
+    int layers() const { return static_cast<int>(m_keys.size()); }
+    int kvHeads() const { return m_kvHeads; }
+    int headDim() const { return m_headDim; }
 
 private:
     using Buffer = std::unique_ptr<float[]>;

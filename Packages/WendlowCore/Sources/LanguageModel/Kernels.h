@@ -42,6 +42,13 @@ struct Set
     // batch size, so blocks may run on any thread and give the same bits.
     void (*gemm)(const QuantizedMatrix &w, int rowBegin, int rowEnd, const void *packed, int count,
                  float *y, int ldy);
+    // The matrix-vector product of several tokens at once, for a pass that checks proposed
+    // tokens: the inputs prepared token by token with prepare() (token t at
+    // t · preparedBytes(cols)), y[t · ldy + r] for rowBegin <= r < rowEnd, each the same bits
+    // matvec() gives that token alone. Each block of rows is read from memory once for all the
+    // tokens.
+    void (*matvecTokens)(const QuantizedMatrix &w, const void *prepared, int count, float *y, int ldy, int rowBegin,
+                         int rowEnd);
     // Attention of `group` query heads sharing one key/value head, over `positions` keys and
     // values stored one after another (dim floats each). scores[g · stride + p] =
     // scale · (q_g · key_p), q holding the heads one after another.

@@ -273,6 +273,7 @@ namespace Internal {
 const Set &avx2Set()
 {
     static const Set set{"avx2", floatPreparedBytes, prepareAvx2, matvecAvx2, dequantizeAvx2, prepareBatchAvx2, gemmAvx2,
+                         matvecTokensOf<matvecAvx2, floatPreparedBytes>,
                          scoresAvx2, weightedSumAvx2, softmaxAvx2, gatedSiluAvx2};
     return set;
 }

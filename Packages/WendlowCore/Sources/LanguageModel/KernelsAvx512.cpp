@@ -353,6 +353,7 @@ namespace Internal {
 const Set &avx512Set()
 {
     static const Set set{"avx512", floatPreparedBytes, prepareAvx512, matvecAvx512, dequantizeAvx512, prepareBatchAvx512, gemmAvx512,
+                         matvecTokensOf<matvecAvx512, floatPreparedBytes>,
                          scoresAvx512, weightedSumAvx512, softmaxAvx512, gatedSiluAvx512};
     return set;
 }

@@ -74,81 +74,159 @@ WENDLOW_AVX512_VNNI inline PairInputs pairInputs(const unsigned char *x)
             _mm512_loadu_si512(x + 192), _mm512_loadu_ps(x + 256)};
 }
 
-WENDLOW_AVX512_VNNI inline __m512i pairDot(__m512i codes, const PairInputs &x)
+// A pair's codes taken apart once for every token that multiplies them.
+struct PairCodes
+{
+    __m512i even, odd;
+};
+
+WENDLOW_AVX512_VNNI inline PairCodes pairCodes(__m512i codes)
 {
     const __m512i nibble = _mm512_set1_epi8(0x0F);
-    const __m512i even = _mm512_and_si512(codes, nibble);
-    const __m512i odd = _mm512_and_si512(_mm512_srli_epi16(codes, 4), nibble);
-    // 256 · Σ q · high + Σ q · low
-    __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), even, x.evenHigh);
-    sum = _mm512_slli_epi32(_mm512_dpbusd_epi32(sum, odd, x.oddHigh), 8);
-    sum = _mm512_dpbusd_epi32(sum, even, x.evenLow);
-    return _mm512_dpbusd_epi32(sum, odd, x.oddLow);
+    return {_mm512_and_si512(codes, nibble), _mm512_and_si512(_mm512_srli_epi16(codes, 4), nibble)};
 }
 
-// Rows r .. r + R - 1 at once, so each prepared input is loaded once for R rows. While it works,
-// the rows `ahead` further on are fetched into the cache (see RowBlock).
-template <int R>
-WENDLOW_AVX512_VNNI inline void rowBlock(const QuantizedMatrix &w, const unsigned char *prepared, float *out, int r,
-                                         int ahead)
+WENDLOW_AVX512_VNNI inline __m512i pairDot(const PairCodes &codes, const PairInputs &x)
+{
+    // 256 · Σ q · high + Σ q · low
+    __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), codes.even, x.evenHigh);
+    sum = _mm512_slli_epi32(_mm512_dpbusd_epi32(sum, codes.odd, x.oddHigh), 8);
+    sum = _mm512_dpbusd_epi32(sum, codes.even, x.evenLow);
+    return _mm512_dpbusd_epi32(sum, codes.odd, x.oddLow);
+}
+
+// Rows r .. r + R - 1 for tokens 0 .. T - 1 at once (token t's prepared inputs at prepared[t],
+// its products into out[t]), so each prepared input is loaded once for R rows and each code
+// once for T tokens. Every token's sums run in the same order whatever T is: one token alone
+// gets the same bits as among others. While it works, the rows `ahead` further on are fetched
+// into the cache (see RowBlock).
+template <int R, int T>
+WENDLOW_AVX512_VNNI inline void rowBlock(const QuantizedMatrix &w, const unsigned char *const *prepared,
+                                         float *const *out, int r, int ahead)
 {
     const int groups = w.groups();
     const int pairs = groups / 2;
     const size_t rowBytes = static_cast<size_t>(w.cols) / 2;
-    const float *sums = reinterpret_cast<const float *>(prepared + (groups + 1) / 2 * pairBytes);
     const RowBlock<R> rows = rowBlockOf<R>(w, r, ahead);
     const unsigned char *const *p = rows.codes, *const *s = rows.scales, *next = rows.next;
-    __m512 acc[R];
-    WENDLOW_UNROLL for (int k = 0; k < R; ++k)
-        acc[k] = _mm512_setzero_ps();
+    __m512 acc[T][R];
+    WENDLOW_UNROLL for (int t = 0; t < T; ++t)
+        WENDLOW_UNROLL for (int k = 0; k < R; ++k)
+            acc[t][k] = _mm512_setzero_ps();
     for (int q = 0; q < pairs; ++q) {
-        const PairInputs x = pairInputs(prepared + q * pairBytes);
+        if constexpr (T == 1) {
+            // Row after row, each code used as it arrives (the decoding of one token).
+            const PairInputs x = pairInputs(prepared[0] + q * pairBytes);
+            WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
+                if (next)
+                    _mm_prefetch(reinterpret_cast<const char *>(next + k * rowBytes + q * 64), _MM_HINT_T0);
+                const __m512 dot = _mm512_cvtepi32_ps(pairDot(pairCodes(_mm512_loadu_si512(p[k] + q * 64)), x));
+                acc[0][k] = _mm512_fmadd_ps(dot, _mm512_mul_ps(pairScales(s[k], q), x.scale), acc[0][k]);
+            }
+            continue;
+        }
+        PairCodes codes[R];
+        __m512 scales[R];
         WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
             if (next)
                 _mm_prefetch(reinterpret_cast<const char *>(next + k * rowBytes + q * 64), _MM_HINT_T0);
-            const __m512 dot = _mm512_cvtepi32_ps(pairDot(_mm512_loadu_si512(p[k] + q * 64), x));
-            acc[k] = _mm512_fmadd_ps(dot, _mm512_mul_ps(pairScales(s[k], q), x.scale), acc[k]);
+            codes[k] = pairCodes(_mm512_loadu_si512(p[k] + q * 64));
+            scales[k] = pairScales(s[k], q);
+        }
+        WENDLOW_UNROLL for (int t = 0; t < T; ++t) {
+            const PairInputs x = pairInputs(prepared[t] + q * pairBytes);
+            WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
+                const __m512 dot = _mm512_cvtepi32_ps(pairDot(codes[k], x));
+                acc[t][k] = _mm512_fmadd_ps(dot, _mm512_mul_ps(scales[k], x.scale), acc[t][k]);
+            }
         }
     }
     if (groups % 2) {
         // The last group alone: its 32 code bytes, its scale in lanes 0–7.
-        const PairInputs x = pairInputs(prepared + pairs * pairBytes);
         WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
-            const __m512i codes = _mm512_maskz_loadu_epi8(0xFFFFFFFFull, p[k] + pairs * 64);
-            const __m512 dot = _mm512_cvtepi32_ps(pairDot(codes, x));
+            const PairCodes codes = pairCodes(_mm512_maskz_loadu_epi8(0xFFFFFFFFull, p[k] + pairs * 64));
             const __m512 scale = _mm512_maskz_mov_ps(0x00FF, _mm512_set1_ps(w.scale(r + k, groups - 1)));
-            acc[k] = _mm512_fmadd_ps(dot, _mm512_mul_ps(scale, x.scale), acc[k]);
+            WENDLOW_UNROLL for (int t = 0; t < T; ++t) {
+                const PairInputs x = pairInputs(prepared[t] + pairs * pairBytes);
+                const __m512 dot = _mm512_cvtepi32_ps(pairDot(codes, x));
+                acc[t][k] = _mm512_fmadd_ps(dot, _mm512_mul_ps(scale, x.scale), acc[t][k]);
+            }
         }
     }
     // The bias terms join the lanes before the one reduction of each row; the group sums are
     // loaded once for all R rows.
     const unsigned char *biases = w.biases + static_cast<size_t>(r) * groups * 2;
+    const size_t sumsAt = (groups + 1) / 2 * pairBytes;
     for (int c = 0; c < groups; c += 16) {
         const int count = std::min(16, groups - c);
-        const __m512 groupSums = _mm512_maskz_loadu_ps(laneMask16(count), sums + c);
-        WENDLOW_UNROLL for (int k = 0; k < R; ++k)
-            acc[k] = _mm512_fmadd_ps(bf16x16(biases + (static_cast<size_t>(k) * groups + c) * 2, count), groupSums,
-                                     acc[k]);
+        WENDLOW_UNROLL for (int t = 0; t < T; ++t) {
+            const float *sums = reinterpret_cast<const float *>(prepared[t] + sumsAt);
+            const __m512 groupSums = _mm512_maskz_loadu_ps(laneMask16(count), sums + c);
+            WENDLOW_UNROLL for (int k = 0; k < R; ++k)
+                acc[t][k] = _mm512_fmadd_ps(bf16x16(biases + (static_cast<size_t>(k) * groups + c) * 2, count),
+                                            groupSums, acc[t][k]);
+        }
     }
-    if constexpr (R == 4) {
-        _mm_storeu_ps(out + r, sum4(acc[0], acc[1], acc[2], acc[3]));
-    } else {
-        WENDLOW_UNROLL for (int k = 0; k < R; ++k)
-            out[r + k] = _mm_cvtss_f32(sum4(acc[k], acc[k], acc[k], acc[k]));
+    WENDLOW_UNROLL for (int t = 0; t < T; ++t) {
+        if constexpr (R == 4) {
+            _mm_storeu_ps(out[t] + r, sum4(acc[t][0], acc[t][1], acc[t][2], acc[t][3]));
+        } else {
+            WENDLOW_UNROLL for (int k = 0; k < R; ++k)
+                out[t][r + k] = _mm_cvtss_f32(sum4(acc[t][k], acc[t][k], acc[t][k], acc[t][k]));
+        }
     }
+}
+
+// Rows rowBegin .. rowEnd - 1 for T tokens. Fetching the next block of rows (which may belong
+// to the next task) keeps memory busy while this block is multiplied.
+template <int T>
+WENDLOW_AVX512_VNNI void rowsOf(const QuantizedMatrix &w, const unsigned char *const *prepared, float *const *out,
+                                int rowBegin, int rowEnd)
+{
+    constexpr int rows = 4;
+    int r = rowBegin;
+    for (; r + rows <= rowEnd; r += rows)
+        rowBlock<rows, T>(w, prepared, out, r, r + 2 * rows <= w.rows ? rows : 0);
+    for (; r < rowEnd; ++r)
+        rowBlock<1, T>(w, prepared, out, r, 0);
 }
 
 WENDLOW_AVX512_VNNI void matvecVnni(const QuantizedMatrix &w, const void *input, float *out, int rowBegin, int rowEnd)
 {
     const unsigned char *prepared = static_cast<const unsigned char *>(input);
-    // Fetching the next block of rows (which may belong to the next task) keeps memory busy
-    // while this block is multiplied.
-    constexpr int rows = 4;
-    int r = rowBegin;
-    for (; r + rows <= rowEnd; r += rows)
-        rowBlock<rows>(w, prepared, out, r, r + 2 * rows <= w.rows ? rows : 0);
-    for (; r < rowEnd; ++r)
-        rowBlock<1>(w, prepared, out, r, 0);
+    rowsOf<1>(w, &prepared, &out, rowBegin, rowEnd);
+}
+
+// Tokens taken together by the product of several: their codes are taken apart once.
+constexpr int tokensAtOnce = 3;
+
+// Blocks of rows small enough to stay in the core's cache run every token in turn, the first
+// fetching them from memory.
+WENDLOW_AVX512_VNNI void matvecTokensVnni(const QuantizedMatrix &w, const void *input, int count, float *y, int ldy,
+                                          int rowBegin, int rowEnd)
+{
+    const size_t tokenBytes = vnniPreparedBytes(w.cols);
+    const int blockRows = std::max(4, static_cast<int>((16 << 10) / (w.cols / 2)) / 4 * 4);
+    for (int begin = rowBegin; begin < rowEnd; begin += blockRows) {
+        const int end = std::min(rowEnd, begin + blockRows);
+        // The tokens in runs of as even a length as can be (4 as 2 and 2, not 3 and 1).
+        const int runs = (count + tokensAtOnce - 1) / tokensAtOnce;
+        for (int run = 0, first = 0; run < runs; ++run) {
+            const unsigned char *prepared[tokensAtOnce];
+            float *out[tokensAtOnce];
+            const int T = count / runs + (run < count % runs ? 1 : 0);
+            for (int t = 0; t < T; ++t) {
+                prepared[t] = static_cast<const unsigned char *>(input) + (first + t) * tokenBytes;
+                out[t] = y + static_cast<size_t>(first + t) * ldy;
+            }
+            switch (T) {
+            case 1: rowsOf<1>(w, prepared, out, begin, end); break;
+            case 2: rowsOf<2>(w, prepared, out, begin, end); break;
+            default: rowsOf<tokensAtOnce>(w, prepared, out, begin, end); break;
+            }
+            first += T;
+        }
+    }
 }
 
 } // namespace
@@ -158,7 +236,7 @@ const Set &avx512VnniSet()
 {
     const Set &base = avx512Set();
     static const Set set{"avx512-vnni", vnniPreparedBytes, prepareVnni, matvecVnni, base.dequantizeNibbleMajor,
-                         prepareBatchVnni, gemmVnni, base.scores, base.weightedSum, base.softmax, base.gatedSilu};
+                         prepareBatchVnni, gemmVnni, matvecTokensVnni, base.scores, base.weightedSum, base.softmax, base.gatedSilu};
     return set;
 }
 } // namespace Internal

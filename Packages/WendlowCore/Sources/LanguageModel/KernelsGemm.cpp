@@ -1,5 +1,6 @@
-// The batched products' shared parts: the layouts of a prepared batch, and the product through
-// OpenBLAS for the kernel sets without a fused kernel of their own.
+// The batched products' shared parts: the layouts of a prepared batch, the product through
+// OpenBLAS for the kernel sets without a fused kernel of their own, and the matrix-vector
+// product of several tokens built from a set's own one.
 #include "Kernels.h"
 #include "KernelsInternal.h"
 
@@ -12,6 +13,9 @@ namespace Kernels::Internal {
 
 namespace {
 constexpr int rowsPerTile = 64;
+// Codes of one block of rows that matvecTokensByBlocks runs every token over: the block is
+// read from memory by the first token and from the core's cache by the others.
+constexpr size_t tokenBlockBytes = 32 << 10;
 }
 
 size_t floatPreparedBytes(int cols)
@@ -53,6 +57,19 @@ void gemmByTiles(void (*dequantize)(const QuantizedMatrix &, int, int, float *),
         dequantize(w, begin, begin + rows, weights.data());
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, count, rows, K, 1.0f, static_cast<const float *>(packed), stride, weights.data(), K, 0.0f,
                     y + begin, ldy);
+    }
+}
+
+void matvecTokensByBlocks(void (*matvec)(const QuantizedMatrix &, const void *, float *, int, int),
+                          size_t preparedBytes, const QuantizedMatrix &w, const void *prepared, int count, float *y,
+                          int ldy, int rowBegin, int rowEnd)
+{
+    const int rows = std::max<int>(4, static_cast<int>(tokenBlockBytes / (w.cols / 2)) / 4 * 4);
+    for (int begin = rowBegin; begin < rowEnd; begin += rows) {
+        const int end = std::min(rowEnd, begin + rows);
+        for (int t = 0; t < count; ++t)
+            matvec(w, static_cast<const unsigned char *>(prepared) + t * preparedBytes, y + static_cast<size_t>(t) * ldy,
+                   begin, end);
     }
 }
 

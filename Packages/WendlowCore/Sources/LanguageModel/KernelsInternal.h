@@ -42,6 +42,18 @@ void gemmByTilesOf(const QuantizedMatrix &w, int rowBegin, int rowEnd, const voi
     gemmByTiles(Dequantize, w, rowBegin, rowEnd, packed, count, y, ldy);
 }
 
+// matvecTokens of the sets without a fused one: the set's own matvec token after token over
+// blocks of rows small enough to stay in the core's cache meanwhile.
+void matvecTokensByBlocks(void (*matvec)(const QuantizedMatrix &, const void *, float *, int, int),
+                          size_t preparedBytes, const QuantizedMatrix &w, const void *prepared, int count, float *y,
+                          int ldy, int rowBegin, int rowEnd);
+template <void (*Matvec)(const QuantizedMatrix &, const void *, float *, int, int), size_t (*PreparedBytes)(int)>
+void matvecTokensOf(const QuantizedMatrix &w, const void *prepared, int count, float *y, int ldy, int rowBegin,
+                    int rowEnd)
+{
+    matvecTokensByBlocks(Matvec, PreparedBytes(w.cols), w, prepared, count, y, ldy, rowBegin, rowEnd);
+}
+
 // The layout the fused float kernels read: blocks of blockTokens tokens (the last one shorter),
 // the block from token t starting at t · floatPreparedBytes(cols); within a block, for each k
 // in nibble-major order, the block's tokens side by side.

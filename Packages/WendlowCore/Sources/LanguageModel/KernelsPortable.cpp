@@ -136,7 +136,8 @@ const Set &portable()
 {
     static const Set set{"portable", Internal::floatPreparedBytes, preparePortable, matvecPortable,
                          dequantizePortable, Internal::prepareBatchNibbleMajor,
-                         Internal::gemmByTilesOf<dequantizePortable>, scoresPortable, weightedSumPortable,
+                         Internal::gemmByTilesOf<dequantizePortable>,
+                         Internal::matvecTokensOf<matvecPortable, Internal::floatPreparedBytes>, scoresPortable, weightedSumPortable,
                          softmaxPortable, gatedSiluPortable};
     return set;
 }

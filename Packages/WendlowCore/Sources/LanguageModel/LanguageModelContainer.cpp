@@ -1,5 +1,7 @@
 #include "LanguageModelContainer.h"
 
+#include "CopyProposer.h"
+#include "GreedyDecoder.h"
 #include "LanguageModelError.h"
 #include "Log.h"
 #include "ModelFolder.h"
@@ -7,13 +9,13 @@
 #include "Qwen3Session.h"
 #include "StopTokens.h"
 #include "ThreadPool.h"
+#include "TokenKeys.h"
 #include "Tokenizer.h"
 
 #include <QDir>
 #include <QJsonObject>
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 LanguageModelContainer::LanguageModelContainer() = default;
@@ -47,9 +49,11 @@ std::unique_ptr<LanguageModelContainer> LanguageModelContainer::load(const QStri
         if (id < 0 || id >= vocab)
             throw LanguageModelError(QStringLiteral("An end-of-sequence id lies outside the model's vocabulary."));
     }
-    container->m_hasToken.resize(vocab);
+    std::vector<bool> hasToken(vocab);
     for (int id = 0; id < vocab; ++id)
-        container->m_hasToken[id] = container->m_tokenizer->hasToken(id);
+        hasToken[id] = container->m_tokenizer->hasToken(id);
+    container->m_decoder = std::make_unique<GreedyDecoder>(hasToken, container->m_stopIds);
+    container->m_keys = std::make_unique<TokenKeys>(*container->m_tokenizer);
 
     const int threads = options.threads > 0 ? options.threads : ThreadPool::physicalCores();
     container->m_pool = std::make_unique<ThreadPool>(threads);
@@ -72,24 +76,8 @@ void LanguageModelContainer::clearPrefixCache()
     m_session->release(0);
 }
 
-int LanguageModelContainer::greedyPick(const std::vector<float> &logits) const
-{
-    int best = -1;
-    float bestValue = -INFINITY;
-    for (size_t id = 0; id < logits.size(); ++id) {
-        // Ids without a token are never chosen; ties go to the lower id.
-        if (m_hasToken[id] && logits[id] > bestValue) {
-            bestValue = logits[id];
-            best = static_cast<int>(id);
-        }
-    }
-    if (best < 0)
-        throw LanguageModelError(QStringLiteral("The model produced no usable output."));
-    return best;
-}
-
 std::vector<int> LanguageModelContainer::generate(const std::vector<int> &prompt, int prefixLength,
-                                                  const GenerationSettings &settings)
+                                                  const GenerationSettings &settings, std::vector<int> replyDraft)
 {
     std::lock_guard lock(m_requestMutex);
     if (prompt.empty())
@@ -97,7 +85,7 @@ std::vector<int> LanguageModelContainer::generate(const std::vector<int> &prompt
     // The prefix must leave at least one token to run, whose logits start the reply.
     prefixLength = std::clamp(prefixLength, 0, static_cast<int>(prompt.size()) - 1);
     try {
-        std::vector<int> reply = run(prompt, prefixLength, settings);
+        std::vector<int> reply = run(prompt, prefixLength, settings, std::move(replyDraft));
         keepOnlyThePrefix();
         return reply;
     } catch (const std::bad_alloc &) {
@@ -125,7 +113,7 @@ void LanguageModelContainer::keepOnlyThePrefix()
 }
 
 std::vector<int> LanguageModelContainer::run(const std::vector<int> &prompt, int prefixLength,
-                                             const GenerationSettings &settings)
+                                             const GenerationSettings &settings, std::vector<int> replyDraft)
 {
     const auto prefixEnd = prompt.begin() + prefixLength;
     const int budget = std::max(0, settings.maxTokens);
@@ -144,20 +132,15 @@ std::vector<int> LanguageModelContainer::run(const std::vector<int> &prompt, int
         }
     }
 
-    std::vector<int> reply;
     if (budget == 0)
-        return reply;
-    std::vector<float> logits = m_session->append(std::vector<int>(prefixEnd, prompt.end()), settings.prefillChunkSize);
-    for (;;) {
-        const int next = greedyPick(logits);
-        if (m_stopIds.contains(next))
-            break;
-        reply.push_back(next);
-        if (static_cast<int>(reply.size()) >= budget)
-            break;
-        logits = m_session->append({next});
-    }
-    return reply;
+        return {};
+    const std::vector<int> request(prefixEnd, prompt.end());
+    const std::vector<float> logits = m_session->append(request, settings.prefillChunkSize);
+    CopyProposer proposer(replyDraft.empty() ? request : std::move(replyDraft), [this](int id) { return m_keys->key(id); });
+    GreedyDecoder::Reply reply = m_decoder->decode(*m_session, logits, budget, &proposer, settings.draftTokens);
+    qCDebug(logLanguageModel) << "reply:" << reply.tokens.size() << "tokens in" << reply.passes << "passes,"
+                              << reply.draftedTokens << "of them proposed and kept";
+    return std::move(reply.tokens);
 }
 
 int LanguageModelContainer::keptPositions() const
@@ -177,7 +160,9 @@ QString LanguageModelContainer::respond(const ChatRequest &request)
     int prefixLength = static_cast<int>(prefix->size());
     if (prefixLength >= static_cast<int>(ids.size()) || !std::equal(prefix->begin(), prefix->end(), ids.begin()))
         prefixLength = 0;
-    const std::vector<int> reply = generate(ids, prefixLength, request.settings);
+    const QList<int> draft = m_tokenizer->encodeOrdinary(request.replyDraft.isEmpty() ? request.userMessage
+                                                                                   : request.replyDraft);
+    const std::vector<int> reply = generate(ids, prefixLength, request.settings, std::vector<int>(draft.begin(), draft.end()));
     qCDebug(logLanguageModel) << "request:" << ids.size() << "prompt tokens," << prefixLength << "prefix tokens,"
                               << reply.size() << "reply tokens";
     return m_tokenizer->decode(QList<int>(reply.begin(), reply.end()));

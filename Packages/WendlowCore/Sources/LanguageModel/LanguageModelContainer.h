@@ -12,7 +12,9 @@
 #include <mutex>
 #include <vector>
 
+class GreedyDecoder;
 class Qwen3Model;
+class TokenKeys;
 class Qwen3Session;
 class ThreadPool;
 class Tokenizer;
@@ -38,12 +40,15 @@ public:
     ~LanguageModelContainer();
 
     // Renders the request in the chat layout, generates greedily and returns the whole reply
-    // (without the stop token). Throws LanguageModelError.
+    // (without the stop token). Throws LanguageModelError. Decoding checks proposals copied from
+    // the request's replyDraft (see GenerationSettings::draftTokens).
     QString respond(const ChatRequest &request);
 
     // The same on token ids: the first prefixLength ids of prompt are the cacheable prefix.
-    // Returns the new ids, without the stop id.
-    std::vector<int> generate(const std::vector<int> &prompt, int prefixLength, const GenerationSettings &settings);
+    // Returns the new ids, without the stop id. Proposals are copied from replyDraft, or when
+    // it is empty from the prompt after the prefix.
+    std::vector<int> generate(const std::vector<int> &prompt, int prefixLength, const GenerationSettings &settings,
+                              std::vector<int> replyDraft = {});
 
     const Tokenizer &tokenizer() const { return *m_tokenizer; }
     const Qwen3Model &model() const { return *m_model; }
@@ -58,16 +63,17 @@ public:
 
 private:
     LanguageModelContainer();
-    int greedyPick(const std::vector<float> &logits) const;
-    std::vector<int> run(const std::vector<int> &prompt, int prefixLength, const GenerationSettings &settings);
+    std::vector<int> run(const std::vector<int> &prompt, int prefixLength, const GenerationSettings &settings,
+                         std::vector<int> replyDraft);
     void keepOnlyThePrefix();
 
     std::unique_ptr<Qwen3Model> m_model;
     std::unique_ptr<Tokenizer> m_tokenizer;
     std::unique_ptr<ThreadPool> m_pool;
     std::unique_ptr<Qwen3Session> m_session;
+    std::unique_ptr<GreedyDecoder> m_decoder;
+    std::unique_ptr<TokenKeys> m_keys;
     QList<int> m_stopIds;
-    std::vector<bool> m_hasToken;
     std::vector<int> m_cachedPrefix;
     int m_prefixHits = 0;
     std::mutex m_requestMutex;

@@ -15,6 +15,7 @@ constexpr int matvecRowsPerTask = 128;
 constexpr int matvecTasksPerThread = 16;
 constexpr int gemmRowsPerTile = 64;
 constexpr int attentionBlockTokens = 8;
+constexpr size_t serialPrepareInputs = 4 * 2560;
 
 void rmsNorm(const float *x, const float *weight, int n, double eps, float *out)
 {
@@ -66,6 +67,11 @@ Qwen3Session::Qwen3Session(const Qwen3Model &model, ThreadPool &pool, const Kern
     m_headRows = std::make_unique<std::atomic<int>[]>(c.heads + 2 * c.kvHeads);
 }
 
+int Qwen3Session::positionLimit() const
+{
+    return m_model.config().maxPositions;
+}
+
 void Qwen3Session::truncate(int length)
 {
     length = std::clamp(length, 0, m_cache.length());
@@ -83,7 +89,7 @@ std::vector<float> Qwen3Session::append(const std::vector<int> &tokens, int chun
     for (size_t begin = 0; begin < tokens.size(); begin += chunkSize) {
         const int count = static_cast<int>(std::min<size_t>(chunkSize, tokens.size() - begin));
         const bool last = begin + count == tokens.size();
-        forward(tokens.data() + begin, count, last ? logits.data() : nullptr, false);
+        forward(tokens.data() + begin, count, logits.data(), last ? Logits::last : Logits::none);
     }
     return logits;
 }
@@ -95,8 +101,23 @@ std::vector<float> Qwen3Session::appendAll(const std::vector<int> &tokens, int c
     chunkSize = std::max(1, chunkSize);
     for (size_t begin = 0; begin < tokens.size(); begin += chunkSize) {
         const int count = static_cast<int>(std::min<size_t>(chunkSize, tokens.size() - begin));
-        forward(tokens.data() + begin, count, logits.data() + begin * vocab, true);
+        forward(tokens.data() + begin, count, logits.data() + begin * vocab, Logits::every);
     }
+    return logits;
+}
+
+std::vector<float> Qwen3Session::appendStepwise(const std::vector<int> &tokens)
+{
+    if (tokens.empty())
+        throw LanguageModelError(QStringLiteral("No tokens to run through the model."));
+    std::vector<float> logits(static_cast<size_t>(m_model.config().vocabSize) * tokens.size());
+    struct Stepwise
+    {
+        bool &flag;
+        explicit Stepwise(bool &f) : flag(f) { flag = true; }
+        ~Stepwise() { flag = false; }
+    } stepwise(m_stepwise);
+    forward(tokens.data(), static_cast<int>(tokens.size()), logits.data(), Logits::every);
     return logits;
 }
 
@@ -108,14 +129,14 @@ std::vector<float> Qwen3Session::appendAll(const std::vector<int> &tokens, int c
 // The batched kernels' tiles otherwise.
 int Qwen3Session::rowsPerTask(const QuantizedMatrix &w, int count) const
 {
-    if (count > 1)
+    if (!tokenByToken(count))
         return gemmRowsPerTile;
     const int rows = std::max(matvecRowsPerTask, w.rows / (matvecTasksPerThread * m_pool.threads()));
     return std::clamp(rows * 2560 / w.cols / 16 * 16, 16, rows);
 }
 
 // The inputs in the kernel set's prepared form, once for every product that reads them; a batch
-// is laid out piece by piece on the pool.
+// is laid out piece by piece on the pool, the tokens of a stepwise pass one by one.
 const unsigned char *Qwen3Session::prepareInputs(const float *x, int count, int K)
 {
     const size_t tokenBytes = m_kernels.preparedBytes(K);
@@ -123,6 +144,17 @@ const unsigned char *Qwen3Session::prepareInputs(const float *x, int count, int 
     unsigned char *prepared = reinterpret_cast<unsigned char *>(m_prepared.data());
     if (count == 1) {
         m_kernels.prepare(x, K, prepared);
+        return prepared;
+    }
+    if (m_stepwise) {
+        const auto prepare = [&](int t) { m_kernels.prepare(x + static_cast<size_t>(t) * K, K, prepared + t * tokenBytes); };
+        // A few thousand inputs take less than handing them to the pool would.
+        if (static_cast<size_t>(count) * K <= serialPrepareInputs) {
+            for (int t = 0; t < count; ++t)
+                prepare(t);
+        } else {
+            m_pool.run(count, prepare);
+        }
         return prepared;
     }
     const int pieces = (count + Kernels::batchPieceTokens - 1) / Kernels::batchPieceTokens;
@@ -139,6 +171,8 @@ void Qwen3Session::multiply(const QuantizedMatrix &w, int begin, int end, const 
 {
     if (count == 1)
         m_kernels.matvec(w, prepared, y, begin, end);
+    else if (m_stepwise)
+        m_kernels.matvecTokens(w, prepared, count, y, w.rows, begin, end);
     else
         m_kernels.gemm(w, begin, end, prepared, count, y, w.rows);
 }
@@ -289,15 +323,16 @@ void Qwen3Session::normalize(const float *weight, int count)
     m_pool.run(count, [&](int t) { rmsNorm(m_x.data() + t * H, weight, int(H), c.rmsNormEps, m_normed.data() + t * H); });
 }
 
-void Qwen3Session::headLogits(const float *x, float *logits)
+void Qwen3Session::headLogits(const float *x, int count, float *logits)
 {
     const ModelConfig &c = m_model.config();
-    std::vector<float> normed(c.hiddenSize);
-    rmsNorm(x, m_model.finalNorm().data(), c.hiddenSize, c.rmsNormEps, normed.data());
-    linear({{&m_model.embedding(), logits}}, normed.data(), 1);
+    const size_t H = c.hiddenSize;
+    for (int t = 0; t < count; ++t)
+        rmsNorm(x + t * H, m_model.finalNorm().data(), int(H), c.rmsNormEps, m_normed.data() + t * H);
+    linear({{&m_model.embedding(), logits}}, m_normed.data(), count);
 }
 
-void Qwen3Session::forward(const int *tokens, int count, float *logits, bool everyToken)
+void Qwen3Session::forward(const int *tokens, int count, float *logits, Logits which)
 {
     const ModelConfig &c = m_model.config();
     const int start = m_cache.length();
@@ -321,6 +356,8 @@ void Qwen3Session::forward(const int *tokens, int count, float *logits, bool eve
     m_gate.resize(n * c.intermediateSize);
     m_up.resize(n * c.intermediateSize);
     m_cache.reserve(start + count);
+    if (m_tokens.capacity() < m_tokens.size() + count) // so that taking the tokens cannot fail
+        m_tokens.reserve(std::max(m_tokens.size() + count, 2 * m_tokens.capacity()));
     prepareRope(start, count);
 
     for (int t = 0; t < count; ++t)
@@ -341,16 +378,16 @@ void Qwen3Session::forward(const int *tokens, int count, float *logits, bool eve
         for (size_t i = 0; i < n * H; ++i)
             m_x[i] += m_normed[i];
     }
+    const size_t vocab = c.vocabSize;
+    if (which == Logits::last) {
+        headLogits(m_x.data() + (count - 1) * size_t(H), 1, logits);
+    } else if (which == Logits::every && m_stepwise) {
+        headLogits(m_x.data(), count, logits);
+    } else if (which == Logits::every) {
+        for (int t = 0; t < count; ++t)
+            headLogits(m_x.data() + t * size_t(H), 1, logits + t * vocab);
+    }
+    // Only now do the new positions count.
     m_cache.setLength(start + count);
     m_tokens.insert(m_tokens.end(), tokens, tokens + count);
-
-    if (!logits)
-        return;
-    const size_t vocab = c.vocabSize;
-    if (everyToken) {
-        for (int t = 0; t < count; ++t)
-            headLogits(m_x.data() + t * size_t(H), logits + t * vocab);
-    } else {
-        headLogits(m_x.data() + (count - 1) * size_t(H), logits);
-    }
 }

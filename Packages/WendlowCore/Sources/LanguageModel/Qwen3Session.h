@@ -15,6 +15,9 @@ class ThreadPool;
 // One running sequence of a Qwen3Model: the key/value cache and the scratch space of the
 // forward pass. append() runs new tokens through the model (in chunks of up to chunkSize
 // tokens, each chunk one batched pass) at positions that continue from the cache.
+//
+// A pass that fails (ids outside the vocabulary, positions past the model's maximum, memory)
+// leaves the session as it was.
 class Qwen3Session
 {
 public:
@@ -23,6 +26,8 @@ public:
     Qwen3Session(const Qwen3Model &model, ThreadPool &pool, const Kernels::Set &kernels = Kernels::best());
 
     int length() const { return m_cache.length(); }
+    // The model's maximum: appending past it fails.
+    int positionLimit() const;
     const std::vector<int> &tokens() const { return m_tokens; }
     // Forgets every position from length on.
     void truncate(int length);
@@ -37,9 +42,19 @@ public:
     std::vector<float> append(const std::vector<int> &tokens, int chunkSize = defaultChunkSize);
     // The logits after every appended token, token by token ([count × vocabulary]).
     std::vector<float> appendAll(const std::vector<int> &tokens, int chunkSize = defaultChunkSize);
+    // The same in one pass whose products give every token the very bits of a one-token
+    // append(): the logits and the cached keys and values are exactly those of appending the
+    // tokens one at a time, while the weights are read once for all of them. For checking
+    // proposed tokens; truncate() then drops the positions that are not kept.
+    std::vector<float> appendStepwise(const std::vector<int> &tokens);
+
+    const KVCache &cache() const { return m_cache; }
 
 private:
-    void forward(const int *tokens, int count, float *logits, bool everyToken);
+    enum class Logits { none, last, every };
+    void forward(const int *tokens, int count, float *logits, Logits which);
+    // Whether the pass's products run as one-token products (count 1, or appendStepwise).
+    bool tokenByToken(int count) const { return count == 1 || m_stepwise; }
     struct Product
     {
         const QuantizedMatrix *w;
@@ -59,7 +74,8 @@ private:
     void finishHead(int l, int start, int count, size_t product, int head);
     void gatedLinear(const QuantizedMatrix &gate, const QuantizedMatrix &up, const float *x, int count);
     void attention(int layer, int start, int count);
-    void headLogits(const float *x, float *logits);
+    // The output head for count final states at x ([count × hidden]).
+    void headLogits(const float *x, int count, float *logits);
     void prepareRope(int start, int count);
     void normalize(const float *weight, int count);
 
@@ -68,6 +84,7 @@ private:
     const Kernels::Set &m_kernels;
     KVCache m_cache;
     std::vector<int> m_tokens;
+    bool m_stepwise = false; // during appendStepwise
     std::vector<double> m_invFrequency;
     // scratch
     struct Block

@@ -128,6 +128,9 @@ private Q_SLOTS:
         }
         QCOMPARE(plain.userMessage, CleanupGuard::wrap(QStringLiteral("hello there")));
         QCOMPARE(plain.settings.maxTokens, 70);
+        // Decoding checks the dictation's own tokens as proposals, several per pass.
+        QCOMPARE(plain.replyDraft, QStringLiteral("hello there"));
+        QVERIFY(plain.settings.draftTokens > 1);
         const ChatRequest named = CleanupEngine::request(QStringLiteral("hello there"), {QStringLiteral("Wendlow")});
         QCOMPARE(named.systemInstruction, CleanupPrompt::instructions({QStringLiteral("Wendlow")}));
         QVERIFY(named.systemInstruction.size() > 832);

@@ -18,11 +18,12 @@ std::unique_ptr<LanguageModelContainer> loadTiny(int threads = 0)
     return LanguageModelContainer::load(TinyModel::folder(), options);
 }
 
-GenerationSettings limit(int maxTokens, int chunk = 128)
+GenerationSettings limit(int maxTokens, int chunk = 128, int draftTokens = GenerationSettings().draftTokens)
 {
     GenerationSettings settings;
     settings.maxTokens = maxTokens;
     settings.prefillChunkSize = chunk;
+    settings.draftTokens = draftTokens;
     return settings;
 }
 
@@ -167,6 +168,39 @@ private Q_SLOTS:
         QCOMPARE(m_container->keptPositions(), 25);
         const int hits = m_container->prefixCacheHits();
         QCOMPARE(m_container->generate(prompt, 25, limit(12)), reply);
+        QCOMPARE(m_container->prefixCacheHits(), hits + 1);
+    }
+
+    void draftedReplyEqualsPlainReply_data()
+    {
+        QTest::addColumn<int>("prompt");
+        QTest::addColumn<int>("prefix");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("six tokens, drafts from the prompt") << 0 << 0 << false;
+        QTest::newRow("forty tokens after a kept prefix, drafts from the prompt") << 1 << 25 << false;
+        QTest::newRow("forty tokens after a kept prefix, drafts from the plain reply") << 1 << 25 << true;
+        QTest::newRow("one token, then <|im_end|>") << 2 << 0 << true;
+    }
+
+    // Through the container: the same reply with and without drafts, the same prefix kept
+    // after it, and the next request finds that prefix and gives a fresh container's reply.
+    void draftedReplyEqualsPlainReply()
+    {
+        QFETCH(int, prompt);
+        QFETCH(int, prefix);
+        QFETCH(bool, copy);
+        const std::vector<int> ids = TinyModel::prompts()[prompt].ids;
+        const auto plain = loadTiny();
+        const std::vector<int> expected = plain->generate(ids, prefix, limit(40, 128, 0));
+        const std::vector<int> reply = m_container->generate(ids, prefix, limit(40), copy ? expected : std::vector<int>());
+        QCOMPARE(reply, expected);
+        QCOMPARE(m_container->keptPositions(), plain->keptPositions());
+        if (prefix == 0)
+            return;
+        const int hits = m_container->prefixCacheHits();
+        std::vector<int> next = ids;
+        next.back() = 9;
+        QCOMPARE(m_container->generate(next, prefix, limit(20)), loadTiny()->generate(next, 0, limit(20, 128, 0)));
         QCOMPARE(m_container->prefixCacheHits(), hits + 1);
     }
 

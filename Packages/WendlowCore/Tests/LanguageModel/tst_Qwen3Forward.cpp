@@ -1,3 +1,4 @@
+#include "KernelSets.h"
 #include "Kernels.h"
 #include "Qwen3Model.h"
 #include "Qwen3Session.h"
@@ -21,8 +22,6 @@
 #include <cmath>
 #include <cstring>
 
-Q_DECLARE_METATYPE(const Kernels::Set *)
-
 namespace {
 
 long virtualKilobytes()
@@ -34,18 +33,6 @@ long virtualKilobytes()
             return std::stol(line.substr(7));
     }
     return 0;
-}
-
-QList<const Kernels::Set *> kernelSets()
-{
-    QList<const Kernels::Set *> sets{&Kernels::portable()};
-    if (Kernels::avx2())
-        sets << Kernels::avx2();
-    if (Kernels::avx512())
-        sets << Kernels::avx512();
-    if (Kernels::avx512Vnni())
-        sets << Kernels::avx512Vnni();
-    return sets;
 }
 
 // Whether the set rounds its inputs to 16-bit integers, group by group, before multiplying.
@@ -176,7 +163,7 @@ private Q_SLOTS:
             QVERIFY2(std::memcmp(row.data(), expected.constData() + qsizetype(r) * w.cols * 4, w.cols * 4) == 0,
                      qPrintable(QStringLiteral("row %1").arg(r)));
             Kernels::toNibbleMajor(row.data(), w.cols, nibbleMajor.data());
-            for (const Kernels::Set *set : kernelSets()) {
+            for (const Kernels::Set *set : everyKernelSet()) {
                 set->dequantizeNibbleMajor(w, r, r + 1, fromKernel.data());
                 QVERIFY2(std::memcmp(fromKernel.data(), nibbleMajor.data(), w.cols * 4) == 0,
                          qPrintable(QStringLiteral("%1 row %2").arg(QLatin1String(set->name)).arg(r)));
@@ -187,7 +174,7 @@ private Q_SLOTS:
     void matrixVectorProductOfEveryKernelSet_data()
     {
         QTest::addColumn<const Kernels::Set *>("set");
-        for (const Kernels::Set *set : kernelSets())
+        for (const Kernels::Set *set : everyKernelSet())
             QTest::newRow(set->name) << set;
     }
 
@@ -221,7 +208,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("group");
         QTest::addColumn<int>("dim");
         QTest::addColumn<int>("positions");
-        for (const Kernels::Set *set : kernelSets()) {
+        for (const Kernels::Set *set : everyKernelSet()) {
             QTest::addRow("%s, 4 heads of 128, 37 positions", set->name) << set << 4 << 128 << 37;
             QTest::addRow("%s, 2 heads of 48, 1 position", set->name) << set << 2 << 48 << 1;
             // Heads beyond a multiple of four, dimensions beyond a multiple of the vector width.
@@ -276,7 +263,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<const Kernels::Set *>("set");
         QTest::addColumn<int>("n");
-        for (const Kernels::Set *set : kernelSets()) {
+        for (const Kernels::Set *set : everyKernelSet()) {
             QTest::addRow("%s, 1 value", set->name) << set << 1;
             QTest::addRow("%s, 37 values", set->name) << set << 37;
             QTest::addRow("%s, 509 values", set->name) << set << 509;
@@ -316,7 +303,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<const Kernels::Set *>("set");
         QTest::addColumn<int>("count");
-        for (const Kernels::Set *set : kernelSets()) {
+        for (const Kernels::Set *set : everyKernelSet()) {
             for (const int count : {1, 2, 13, 70})
                 QTest::addRow("%s, batch of %d", set->name, count) << set << count;
         }
@@ -370,11 +357,51 @@ private Q_SLOTS:
         }
     }
 
+    void matrixVectorProductOfSeveralTokens_data()
+    {
+        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<int>("count");
+        for (const Kernels::Set *set : everyKernelSet()) {
+            for (const int count : {2, 5, 17})
+                QTest::addRow("%s, %d tokens", set->name, count) << set << count;
+        }
+    }
+
+    // Every token's row gives the bits of the one-token product, for rows split anywhere, into
+    // an output wider than the matrix, nothing written outside the rows.
+    void matrixVectorProductOfSeveralTokens()
+    {
+        QFETCH(const Kernels::Set *, set);
+        QFETCH(int, count);
+        for (const QuantizedMatrix *w : {&m_model->embedding(), &m_model->layers()[0].down, &m_model->layers()[1].k}) {
+            const int ldy = w->rows + 3;
+            const size_t tokenBytes = set->preparedBytes(w->cols);
+            std::vector<float> x(size_t(count) * w->cols);
+            QRandomGenerator random(static_cast<quint32>(count));
+            for (float &v : x)
+                v = float(random.generateDouble() * 2 - 1);
+            std::vector<unsigned char> prepared(count * tokenBytes);
+            for (int t = 0; t < count; ++t)
+                set->prepare(x.data() + size_t(t) * w->cols, w->cols, prepared.data() + t * tokenBytes);
+            std::vector<float> y(size_t(count) * ldy, NAN), alone(w->rows);
+            const int split = std::min(w->rows - 1, 37);
+            set->matvecTokens(*w, prepared.data(), count, y.data(), ldy, split, w->rows);
+            set->matvecTokens(*w, prepared.data(), count, y.data(), ldy, 0, split);
+            for (int t = 0; t < count; ++t) {
+                set->matvec(*w, prepared.data() + t * tokenBytes, alone.data(), 0, w->rows);
+                QVERIFY2(std::memcmp(alone.data(), y.data() + size_t(t) * ldy, sizeof(float) * w->rows) == 0,
+                         qPrintable(QStringLiteral("%1 × %2, token %3").arg(w->rows).arg(w->cols).arg(t)));
+                for (int r = w->rows; r < ldy; ++r)
+                    QVERIFY(std::isnan(y[size_t(t) * ldy + r]));
+            }
+        }
+    }
+
     void errorAgainstDoubleSums_data()
     {
         QTest::addColumn<const Kernels::Set *>("set");
         QTest::addColumn<int>("count");
-        for (const Kernels::Set *set : kernelSets()) {
+        for (const Kernels::Set *set : everyKernelSet()) {
             QTest::addRow("%s, one token", set->name) << set << 1;
             QTest::addRow("%s, 70 tokens", set->name) << set << 70;
         }
@@ -430,7 +457,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<const Kernels::Set *>("set");
         QTest::addColumn<int>("prompt");
-        for (const Kernels::Set *set : kernelSets()) {
+        for (const Kernels::Set *set : everyKernelSet()) {
             for (int p = 0; p < 3; ++p)
                 QTest::addRow("%s, prompt %d", set->name, p) << set << p;
         }
@@ -455,7 +482,7 @@ private Q_SLOTS:
     void cachedDecodingMatchesTheReference_data()
     {
         QTest::addColumn<const Kernels::Set *>("set");
-        for (const Kernels::Set *set : kernelSets())
+        for (const Kernels::Set *set : everyKernelSet())
             QTest::newRow(set->name) << set;
     }
 
@@ -479,7 +506,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<const Kernels::Set *>("set");
         QTest::addColumn<int>("prompt");
-        for (const Kernels::Set *set : kernelSets()) {
+        for (const Kernels::Set *set : everyKernelSet()) {
             for (int p = 0; p < 3; ++p)
                 QTest::addRow("%s, prompt %d", set->name, p) << set << p;
         }
