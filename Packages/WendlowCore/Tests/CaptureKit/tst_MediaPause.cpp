@@ -1,11 +1,17 @@
+// Pausing other programs' media: fake MPRIS players with streams of their own, on a session bus
+// and a sound server of this test's own, so that no dictation of a test running beside it pauses
+// or resumes them, and this test's pauses reach no player of another test.
 #include "FakePlayer.h"
 #include "MediaPause.h"
+#include "PrivateBus.h"
+#include "PrivateSoundServer.h"
 #include "SoundServer.h"
 #include "TestEnvironment.h"
 
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -177,5 +183,18 @@ private Q_SLOTS:
     }
 };
 
-WENDLOW_TEST_MAIN(TestMediaPause)
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    PrivateBus bus;
+    if (!bus.isReady())
+        qFatal("no private session bus");
+    std::optional<PrivateSoundServer> sound;
+    if (SoundServer::available() && !sound.emplace().isReady())
+        qFatal("no private sound server");
+    QCoreApplication app(argc, argv);
+    TestMediaPause test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_MediaPause.moc"
