@@ -16,6 +16,7 @@
 #include "Setup/WelcomeSheet.h"
 #include "Shell/DockIcon.h"
 #include "Shell/MainWindow.h"
+#include "Shell/MainWindowPlacement.h"
 #include "Shell/X11WindowState.h"
 #include "PrivateDesktop.h"
 #include "Surfaces/TikoPortrait.h"
@@ -117,6 +118,38 @@ private Q_SLOTS:
         second->show();
         QVERIFY(QTest::qWaitForWindowExposed(second->window()));
         QTRY_COMPARE(second->window()->geometry(), moved);
+    }
+
+    // The first frame as a rule: the content's size is worked out in what the frame and the menu
+    // bar leave of the work area, never below the view's minimum, and the frame is centred.
+    void theFirstFrameRule_data()
+    {
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QSize>("content");
+        // Frame extents 1, 21, 1, 1 (left, top, right, bottom) and a menu bar 24 high.
+        QTest::newRow("1920×1032 under a top panel") << QRect(0, 48, 1920, 1032) << QSize(680, 600)
+                                                    << QRect(579, 68, 762, 992) << QSize(760, 946);
+        QTest::newRow("a tall screen: 1000 high at most") << QRect(0, 0, 1920, 1400) << QSize(680, 600)
+                                                         << QRect(579, 177, 762, 1046) << QSize(760, 1000);
+        QTest::newRow("a wide header sets the width") << QRect(0, 0, 1920, 1080) << QSize(790, 600)
+                                                     << QRect(564, 20, 792, 1040) << QSize(790, 994);
+        QTest::newRow("larger than the work area: its corner stays inside")
+            << QRect(0, 27, 1024, 573) << QSize(761, 600) << QRect(130, 27, 763, 646) << QSize(761, 600);
+    }
+
+    void theFirstFrameRule()
+    {
+        QFETCH(QRect, workArea);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, frame);
+        QFETCH(QSize, content);
+        const QMargins extents(1, 21, 1, 1);
+        const auto placement = MainWindowPlacement::first(workArea, extents, 24, minimum);
+        QCOMPARE(placement.frame, frame);
+        QCOMPARE(placement.content, content);
+        QCOMPARE(placement.client, frame.marginsRemoved(extents));
     }
 
     // The whole first frame, title bar and menu bar included, lies inside the work area the window
