@@ -5,11 +5,14 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QCursor>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -67,6 +70,7 @@ ShareViewController::ShareViewController(const QStringList &paths, const QString
     setWindowTitle(QStringLiteral("Wendlow"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("com.pardu.wendlow")));
     setFixedSize(viewSize);
+    placeInTheMiddle();
     m_label->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
@@ -157,7 +161,6 @@ void ShareViewController::fail(const QString &message)
     connect(m_closeButton, &QPushButton::clicked, this, &ShareViewController::closeSheet);
     m_closeButton->show();
     m_closeButton->setFocus();
-    setFixedSize(viewSize.width(), heightForContents());
     layoutContents();
 }
 
@@ -199,27 +202,35 @@ void ShareViewController::resizeEvent(QResizeEvent *event)
     layoutContents();
 }
 
-int ShareViewController::heightForContents() const
+// In the work area (the screen less its panels) of the screen that holds the pointer. The window's
+// own area is placed, and the window manager puts its frame around it.
+void ShareViewController::placeInTheMiddle()
 {
-    if (!m_closeButton)
-        return viewSize.height();
-    const int text = m_label->heightForWidth(viewSize.width() - 2 * labelInset);
-    const int button = m_closeButton->sizeHint().height();
-    return std::max(viewSize.height(), text + button + 3 * closeBottomInset);
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    setScreen(screen);
+    const QRect area = screen->availableGeometry();
+    setGeometry(QRect(area.x() + (area.width() - viewSize.width()) / 2, area.y() + (area.height() - viewSize.height()) / 2,
+                      viewSize.width(), viewSize.height()));
 }
 
-// The label is centred, in the space above the Close button once there is one, so a message of
-// several lines never runs under the button.
+// The label is centred. Once there is a Close button, the message takes the column beside it,
+// from top to bottom, so a message of several lines never runs under the button.
 void ShareViewController::layoutContents()
 {
-    int bottom = height();
-    if (m_closeButton) {
-        const QSize button = m_closeButton->sizeHint();
-        m_closeButton->setGeometry(width() - closeRightInset - button.width(),
-                                   height() - closeBottomInset - button.height(), button.width(), button.height());
-        bottom = m_closeButton->y();
+    if (!m_closeButton) {
+        const int textWidth = width() - 2 * labelInset;
+        const int text = std::min(m_label->heightForWidth(textWidth), height());
+        m_label->setGeometry(labelInset, (height() - text) / 2, textWidth, text);
+        return;
     }
-    const int textWidth = width() - 2 * labelInset;
-    const int text = std::min(m_label->heightForWidth(textWidth), bottom);
-    m_label->setGeometry(labelInset, (bottom - text) / 2, textWidth, text);
+    const QSize button = m_closeButton->sizeHint();
+    m_closeButton->setGeometry(width() - closeRightInset - button.width(),
+                               height() - closeBottomInset - button.height(), button.width(), button.height());
+    const int textWidth = m_closeButton->x() - closeGap - labelInset;
+    const int text = std::min(m_label->heightForWidth(textWidth), height() - 2 * messageInset);
+    m_label->setGeometry(labelInset, (height() - text) / 2, textWidth, text);
 }

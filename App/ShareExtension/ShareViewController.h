@@ -19,7 +19,9 @@ class QPushButton;
 // folder exists, copies the files into a new folder there (off this thread), and hands the
 // copies to Wendlow. It never creates the received-files folder. A failure shows its message
 // with a Close button; a success ends the program. Closing the window while it copies cancels
-// the copying; a share that is cancelled, or that copies nothing, leaves nothing behind.
+// the copying; a share that is cancelled, or that copies nothing, leaves nothing behind. The
+// window keeps its size for every message and opens in the middle of the work area of the
+// screen that holds the pointer.
 class ShareViewController : public QDialog
 {
     Q_OBJECT
@@ -29,6 +31,8 @@ public:
     static constexpr int labelInset = 20;      // least space beside the label
     static constexpr int closeRightInset = 16; // Close button to the right edge
     static constexpr int closeBottomInset = 12;
+    static constexpr int closeGap = 12;        // between a message and the Close button beside it
+    static constexpr int messageInset = 8;     // least space above and below a message
 
     // `paths` as given on the command line (relative ones against the current folder), each
     // a file whatever it looks like.
@@ -70,7 +74,7 @@ private:
     void copied(const Copies &copies);
     void end(int status);
     void layoutContents();
-    int heightForContents() const;
+    void placeInTheMiddle();
 
     QStringList m_paths;
     QString m_receivedFolder;

@@ -55,7 +55,6 @@ WendlowHomeView::WendlowHomeView(DictationSession &session, HotkeyController &ho
     outer->addWidget(scroll);
 
     auto *page = new QWidget;
-    page->setAutoFillBackground(false);
     m_column = new QVBoxLayout(page);
     m_column->setContentsMargins(24, 24, 24, 24);
     m_column->setSpacing(20);
@@ -78,6 +77,9 @@ WendlowHomeView::WendlowHomeView(DictationSession &session, HotkeyController &ho
     m_column->addWidget(makeFooter());
     m_column->addStretch(1);
     scroll->setWidget(page);
+    // Set after setWidget, which fills the widget's background: the portrait behind the page
+    // shows through.
+    page->setAutoFillBackground(false);
 
     showSession();
     showLastText();

@@ -14,13 +14,12 @@
 #include "Pages/WendlowVocabularyView.h"
 #include "Settings/WendlowSettingsView.h"
 #include "Setup/SetupWindow.h"
-#include "Setup/WelcomeReadyView.h"
+#include "Setup/WelcomeSheet.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/BrandBand.h"
 #include "Surfaces/TikoPortrait.h"
 #include "Surfaces/WendlowMarkView.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -107,11 +106,11 @@ void WendlowMainView::select(Page page)
 WendlowMainView::WendlowMainView(Environment environment, QWidget *parent)
     : QWidget(parent), m_environment(environment)
 {
-    setMinimumSize(minimumWidth, minimumHeight);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_layout->addWidget(makeHeader());
+    m_header = makeHeader();
+    m_layout->addWidget(m_header);
 
     for (const Page page : allPages()) {
         auto *shortcut = new QShortcut(WendlowMainView::shortcut(page), this);
@@ -175,6 +174,19 @@ QWidget *WendlowMainView::makeHeader()
     tabs->addStretch(1);
     column->addLayout(tabs);
     return band;
+}
+
+// Measured from the header as it is drawn now (its fonts may change), not from the pages: a page
+// makes do with the width it gets.
+QSize WendlowMainView::minimumSizeHint() const
+{
+    const int header = m_header ? m_header->minimumSizeHint().width() : 0;
+    return {std::max(minimumWidth, header), minimumHeight};
+}
+
+WelcomeSheet *WendlowMainView::welcomeSheet() const
+{
+    return m_welcome;
 }
 
 BandTab *WendlowMainView::tab(Page page) const
@@ -256,13 +268,6 @@ void WendlowMainView::applyWelcomeRule()
         return;
     if (!defaults.boolValue(SetupWindow::setupCompleteKey).value_or(false) || SetupWindow::isShowingReady())
         return;
-    auto *sheet = new QDialog(this);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(QStringLiteral("Wendlow"));
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new WelcomeReadyView(m_environment.hotkeys, [sheet] { sheet->accept(); }, sheet));
-    m_welcome = sheet;
-    sheet->open();
+    m_welcome = new WelcomeSheet(m_environment.hotkeys, this);
+    m_welcome->presentOverItsWindow();
 }

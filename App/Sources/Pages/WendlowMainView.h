@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDialog>
 #include <QKeySequence>
 #include <QList>
 #include <QPointer>
@@ -15,6 +14,7 @@ class FloatingButton;
 class HotkeyController;
 class ModelContext;
 class Permissions;
+class WelcomeSheet;
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -43,6 +43,7 @@ public:
 
     static inline const QString selectedPageKey = QStringLiteral("WendlowSelectedPage");
     static inline const QString welcomeShownKey = QStringLiteral("WendlowWelcomeShown");
+    // The least size; wider when the header needs more to show every tab whole.
     static constexpr int minimumWidth = 680;
     static constexpr int minimumHeight = 600;
 
@@ -63,10 +64,13 @@ public:
     Page shownPage() const { return m_shown; }
     QWidget *currentPage() const { return m_page; }
     BandTab *tab(Page page) const;
-    QDialog *welcomeSheet() const { return m_welcome; }
+    WelcomeSheet *welcomeSheet() const;
+
+    QSize minimumSizeHint() const override;
 
     // Presents the welcome step as a sheet when setup is complete, the welcome was never
-    // finished and the setup window is not showing it itself. Run each time the view appears.
+    // finished and the setup window is not showing it itself. Run each time the view appears;
+    // the sheet comes up once the window is on screen.
     void applyWelcomeRule();
 
 protected:
@@ -80,9 +84,10 @@ private:
     void showPage(Page page);
 
     Environment m_environment;
+    QWidget *m_header = nullptr;
     QList<BandTab *> m_tabs;
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_page = nullptr;
     Page m_shown = Page::home;
-    QPointer<QDialog> m_welcome;
+    QPointer<WelcomeSheet> m_welcome;
 };

@@ -3,6 +3,9 @@
 #include "Defaults.h"
 #include "Shell/AppActions.h"
 #include "Shell/DockIcon.h"
+#include "Shell/MainWindowPlacement.h"
+#include "Shell/X11WindowState.h"
+#include "Setup/WelcomeSheet.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -73,7 +76,7 @@ MainWindow::~MainWindow()
 
 QSize MainWindow::firstSize(const QRect &available)
 {
-    return {std::min(available.width() - 40, 760), std::min(available.height() - 40, 1000)};
+    return MainWindowPlacement::firstContentSize(available.size());
 }
 
 void MainWindow::show(std::optional<WendlowMainView::Page> page)
@@ -88,6 +91,9 @@ void MainWindow::show(std::optional<WendlowMainView::Page> page)
         m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    // A sheet stays in front of its window, with the focus.
+    if (WelcomeSheet *sheet = m_view->welcomeSheet())
+        sheet->bringToFront();
 }
 
 void MainWindow::build()
@@ -102,15 +108,23 @@ void MainWindow::build()
         m_actions->installOn(window);
     }
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
         const auto saved = Defaults::shared().data(frameKey);
-        if (!saved || !window->restoreGeometry(*saved)) {
-            // The first size is for the content; the menu bar sits above it.
-            const QSize content = firstSize(available);
-            const int menuHeight = window->menuBar() ? window->menuBar()->sizeHint().height() : 0;
-            window->resize(content.width(), content.height() + menuHeight);
-            window->move(available.center() - window->rect().center());
-        }
+        if (!saved || !window->restoreGeometry(*saved))
+            placeFirst(window, screen);
     }
     m_window = window;
+}
+
+void MainWindow::placeFirst(QMainWindow *window, QScreen *screen)
+{
+    // On X11 the available geometry is the screen's part of the work area the window manager
+    // publishes (_NET_WORKAREA), which leaves the panels out. The window exists, unmapped, so
+    // that the manager can say how large a frame it will put around it.
+    window->winId();
+    const QMargins extents = X11WindowState::frameExtents(window).value_or(QMargins());
+    const int menuHeight = window->menuBar() ? window->menuBar()->sizeHint().height() : 0;
+    const auto placement = MainWindowPlacement::first(screen->availableGeometry(), extents, menuHeight,
+                                                      m_view->minimumSizeHint());
+    // The window's own area: the manager puts its frame around it (static gravity).
+    window->setGeometry(placement.client);
 }

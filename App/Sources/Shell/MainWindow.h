@@ -9,8 +9,10 @@
 
 #include <optional>
 
-class AppActions;
 #include <QMainWindow>
+
+class AppActions;
+class QScreen;
 
 // The application's one main window around the main view. Built on the first show() and kept
 // for the life of the process: closing only hides it, and the next show() brings back the same
@@ -32,12 +34,13 @@ public:
     QMainWindow *window() const { return m_window; }
     WendlowMainView *view() const { return m_view; }
 
-    // The first size on a screen with nothing saved: 40 points inside the visible frame, at most
-    // 760 × 1000.
+    // The first content size in a space with nothing saved: 40 points inside it, at most
+    // 760 × 1000 (see MainWindowPlacement for the whole frame).
     static QSize firstSize(const QRect &available);
 
 private:
     void build();
+    void placeFirst(QMainWindow *window, QScreen *screen);
 
     WendlowMainView::Environment m_environment;
     const AppActions *m_actions;

@@ -1,10 +1,13 @@
 #include "Shell/X11WindowState.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QWidget>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <poll.h>
 
 namespace X11WindowState {
 
@@ -16,7 +19,91 @@ Display *display()
     return x11 ? x11->display() : nullptr;
 }
 
+std::optional<QMargins> readExtents(Display *dpy, Window window, Atom property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char *data = nullptr;
+    std::optional<QMargins> extents;
+    if (XGetWindowProperty(dpy, window, property, 0, 4, False, XA_CARDINAL, &type, &format, &count, &remaining, &data)
+        != Success)
+        return extents;
+    if (type == XA_CARDINAL && format == 32 && count == 4) {
+        const auto *values = reinterpret_cast<const long *>(data); // left, right, top, bottom
+        extents = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+    }
+    if (data)
+        XFree(data);
+    return extents;
+}
+
+bool hasWindowManager(Display *dpy)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char *data = nullptr;
+    const bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False),
+                                          0, 1, False, XA_WINDOW, &type, &format, &count, &remaining, &data)
+            == Success
+        && count == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// Waits for a change of the property on the window, or the deadline.
+bool waitForProperty(Display *dpy, Window window, Atom property, const QDeadlineTimer &deadline)
+{
+    while (!deadline.hasExpired()) {
+        while (XPending(dpy)) {
+            XEvent event;
+            XNextEvent(dpy, &event);
+            if (event.type == PropertyNotify && event.xproperty.window == window && event.xproperty.atom == property)
+                return true;
+        }
+        pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
+        ::poll(&connection, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    return false;
+}
+
 } // namespace
+
+std::optional<QMargins> frameExtents(QWidget *window, std::chrono::milliseconds wait)
+{
+    Display *shared = display();
+    if (!shared || !window)
+        return std::nullopt;
+    const Window id = Window(window->winId());
+    // The window must exist on the server before another connection names it.
+    XSync(shared, False);
+    Display *dpy = XOpenDisplay(DisplayString(shared));
+    if (!dpy)
+        return std::nullopt;
+    const Atom property = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
+    XSelectInput(dpy, id, PropertyChangeMask);
+    auto extents = readExtents(dpy, id, property);
+    if (!extents && hasWindowManager(dpy)) {
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.send_event = True;
+        request.xclient.window = id;
+        request.xclient.message_type = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+        request.xclient.format = 32;
+        XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        XFlush(dpy);
+        if (waitForProperty(dpy, id, property, QDeadlineTimer(wait)))
+            extents = readExtents(dpy, id, property);
+    }
+    XCloseDisplay(dpy);
+    if (!extents)
+        return std::nullopt;
+    const qreal ratio = window->devicePixelRatioF();
+    return QMargins(qRound(extents->left() / ratio), qRound(extents->top() / ratio), qRound(extents->right() / ratio),
+                    qRound(extents->bottom() / ratio));
+}
 
 void set(QWidget *window, const QByteArrayList &states, bool on)
 {

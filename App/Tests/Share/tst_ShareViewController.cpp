@@ -1,10 +1,12 @@
 // The share program's window: the real wendlow-share against a test-side Wendlow on the test's
 // own bus (what it copies, what it hands over, what it says), read over the accessibility bus
-// and closed with Return, and the window itself in this process.
+// and closed with Return, its place on a desktop with panels, and the window itself in this
+// process.
 #include "AccessibleTree.h"
 #include "AudioIntake.h"
 #include "FakeApplication.h"
 #include "PrivateBus.h"
+#include "PrivateDesktop.h"
 #include "ShareRun.h"
 #include "ShareViewController.h"
 #include "TestEnvironment.h"
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void program_data();
     void program();
     void labelReadOverAccessibilityAndReturnCloses();
+    void keepsItsSizeInTheMiddleOfTheWorkArea();
     void layout_data();
     void layout();
     void closes_data();
@@ -247,6 +250,46 @@ void tst_ShareViewController::labelReadOverAccessibilityAndReturnCloses()
     QCOMPARE(entries(home.dataHome()), QStringList());
 }
 
+// On a desktop with a top bar and a bottom panel, the window with its failure opens at its size
+// in the middle of the work area, its frame inside it.
+void tst_ShareViewController::keepsItsSizeInTheMiddleOfTheWorkArea()
+{
+    if (!qEnvironmentVariableIsSet("WENDLOW_DESKTOP_SESSION"))
+        QSKIP("needs scripts/desktop-session");
+    PrivateDesktop desktop(QSize(1366, 768));
+    QVERIFY(desktop.start());
+    QVERIFY(desktop.addPanel(Qt::TopEdge, 27));
+    QVERIFY(desktop.addPanel(Qt::BottomEdge, 40));
+    const DesktopWindows &x = desktop.windows();
+    const QRect area = x.workArea().value_or(QRect());
+    WendlowProgram home; // never started: Wendlow's folder is missing, nothing is sent
+    QTemporaryDir scratch;
+    makeFiles(scratch.path(), {"talk.wav"}, {});
+    ShareRun run(desktop.environment(shareEnvironment(home, QStringLiteral("xcb"))), scratch.path());
+    QVERIFY(run.start({"talk.wav"}));
+    QVERIFY2(run.waitForOutcome(), qPrintable(run.log()));
+    QCOMPARE(run.failure(), AudioIntake::openWendlowFirstMessage());
+
+    QTRY_COMPARE_WITH_TIMEOUT(x.clientsOf(run.processId()).size(), 1, 20000);
+    const unsigned long window = x.clientsOf(run.processId()).first();
+    QTRY_VERIFY_WITH_TIMEOUT(x.frame(window).has_value(), 20000);
+    const auto describe = [&] {
+        const QRect client = x.clientGeometry(window);
+        const QRect frame = x.frame(window).value_or(QRect());
+        return QStringLiteral("window %1,%2 %3×%4, frame %5,%6 %7×%8, work area %9,%10 %11×%12")
+            .arg(client.x()).arg(client.y()).arg(client.width()).arg(client.height())
+            .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+            .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+    };
+    const auto placed = [&] {
+        const QRect client = x.clientGeometry(window);
+        const QPoint offCentre = client.center() - area.center();
+        return client.size() == ShareViewController::viewSize && qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1
+            && area.contains(x.frame(window).value_or(QRect()));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(placed(), qPrintable(describe()), 20000);
+}
+
 void tst_ShareViewController::layout_data()
 {
     QTest::addColumn<QString>("message");
@@ -275,19 +318,23 @@ void tst_ShareViewController::layout()
     QCOMPARE(window.closeButton()->text(), QStringLiteral("Close"));
     QVERIFY(window.closeButton()->isDefault());
 
-    // The button sits in the corner; the label keeps its insets and the whole message is seen
-    // above the button, however many lines it takes.
+    // The window keeps its size; the button sits in the corner; the label keeps its insets and
+    // the whole message is seen beside or above the button, however many lines it takes.
     const QRect label = window.label()->geometry();
     const QRect button = window.closeButton()->geometry();
-    QCOMPARE(window.width(), ShareViewController::viewSize.width());
-    QVERIFY(window.height() >= ShareViewController::viewSize.height());
+    QCOMPARE(window.size(), ShareViewController::viewSize);
     QCOMPARE(window.width() - button.right() - 1, ShareViewController::closeRightInset);
     QCOMPARE(window.height() - button.bottom() - 1, ShareViewController::closeBottomInset);
     QVERIFY(label.left() >= ShareViewController::labelInset);
     QVERIFY(window.width() - label.right() - 1 >= ShareViewController::labelInset);
     QVERIFY(label.top() >= 0);
-    QVERIFY(label.bottom() < button.top());
-    QVERIFY(label.height() >= window.label()->heightForWidth(label.width()));
+    QVERIFY(label.bottom() < window.height());
+    QVERIFY(!label.intersects(button));
+    QVERIFY2(label.height() >= window.label()->heightForWidth(label.width()),
+             qPrintable(QStringLiteral("the message needs %1 high at %2 wide, it has %3")
+                            .arg(window.label()->heightForWidth(label.width()))
+                            .arg(label.width())
+                            .arg(label.height())));
 }
 
 void tst_ShareViewController::closes_data()

@@ -1,6 +1,7 @@
 // The real wendlow program, started as a child of the test on its own session bus: single
 // instance, opened files, the first window, the store fallback, quitting by signal, demo mode,
-// a whole dictation, and the menus' keys typed into its window.
+// a whole dictation, the menus' keys typed into its window, and the welcome sheet in front of the
+// main window on a desktop of its own.
 #include "DesktopTest.h"
 #include "FakePlayer.h"
 #include "LoopbackHttpServer.h"
@@ -9,6 +10,7 @@
 #include "Dictation.h"
 #include "NoiseSource.h"
 #include "PrivateBus.h"
+#include "PrivateDesktop.h"
 #include "Shell/LaunchArguments.h"
 #include "Shell/OpenAtLogin.h"
 #include "TargetProgram.h"
@@ -324,6 +326,59 @@ private Q_SLOTS:
         QVERIFY2(records.size() == 1, qPrintable(program.log().join(QLatin1Char('\n'))));
         QCOMPARE(records.first()->status(), DictationStatus::typed);
         QCOMPARE(records.first()->text().toLower(), u"hello"_qs);
+    }
+
+    // Setup complete and the welcome never finished: the sheet comes up transient for the main
+    // window, above it, with the focus; and again after another program took the focus and the
+    // program was opened once more.
+    void theWelcomeSheetOpensInFrontWithTheFocus()
+    {
+        PrivateDesktop desktop(QSize(1920, 1080));
+        QVERIFY(desktop.start());
+        const DesktopWindows &x = desktop.windows();
+        WendlowProgram program;
+        program.setDefault(QStringLiteral("setupComplete"), true);
+        program.environment() = desktop.environment(program.environment());
+        QVERIFY(program.start());
+        QVERIFY2(program.waitForLog(firstWindowLine + QStringLiteral("home"), longWait),
+                 qPrintable(program.log().join(QLatin1Char('\n'))));
+
+        // The main window and its sheet.
+        QTRY_COMPARE_WITH_TIMEOUT(x.clientsOf(program.pid()).size(), 2, longWait);
+        unsigned long main = 0, sheet = 0;
+        for (const unsigned long window : x.clientsOf(program.pid())) {
+            if (x.transientFor(window))
+                sheet = window;
+            else
+                main = window;
+        }
+        QVERIFY2(main && sheet, "no window of the program is transient for another");
+        QCOMPARE(x.transientFor(sheet), main);
+        const auto inFront = [&] {
+            const QList<unsigned long> stacking = x.stacking();
+            return stacking.indexOf(sheet) > stacking.indexOf(main) && x.activeWindow() == sheet;
+        };
+        const auto describe = [&] {
+            QStringList order;
+            for (const unsigned long window : x.stacking())
+                order << (window == main ? u"main"_qs : window == sheet ? u"sheet"_qs : QString::number(window));
+            return u"stacking bottom to top: "_qs + order.join(u", "_qs) + u"; active: "_qs
+                + (x.activeWindow() == main ? u"main"_qs : x.activeWindow() == sheet ? u"sheet"_qs
+                                                                                     : QString::number(x.activeWindow()));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(inFront(), qPrintable(describe()), longWait);
+
+        // Another program takes the focus; opening Wendlow again brings the sheet back in front.
+        QVERIFY(desktop.openWindow());
+        QVERIFY(!inFront());
+        QDBusMessage activate = QDBusMessage::createMethodCall(QStringLiteral("com.pardu.wendlow"),
+                                                               QStringLiteral("/com/pardu/wendlow"),
+                                                               QStringLiteral("org.freedesktop.Application"),
+                                                               QStringLiteral("Activate"));
+        activate << QVariantMap();
+        QCOMPARE(QDBusConnection::sessionBus().call(activate, QDBus::Block, longWait).type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY2_WITH_TIMEOUT(inFront(), qPrintable(describe()), longWait);
+        QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
     }
 
     void menuKeysInTheWindow()

@@ -1,0 +1,76 @@
+#include "Setup/WelcomeSheet.h"
+
+#include "Setup/WelcomeReadyView.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+WelcomeSheet::WelcomeSheet(HotkeyController &hotkeys, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Wendlow"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new WelcomeReadyView(hotkeys, [this] { accept(); }, this);
+    layout->addWidget(m_view);
+    fitToContent();
+}
+
+void WelcomeSheet::presentOverItsWindow()
+{
+    QWidget *top = parentWidget() ? parentWidget()->window() : nullptr;
+    QWindow *handle = top ? top->windowHandle() : nullptr;
+    if (!handle || handle->isExposed())
+        return present();
+    m_awaited = handle;
+    handle->installEventFilter(this);
+}
+
+bool WelcomeSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_awaited && event->type() == QEvent::Expose && m_awaited->isExposed()) {
+        m_awaited->removeEventFilter(this);
+        m_awaited = nullptr;
+        // After the window has handled its own exposure.
+        QMetaObject::invokeMethod(this, &WelcomeSheet::present, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void WelcomeSheet::present()
+{
+    open();
+    bringToFront();
+}
+
+void WelcomeSheet::bringToFront()
+{
+    if (!isVisible())
+        return;
+    raise();
+    activateWindow();
+}
+
+bool WelcomeSheet::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitToContent();
+    return handled;
+}
+
+// A window's default size is at most two thirds of the screen's height, which the view can need
+// more than.
+void WelcomeSheet::fitToContent()
+{
+    QLayout *content = layout();
+    if (!content)
+        return;
+    const int width = content->totalMinimumSize().width();
+    const QSize wanted(width, content->totalHeightForWidth(width));
+    if (size() != wanted || minimumSize() != wanted)
+        setFixedSize(wanted);
+}
