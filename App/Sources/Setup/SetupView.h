@@ -3,6 +3,7 @@
 #include "SetupPlan.h"
 #include "Shell/Permissions.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void goBack();
@@ -49,6 +51,7 @@ private:
     void showStep(int step);
     void refreshButtons();
     void fitWindow();
+    void scheduleFit();
 
     Permissions &m_permissions;
     DictationSession &m_session;
@@ -59,4 +62,6 @@ private:
     QWidget *m_stepArea;
     QWidget *m_current = nullptr;
     SetupButtons *m_buttons;
+    QPointer<QWidget> m_watched;
+    bool m_fitPending = false;
 };
