@@ -245,6 +245,7 @@ private Q_SLOTS:
         QCOMPARE(step->messageLabel()->text(), message);
         QVERIFY(step->messageLabel()->isVisible());
         QCOMPARE(step->actionButton()->text(), u"Try Again"_qs);
+        QCOMPARE(step->actionButton()->property("controlSize").toString(), u"large"_qs);
         QVERIFY(step->progress()->isHidden());
 
         step = enter(rig);
