@@ -44,7 +44,8 @@ SpeechModelRow::SpeechModelRow(SpeechModel model, QWidget *parent)
     m_use = new QPushButton(QStringLiteral("Use"), control);
     m_remove = new QPushButton(QStringLiteral("Remove…"), control);
     m_remove->setToolTip(removeToolTip(model).toHtmlEscaped());
-    for (QWidget *part : {static_cast<QWidget *>(m_inUse), static_cast<QWidget *>(m_filesMissing), static_cast<QWidget *>(m_progress), static_cast<QWidget *>(m_cancel),
+    for (QWidget *part : {static_cast<QWidget *>(m_inUse), static_cast<QWidget *>(m_filesMissing),
+                          static_cast<QWidget *>(m_progress), static_cast<QWidget *>(m_cancel),
                           static_cast<QWidget *>(m_download), static_cast<QWidget *>(m_use), static_cast<QWidget *>(m_remove)})
         line->addWidget(part, 0, Qt::AlignVCenter);
     connect(m_download, &QPushButton::clicked, this, &SpeechModelRow::downloadClicked);

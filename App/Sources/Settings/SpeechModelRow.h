@@ -14,8 +14,9 @@ class QPushButton;
 class SymbolLabel;
 
 // The row of one speech model in Settings: its name and what it is, and the control that fits
-// its state: "In use" (or "Files missing" for the model in use whose files are gone), the progress of its download with Cancel, Download, or Use and Remove…;
-// under it, why its last download failed. It shows what it is given and forwards its buttons.
+// its state: "In use" (or "Files missing" for the model in use whose files are gone), the
+// progress of its download with Cancel, Download, or Use and Remove…; under it, why its last
+// download failed. It shows what it is given and forwards its buttons.
 class SpeechModelRow : public QWidget
 {
     Q_OBJECT

@@ -16,7 +16,8 @@ class SetupButtons;
 // The setup window's content: the header with the step counter, the step on screen over the
 // Tiko backdrop, and Back and the next button. It keeps the number of the step on screen and
 // decides when the next button is enabled, following Permissions and the session. Every step
-// is made afresh each time it comes on screen.
+// is made afresh each time it comes on screen. The window's least height is what the step's
+// wrapped texts need at the window's width, as far as the screen allows.
 class SetupView : public QWidget
 {
     Q_OBJECT

@@ -521,8 +521,9 @@ private Q_SLOTS:
         for (QWidget *control : controls) {
             const QString name = control->property("text").toString();
             QVERIFY2(control->isVisible(), qPrintable(name));
+            const QString sizes = QStringLiteral("%1: %2 wide, needs %3").arg(name).arg(control->width());
             QVERIFY2(control->width() >= control->sizeHint().width(),
-                     qPrintable(QStringLiteral("%1: %2 wide, needs %3").arg(name).arg(control->width()).arg(control->sizeHint().width())));
+                     qPrintable(sizes.arg(control->sizeHint().width())));
             QVERIFY2(inside.contains(control->geometry()), qPrintable(name));
         }
         QCOMPARE(page->clearSelectedButton()->geometry().right(), inside.right());
