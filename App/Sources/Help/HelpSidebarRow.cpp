@@ -1,17 +1,8 @@
 #include "Help/HelpSidebarRow.h"
 
-#include "Shell/AppTheme.h"
-#include "Surfaces/Brand.h"
+#include "Help/SidebarRowDelegate.h"
 
 #include <QPainter>
-#include <QPainterPath>
-#include <QTextLayout>
-
-namespace {
-
-constexpr int maximumLines = 2;
-
-} // namespace
 
 HelpSidebarRow::HelpSidebarRow(const QString &title, bool isChild, QWidget *parent)
     : QAbstractButton(parent), m_title(title), m_child(isChild)
@@ -29,50 +20,22 @@ HelpSidebarRow::HelpSidebarRow(const QString &title, bool isChild, QWidget *pare
 
 QFont HelpSidebarRow::titleFont() const
 {
-    if (m_child)
-        return Brand::Font::callout();
-    return isChecked() ? Brand::Font::bodySemibold() : Brand::Font::body();
+    return SidebarRowDelegate::titleFont(m_child, isChecked());
 }
 
 QMargins HelpSidebarRow::textMargins() const
 {
-    return m_child ? QMargins(22, 4, 8, 4) : QMargins(10, 6, 8, 6);
+    return SidebarRowDelegate::textMargins(m_child);
 }
 
 QStringList HelpSidebarRow::lines(const QString &title, const QFont &font, int width)
 {
-    QStringList result;
-    if (width <= 0)
-        return {title};
-    QTextLayout layout(title, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (result.size() == maximumLines - 1) {
-            const QString rest = title.mid(line.textStart()).simplified();
-            result << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        result << title.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    if (result.isEmpty())
-        result << QString();
-    return result;
+    return SidebarRowDelegate::lines(title, font, width);
 }
 
 int HelpSidebarRow::heightForWidth(int width) const
 {
-    const QMargins margins = textMargins();
-    const QFontMetrics metrics(titleFont());
-    const int count = int(lines(m_title, titleFont(), width - margins.left() - margins.right()).size());
-    return margins.top() + margins.bottom() + count * metrics.lineSpacing();
+    return SidebarRowDelegate::heightForWidth(m_title, m_child, isChecked(), width);
 }
 
 QSize HelpSidebarRow::sizeHint() const
@@ -90,42 +53,12 @@ QSize HelpSidebarRow::minimumSizeHint() const
 void HelpSidebarRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppTheme::shared().isDark();
-    QColor fill;
-    if (isChecked() && !m_child) {
-        fill = Brand::accentColor();
-        fill.setAlphaF(0.12f);
-    } else if (m_hovering) {
-        fill = palette().color(QPalette::WindowText);
-        fill.setAlphaF(0.05f);
-    }
-    if (fill.isValid()) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, fill);
-    }
-    QColor ink = palette().color(QPalette::WindowText);
-    if (isChecked())
-        ink = Brand::brandText(dark);
-    else if (m_child)
-        ink = palette().color(QPalette::PlaceholderText);
-    painter.setPen(ink);
-    const QFont font = titleFont();
-    painter.setFont(font);
-    const QRect text = rect().marginsRemoved(textMargins());
-    const QFontMetrics metrics(font);
-    int y = text.top();
-    for (const QString &line : lines(m_title, font, text.width())) {
-        painter.drawText(QRect(text.left(), y, text.width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += metrics.lineSpacing();
-    }
-    if (hasFocus()) {
-        QPen focus(Brand::accentColor(), 1.5);
-        painter.setPen(focus);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-    }
+    SidebarRowDelegate::Look look;
+    look.child = m_child;
+    look.selected = isChecked();
+    look.hovering = m_hovering;
+    look.focused = hasFocus();
+    SidebarRowDelegate::paintRow(painter, rect(), m_title, look, palette());
 }
 
 void HelpSidebarRow::enterEvent(QEnterEvent *event)

@@ -4,9 +4,8 @@
 #include <QString>
 
 // One clickable row of the Help page's sidebar: a section (a level-2 heading) or, indented and
-// smaller, a sub-section. A selected section row is drawn on a brand-tinted rounded fill in
-// the brand text colour; a selected sub-section by its colour alone; any other row shows a
-// faint fill while the pointer is over it. The title takes at most two lines.
+// smaller, a sub-section, drawn as SidebarRowDelegate draws sidebar rows. The title takes at
+// most two lines.
 class HelpSidebarRow : public QAbstractButton
 {
     Q_OBJECT

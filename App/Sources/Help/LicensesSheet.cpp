@@ -1,6 +1,7 @@
 #include "Help/Divider.h"
 #include "Help/LicensesSheet.h"
 
+#include "Help/SidebarRowDelegate.h"
 #include "Help/TintedButton.h"
 #include "Surfaces/Brand.h"
 
@@ -49,17 +50,30 @@ LicensesSheet::LicensesSheet(const QString &folder, QWidget *parent)
 
     auto *top = new QHBoxLayout;
     top->setSpacing(0);
-    m_list = new QListWidget(this);
-    m_list->setFixedWidth(220);
+    // Rows as the Help page's sidebar draws them, on the sheet's own background, inset as there.
+    auto *side = new QWidget(this);
+    side->setFixedWidth(220);
+    auto *sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(8, 8, 8, 8);
+    m_list = new QListWidget(side);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAccessibleName(QStringLiteral("Parts"));
-    top->addWidget(m_list);
+    m_list->setItemDelegate(new SidebarRowDelegate(m_list));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->viewport()->setAttribute(Qt::WA_Hover);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    sideLayout->addWidget(m_list);
+    top->addWidget(side);
     top->addWidget(Divider::make(QFrame::VLine, this));
     m_text = new QPlainTextEdit(this);
     m_text->setReadOnly(true);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setFont(Brand::Font::code());
+    // Licence texts are laid out in lines of their own: they scroll sideways, never re-wrap.
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->setAccessibleName(QStringLiteral("License text"));
     m_text->document()->setDocumentMargin(16);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

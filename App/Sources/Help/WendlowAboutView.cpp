@@ -61,14 +61,17 @@ QLabel *plainLabel(const QString &text, const QFont &font, bool secondary, QWidg
     return label;
 }
 
-// A card whose content takes the card's whole width.
+// A card whose content takes the card's whole width, so that its texts wrap at that width and
+// the controls after a flexible space sit at its trailing edge.
 QWidget *card(QWidget *content, QWidget *parent)
 {
     auto *filler = new QWidget(parent);
     auto *layout = new QVBoxLayout(filler);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
-    return new CardBackground(filler, CardBackground::Look::plain(), parent);
+    auto *background = new CardBackground(filler, CardBackground::Look::plain(), parent);
+    background->layout()->setAlignment(filler, Qt::Alignment());
+    return background;
 }
 
 } // namespace
@@ -127,9 +130,11 @@ QWidget *WendlowAboutView::makeUpdatesSection()
     m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lines->addWidget(m_version);
     lines->addWidget(plainLabel(tagline(), Brand::Font::callout(), true, body));
-    header->addLayout(lines, 1);
+    header->addLayout(lines);
+    header->addStretch(1);
     m_check = new QPushButton(QStringLiteral("Check for Updates…"), body);
     m_check->setMinimumHeight(32);
+    m_check->setProperty("controlSize", QStringLiteral("large"));
     m_check->setAutoDefault(false);
     m_check->setEnabled(hasAddress);
     m_check->setToolTip((hasAddress ? checkToolTip(host) : Updater::noAddressText()).toHtmlEscaped());
@@ -138,11 +143,17 @@ QWidget *WendlowAboutView::makeUpdatesSection()
 
     m_automatic = new QCheckBox(body);
     m_automatic->setAccessibleName(updateTitle());
+    // The stored choice, also without an address: the note under the row says why it is kept.
     m_automatic->setChecked(updater.automaticallyChecksForUpdates());
     m_automatic->setEnabled(hasAddress);
-    m_updateRow = new ExplainedRow(updateTitle(), hasAddress ? updateExplanation(host) : Updater::noAddressText(),
-                                   QStringLiteral("wendlow-and-updates"), m_automatic, body);
+    m_updateRow = new ExplainedRow(updateTitle(), updateExplanation(host), QStringLiteral("wendlow-and-updates"),
+                                   m_automatic, body);
     rows->addWidget(m_updateRow);
+    if (!hasAddress) {
+        m_noAddressNote = plainLabel(noAddressNoteText(), Brand::Font::callout(), true, body);
+        m_noAddressNote->setWordWrap(true);
+        rows->addWidget(m_noAddressNote);
+    }
 
     connect(m_check, &QPushButton::clicked, this, [] { Updates::controller().checkForUpdates(); });
     // Only the user's own changes reach the updater; building the page writes nothing.
@@ -290,6 +301,12 @@ QString WendlowAboutView::updateExplanation(const QString &host)
     return QStringLiteral("When Wendlow opens, and once a day, it asks %1 whether a newer version is out, and tells "
                           "you. It sends nothing about you or your words. Every update is free.")
         .arg(host);
+}
+
+QString WendlowAboutView::noAddressNoteText()
+{
+    return QStringLiteral("This copy of Wendlow has no update address, so it cannot look for updates. The switch "
+                          "keeps your choice for a copy that has one.");
 }
 
 QString WendlowAboutView::makerLine()

@@ -20,7 +20,8 @@ struct AppVersion;
 // Updates…", who made it, the credits of the models and parts it is built on, the licences
 // sheet and the support information. Built afresh on every visit: the switch reads the
 // updater's automatic-checks flag each time and writes it only when the user changes it.
-// Without an update address the update controls are disabled and say so. A section id left
+// Without an update address the update controls are disabled, the switch keeps showing the
+// stored choice, and a note under it says why. A section id left
 // under "WendlowAboutAnchor" ("updates", "made-by") is scrolled to shortly after the page
 // appears, and the key is cleared.
 class WendlowAboutView : public QWidget
@@ -35,6 +36,8 @@ public:
     QPushButton *checkButton() const { return m_check; }
     QCheckBox *automaticSwitch() const { return m_automatic; }
     ExplainedRow *updateRow() const { return m_updateRow; }
+    // Under the update row when there is no update address; null otherwise.
+    QLabel *noAddressNote() const { return m_noAddressNote; }
     QLabel *versionLabel() const { return m_version; }
     QLabel *creditsLabel() const { return m_credits; }
     QLabel *makerLink() const { return m_makerLink; }
@@ -55,6 +58,8 @@ public:
     static QString checkToolTip(const QString &host);
     static QString updateTitle();
     static QString updateExplanation(const QString &host);
+    // Why the switch, disabled, keeps its stored choice.
+    static QString noAddressNoteText();
     static QString makerLine();
     static QString makerToolTip();
     static QString credits();
@@ -76,6 +81,7 @@ private:
     QPushButton *m_check = nullptr;
     QCheckBox *m_automatic = nullptr;
     ExplainedRow *m_updateRow = nullptr;
+    QLabel *m_noAddressNote = nullptr;
     QLabel *m_makerLink = nullptr;
     QLabel *m_supportLink = nullptr;
     QLabel *m_credits = nullptr;

@@ -144,6 +144,10 @@ QWidget *WendlowHelpView::makeSearchBox()
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     row->addWidget(m_search, 1);
     m_clear = glyphButton(QString(), QStringLiteral("Clear search"), box);
+    // Its room is kept while it is hidden, so that the box keeps its size as it comes and goes.
+    QSizePolicy clearPolicy = m_clear->sizePolicy();
+    clearPolicy.setRetainSizeWhenHidden(true);
+    m_clear->setSizePolicy(clearPolicy);
     m_clear->hide();
     row->addWidget(m_clear);
     outer->addWidget(box);

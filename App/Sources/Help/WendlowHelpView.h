@@ -37,6 +37,7 @@ public:
     QString query() const;
     QLineEdit *searchField() const { return m_search; }
     QToolButton *clearButton() const { return m_clear; }
+    QFrame *searchBox() const { return m_searchBox; }
     QLabel *noMatchLabel() const { return m_noMatch; }
     QList<HelpSidebarRow *> rows() const { return m_rows; }
     // The support button under the troubleshooting section, when it is listed.

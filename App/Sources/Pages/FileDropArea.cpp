@@ -42,6 +42,7 @@ FileDropArea::FileDropArea(QWidget *parent)
     m_choose->setToolTip(QStringLiteral("Pick one or more audio or video files"));
     m_choose->setDefault(true);
     m_choose->setMinimumHeight(32);
+    m_choose->setProperty("controlSize", QStringLiteral("large"));
     m_choose->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px;"
                                            " padding: 6px 16px; font-weight: 600; }"
                                            "QPushButton:pressed { background: %2; }")

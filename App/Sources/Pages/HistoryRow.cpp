@@ -133,7 +133,7 @@ HistoryRow::HistoryRow(Dictation &record, HistoryModel &model, DictationSession 
     column->setSpacing(4);
     m_date = new QLabel(this);
     m_date->setTextFormat(Qt::PlainText);
-    m_date->setFont(Brand::Font::callout());
+    m_date->setFont(Brand::Font::caption());
     m_date->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(m_date);
     m_body = new QLabel(this);

@@ -113,6 +113,7 @@ QPushButton *ReadinessCard::makeButton(const QString &title, Readiness::Step ste
 {
     auto *button = new QPushButton(title, parent);
     button->setAutoDefault(false);
+    button->setProperty("controlSize", QStringLiteral("large"));
     connect(button, &QPushButton::clicked, this, [this, step] {
         if (m_run)
             m_run(step);

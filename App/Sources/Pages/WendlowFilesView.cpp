@@ -4,6 +4,7 @@
 #include "DropPasteboard.h"
 #include "FileListLogic.h"
 #include "FileTranscriptionQueue.h"
+#include "Pages/ActionRowLayout.h"
 #include "Pages/FileDropArea.h"
 #include "Pages/PagePanel.h"
 #include "Pages/PageChrome.h"
@@ -93,7 +94,7 @@ WendlowFilesView::WendlowFilesView(DictationSession &session, SpeechModelFiles m
     page->setContentsMargins(0, 0, 0, 0);
     m_list = new LazyList([this](int row, QWidget *kept) { return cardRow(row, kept); },
                           [this](int row, int width) { return estimateCardHeight(row, width); }, this);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     page->addWidget(m_list);
 
     auto *content = new QWidget(m_list->viewport());
@@ -166,15 +167,15 @@ QWidget *WendlowFilesView::makeSelectionBar()
 {
     m_bar = new TintedBar(this);
     m_bar->setAccessibleName(QStringLiteral("Actions for the selected files"));
-    auto *row = new QHBoxLayout(m_bar);
+    // Its actions go to a second row where the page is too narrow for one.
+    auto *row = new ActionRowLayout(m_bar);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
     m_count = new QLabel(m_bar);
     m_count->setFont(Brand::Font::bodySemibold());
-    row->addWidget(m_count);
+    row->addLeading(m_count);
     m_barSelect = new QPushButton(m_bar);
-    row->addWidget(m_barSelect);
-    row->addStretch(1);
+    row->addLeading(m_barSelect);
     m_copySelected = new QPushButton(QStringLiteral("Copy Selected"), m_bar);
     m_copySelected->setToolTip(QStringLiteral("Copy the chosen texts, each under its file name"));
     m_saveSelected = new QPushButton(QStringLiteral("Save Selected…"), m_bar);
@@ -193,7 +194,7 @@ QWidget *WendlowFilesView::makeSelectionBar()
                                                "are never chosen, so they keep going."));
     for (QWidget *control : {static_cast<QWidget *>(m_copySelected), static_cast<QWidget *>(m_saveSelected),
                              static_cast<QWidget *>(m_merge), static_cast<QWidget *>(m_clearSelected)})
-        row->addWidget(control);
+        row->addTrailing(control);
 
     connect(m_barSelect, &QPushButton::clicked, this, [this] {
         if (m_selection.allSelected(m_queue.items()))

@@ -26,6 +26,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -101,7 +102,8 @@ QWidget *WendlowHistoryView::makeHeader()
     for (const HistoryPeriod period : HistoryPeriod::allCases())
         periods.append(period.rawValue());
     m_period = new SegmentedControl(periods, QStringLiteral("When"), header);
-    m_period->setMinimumWidth(250);
+    // 250 wide, or as wide as the segments need for their texts whole.
+    m_period->setFixedWidth(std::max(250, m_period->minimumSizeHint().width()));
     m_period->setCurrent(int(HistoryPeriod::all));
     searchRow->addWidget(m_period);
     column->addLayout(searchRow);
@@ -205,7 +207,7 @@ int WendlowHistoryView::estimateRowHeight(int row, int width) const
     // Measured heights replace these as rows come into view; a close guess keeps the scroll bar
     // steady. Caption line, spacing, body lines (at most four), row padding.
     static const QFontMetrics body(Brand::Font::body());
-    static const QFontMetrics caption(Brand::Font::callout());
+    static const QFontMetrics caption(Brand::Font::caption());
     const Dictation *record = m_model->entries().at(row);
     const qsizetype characters = std::max(record->text().size(), HistoryModel::failedBody().size() / 2);
     const int textWidth = std::max(80, width - 24 - 12 - 130 - (m_model->isSelecting() ? 32 : 0));

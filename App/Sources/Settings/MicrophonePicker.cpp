@@ -4,13 +4,20 @@
 #include "Microphones.h"
 #include "SourceWatch.h"
 
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+namespace {
+
+constexpr int widest = 240;
+
+} // namespace
+
 MicrophonePicker::MicrophonePicker(QWidget *parent)
     : QComboBox(parent), m_watch(new SourceWatch(this)), m_chosen(Microphones::chosen())
 {
     setAccessibleName(QStringLiteral("Microphone"));
-    // Wide enough for "System default (follows your computer)" whole.
-    setMaximumWidth(280);
-    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_microphones = Microphones::connected();
     rebuild();
     connect(this, &QComboBox::activated, this, &MicrophonePicker::choose);
@@ -71,4 +78,42 @@ void MicrophonePicker::choose(int index)
     // Choosing a connected microphone drops the entry of a saved one that is gone.
     rebuild();
     Q_EMIT changed();
+}
+
+int MicrophonePicker::widthFor(const QString &text) const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QSize content(fontMetrics().horizontalAdvance(text) + 4, fontMetrics().height());
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, this).width();
+}
+
+QString MicrophonePicker::shownText() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, field.width() - 4);
+}
+
+QSize MicrophonePicker::sizeHint() const
+{
+    return {qMax(widest, widthFor(systemDefaultText())), QComboBox::sizeHint().height()};
+}
+
+QSize MicrophonePicker::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void MicrophonePicker::paintEvent(QPaintEvent *)
+{
+    // As QComboBox paints itself, with the current entry shortened to the field.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

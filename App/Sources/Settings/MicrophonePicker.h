@@ -12,7 +12,9 @@ class SourceWatch;
 // The microphone choice: "System default", then every connected microphone by name, and a
 // saved choice that is not connected as "Saved mic (not connected)", so that it stays visible
 // and chosen. The list follows the sound server as devices come and go; the choice is never
-// dropped because its device is gone, and is stored at once (Microphones::setChosen).
+// dropped because its device is gone, and is stored at once (Microphones::setChosen). The
+// closed picker is at most 240 wide, or as wide as "System default" needs whole; a longer
+// device name is shortened with an ellipsis there (the open list shows it whole).
 class MicrophonePicker : public QComboBox
 {
     Q_OBJECT
@@ -27,6 +29,17 @@ public:
 
     static QString systemDefaultText();
     static QString savedMicText();
+
+    // The width at which the closed picker shows this text whole.
+    int widthFor(const QString &text) const;
+    // The current entry as the closed picker shows it at its width.
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 Q_SIGNALS:
     // The choice, the list or the server's default input may have changed.

@@ -21,12 +21,20 @@ public:
         setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
         setFont(Brand::Font::body());
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
         return {metrics.horizontalAdvance(text()) + 28, metrics.height() + 10};
+    }
+
+    // Narrower than its preferred width, a segment keeps its text whole with a little room.
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 10};
     }
 
 protected:

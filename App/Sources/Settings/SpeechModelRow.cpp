@@ -12,7 +12,8 @@ SpeechModelRow::Look SpeechModelRow::look(SpeechModel model, SpeechModel inUse, 
 {
     Look look;
     look.downloading = reading.downloading == model;
-    look.inUse = model == inUse && !look.downloading;
+    look.inUse = model == inUse && !look.downloading && downloaded;
+    look.filesMissing = model == inUse && !look.downloading && !downloaded;
     look.offersDownload = !downloaded && !look.downloading;
     look.offersUseAndRemove = downloaded && !look.downloading && model != inUse;
     look.downloadEnabled = !reading.downloading && !reading.setupDownloading;
@@ -35,13 +36,16 @@ SpeechModelRow::SpeechModelRow(SpeechModel model, QWidget *parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     m_inUse = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), SymbolLabel::Tone::success, inUseText(), control);
+    m_filesMissing = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), SymbolLabel::Tone::warning,
+                                     filesMissingText(), control);
     m_progress = new DownloadProgress(control);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), control);
     m_download = new QPushButton(QStringLiteral("Download"), control);
     m_use = new QPushButton(QStringLiteral("Use"), control);
     m_remove = new QPushButton(QStringLiteral("Remove…"), control);
     m_remove->setToolTip(removeToolTip(model).toHtmlEscaped());
-    for (QWidget *part : {static_cast<QWidget *>(m_inUse), static_cast<QWidget *>(m_progress), static_cast<QWidget *>(m_cancel),
+    for (QWidget *part : {static_cast<QWidget *>(m_inUse), static_cast<QWidget *>(m_filesMissing),
+                          static_cast<QWidget *>(m_progress), static_cast<QWidget *>(m_cancel),
                           static_cast<QWidget *>(m_download), static_cast<QWidget *>(m_use), static_cast<QWidget *>(m_remove)})
         line->addWidget(part, 0, Qt::AlignVCenter);
     connect(m_download, &QPushButton::clicked, this, &SpeechModelRow::downloadClicked);
@@ -59,6 +63,7 @@ SpeechModelRow::SpeechModelRow(SpeechModel model, QWidget *parent)
 void SpeechModelRow::display(const Look &look, const Reading &reading)
 {
     m_inUse->setVisible(look.inUse);
+    m_filesMissing->setVisible(look.filesMissing);
     m_progress->setVisible(look.downloading);
     m_cancel->setVisible(look.downloading);
     if (look.downloading)
@@ -92,4 +97,9 @@ QString SpeechModelRow::setupDownloadingToolTip()
 QString SpeechModelRow::inUseText()
 {
     return QStringLiteral("In use");
+}
+
+QString SpeechModelRow::filesMissingText()
+{
+    return QStringLiteral("Files missing");
 }

@@ -14,8 +14,9 @@ class QPushButton;
 class SymbolLabel;
 
 // The row of one speech model in Settings: its name and what it is, and the control that fits
-// its state: "In use", the progress of its download with Cancel, Download, or Use and Remove…;
-// under it, why its last download failed. It shows what it is given and forwards its buttons.
+// its state: "In use" (or "Files missing" for the model in use whose files are gone), the
+// progress of its download with Cancel, Download, or Use and Remove…; under it, why its last
+// download failed. It shows what it is given and forwards its buttons.
 class SpeechModelRow : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
         bool downloadEnabled = true;
         QString downloadToolTip;
         std::optional<QString> warning;
+        // The model in use, with its files gone: a warning in place of "In use".
+        bool filesMissing = false;
         bool operator==(const Look &) const = default;
     };
 
@@ -57,6 +60,7 @@ public:
     SpeechModel model() const { return m_model; }
     ExplainedRow *row() const { return m_row; }
     SymbolLabel *inUseLabel() const { return m_inUse; }
+    SymbolLabel *filesMissingLabel() const { return m_filesMissing; }
     DownloadProgress *progress() const { return m_progress; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *downloadButton() const { return m_download; }
@@ -68,6 +72,7 @@ public:
     static QString removeToolTip(SpeechModel model);
     static QString setupDownloadingToolTip();
     static QString inUseText();
+    static QString filesMissingText();
 
 Q_SIGNALS:
     void downloadClicked();
@@ -79,6 +84,7 @@ private:
     SpeechModel m_model;
     ExplainedRow *m_row = nullptr;
     SymbolLabel *m_inUse = nullptr;
+    SymbolLabel *m_filesMissing = nullptr;
     DownloadProgress *m_progress = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_download = nullptr;

@@ -7,6 +7,7 @@
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -35,8 +36,8 @@ MicrophoneStep::MicrophoneStep(QWidget *parent)
     m_refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_refresh->setAutoRaise(true);
     m_refresh->setFont(header);
-    m_refresh->setIcon(Symbol::icon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::PlaceholderText), 14));
     m_refresh->setCursor(Qt::PointingHandCursor);
+    paintRefresh();
     headerRow->addWidget(m_refresh);
     layout->addLayout(headerRow);
 
@@ -130,4 +131,22 @@ QString MicrophoneStep::nowText(const QString &deviceName)
 QString MicrophoneStep::noMicrophoneText()
 {
     return QStringLiteral("No microphone found. Open your laptop lid or plug in a mic, then click Refresh.");
+}
+
+void MicrophoneStep::paintRefresh()
+{
+    // A plain button in the secondary text colour, like the header it sits in.
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    QPalette colours = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        colours.setColor(group, QPalette::ButtonText, secondary);
+    m_refresh->setPalette(colours);
+    m_refresh->setIcon(Symbol::icon(QStringLiteral("arrow.clockwise"), secondary, 14));
+}
+
+void MicrophoneStep::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (m_refresh && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange))
+        paintRefresh();
 }

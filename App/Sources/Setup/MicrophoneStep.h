@@ -38,14 +38,18 @@ public:
     static QString nowText(const QString &deviceName);
     static QString noMicrophoneText();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void paintRefresh();
     void rebuild();
     void choose(const std::optional<QString> &id);
     void showChoice();
 
     QList<Microphone> m_microphones;
     std::optional<QString> m_chosen;
-    QToolButton *m_refresh;
+    QToolButton *m_refresh = nullptr;
     QVBoxLayout *m_list;
     SetupChoice *m_systemDefault = nullptr;
     QLabel *m_none;

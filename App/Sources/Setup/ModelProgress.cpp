@@ -74,6 +74,7 @@ ModelProgress::ModelProgress(QWidget *parent)
     m_text->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addWidget(m_text);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setProperty("controlSize", QStringLiteral("large"));
     layout->addWidget(m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, &ModelProgress::cancel);
 }

@@ -19,6 +19,7 @@ QPushButton *make(const QString &title, QWidget *parent)
                               .arg(fill.name(), pressed.name()));
     button->setFont(Brand::Font::body());
     button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("controlSize", QStringLiteral("large"));
     return button;
 }
 
@@ -28,6 +29,7 @@ QPushButton *makePlain(const QString &title, QWidget *parent)
     button->setFont(Brand::Font::body());
     button->setMinimumHeight(32);
     button->setMinimumWidth(80);
+    button->setProperty("controlSize", QStringLiteral("large"));
     return button;
 }
 

@@ -9,11 +9,14 @@
 #include "Setup/SetupButtons.h"
 #include "Setup/SpeechModelStep.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -26,7 +29,7 @@ SetupView::SetupView(Permissions &permissions, DictationSession &session, SetupP
     : QWidget(parent), m_permissions(permissions), m_session(session), m_plan(std::move(plan)),
       m_finish(std::move(finish)), m_step(SetupPlan::raw(m_plan.firstStep()))
 {
-    setMinimumSize(620, 540);
+    setMinimumWidth(620);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -111,28 +114,51 @@ void SetupView::showStep(int step)
     m_stepArea->layout()->addWidget(m_current);
     m_current->show();
     refreshButtons();
-    QTimer::singleShot(0, this, &SetupView::fitWindow);
+    scheduleFit();
 }
 
 void SetupView::fitWindow()
 {
-    // Texts wrap to more lines with larger desktop fonts: the window grows (never shrinks) so
-    // that the step on screen is never cut off, as far as the screen allows.
+    m_fitPending = false;
+    // The window's least height is what the step's texts need, wrapped at the window's width
+    // (more lines with larger fonts or a narrower window), as far as the screen allows: it
+    // grows with a longer text and follows every change of width, so nothing is cut off.
     QWidget *top = window();
     if (!top->isWindow() || !top->isVisible() || !top->layout())
         return;
-    const int needed = top->heightForWidth(top->width());
-    int room = needed;
+    int least = top->heightForWidth(top->width());
     if (const QScreen *screen = top->screen())
-        room = screen->availableGeometry().height() - 40;
-    if (needed > top->height())
-        top->resize(top->width(), qMin(needed, qMax(room, top->height())));
+        least = qMin(least, screen->availableGeometry().height() - 40);
+    const QSize minimum(minimumWidth(), qMax(least, 0));
+    if (minimum != top->minimumSize())
+        top->setMinimumSize(minimum);
+}
+
+void SetupView::scheduleFit()
+{
+    if (std::exchange(m_fitPending, true))
+        return;
+    QTimer::singleShot(0, this, &SetupView::fitWindow);
 }
 
 void SetupView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, this, &SetupView::fitWindow);
+    if (m_watched != window()) {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+        m_watched = window();
+        m_watched->installEventFilter(this);
+    }
+    scheduleFit();
+}
+
+bool SetupView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A new width, or a text or step that changed the layout.
+    if (watched == m_watched && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        scheduleFit();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SetupView::refreshButtons()

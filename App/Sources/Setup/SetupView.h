@@ -3,6 +3,7 @@
 #include "SetupPlan.h"
 #include "Shell/Permissions.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -15,7 +16,8 @@ class SetupButtons;
 // The setup window's content: the header with the step counter, the step on screen over the
 // Tiko backdrop, and Back and the next button. It keeps the number of the step on screen and
 // decides when the next button is enabled, following Permissions and the session. Every step
-// is made afresh each time it comes on screen.
+// is made afresh each time it comes on screen. The window's least height is what the step's
+// wrapped texts need at the window's width, as far as the screen allows.
 class SetupView : public QWidget
 {
     Q_OBJECT
@@ -42,6 +44,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void goBack();
@@ -49,6 +52,7 @@ private:
     void showStep(int step);
     void refreshButtons();
     void fitWindow();
+    void scheduleFit();
 
     Permissions &m_permissions;
     DictationSession &m_session;
@@ -59,4 +63,6 @@ private:
     QWidget *m_stepArea;
     QWidget *m_current = nullptr;
     SetupButtons *m_buttons;
+    QPointer<QWidget> m_watched;
+    bool m_fitPending = false;
 };

@@ -52,6 +52,7 @@ SpeechModelStep::SpeechModelStep(DictationSession &session, QWidget *parent)
     m_row->rowLayout()->addLayout(statusLine);
     m_action = new QPushButton(m_row);
     m_action->setMinimumHeight(32);
+    m_action->setProperty("controlSize", QStringLiteral("large"));
     m_row->rowLayout()->addWidget(m_action);
     column->addWidget(m_row);
 

@@ -107,8 +107,9 @@ protected:
             Spinner::paint(painter, QRectF(disc.center() - QPointF(7, 7), QSizeF(14, 14)), Qt::white, Clock::monotonicMs());
         }
         painter.setFont(Brand::Font::bodySemibold());
-        // A disabled button's palette already gives the dimmed text colour.
-        painter.setPen(palette().color(QPalette::WindowText));
+        // The label says what is happening, so it keeps the primary text colour while the
+        // button is disabled (writing it down, cleaning up).
+        painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
         const QRectF text(box.right() + labelSpacing, 0, width() - box.right() - labelSpacing, height());
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, this->text());
     }

@@ -2,6 +2,7 @@
 // the update controls without and with an update address, texts that never show an empty
 // value, the one-time scroll to a section, and the sheets it opens.
 #include "AppVersion.h"
+#include "CutText.h"
 #include "Defaults.h"
 #include "Help/CopySupportInfoButton.h"
 #include "Help/LicensesSheet.h"
@@ -18,12 +19,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<bool>)
 
 class TestAboutPage : public QObject
 {
@@ -70,8 +76,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("explanation");
         QTest::addColumn<QString>("toolTip");
         const QString none = Updater::noAddressText();
-        QTest::addRow("no address") << QString() << false << none << none;
-        QTest::addRow("blank address") << u"   "_qs << false << none << none;
+        const QString anyServer = u"When Wendlow opens, and once a day, it asks its update server whether a newer "
+                                  "version is out, and tells you. It sends nothing about you or your words. Every "
+                                  "update is free."_qs;
+        QTest::addRow("no address") << QString() << false << anyServer << none;
+        QTest::addRow("blank address") << u"   "_qs << false << anyServer << none;
         QTest::addRow("with address")
             << u"https://updates.example.org/feed.json"_qs << true
             << u"When Wendlow opens, and once a day, it asks updates.example.org whether a newer version is out, and "
@@ -101,6 +110,72 @@ private Q_SLOTS:
         QCOMPARE(page.updateRow()->helpLink()->anchor(), u"wendlow-and-updates"_qs);
         QCOMPARE(page.automaticSwitch()->accessibleName(), u"Check for updates automatically"_qs);
         QVERIFY(!explanation.contains(u"  "_qs));
+        QCOMPARE(page.noAddressNote() != nullptr, !enabled);
+    }
+
+    // The update card at the narrowest page of the smallest window and wider: every text whole,
+    // the text column taking the stretch, "Check for Updates…" and the switch at the trailing
+    // edge.
+    void theUpdateCardAtEveryWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("address");
+        QTest::addRow("520, with an address") << 520 << u"https://updates.example.org/feed.json"_qs;
+        QTest::addRow("680, with an address") << 680 << u"https://updates.example.org/feed.json"_qs;
+        QTest::addRow("900, with an address") << 900 << u"https://updates.example.org/feed.json"_qs;
+        QTest::addRow("520, without an address") << 520 << QString();
+        QTest::addRow("680, without an address") << 680 << QString();
+    }
+
+    void theUpdateCardAtEveryWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, address);
+        if (!address.isEmpty())
+            Defaults::shared().setString(Updater::feedAddressKey, address);
+        WendlowAboutView page(*m_permissions);
+        page.resize(width, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(CutText::find(&page), QStringList());
+        QWidget *card = page.section(u"updates"_qs);
+        const auto trailingGap = [card](const QWidget *control) {
+            return card->width() - control->mapTo(card, QPoint(control->width(), 0)).x();
+        };
+        // The card's content margin, nothing more.
+        QCOMPARE(trailingGap(page.checkButton()), 20);
+        QCOMPARE(trailingGap(page.automaticSwitch()), 20);
+        QCOMPARE(trailingGap(page.updateRow()->explanationLabel()) - 20,
+                 page.automaticSwitch()->width() + page.updateRow()->layout()->spacing());
+    }
+
+    // Without an address the switch, disabled, shows what the user chose (on when never chosen),
+    // and the note under it says why, so the two never contradict each other.
+    void withoutAnAddressTheSwitchKeepsTheStoredChoice_data()
+    {
+        QTest::addColumn<std::optional<bool>>("stored");
+        QTest::addColumn<bool>("checked");
+        QTest::addRow("never chosen") << std::optional<bool>() << true;
+        QTest::addRow("on") << std::optional(true) << true;
+        QTest::addRow("off") << std::optional(false) << false;
+    }
+
+    void withoutAnAddressTheSwitchKeepsTheStoredChoice()
+    {
+        QFETCH(std::optional<bool>, stored);
+        QFETCH(bool, checked);
+        if (stored)
+            Updates::controller().setAutomaticallyChecksForUpdates(*stored);
+        QSignalSpy writes(&Defaults::shared(), &Defaults::changed);
+        WendlowAboutView page(*m_permissions);
+        QCOMPARE(page.automaticSwitch()->isChecked(), checked);
+        QVERIFY(!page.automaticSwitch()->isEnabled());
+        QVERIFY(page.noAddressNote());
+        QCOMPARE(page.noAddressNote()->text(),
+                 u"This copy of Wendlow has no update address, so it cannot look for updates. The switch keeps your "
+                 "choice for a copy that has one."_qs);
+        QVERIFY(!page.updateRow()->explanationLabel()->text().contains(u"never"_qs));
+        QVERIFY(writes.isEmpty());
     }
 
     void theVersionLineIsNeverBare_data()

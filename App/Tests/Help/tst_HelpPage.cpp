@@ -567,10 +567,14 @@ private Q_SLOTS:
                                                u"Quoted id"_qs, u"Troubleshooting"_qs, u"More troubleshooting"_qs}));
         QVERIFY(view.rows().first()->isSelected());
         QVERIFY(!view.clearButton()->isVisible());
+        const QSize boxSize = view.searchBox()->size();
 
         view.searchField()->setText(u"hotkey"_qs);
         QCOMPARE(rowTitles(view), (QStringList{u"First section"_qs, u"Troubleshooting"_qs}));
         QVERIFY(view.clearButton()->isVisible());
+        // The clear button comes into room the box already had.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(view.searchBox()->size(), boxSize);
         QVERIFY(!view.noMatchLabel()->isVisible());
         // A click on a found section goes there and selects the next match in it.
         view.rows().at(1)->click();
@@ -588,6 +592,8 @@ private Q_SLOTS:
 
         view.clearButton()->click();
         QCOMPARE(view.query(), QString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(view.searchBox()->size(), boxSize);
         QCOMPARE(rowTitles(view), (QStringList{u"First section"_qs, u"Plain section"_qs, u"Quoted id"_qs,
                                                u"Troubleshooting"_qs, u"More troubleshooting"_qs}));
         QVERIFY(view.rows().at(3)->isSelected());

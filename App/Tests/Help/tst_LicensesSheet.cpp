@@ -2,6 +2,7 @@
 // texts), and the texts that ship: one for every library the real wendlow and wendlow-share
 // programs link (their NEEDED entries, read with readelf), for the speech engine, ONNX Runtime
 // and the two models.
+#include "Help/HelpSidebarRow.h"
 #include "Help/LicensesSheet.h"
 #include "TestEnvironment.h"
 
@@ -14,6 +15,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +50,27 @@ QSet<QString> coveredLibraries()
                     covered.insert(library.trimmed());
     }
     return covered;
+}
+
+// The pixel of a row at a point: drawn by the sheet's list, or by a Help sidebar row of the
+// same size on a window of the same palette.
+QRgb listPixel(LicensesSheet &sheet, int row, QPoint at)
+{
+    QListWidget *list = sheet.list();
+    const QRect rect = list->visualItemRect(list->item(row));
+    const QPoint inSheet = list->viewport()->mapTo(&sheet, rect.topLeft() + at);
+    return sheet.grab().toImage().pixel(inSheet);
+}
+
+QRgb sidebarPixel(const QString &title, bool selected, QSize size, QPoint at, const QPalette &palette)
+{
+    QWidget window;
+    window.setPalette(palette);
+    window.resize(size);
+    HelpSidebarRow row(title, false, &window);
+    row.setSelected(selected);
+    row.setGeometry(QRect(QPoint(), size));
+    return window.grab().toImage().pixel(at);
 }
 
 } // namespace
@@ -95,6 +120,67 @@ private Q_SLOTS:
         sheet.show();
         QCOMPARE(sheet.chosen()->name, u"0"_qs);
         QCOMPARE(sheet.text(), u"zero"_qs);
+    }
+
+    // An 80-column text keeps its lines (one laid-out line each, scrolled sideways) in a
+    // fixed-width font; the list's rows have the height, the fills and the ink of the Help
+    // sidebar's rows.
+    void textsKeepTheirLinesAndRowsLookLikeTheHelpSidebar()
+    {
+        QTemporaryDir temporary;
+        const QDir folder(temporary.path());
+        QStringList lines;
+        for (int i = 0; i < 12; ++i)
+            lines << QStringLiteral("Permission is hereby granted, free of charge, to any person obtaining a copy %1")
+                         .arg(i, 2, 10, QLatin1Char('0'));
+        write(folder, u"Alpha-LICENSE.txt"_qs, lines.join(u'\n').toUtf8());
+        write(folder, u"Beta-LICENSE.txt"_qs, "beta");
+        LicensesSheet sheet(folder.path());
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+
+        QPlainTextEdit *text = sheet.textView();
+        QVERIFY(QFontInfo(text->font()).fixedPitch());
+        QCOMPARE(text->document()->blockCount(), 12);
+        for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next())
+            QVERIFY2(block.layout()->lineCount() == 1, qPrintable(block.text()));
+        QTRY_VERIFY(text->horizontalScrollBar()->isVisible());
+        QVERIFY(text->horizontalScrollBar()->maximum() > 0);
+
+        QListWidget *list = sheet.list();
+        const QRect first = list->visualItemRect(list->item(0));
+        const QRect second = list->visualItemRect(list->item(1));
+        HelpSidebarRow sidebar(u"Alpha"_qs, false);
+        sidebar.setSelected(true);
+        const int rowHeight = sidebar.heightForWidth(first.width());
+        QVERIFY2(first.height() >= rowHeight && first.height() <= rowHeight + 4,
+                 qPrintable(QStringLiteral("%1 for %2").arg(first.height()).arg(rowHeight)));
+        QCOMPARE(second.height(), first.height());
+
+        // The selected fill beside the title, and the ink of the unselected title.
+        const int inset = (first.height() - rowHeight) / 2;
+        const QSize rowSize(first.width(), rowHeight);
+        const QPoint besideTheTitle(first.width() - 4, rowHeight / 2);
+        QCOMPARE(QColor(listPixel(sheet, 0, besideTheTitle + QPoint(0, inset))).name(),
+                 QColor(sidebarPixel(u"Alpha"_qs, true, rowSize, besideTheTitle, sheet.palette())).name());
+        const auto ink = [&](auto pixelAt) {
+            QRgb darkest = qRgb(255, 255, 255);
+            for (int x = 10; x < 40; ++x)
+                for (int y = 0; y < rowHeight; ++y)
+                    if (qGray(pixelAt(QPoint(x, y))) < qGray(darkest))
+                        darkest = pixelAt(QPoint(x, y));
+            return QColor(darkest).name();
+        };
+        const QImage shot = sheet.grab().toImage();
+        const QPoint secondInSheet = list->viewport()->mapTo(&sheet, second.topLeft() + QPoint(0, inset));
+        QWidget window;
+        window.setPalette(sheet.palette());
+        window.resize(rowSize);
+        HelpSidebarRow beta(u"Beta"_qs, false, &window);
+        beta.setGeometry(QRect(QPoint(), rowSize));
+        const QImage sidebarShot = window.grab().toImage();
+        QCOMPARE(ink([&](QPoint p) { return shot.pixel(secondInSheet + p); }),
+                 ink([&](QPoint p) { return sidebarShot.pixel(p); }));
     }
 
     void withoutTheFolderTheSheetIsEmptyButWhole()

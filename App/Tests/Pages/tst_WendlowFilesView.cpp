@@ -1,3 +1,4 @@
+#include "CutText.h"
 #include "FileAudioError.h"
 #include "FileListLogic.h"
 #include "Surfaces/Brand.h"
@@ -479,6 +480,54 @@ private Q_SLOTS:
         // One failed file left: nothing to tick, and the header still clears it.
         QVERIFY(!page->selectAllButton()->isVisible());
         QVERIFY(page->clearFinishedButton()->isVisible());
+    }
+
+    // Without files the page fits and shows no scroll bar; with more cards than fit, it does.
+    void theScrollBarShowsOnlyWhenThePageScrolls()
+    {
+        auto page = makePage();
+        QScrollBar *bar = page->list()->verticalScrollBar();
+        QTRY_VERIFY(!bar->isVisible());
+        QList<QUrl> urls;
+        for (int i = 0; i < 30; ++i)
+            urls.append(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("gone/%1.wav").arg(i))));
+        queue().add(urls);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(bar->maximum() > 0);
+    }
+
+    // The selection bar at the page's first width and at the smallest window's: every control
+    // at the width its text needs, inside the bar, the actions at its trailing edge.
+    void theSelectionBarKeepsEveryControlWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("760, the window's first width") << 760;
+        QTest::newRow("680, the smallest window") << 680;
+    }
+
+    void theSelectionBarKeepsEveryControlWhole()
+    {
+        QFETCH(int, width);
+        transcribe({QStringLiteral("a.wav"), QStringLiteral("b.wav")});
+        auto page = makePage();
+        page->resize(width, 700);
+        page->selectAllButton()->click();
+        QWidget *bar = page->selectionBar();
+        QTRY_VERIFY(bar->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect inside = bar->rect().marginsRemoved(QMargins(12, 12, 12, 12));
+        const QList<QWidget *> controls{page->selectedCountLabel(), page->barSelectButton(), page->copySelectedButton(),
+                                        page->saveSelectedButton(), page->mergeButton(), page->clearSelectedButton()};
+        for (QWidget *control : controls) {
+            const QString name = control->property("text").toString();
+            QVERIFY2(control->isVisible(), qPrintable(name));
+            const QString sizes = QStringLiteral("%1: %2 wide, needs %3").arg(name).arg(control->width());
+            QVERIFY2(control->width() >= control->sizeHint().width(),
+                     qPrintable(sizes.arg(control->sizeHint().width())));
+            QVERIFY2(inside.contains(control->geometry()), qPrintable(name));
+        }
+        QCOMPARE(page->clearSelectedButton()->geometry().right(), inside.right());
+        QCOMPARE(CutText::find(bar), QStringList());
     }
 
     void pageStateEndsWithThePage()

@@ -20,6 +20,7 @@
 #include "Surfaces/Brand.h"
 #include "TestEnvironment.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -119,6 +120,28 @@ private Q_SLOTS:
         m_clock.reset();
         Confirmation::setAnswerForTesting({});
         m_asked.reset();
+    }
+
+    // The period picker is 250 wide, beside a search box that takes the rest, and each of its
+    // segments shows its text whole; a row's date is in the caption style.
+    void periodPickerAndDateSizes()
+    {
+        add(QStringLiteral("now"), noon());
+        QVERIFY(context().save());
+        auto page = makePage();
+        settle();
+        SegmentedControl *picker = page->periodPicker();
+        QCOMPARE(picker->width(), 250);
+        for (int i = 0; i < 4; ++i) {
+            const QAbstractButton *segment = picker->segment(i);
+            QVERIFY2(segment->width() >= QFontMetrics(segment->font()).horizontalAdvance(segment->text()) + 8,
+                     qPrintable(segment->text()));
+        }
+        const auto rows = page->findChildren<HistoryRow *>();
+        QVERIFY(!rows.isEmpty());
+        const QFont date = rows.first()->dateLabel()->font();
+        QCOMPARE(QFontInfo(date).pixelSize(), QFontInfo(Brand::Font::caption()).pixelSize());
+        QCOMPARE(date.weight(), Brand::Font::caption().weight());
     }
 
     void sentences_data()

@@ -223,6 +223,29 @@ private Q_SLOTS:
         QVERIFY(!Defaults::shared().contains(Microphones::key));
     }
 
+    // With a device of a long name listed, the closed picker is at most 240 wide, or as wide as
+    // "System default" needs whole; the long name, chosen, is shortened with an ellipsis.
+    void theMicrophonePickerIsAtMost240Wide()
+    {
+        if (!soundServer())
+            QSKIP("needs the sound server of scripts/desktop-session");
+        const QString longName = QStringLiteral("Conference Room Array Microphone With A Very Long Product Name");
+        load({QStringLiteral("module-null-source"), QStringLiteral("source_name=wendlow_long_mic"),
+              QStringLiteral("description='%1'").arg(longName)});
+        MicrophonePicker *picker = m_section->microphonePicker();
+        QTRY_VERIFY_WITH_TIMEOUT(items(picker).contains(longName), longWait);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int first = picker->widthFor(MicrophonePicker::systemDefaultText());
+        QVERIFY2(picker->width() <= std::max(240, first),
+                 qPrintable(QStringLiteral("%1 wide, the first entry needs %2").arg(picker->width()).arg(first)));
+        QCOMPARE(picker->shownText(), MicrophonePicker::systemDefaultText());
+
+        SettingsFixture::choose(picker, longName);
+        QCOMPARE(picker->currentText(), longName);
+        QVERIFY2(picker->shownText().endsWith(QChar(0x2026)), qPrintable(picker->shownText()));
+        QVERIFY(picker->shownText().size() < longName.size());
+    }
+
     // A Bluetooth source (a stand-in with Bluetooth's bus) gets the slow-start note, chosen or
     // as the default; the sine source does not.
     void aBluetoothMicrophoneGetsTheSlowNote()

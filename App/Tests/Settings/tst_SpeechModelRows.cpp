@@ -31,9 +31,15 @@ const SpeechModel v3 = SpeechModel::parakeetV3;
 const SpeechModel v2 = SpeechModel::parakeetV2;
 
 Look lookOf(bool inUse, bool downloading, bool download, bool useAndRemove, bool enabled = true, const QString &tip = {},
-            std::optional<QString> warning = {})
+            std::optional<QString> warning = {}, bool filesMissing = false)
 {
-    return Look{inUse, downloading, download, useAndRemove, enabled, tip, warning};
+    return Look{inUse, downloading, download, useAndRemove, enabled, tip, warning, filesMissing};
+}
+
+// The model in use with its files gone: Download beside "Files missing", never "In use".
+Look missingLook(bool enabled = true)
+{
+    return lookOf(false, false, true, false, enabled, {}, {}, true);
 }
 
 // The row's visible state in the same words as its look.
@@ -42,7 +48,8 @@ Look shown(SpeechModelRow *row)
     const auto warning = row->warningLabel()->isVisibleTo(row) ? std::optional(row->warningLabel()->text()) : std::nullopt;
     return Look{row->inUseLabel()->isVisibleTo(row), row->progress()->isVisibleTo(row),
                 row->downloadButton()->isVisibleTo(row), row->useButton()->isVisibleTo(row),
-                row->downloadButton()->isEnabled(), row->downloadButton()->toolTip(), warning};
+                row->downloadButton()->isEnabled(), row->downloadButton()->toolTip(), warning,
+                row->filesMissingLabel()->isVisibleTo(row)};
 }
 
 } // namespace
@@ -98,12 +105,13 @@ private Q_SLOTS:
         v2NoSpace.problem = DownloadProblem::makeNotEnoughSpace(1000000000, 200000000);
         const QString unknown = DownloadProblem::make(DownloadProblem::unknown).message("Download");
         QTest::newRow("in use and on disk") << v3 << v3 << true << idle << lookOf(true, false, false, false);
-        QTest::newRow("in use with its files gone offers Download") << v3 << v3 << false << idle << lookOf(true, false, true, false);
+        QTest::newRow("in use with its files gone offers Download and says they are missing")
+            << v3 << v3 << false << idle << missingLook();
         QTest::newRow("another model not on disk") << v2 << v3 << false << idle << lookOf(false, false, true, false);
         QTest::newRow("another model on disk") << v2 << v3 << true << idle << lookOf(false, false, false, true);
         QTest::newRow("downloading shows its progress") << v2 << v3 << false << v2Downloading << lookOf(false, true, false, false, false);
         QTest::newRow("while one downloads, the other waits, without a tip")
-            << v3 << v3 << false << v2Downloading << lookOf(true, false, true, false, false);
+            << v3 << v3 << false << v2Downloading << missingLook(false);
         QTest::newRow("while setup downloads, Download says why it waits")
             << v2 << v3 << false << setup << lookOf(false, false, true, false, false, wait);
         QTest::newRow("a failure without a problem reads as unknown")
@@ -111,7 +119,7 @@ private Q_SLOTS:
         QTest::newRow("a failure names its problem")
             << v2 << v3 << false << v2NoSpace << lookOf(false, false, true, false, true, {}, v2NoSpace.problem->message("Download"));
         QTest::newRow("the warning goes once the files are there") << v2 << v3 << true << v2Failed << lookOf(false, false, false, true);
-        QTest::newRow("the warning is only under the failed model") << v3 << v3 << false << v2Failed << lookOf(true, false, true, false);
+        QTest::newRow("the warning is only under the failed model") << v3 << v3 << false << v2Failed << missingLook();
     }
 
     void look()
@@ -213,7 +221,8 @@ private Q_SLOTS:
     {
         m_fixture->sessions().uninstall(v3);
         m_section->reload();
-        QCOMPARE(shown(row(v3)), lookOf(true, false, true, false));
+        QCOMPARE(shown(row(v3)), missingLook());
+        QCOMPARE(row(v3)->filesMissingLabel()->text(), u"Files missing"_qs);
         m_fixture->serveSpeechModel(v3);
         QTest::mouseClick(row(v3)->downloadButton(), Qt::LeftButton);
         QCOMPARE(shown(row(v3)).downloading, true);

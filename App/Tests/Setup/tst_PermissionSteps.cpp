@@ -6,7 +6,12 @@
 #include "Microphones.h"
 #include "Pactl.h"
 #include "PrivateSoundServer.h"
+#include "Pages/FileDropArea.h"
+#include "Pages/Readiness.h"
+#include "Pages/ReadinessCard.h"
 #include "Setup/MicrophoneStep.h"
+#include "Setup/ModelProgress.h"
+#include "Setup/SetupButtons.h"
 #include "Setup/PermissionRow.h"
 #include "Setup/PermissionsStep.h"
 #include "Setup/RowIcon.h"
@@ -17,6 +22,7 @@
 #include "SessionVariables.h"
 #include "TestEnvironment.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -28,6 +34,10 @@ using Content = PermissionRow::Content;
 using Access = Permissions::Microphone;
 Q_DECLARE_METATYPE(Content)
 Q_DECLARE_METATYPE(Access)
+
+// Builds a control in a host widget that owns it.
+using MakeControl = std::function<QAbstractButton *(QWidget *host)>;
+Q_DECLARE_METATYPE(MakeControl)
 
 namespace {
 
@@ -103,6 +113,81 @@ private Q_SLOTS:
         QVERIFY(!shown.granted);
         QVERIFY(!step.microphoneRow()->grantedLabel()->isVisibleTo(&step));
         QCOMPARE(step.microphoneRow()->detailLabel()->text(), PermissionsStep::soundServerOffText());
+    }
+
+    // The setup window's buttons, readiness's and the Files page's main one are large controls:
+    // the application's style gives them its large padding and height.
+    void largeControlsSayTheirSize_data()
+    {
+        QTest::addColumn<MakeControl>("make");
+        QTest::newRow("Allow of a permission row") << MakeControl([](QWidget *host) -> QAbstractButton * {
+            return (new PermissionRow(host))->allowButton();
+        });
+        QTest::newRow("Back") << MakeControl([](QWidget *host) -> QAbstractButton * {
+            return (new SetupButtons(host))->backButton();
+        });
+        QTest::newRow("Continue") << MakeControl([](QWidget *host) -> QAbstractButton * {
+            return (new SetupButtons(host))->nextButton();
+        });
+        QTest::newRow("Cancel of the download") << MakeControl([](QWidget *host) -> QAbstractButton * {
+            return (new ModelProgress(host))->cancelButton();
+        });
+        QTest::newRow("readiness's action") << MakeControl([](QWidget *host) -> QAbstractButton * {
+            Readiness::Inputs inputs;
+            inputs.soundServerAnswers = false;
+            return (new ReadinessCard(Readiness::make(inputs), {}, host))->actionButton(u"mic"_qs);
+        });
+        QTest::newRow("readiness's fix") << MakeControl([](QWidget *host) -> QAbstractButton * {
+            Readiness::Inputs inputs;
+            inputs.busEnabled = false;
+            inputs.promptShown = true;
+            return (new ReadinessCard(Readiness::make(inputs), {}, host))->fixButton(u"ax"_qs);
+        });
+        QTest::newRow("Choose Files…") << MakeControl([](QWidget *host) -> QAbstractButton * {
+            return (new FileDropArea(host))->chooseButton();
+        });
+    }
+
+    void largeControlsSayTheirSize()
+    {
+        QFETCH(MakeControl, make);
+        QWidget host;
+        QAbstractButton *control = make(&host);
+        QVERIFY(control);
+        QCOMPARE(control->property("controlSize").toString(), u"large"_qs);
+    }
+
+    // Refresh of the microphone list is a plain button whose text and icon are in the secondary
+    // text colour, like the header beside it.
+    void refreshIsPlainAndSecondary()
+    {
+        MicrophoneStep step;
+        step.resize(560, 420);
+        step.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&step));
+        QToolButton *refresh = step.refreshButton();
+        const QImage shot = step.grab(refresh->geometry()).toImage();
+        const QColor window = step.palette().color(QPalette::Window);
+        // The secondary colour as it lands on the window (it may be translucent).
+        const QColor placeholder = step.palette().color(QPalette::PlaceholderText);
+        const double a = placeholder.alphaF();
+        const QColor secondary = QColor::fromRgbF(float(placeholder.redF() * a + window.redF() * (1 - a)),
+                                                  float(placeholder.greenF() * a + window.greenF() * (1 - a)),
+                                                  float(placeholder.blueF() * a + window.blueF() * (1 - a)));
+        QRgb ink = window.rgb();
+        const auto distance = [&window](QRgb pixel) {
+            return std::abs(qRed(pixel) - window.red()) + std::abs(qGreen(pixel) - window.green())
+                + std::abs(qBlue(pixel) - window.blue());
+        };
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (distance(shot.pixel(x, y)) > distance(ink))
+                    ink = shot.pixel(x, y);
+        QVERIFY2(std::abs(qRed(ink) - secondary.red()) <= 40 && std::abs(qGreen(ink) - secondary.green()) <= 40
+                     && std::abs(qBlue(ink) - secondary.blue()) <= 40,
+                 qPrintable(QColor(ink).name() + u" != "_qs + secondary.name()));
+        // No fill of its own while the pointer is elsewhere.
+        QCOMPARE(QColor(shot.pixel(1, shot.height() / 2)).name(), window.name());
     }
 
     void rows_data()

@@ -1,8 +1,9 @@
 // The setup window on the test desktop with a stand-in for the permission readings: what the
 // header and the buttons show in each situation, the Return key, finishing a first run and the
-// ready window's close.
+// ready window's close, and every step whole at every width.
 #include "SessionFixture.h"
 
+#include "CutText.h"
 #include "Defaults.h"
 #include "DesktopTest.h"
 #include "HotkeyController.h"
@@ -149,6 +150,35 @@ private Q_SLOTS:
         QCOMPARE(view()->buttons()->backButton()->isVisible(), back);
         QCOMPARE(next()->text(), nextTitle);
         QCOMPARE(next()->isEnabled(), enabled);
+    }
+
+    // Each step of setup, at the window's first width and at its narrowest: the window is as
+    // tall as the step's wrapped texts need, so none of them is cut off.
+    void everyStepIsWhole_data()
+    {
+        QTest::addColumn<bool>("setupComplete");
+        QTest::addColumn<Reading>("permissions");
+        QTest::addColumn<int>("width");
+        QTest::newRow("permissions, 720") << false << reading(false, false) << 720;
+        QTest::newRow("permissions, 620") << false << reading(false, false) << 620;
+        QTest::newRow("microphone, 720") << false << reading(true, true) << 720;
+        QTest::newRow("microphone, 620") << false << reading(true, true) << 620;
+        QTest::newRow("allow again, 620") << true << reading(false, true) << 620;
+    }
+
+    void everyStepIsWhole()
+    {
+        QFETCH(bool, setupComplete);
+        QFETCH(Reading, permissions);
+        QFETCH(int, width);
+        Defaults::shared().setBool(SetupWindow::setupCompleteKey, setupComplete);
+        setReading(permissions);
+        m_setup->show();
+        QWidget *window = m_setup->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->resize(width, window->height());
+        QTRY_COMPARE_WITH_TIMEOUT(window->width(), width, longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(CutText::find(window), QStringList(), longWait);
     }
 
     void firstRunWalksThroughAndBack()

@@ -2,14 +2,21 @@
 // from a loopback model library.
 #include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
+#include "CutText.h"
+#include "Defaults.h"
 #include "DownloadProblem.h"
+#include "HotkeyController.h"
 #include "LoopbackHttpServer.h"
 #include "ModelContainer.h"
 #include "ModelFolder.h"
 #include "Session/DictationSession.h"
 #include "Setup/ModelProgress.h"
 #include "Setup/RowIcon.h"
+#include "Setup/SetupButtons.h"
 #include "Setup/SetupRow.h"
+#include "Setup/SetupView.h"
+#include "Setup/SetupWindow.h"
+#include "Shell/Permissions.h"
 #include "Setup/SpeechModelStep.h"
 #include "SherpaOnnxEngine.h"
 #include "TestEnvironment.h"
@@ -119,6 +126,52 @@ class TestSpeechModelStep : public QObject
 private Q_SLOTS:
     void init() { SpeechModel::setChosen(SpeechModel::parakeetV3); }
 
+    // The real setup window on the speech model step, while the download runs or after it
+    // failed, at the widths the user gives it one after the other: every text is whole.
+    void inTheSetupWindowEveryTextIsWhole_data()
+    {
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("720") << QList<int>{720} << false;
+        QTest::newRow("720 → 900 → 720") << QList<int>{720, 900, 720} << false;
+        QTest::newRow("620") << QList<int>{620} << false;
+        QTest::newRow("after a 404 failure") << QList<int>{720} << true;
+        QTest::newRow("after a 404 failure, 720 → 900 → 720") << QList<int>{720, 900, 720} << true;
+    }
+
+    void inTheSetupWindowEveryTextIsWhole()
+    {
+        QFETCH(QList<int>, widths);
+        QFETCH(bool, failed);
+        if (QGuiApplication::platformName() != u"xcb"_qs)
+            QSKIP("needs scripts/desktop-session");
+        Defaults::shared().remove(SetupWindow::setupCompleteKey);
+        Rig rig; // without a served file, every request is a 404
+        if (!failed)
+            rig.stall(SpeechModel::parakeetV3);
+        Permissions permissions([] { return Permissions::Reading{Permissions::Microphone::granted, true, true}; });
+        permissions.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(permissions.hasReading(), longWait);
+        HotkeyController hotkeys(*rig.session);
+        SetupWindow setup(permissions, hotkeys, *rig.session, {});
+        setup.show();
+        QWidget *window = setup.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *view = window->findChild<SetupView *>();
+        view->buttons()->nextButton()->click(); // from the microphone to the speech model
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SpeechModelStep *>(view->currentStep()), longWait);
+        if (failed)
+            QTRY_VERIFY_WITH_TIMEOUT(rig.session->modelDownloadProblem().has_value(), longWait);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(rig.requests(), 1, longWait);
+        QCOMPARE(window->width(), 720);
+        for (int width : widths) {
+            window->resize(width, window->height());
+            QTRY_COMPARE_WITH_TIMEOUT(window->width(), width, longWait);
+            QTRY_COMPARE_WITH_TIMEOUT(CutText::find(window), QStringList(), longWait);
+        }
+    }
+
     void firstEntryDownloadsAndShowsInstalled()
     {
         Rig rig;
@@ -192,6 +245,7 @@ private Q_SLOTS:
         QCOMPARE(step->messageLabel()->text(), message);
         QVERIFY(step->messageLabel()->isVisible());
         QCOMPARE(step->actionButton()->text(), u"Try Again"_qs);
+        QCOMPARE(step->actionButton()->property("controlSize").toString(), u"large"_qs);
         QVERIFY(step->progress()->isHidden());
 
         step = enter(rig);

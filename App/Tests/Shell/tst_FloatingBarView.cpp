@@ -44,6 +44,27 @@ QRgb borderPixel(FloatingBarView &view)
     return shot.pixel(pill.center().x(), pill.top());
 }
 
+// The label's pixel farthest from the pill's fill: the full colour of its strokes.
+QColor labelInk(FloatingBarView &view)
+{
+    const QImage shot = view.grab().toImage();
+    const QRect button = view.mainButton()->geometry();
+    const QColor fill = view.palette().color(QPalette::Window);
+    const auto distance = [&fill](QRgb pixel) {
+        return std::abs(qRed(pixel) - fill.red()) + std::abs(qGreen(pixel) - fill.green())
+            + std::abs(qBlue(pixel) - fill.blue());
+    };
+    QRgb ink = fill.rgb();
+    // The label starts after the round icon (32 px) and its spacing.
+    for (int y = button.top(); y <= button.bottom(); ++y) {
+        for (int x = button.left() + 42; x <= button.right(); ++x) {
+            if (distance(shot.pixel(x, y)) > distance(ink))
+                ink = shot.pixel(x, y);
+        }
+    }
+    return QColor(ink);
+}
+
 } // namespace
 
 class TestFloatingBarView : public QObject
@@ -108,6 +129,28 @@ private Q_SLOTS:
         const QColor border = red ? QColor::fromRgbF(1.0f, 59 / 255.0f, 48 / 255.0f, 0.85f) : Brand::hex(0x1C4FD9, 0.35);
         QVERIFY2(near(borderPixel(view), over(border, fill), 24),
                  qPrintable(QColor(borderPixel(view)).name() + u" != "_qs + over(border, fill).name()));
+    }
+
+    // In every phase, also while the button is disabled, the label is drawn in the primary
+    // text colour of the pill's palette.
+    void theLabelIsInThePrimaryTextColour_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::addRow("idle") << Phase::idle;
+        QTest::addRow("listening") << Phase::listening;
+        QTest::addRow("transcribing") << Phase::transcribing;
+        QTest::addRow("cleaning") << Phase::cleaning;
+        QTest::addRow("inserting") << Phase::inserting;
+    }
+
+    void theLabelIsInThePrimaryTextColour()
+    {
+        QFETCH(Phase, phase);
+        FloatingBarView view({}, {});
+        view.setState(phase, false);
+        const QColor primary = view.palette().color(QPalette::Active, QPalette::WindowText);
+        const QColor ink = labelInk(view);
+        QVERIFY2(near(ink.rgb(), primary, 40), qPrintable(ink.name() + u" != "_qs + primary.name()));
     }
 
     void controlsRunOnce()

@@ -1,0 +1,144 @@
+#include "Pages/ActionRowLayout.h"
+
+#include <QWidget>
+
+namespace {
+
+// Room between the leading group and the trailing one on a single row, beyond the spacing.
+constexpr int groupGap = 12;
+
+} // namespace
+
+ActionRowLayout::ActionRowLayout(QWidget *parent)
+    : QLayout(parent)
+{
+}
+
+ActionRowLayout::~ActionRowLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void ActionRowLayout::addLeading(QWidget *widget)
+{
+    addChildWidget(widget);
+    m_items.append({new QWidgetItemV2(widget), false});
+    invalidate();
+}
+
+void ActionRowLayout::addTrailing(QWidget *widget)
+{
+    addChildWidget(widget);
+    m_items.append({new QWidgetItemV2(widget), true});
+    invalidate();
+}
+
+void ActionRowLayout::addItem(QLayoutItem *item)
+{
+    m_items.append({item, false});
+    invalidate();
+}
+
+QLayoutItem *ActionRowLayout::itemAt(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items.at(index).item : nullptr;
+}
+
+QLayoutItem *ActionRowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    QLayoutItem *item = m_items.takeAt(index).item;
+    invalidate();
+    return item;
+}
+
+int ActionRowLayout::spacingOrDefault() const
+{
+    return qMax(0, spacing());
+}
+
+QSize ActionRowLayout::groupSize(bool trailing) const
+{
+    int width = 0;
+    int height = 0;
+    int shown = 0;
+    for (const Entry &entry : m_items) {
+        if (entry.trailing != trailing || entry.item->isEmpty())
+            continue;
+        const QSize size = entry.item->sizeHint().expandedTo(entry.item->minimumSize());
+        width += size.width();
+        height = qMax(height, size.height());
+        ++shown;
+    }
+    if (shown > 1)
+        width += (shown - 1) * spacingOrDefault();
+    return {width, height};
+}
+
+bool ActionRowLayout::fitsOnOneRow(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const QSize leading = groupSize(false);
+    const QSize trailing = groupSize(true);
+    const int gap = leading.width() > 0 && trailing.width() > 0 ? spacingOrDefault() + groupGap : 0;
+    return leading.width() + gap + trailing.width() <= width - margins.left() - margins.right();
+}
+
+int ActionRowLayout::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const QSize leading = groupSize(false);
+    const QSize trailing = groupSize(true);
+    int rows = 0;
+    if (fitsOnOneRow(width) || leading.isEmpty() || trailing.isEmpty())
+        rows = qMax(leading.height(), trailing.height());
+    else
+        rows = leading.height() + spacingOrDefault() + trailing.height();
+    return margins.top() + rows + margins.bottom();
+}
+
+QSize ActionRowLayout::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const QSize leading = groupSize(false);
+    const QSize trailing = groupSize(true);
+    const int gap = leading.width() > 0 && trailing.width() > 0 ? spacingOrDefault() + groupGap : 0;
+    const int width = margins.left() + leading.width() + gap + trailing.width() + margins.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize ActionRowLayout::minimumSize() const
+{
+    const QMargins margins = contentsMargins();
+    const int width = margins.left() + qMax(groupSize(false).width(), groupSize(true).width()) + margins.right();
+    return {width, heightForWidth(width)};
+}
+
+void ActionRowLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    const bool oneRow = fitsOnOneRow(rect.width());
+    const QSize leading = groupSize(false);
+    const int oneRowHeight = qMax(leading.height(), groupSize(true).height());
+    const auto place = [this](bool trailing, int x, int top, int rowHeight) {
+        for (const Entry &entry : m_items) {
+            if (entry.trailing != trailing || entry.item->isEmpty())
+                continue;
+            const QSize size = entry.item->sizeHint().expandedTo(entry.item->minimumSize());
+            entry.item->setGeometry(QRect(x, top + (rowHeight - size.height()) / 2, size.width(), size.height()));
+            x += size.width() + spacingOrDefault();
+        }
+    };
+    const QSize trailing = groupSize(true);
+    const int trailingLeft = area.right() + 1 - trailing.width();
+    if (oneRow || leading.isEmpty() || trailing.isEmpty()) {
+        place(false, area.left(), area.top(), oneRowHeight);
+        place(true, trailingLeft, area.top(), oneRowHeight);
+        return;
+    }
+    place(false, area.left(), area.top(), leading.height());
+    place(true, trailingLeft, area.top() + leading.height() + spacingOrDefault(), trailing.height());
+}
