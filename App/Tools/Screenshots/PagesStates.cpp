@@ -1,6 +1,5 @@
-#include "MainWindowShots.h"
-#include "Shooter.h"
-#include "Shots.h"
+#include "AreaStates.h"
+#include "MainWindowStates.h"
 
 #include "AccessibilityAccess.h"
 #include "AudioFiles.h"
@@ -8,12 +7,14 @@
 #include "Dictation.h"
 #include "ExactFix.h"
 #include "FileTranscriptionQueue.h"
+#include "KeepHistory.h"
 #include "ModelContainer.h"
 #include "ModelContext.h"
 #include "ModelFolder.h"
 #include "NameTerm.h"
 #include "Pages/FileResultCard.h"
 #include "Pages/HistoryModel.h"
+#include "Pages/HistoryPeriod.h"
 #include "Pages/SearchBox.h"
 #include "Pages/WendlowFilesView.h"
 #include "Pages/WendlowHistoryView.h"
@@ -53,10 +54,18 @@ void setAccessibility(AppDelegate &delegate, bool on)
     if (permissions.accessibility() == on)
         return;
     AccessibilityAccess::setBusEnabled(on);
-    for (int i = 0; i < 40 && permissions.accessibility() != on; ++i) {
+    WindowStates::waitFor([&] {
         permissions.refresh();
-        Shooter::settle(100);
-    }
+        return WindowStates::waitFor([&] { return permissions.accessibility() == on; }, 100);
+    }, 4000);
+}
+
+// The accessibility bus as given while the state lasts.
+void holdAccessibility(AppDelegate &delegate, ShownState &state, bool on)
+{
+    const bool before = delegate.permissions().accessibility();
+    setAccessibility(delegate, on);
+    state.onDone([&delegate, before] { setAccessibility(delegate, before); });
 }
 
 void removeAll(ModelContext &context)
@@ -176,9 +185,12 @@ QString writeWav(const QString &folder, const QString &name, double seconds)
     return path;
 }
 
-void shootFilledFiles(Shooter &shooter, AppDelegate &delegate)
+// The Files page with five files: two written down and ticked (the selection bar shows), one
+// being written down, one that is no audio and one moved away.
+ShownState filledFiles(AppDelegate &delegate)
 {
-    QTemporaryDir dir;
+    ShownState state;
+    auto &dir = state.hold(std::make_shared<QTemporaryDir>());
     const QString models = dir.filePath(QStringLiteral("model"));
     // A model of one small file, so that the transcriber finds a complete model folder.
     QDir().mkpath(models);
@@ -199,15 +211,21 @@ void shootFilledFiles(Shooter &shooter, AppDelegate &delegate)
     SpeechModelFiles onDisk;
     onDisk.isDownloaded = [](SpeechModel) { return true; };
     parts.models = onDisk;
-    DictationSession session(delegate.container().mainContext(), std::move(parts));
+    auto &session = state.hold(std::make_shared<DictationSession>(delegate.container().mainContext(), std::move(parts)));
     FileTranscriptionQueue &queue = *session.fileQueue();
+    state.onDone([gate, &queue] {
+        gate->release();
+        queue.cancelAll();
+    });
 
-    QMainWindow window;
+    auto &window = state.hold(std::make_shared<QMainWindow>());
     window.setWindowTitle(QStringLiteral("Wendlow"));
     window.resize(delegate.mainWindow().window()->size());
+    window.setMinimumSize(delegate.mainWindow().window()->minimumSize());
     auto *page = new WendlowFilesView(session, onDisk);
     window.setCentralWidget(page);
     window.show();
+    WindowStates::waitShown(&window);
 
     const QString folder = dir.path();
     queue.add({QUrl::fromLocalFile(writeWav(folder, QStringLiteral("Errands.m4a.wav"), 1.5)),
@@ -217,57 +235,127 @@ void shootFilledFiles(Shooter &shooter, AppDelegate &delegate)
                QUrl::fromLocalFile(folder + QStringLiteral("/Slides.pdf")),
                QUrl::fromLocalFile(folder + QStringLiteral("/Moved voice memo.m4a")),
                QUrl::fromLocalFile(writeWav(folder, QStringLiteral("Interview.wav"), 65.4))});
-    for (int i = 0; i < 100 && queue.items().last().state.value != FileTranscriptionQueue::State::transcribing; ++i)
-        Shooter::settle(50);
-    // Two finished texts ticked: the selection bar shows.
+    WindowStates::waitFor([&queue] {
+        return queue.items().last().state.value == FileTranscriptionQueue::State::transcribing;
+    });
     for (FileResultCard *card : page->cards()) {
         if (card->item().state.value == FileTranscriptionQueue::State::done)
             card->checkBox()->click();
     }
-    shooter.both(QStringLiteral("main-files-filled"), &window);
-    gate->release();
-    queue.cancelAll();
-    Shooter::settle(100);
+    WindowStates::settleLayouts();
+    state.windows = {&window};
+    return state;
+}
+
+// A store emptied for the state, and emptied again after it.
+void emptyStore(AppDelegate &delegate, ShownState &state)
+{
+    ModelContext &context = delegate.container().mainContext();
+    removeAll(context);
+    state.onDone([&context] { removeAll(context); });
 }
 
 } // namespace
 
-void shootPages(Shooter &shooter, AppDelegate &delegate)
+QList<WindowState> pagesStates()
 {
-    ModelContext &context = delegate.container().mainContext();
-    shootMainPage(shooter, delegate, Page::home);
-    // Home with something left to set up, and with nothing.
-    const bool accessibility = delegate.permissions().accessibility();
-    setAccessibility(delegate, false);
-    shootMainPage(shooter, delegate, Page::home, QStringLiteral("problems"));
-    setAccessibility(delegate, true);
-    shootMainPage(shooter, delegate, Page::home, QStringLiteral("ready"));
-    setAccessibility(delegate, accessibility);
-    // The last text, once History could not keep it.
-    LastDictation::shared().record(QStringLiteral("see you at the cafe at ten"), std::nullopt);
-    LastDictation::shared().setUnsaved(true);
-    shootMainPage(shooter, delegate, Page::home, QStringLiteral("not-kept"));
-    LastDictation::shared().setUnsaved(false);
-
-    removeAll(context);
-    shootMainPage(shooter, delegate, Page::history);
-    fillHistory(context);
-    shootMainPage(shooter, delegate, Page::history, QStringLiteral("filled"));
-    if (auto *history = qobject_cast<WendlowHistoryView *>(delegate.mainWindow().view()->currentPage())) {
-        history->searchBox()->field()->setText(QStringLiteral("report"));
-        shooter.both(QStringLiteral("main-history-search"), delegate.mainWindow().window());
-        history->searchBox()->field()->clear();
-        history->selectButton()->click();
-        history->model().toggleAllPicks();
-        shooter.both(QStringLiteral("main-history-select"), delegate.mainWindow().window());
-        history->doneButton()->click();
-    }
-
-    shootMainPage(shooter, delegate, Page::files);
-    shootFilledFiles(shooter, delegate);
-
-    shootMainPage(shooter, delegate, Page::vocabulary);
-    fillVocabulary(context);
-    shootMainPage(shooter, delegate, Page::vocabulary, QStringLiteral("filled"));
-    removeAll(context);
+    using Then = std::function<void(AppDelegate &, ShownState &)>;
+    const auto accessibility = [](bool on) -> Then {
+        return [on](AppDelegate &delegate, ShownState &state) {
+            holdAccessibility(delegate, state, on);
+            delegate.mainWindow().show(Page::home);
+        };
+    };
+    const Then history = [](AppDelegate &delegate, ShownState &state) {
+        emptyStore(delegate, state);
+        fillHistory(delegate.container().mainContext());
+    };
+    return {
+        mainState(QStringLiteral("home"), Page::home),
+        mainState(QStringLiteral("home-problems"), Page::home, accessibility(false)),
+        mainState(QStringLiteral("home-ready"), Page::home, accessibility(true)),
+        // The last text, once History could not keep it.
+        mainState(QStringLiteral("home-not-kept"), Page::home,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      LastDictation::shared().record(QStringLiteral("see you at the cafe at ten"), std::nullopt);
+                      LastDictation::shared().setUnsaved(true);
+                      state.onDone([] { LastDictation::shared().setUnsaved(false); });
+                      delegate.mainWindow().show(Page::home);
+                  }),
+        mainState(QStringLiteral("history"), Page::history,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      emptyStore(delegate, state);
+                  }),
+        mainState(QStringLiteral("history-filled"), Page::history, history),
+        mainState(QStringLiteral("history-search"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      if (auto *page = shownPage<WendlowHistoryView>(delegate))
+                          page->searchBox()->field()->setText(QStringLiteral("report"));
+                  }),
+        mainState(QStringLiteral("history-select"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      if (auto *page = shownPage<WendlowHistoryView>(delegate)) {
+                          page->selectButton()->click();
+                          page->model().toggleAllPicks();
+                          state.onDone([page = QPointer(page)] {
+                              if (page)
+                                  page->doneButton()->click();
+                          });
+                      }
+                  }),
+        // One dictation deleted, the banner offering to undo it.
+        mainState(QStringLiteral("history-undo"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      if (auto *page = shownPage<WendlowHistoryView>(delegate); page && !page->model().entries().isEmpty())
+                          page->model().deleteWithUndo(page->model().entries().first());
+                  }),
+        mainState(QStringLiteral("history-no-match"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      if (auto *page = shownPage<WendlowHistoryView>(delegate))
+                          page->searchBox()->field()->setText(QStringLiteral("xylophone"));
+                  }),
+        // Only an old dictation kept, and the range narrowed to today.
+        mainState(QStringLiteral("history-empty-range"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      auto *page = shownPage<WendlowHistoryView>(delegate);
+                      if (!page)
+                          return;
+                      page->model().setPeriod(HistoryPeriod::today);
+                      for (Dictation *record : QList<Dictation *>(page->model().entries()))
+                          delegate.container().mainContext().remove(record);
+                      delegate.container().mainContext().save();
+                      state.onDone([page = QPointer(page)] {
+                          if (page)
+                              page->model().setPeriod(HistoryPeriod::all);
+                      });
+                  }),
+        // The first row's Copy just clicked.
+        mainState(QStringLiteral("history-copied"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      if (auto *page = shownPage<WendlowHistoryView>(delegate); page && !page->model().entries().isEmpty())
+                          page->model().markCopied(page->model().entries().first()->id());
+                  }),
+        mainState(QStringLiteral("history-off"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      const KeepHistory before = KeepHistory::current();
+                      KeepHistory::setCurrent(KeepHistory::off);
+                      state.onDone([before] { KeepHistory::setCurrent(before); });
+                  }),
+        mainState(QStringLiteral("files"), Page::files),
+        {QStringLiteral("main-files-filled"), true, filledFiles},
+        mainState(QStringLiteral("vocabulary"), Page::vocabulary,
+                  [](AppDelegate &delegate, ShownState &state) { emptyStore(delegate, state); }),
+        mainState(QStringLiteral("vocabulary-filled"), Page::vocabulary,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      emptyStore(delegate, state);
+                      fillVocabulary(delegate.container().mainContext());
+                  }),
+    };
 }
