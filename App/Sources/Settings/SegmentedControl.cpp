@@ -1,6 +1,7 @@
 #include "Settings/SegmentedControl.h"
 
 #include "Surfaces/Brand.h"
+#include "Surfaces/PaintedText.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -11,7 +12,7 @@
 namespace {
 
 // One segment; it draws its part of the joined outline.
-class Segment : public QAbstractButton
+class Segment : public QAbstractButton, public PaintedText
 {
 public:
     Segment(const QString &label, bool first, bool last, QWidget *parent)
@@ -28,6 +29,8 @@ public:
         const QFontMetrics metrics(font());
         return {metrics.horizontalAdvance(text()) + 28, metrics.height() + 10};
     }
+
+    QList<PaintedTextRun> paintedText() const override { return {{text(), rect(), font(), textColour()}}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -48,7 +51,7 @@ protected:
         painter.drawPath(outline);
         if (!m_first)
             painter.drawLine(box.topLeft(), box.bottomLeft());
-        painter.setPen(isChecked() ? QColor(Qt::white) : palette().color(QPalette::ButtonText));
+        painter.setPen(textColour());
         painter.drawText(rect(), Qt::AlignCenter, text());
         if (hasFocus()) {
             painter.setPen(QPen(Brand::skyBlue(), 1.5));
@@ -58,6 +61,7 @@ protected:
     }
 
 private:
+    QColor textColour() const { return isChecked() ? QColor(Qt::white) : palette().color(QPalette::ButtonText); }
     bool m_first;
     bool m_last;
 };

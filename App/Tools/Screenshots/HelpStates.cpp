@@ -106,7 +106,6 @@ QList<WindowState> helpStates()
              Defaults::shared().setString(Updater::feedAddressKey,
                                           QStringLiteral("https://updates.example.com/wendlow/appcast.json"));
              // The page reads the address as it is made.
-             mainPage(delegate, WendlowMainView::Page::home);
              ShownState state = mainPage(delegate, WendlowMainView::Page::about);
              state.onDone([] { Defaults::shared().remove(Updater::feedAddressKey); });
              return state;

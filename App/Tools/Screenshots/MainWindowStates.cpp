@@ -12,6 +12,11 @@ ShownState mainPage(AppDelegate &delegate, WendlowMainView::Page page)
     Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
     Defaults::shared().setBool(WendlowMainView::welcomeShownKey, true);
     MainWindow &window = delegate.mainWindow();
+    // The page is made afresh, so that it reads what the state has set up.
+    if (window.view() && window.view()->shownPage() == page) {
+        const auto other = page == WendlowMainView::Page::home ? WendlowMainView::Page::about : WendlowMainView::Page::home;
+        window.show(other);
+    }
     window.show(page);
     WindowStates::waitShown(window.window());
     ShownState state;

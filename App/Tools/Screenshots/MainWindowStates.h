@@ -8,8 +8,8 @@
 
 class AppDelegate;
 
-// Shows the main window on a page (setup marked complete and the welcome finished, so that no
-// sheet covers it) and hands it back as the window to look at.
+// Shows the main window on a page made afresh (setup marked complete and the welcome finished,
+// so that no sheet covers it) and hands it back as the window to look at.
 ShownState mainPage(AppDelegate &delegate, WendlowMainView::Page page);
 // The page shown, then `then` run on the state to bring the page into its state.
 WindowState mainState(const QString &name, WendlowMainView::Page page,

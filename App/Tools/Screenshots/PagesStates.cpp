@@ -2,6 +2,7 @@
 #include "MainWindowStates.h"
 
 #include "AccessibilityAccess.h"
+#include "Defaults.h"
 #include "AudioFiles.h"
 #include "Clock.h"
 #include "Dictation.h"
@@ -12,7 +13,15 @@
 #include "ModelContext.h"
 #include "ModelFolder.h"
 #include "NameTerm.h"
+#include "HotkeyController.h"
+#include "HotkeyWording.h"
+#include "Pages/DictateCard.h"
 #include "Pages/FileResultCard.h"
+#include "Pages/HowToCard.h"
+#include "Pages/LazyList.h"
+#include "Pages/VocabularyRow.h"
+#include "Pages/WendlowHomeView.h"
+#include "Pages/WendlowVocabularyView.h"
 #include "Pages/HistoryModel.h"
 #include "Pages/HistoryPeriod.h"
 #include "Pages/SearchBox.h"
@@ -20,6 +29,7 @@
 #include "Pages/WendlowHistoryView.h"
 #include "Session/DictationSession.h"
 #include "Session/LastDictation.h"
+#include "Shell/AccessibilityRepair.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Permissions.h"
@@ -36,6 +46,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <condition_variable>
@@ -255,6 +266,48 @@ void emptyStore(AppDelegate &delegate, ShownState &state)
     state.onDone([&context] { removeAll(context); });
 }
 
+// Home with accessibility off after the accessibility prompt, and a reset of the bus that just
+// worked or failed (the dates stop counting after a while, and are put back after the state).
+WindowState afterReset(const char *name, const QString &key)
+{
+    return mainState(QStringLiteral("home-") + QLatin1String(name), Page::home, [key](AppDelegate &delegate, ShownState &state) {
+        Defaults &defaults = Defaults::shared();
+        const std::optional<bool> prompt = defaults.boolValue(Permissions::promptShownKey);
+        const std::optional<QDateTime> before = defaults.date(key);
+        defaults.setBool(Permissions::promptShownKey, true);
+        defaults.setDate(key, Clock::now());
+        state.onDone([key, prompt, before] {
+            Defaults &defaults = Defaults::shared();
+            if (prompt)
+                defaults.setBool(Permissions::promptShownKey, *prompt);
+            else
+                defaults.remove(Permissions::promptShownKey);
+            if (before)
+                defaults.setDate(key, *before);
+            else
+                defaults.remove(key);
+        });
+        holdAccessibility(delegate, state, false);
+        mainPage(delegate, Page::home);
+    });
+}
+
+// Home with its dictate card showing a step of a dictation.
+WindowState dictating(const char *name, DictateCard::Phase phase)
+{
+    return mainState(QStringLiteral("home-") + QLatin1String(name), Page::home, [phase](AppDelegate &delegate, ShownState &state) {
+        auto *home = shownPage<WendlowHomeView>(delegate);
+        if (!home)
+            return;
+        const auto [hotkey, mode] = HotkeyController::savedHotkey();
+        home->dictateCard()->setPhase(phase, HotkeyWording(hotkey, mode));
+        state.onDone([home = QPointer(home), wording = HotkeyWording(hotkey, mode)] {
+            if (home)
+                home->dictateCard()->setPhase(DictateCard::Phase::idle, wording);
+        });
+    });
+}
+
 } // namespace
 
 QList<WindowState> pagesStates()
@@ -263,7 +316,7 @@ QList<WindowState> pagesStates()
     const auto accessibility = [](bool on) -> Then {
         return [on](AppDelegate &delegate, ShownState &state) {
             holdAccessibility(delegate, state, on);
-            delegate.mainWindow().show(Page::home);
+            mainPage(delegate, Page::home);
         };
     };
     const Then history = [](AppDelegate &delegate, ShownState &state) {
@@ -274,13 +327,38 @@ QList<WindowState> pagesStates()
         mainState(QStringLiteral("home"), Page::home),
         mainState(QStringLiteral("home-problems"), Page::home, accessibility(false)),
         mainState(QStringLiteral("home-ready"), Page::home, accessibility(true)),
+        afterReset("readiness-after-reset", AccessibilityRepair::resetAtKey),
+        afterReset("readiness-reset-failed", AccessibilityRepair::failedAtKey),
+        dictating("listening", DictateCard::Phase::listening),
+        dictating("transcribing", DictateCard::Phase::transcribing),
+        dictating("cleaning", DictateCard::Phase::cleaning),
+        dictating("inserting", DictateCard::Phase::inserting),
+        // The last text, cleaned up, kept in History.
+        mainState(QStringLiteral("home-last-text"), Page::home,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      LastDictation::shared().record(QStringLiteral("um so the meeting moved to thursday at three"),
+                                                     QStringLiteral("The meeting moved to Thursday at three."));
+                      Q_UNUSED(state);
+                      mainPage(delegate, Page::home);
+                  }),
+        mainState(QStringLiteral("home-how-it-works-folded"), Page::home,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      auto *home = shownPage<WendlowHomeView>(delegate);
+                      if (!home || !home->howToCard()->isOpen())
+                          return;
+                      home->howToCard()->disclosure()->click();
+                      state.onDone([home = QPointer(home)] {
+                          if (home && !home->howToCard()->isOpen())
+                              home->howToCard()->disclosure()->click();
+                      });
+                  }),
         // The last text, once History could not keep it.
         mainState(QStringLiteral("home-not-kept"), Page::home,
                   [](AppDelegate &delegate, ShownState &state) {
                       LastDictation::shared().record(QStringLiteral("see you at the cafe at ten"), std::nullopt);
                       LastDictation::shared().setUnsaved(true);
                       state.onDone([] { LastDictation::shared().setUnsaved(false); });
-                      delegate.mainWindow().show(Page::home);
+                      mainPage(delegate, Page::home);
                   }),
         mainState(QStringLiteral("history"), Page::history,
                   [](AppDelegate &delegate, ShownState &state) {
@@ -356,6 +434,38 @@ QList<WindowState> pagesStates()
                   [](AppDelegate &delegate, ShownState &state) {
                       emptyStore(delegate, state);
                       fillVocabulary(delegate.container().mainContext());
+                  }),
+        // A replacement and a word that are there already.
+        mainState(QStringLiteral("vocabulary-duplicates"), Page::vocabulary,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      emptyStore(delegate, state);
+                      fillVocabulary(delegate.container().mainContext());
+                      auto *page = shownPage<WendlowVocabularyView>(delegate);
+                      if (!page)
+                          return;
+                      WindowStates::settleLayouts();
+                      page->heardField()->setText(QStringLiteral("Jon"));
+                      page->writtenField()->setText(QStringLiteral("John"));
+                      page->fixButton()->click();
+                      page->termField()->setText(QStringLiteral("Paterson"));
+                      page->termButton()->click();
+                  }),
+        // The first replacement being changed.
+        mainState(QStringLiteral("vocabulary-change"), Page::vocabulary,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      emptyStore(delegate, state);
+                      fillVocabulary(delegate.container().mainContext());
+                      auto *page = shownPage<WendlowVocabularyView>(delegate);
+                      if (!page)
+                          return;
+                      WindowStates::settleLayouts();
+                      const QList<VocabularyRow *> rows = page->fixList()->findChildren<VocabularyRow *>();
+                      if (!rows.isEmpty())
+                          rows.first()->changeButton()->click();
+                      state.onDone([page = QPointer(page)] {
+                          if (page && page->editingFix())
+                              page->fixCancelButton()->click();
+                      });
                   }),
     };
 }

@@ -3,6 +3,8 @@
 
 #include "Settings/AppSection.h"
 #include "Settings/DictationSection.h"
+#include "Settings/HotkeyBox.h"
+#include "Settings/Switch.h"
 #include "Settings/PrivacySection.h"
 #include "Settings/SpeechModelSection.h"
 #include "Settings/TransferSection.h"
@@ -11,6 +13,7 @@
 #include "Shell/MainWindow.h"
 
 #include "LoopbackLibrary.h"
+#include "Microphones.h"
 #include "ModelContainer.h"
 #include "SpeechModel.h"
 #include "StateSession.h"
@@ -24,11 +27,15 @@ namespace {
 
 // The Settings page scrolled so that the section `pick` returns is in view, and the section
 // itself as the picture.
-WindowState section(const char *name, QWidget *(*pick)(WendlowSettingsView &))
+WindowState section(const char *name, QWidget *(*pick)(WendlowSettingsView &),
+                    std::function<void(WendlowSettingsView &, ShownState &)> then = {})
 {
-    return {QStringLiteral("settings-") + QLatin1String(name), false, [pick](AppDelegate &delegate) {
+    return {QStringLiteral("settings-") + QLatin1String(name), false, [pick, then](AppDelegate &delegate) {
                 ShownState state = mainPage(delegate, WendlowMainView::Page::settings);
                 if (auto *page = shownPage<WendlowSettingsView>(delegate)) {
+                    if (then)
+                        then(*page, state);
+                    WindowStates::settleLayouts();
                     QWidget *shown = pick(*page);
                     if (auto *scroll = page->findChild<QScrollArea *>())
                         scroll->ensureWidgetVisible(shown, 0, 0);
@@ -87,6 +94,44 @@ QList<WindowState> settingsStates()
     return {
         mainState(QStringLiteral("settings"), WendlowMainView::Page::settings),
         section("dictation", [](WendlowSettingsView &page) -> QWidget * { return page.dictation(); }),
+        // The hotkey box waiting for a new key.
+        section("dictation-hotkey-recording", [](WendlowSettingsView &page) -> QWidget * { return page.dictation(); },
+                [](WendlowSettingsView &page, ShownState &state) {
+                    QAbstractButton *box = page.dictation()->hotkeyBox()->box();
+                    box->click();
+                    state.onDone([box = QPointer(box)] {
+                        if (box)
+                            box->click();
+                    });
+                }),
+        // A stop sound of its own: the Stop sound row shows.
+        section("dictation-stop-sound", [](WendlowSettingsView &page) -> QWidget * { return page.dictation(); },
+                [](WendlowSettingsView &page, ShownState &state) {
+                    Switch *different = page.dictation()->differentStopSwitch();
+                    if (different->isChecked())
+                        return;
+                    different->click();
+                    state.onDone([different = QPointer(different)] {
+                        if (different && different->isChecked())
+                            different->click();
+                    });
+                }),
+        // The microphone chosen earlier is not plugged in.
+        {QStringLiteral("settings-dictation-microphone-missing"), false,
+         [](AppDelegate &delegate) {
+             const std::optional<QString> before = Microphones::chosen();
+             Microphones::setChosen(QStringLiteral("usb-headset-left-at-the-office"));
+             // The page reads the choice as it is made.
+             ShownState state = mainPage(delegate, WendlowMainView::Page::settings);
+             state.onDone([before] { Microphones::setChosen(before); });
+             if (auto *page = shownPage<WendlowSettingsView>(delegate)) {
+                 if (auto *scroll = page->findChild<QScrollArea *>())
+                     scroll->ensureWidgetVisible(page->dictation(), 0, 0);
+                 state.part = page->dictation();
+             }
+             WindowStates::settleLayouts();
+             return state;
+         }},
         section("speech", [](WendlowSettingsView &page) -> QWidget * { return page.speech(); }),
         speechSection("downloading", SpeechModel::parakeetV3, false, LoopbackLibrary::Answer::stall,
                       [](StateSession &own) {
