@@ -229,12 +229,12 @@ QList<LayoutFault> TextContrast::find(QWidget *root, const QImage &picture)
                                           .arg(contrast, 0, 'f', 2)
                                           .arg(needed, 0, 'f', 1),
                                       LayoutFault::objectPath(widget), item.text,
-                                      QStringLiteral("text rectangle %1 at %2,%3, font %4 px%5")
+                                      QStringLiteral("text rectangle %1 at %2,%3, font %4 px, weight %5")
                                           .arg(LayoutFault::size(item.rect.size()))
                                           .arg(shown.x())
                                           .arg(shown.y())
                                           .arg(QFontInfo(item.font).pixelSize())
-                                          .arg(item.font.weight() >= QFont::DemiBold ? QStringLiteral(" bold") : QString()),
+                                          .arg(int(item.font.weight())),
                                       QStringLiteral("text %1 on %2").arg(item.colour.name(QColor::HexArgb), back.name())};
         }
     }
