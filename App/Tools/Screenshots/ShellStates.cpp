@@ -19,12 +19,14 @@
 
 namespace {
 
-// The menu as a left click opens it (our own popup, on a desktop without a tray too).
+// The menu as a left click opens it (our own popup, on a desktop without a tray too), once
+// setup is complete.
 ShownState trayMenu(AppDelegate &delegate)
 {
     StatusMenu *status = delegate.statusMenu();
     if (!status)
         return {};
+    Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
     LastDictation::shared().record(QStringLiteral("see you at the cafe at ten"),
                                    QStringLiteral("See you at the café at ten."));
     const auto open = [status] {
@@ -44,6 +46,35 @@ ShownState trayMenu(AppDelegate &delegate)
         if (menu)
             menu->hide();
     });
+    return state;
+}
+
+// The tray menu with one of its submenus open beside it.
+ShownState traySubmenu(AppDelegate &delegate, const QString &title)
+{
+    ShownState state = trayMenu(delegate);
+    QMenu *menu = state.window() ? qobject_cast<QMenu *>(state.window()) : nullptr;
+    if (!menu)
+        return state;
+    const auto openSubmenu = [menu = QPointer(menu), title]() -> QMenu * {
+        if (!menu)
+            return nullptr;
+        for (QAction *action : menu->actions()) {
+            if (!action->menu() || action->text() != title)
+                continue;
+            menu->setActiveAction(action);
+            action->menu()->popup(menu->mapToGlobal(menu->actionGeometry(action).topRight()));
+            WindowStates::waitShown(action->menu());
+            return action->menu();
+        }
+        return nullptr;
+    };
+    QMenu *submenu = openSubmenu();
+    if (!submenu)
+        return {};
+    // Reopening the menu would make its submenus anew: the open ones follow the appearance.
+    state.again = {};
+    state.windows = {submenu, menu};
     return state;
 }
 
@@ -167,6 +198,10 @@ QList<WindowState> shellStates()
         {QStringLiteral("main-welcome"), false, welcomeSheet},
         {QStringLiteral("main-smallest"), false, smallestMainWindow},
         {QStringLiteral("tray-menu"), false, trayMenu},
+        {QStringLiteral("tray-menu-microphone"), false,
+         [](AppDelegate &delegate) { return traySubmenu(delegate, QStringLiteral("Microphone")); }},
+        {QStringLiteral("tray-menu-recent"), false,
+         [](AppDelegate &delegate) { return traySubmenu(delegate, QStringLiteral("Recent Dictations")); }},
         {QStringLiteral("tray-icons"), false, trayIcons},
         floatingButton("idle", Phase::idle, false),
         floatingButton("listening", Phase::listening, false),
