@@ -24,6 +24,7 @@ class TestLayoutAudit : public QObject
 
     std::unique_ptr<AppDelegate> m_delegate;
     QList<WindowState> m_states;
+    static constexpr int sheetOpenings = 4;
 
     // The faults of the state's subject at its present size, in both appearances.
     static QStringList audit(const WindowState &state, const ShownState &shown, const QString &sizeName)
@@ -114,16 +115,27 @@ private Q_SLOTS:
             AppAppearance::setCurrent(AppAppearance(AppAppearance::light));
         QStringList lines;
         {
-            const ShownState shown = state.show(*m_delegate);
+            ShownState shown = state.show(*m_delegate);
             QVERIFY2(shown.subject(), "the state shows nothing to look at");
             for (const QPointer<QWidget> &window : shown.windows) {
                 for (const LayoutFault &fault : WindowPlacement::outsideWorkArea(window))
                     lines += fault.lines(QStringLiteral("any"), LayoutFault::size(window->size()));
             }
-            if (shown.sheet) {
+            // A sheet must come up in front every time it opens: where it lands is decided as
+            // the windows are mapped, so it is opened a few times.
+            for (int opening = 1; shown.sheet; ++opening) {
                 QWidget *parent = shown.sheet->parentWidget() ? shown.sheet->parentWidget()->window() : nullptr;
-                for (const LayoutFault &fault : WindowPlacement::sheetBehind(shown.sheet, parent))
-                    lines += fault.lines(QStringLiteral("any"), LayoutFault::size(shown.sheet->size()));
+                const QList<LayoutFault> behind = WindowPlacement::sheetBehind(shown.sheet, parent);
+                for (const LayoutFault &fault : behind)
+                    lines += fault.lines(QStringLiteral("any"), QStringLiteral("%1, opening %2 of %3")
+                                                                    .arg(LayoutFault::size(shown.sheet->size()))
+                                                                    .arg(opening)
+                                                                    .arg(sheetOpenings));
+                if (!behind.isEmpty() || opening == sheetOpenings)
+                    break;
+                shown = ShownState();
+                shown = state.show(*m_delegate);
+                QVERIFY2(shown.subject(), "the state shows nothing to look at");
             }
             lines += audit(state, shown, QStringLiteral("opening size"));
             QWidget *window = shown.window();

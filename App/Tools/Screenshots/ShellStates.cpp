@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QWindow>
 
 namespace {
 
@@ -147,8 +148,12 @@ ShownState welcomeSheet(AppDelegate &delegate)
     defaults.setBool(SetupWindow::setupCompleteKey, true);
     defaults.remove(WendlowMainView::welcomeShownKey);
     MainWindow &main = delegate.mainWindow();
-    if (main.window())
-        main.window()->hide();
+    // As at a launch: the window gets a new window on the X server, mapped for the first time.
+    if (QWidget *window = main.window()) {
+        window->hide();
+        if (QWindow *handle = window->windowHandle())
+            handle->destroy();
+    }
     main.show(WendlowMainView::Page::home);
     WindowStates::waitShown(main.window());
     QDialog *sheet = main.view() ? main.view()->welcomeSheet() : nullptr;
