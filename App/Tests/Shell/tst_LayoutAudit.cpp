@@ -69,7 +69,9 @@ class TestLayoutAudit : public QObject
     static bool resizeTo(QWidget *window, const QSize &size)
     {
         window->resize(size);
-        return WindowStates::waitFor([window, size] { return window->size() == size; }) && (WindowStates::settleLayouts(), true);
+        const bool done = WindowStates::waitFor([window, size] { return window->size() == size; });
+        WindowStates::settleLayouts();
+        return done;
     }
 
     static QSize smallest(const QWidget *window)
