@@ -16,6 +16,7 @@
 #include "HotkeyController.h"
 #include "HotkeyWording.h"
 #include "Pages/DictateCard.h"
+#include "Pages/FileDropArea.h"
 #include "Pages/FileResultCard.h"
 #include "Pages/HowToCard.h"
 #include "Pages/LazyList.h"
@@ -38,7 +39,10 @@
 #include "Vocabulary.h"
 #include "WavFile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -427,6 +431,23 @@ QList<WindowState> pagesStates()
                       state.onDone([before] { KeepHistory::setCurrent(before); });
                   }),
         mainState(QStringLiteral("files"), Page::files),
+        // A recording dragged over the drop area.
+        mainState(QStringLiteral("files-drag-hover"), Page::files,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      auto *page = shownPage<WendlowFilesView>(delegate);
+                      if (!page)
+                          return;
+                      auto &data = state.hold(std::make_shared<QMimeData>());
+                      data.setUrls({QUrl::fromLocalFile(QDir::home().filePath(QStringLiteral("Interview.m4a")))});
+                      FileDropArea *area = page->dropArea();
+                      QDragEnterEvent enter(area->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                      QCoreApplication::sendEvent(area, &enter);
+                      state.onDone([area = QPointer(area)] {
+                          QDragLeaveEvent leave;
+                          if (area)
+                              QCoreApplication::sendEvent(area, &leave);
+                      });
+                  }),
         {QStringLiteral("main-files-filled"), true, filledFiles},
         mainState(QStringLiteral("vocabulary"), Page::vocabulary,
                   [](AppDelegate &delegate, ShownState &state) { emptyStore(delegate, state); }),
