@@ -19,6 +19,7 @@
 #include "StateSession.h"
 #include "Transcriber.h"
 
+#include <QComboBox>
 #include <QMainWindow>
 #include <QVBoxLayout>
 #include <QScrollArea>
@@ -114,6 +115,23 @@ QList<WindowState> settingsStates()
                     state.onDone([different = QPointer(different)] {
                         if (different && different->isChecked())
                             different->click();
+                    });
+                }),
+        // The start and stop tones turned off, as a choice in the picker does.
+        section("dictation-sound-off", [](WendlowSettingsView &page) -> QWidget * { return page.dictation(); },
+                [](WendlowSettingsView &page, ShownState &state) {
+                    QComboBox *picker = page.dictation()->soundPicker();
+                    const int off = picker->findText(QStringLiteral("Off"));
+                    const int before = picker->currentIndex();
+                    if (off < 0 || off == before)
+                        return;
+                    picker->setCurrentIndex(off);
+                    Q_EMIT picker->activated(off);
+                    state.onDone([picker = QPointer(picker), before] {
+                        if (!picker)
+                            return;
+                        picker->setCurrentIndex(before);
+                        Q_EMIT picker->activated(before);
                     });
                 }),
         // The microphone chosen earlier is not plugged in.
