@@ -51,10 +51,9 @@ void BandTab::paintEvent(QPaintEvent *)
     const double radius = bounds.height() / 2;
 
     QColor capsule = Qt::transparent;
-    QColor foreground = QColor(255, 255, 255, int(255 * 0.9));
+    const QColor foreground = this->foreground();
     if (isSelected()) {
         capsule = Qt::white;
-        foreground = Brand::blue();
     } else if (m_hovered) {
         capsule = QColor(255, 255, 255, int(255 * 0.16));
     }
@@ -71,12 +70,31 @@ void BandTab::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
 
-    const QRectF glyph(paddingX, (height() - glyphSide) / 2.0, glyphSide, glyphSide);
-    Symbol::paint(painter, WendlowMainView::symbol(m_page), glyph, foreground);
+    Symbol::paint(painter, WendlowMainView::symbol(m_page), glyphRect(), foreground);
     painter.setPen(foreground);
     painter.setFont(font());
-    const QRectF textRect(glyph.right() + glyphGap, 0, width() - glyph.right() - glyphGap - paddingX, height());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+    painter.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+}
+
+QColor BandTab::foreground() const
+{
+    return isSelected() ? Brand::blue() : QColor(255, 255, 255, int(255 * 0.9));
+}
+
+QRectF BandTab::glyphRect() const
+{
+    return {double(paddingX), (height() - glyphSide) / 2.0, double(glyphSide), double(glyphSide)};
+}
+
+QRectF BandTab::textRect() const
+{
+    const double left = glyphRect().right() + glyphGap;
+    return {left, 0, width() - left - paddingX, double(height())};
+}
+
+QList<PaintedTextRun> BandTab::paintedText() const
+{
+    return {{text(), textRect().toRect(), font(), foreground()}};
 }
 
 void BandTab::enterEvent(QEnterEvent *event)

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "Pages/WendlowMainView.h"
+#include "Surfaces/PaintedText.h"
 
 #include <QAbstractButton>
 
 // One page tab of the main window's band: the page's glyph and title on a capsule, white on
 // the selected tab with the title in brand blue, and a faint white capsule under the pointer.
-class BandTab : public QAbstractButton
+class BandTab : public QAbstractButton, public PaintedText
 {
     Q_OBJECT
 
@@ -22,6 +23,7 @@ public:
     static QString toolTipFor(WendlowMainView::Page page);
 
     QSize sizeHint() const override;
+    QList<PaintedTextRun> paintedText() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -29,6 +31,10 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    QColor foreground() const;
+    QRectF glyphRect() const;
+    QRectF textRect() const;
+
     WendlowMainView::Page m_page;
     bool m_hovered = false;
 };

@@ -3,6 +3,7 @@
 #include "Hotkey.h"
 #include "HotkeyController.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/PaintedText.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -14,7 +15,7 @@
 namespace {
 
 // The box itself: a rounded field with the hotkey's name, drawn without the button look.
-class HotkeyField : public QAbstractButton
+class HotkeyField : public QAbstractButton, public PaintedText
 {
 public:
     explicit HotkeyField(QWidget *parent) : QAbstractButton(parent)
@@ -45,6 +46,8 @@ public:
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    QList<PaintedTextRun> paintedText() const override { return {{text(), textRect(), font(), textColour()}}; }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -61,8 +64,8 @@ protected:
         }
         painter.setPen(QPen(border, hasFocus() && !m_recording ? 2 : 1));
         painter.drawPath(shape);
-        painter.setPen(m_recording ? palette().color(QPalette::Link) : palette().color(QPalette::Text));
-        painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text());
+        painter.setPen(textColour());
+        painter.drawText(textRect(), Qt::AlignCenter, text());
     }
 
     // While recording, every key belongs to the recorder. The space bar that a recording has
@@ -92,6 +95,8 @@ protected:
     }
 
 private:
+    QColor textColour() const { return palette().color(m_recording ? QPalette::Link : QPalette::Text); }
+    QRect textRect() const { return rect().adjusted(12, 0, -12, 0); }
     bool m_recording = false;
     bool m_spaceSeenWhileRecording = false;
     bool m_ignoreNextSpace = false;

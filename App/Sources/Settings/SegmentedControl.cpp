@@ -1,6 +1,7 @@
 #include "Settings/SegmentedControl.h"
 
 #include "Surfaces/Brand.h"
+#include "Surfaces/PaintedText.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -11,7 +12,7 @@
 namespace {
 
 // One segment; it draws its part of the joined outline.
-class Segment : public QAbstractButton
+class Segment : public QAbstractButton, public PaintedText
 {
 public:
     Segment(const QString &label, bool first, bool last, QWidget *parent)
@@ -37,6 +38,8 @@ public:
         return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 10};
     }
 
+    QList<PaintedTextRun> paintedText() const override { return {{text(), rect(), font(), textColour()}}; }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -56,7 +59,7 @@ protected:
         painter.drawPath(outline);
         if (!m_first)
             painter.drawLine(box.topLeft(), box.bottomLeft());
-        painter.setPen(isChecked() ? QColor(Qt::white) : palette().color(QPalette::ButtonText));
+        painter.setPen(textColour());
         painter.drawText(rect(), Qt::AlignCenter, text());
         if (hasFocus()) {
             painter.setPen(QPen(Brand::skyBlue(), 1.5));
@@ -66,6 +69,7 @@ protected:
     }
 
 private:
+    QColor textColour() const { return isChecked() ? QColor(Qt::white) : palette().color(QPalette::ButtonText); }
     bool m_first;
     bool m_last;
 };

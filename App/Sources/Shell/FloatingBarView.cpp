@@ -4,6 +4,7 @@
 #include "ListeningWording.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/FloatingPanel.h"
+#include "Surfaces/PaintedText.h"
 #include "Surfaces/ReduceMotion.h"
 #include "Surfaces/SoftShadow.h"
 #include "Surfaces/Spinner.h"
@@ -58,7 +59,7 @@ QColor mix(const QColor &a, const QColor &b, double t)
 }
 
 // The pill's main button: the round icon and the label, all of it clickable.
-class MainButton : public QAbstractButton
+class MainButton : public QAbstractButton, public PaintedText
 {
 public:
     explicit MainButton(QWidget *parent) : QAbstractButton(parent)
@@ -84,6 +85,11 @@ public:
         return std::ceil(QFontMetricsF(Brand::Font::bodySemibold()).horizontalAdvance(label));
     }
 
+    QList<PaintedTextRun> paintedText() const override
+    {
+        return {{text(), labelRect().toRect(), Brand::Font::bodySemibold(), labelColour()}};
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -107,14 +113,21 @@ protected:
             Spinner::paint(painter, QRectF(disc.center() - QPointF(7, 7), QSizeF(14, 14)), Qt::white, Clock::monotonicMs());
         }
         painter.setFont(Brand::Font::bodySemibold());
-        // The label says what is happening, so it keeps the primary text colour while the
-        // button is disabled (writing it down, cleaning up).
-        painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
-        const QRectF text(box.right() + labelSpacing, 0, width() - box.right() - labelSpacing, height());
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, this->text());
+        painter.setPen(labelColour());
+        painter.drawText(labelRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, this->text());
     }
 
 private:
+    // A disabled button's palette already gives the dimmed text colour.
+    // The label says what is happening, so it keeps the primary text colour while the button
+    // is disabled (writing it down, cleaning up).
+    QColor labelColour() const { return palette().color(QPalette::Active, QPalette::WindowText); }
+    QRectF labelRect() const
+    {
+        const double left = FloatingBarView::iconSide + labelSpacing;
+        return {left, 0, width() - left, double(height())};
+    }
+
     Phase m_phase = Phase::idle;
     QTimer m_spin;
 };

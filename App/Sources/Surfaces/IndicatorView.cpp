@@ -150,6 +150,20 @@ void IndicatorView::paintDots(QPainter &painter, const QPointF &origin) const
     }
 }
 
+QRectF IndicatorView::titleRect() const
+{
+    const QRectF pill = pillRect();
+    const double titleHeight = QFontMetricsF(Brand::Font::bodySemibold()).height();
+    const double columnHeight = titleHeight + 7 + 18;
+    const double top = pill.top() + (pill.height() - columnHeight) / 2;
+    return {pill.left() + 16, top, pill.width() - 76, titleHeight};
+}
+
+QList<PaintedTextRun> IndicatorView::paintedText() const
+{
+    return {{m_model->title(), titleRect().toAlignedRect(), Brand::Font::bodySemibold(), Qt::white, true}};
+}
+
 void IndicatorView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -171,18 +185,14 @@ void IndicatorView::paintEvent(QPaintEvent *)
     // Title over the meter or the dots, centred vertically; the glyph at the trailing end.
     const QFont font = Brand::Font::bodySemibold();
     const QFontMetricsF metrics(font);
-    const double titleHeight = metrics.height();
-    const double columnHeight = titleHeight + 7 + 18;
-    const double left = pill.left() + 16;
-    const double top = pill.top() + (pill.height() - columnHeight) / 2;
-    const double titleWidth = pill.width() - 76;
+    const QRectF titleArea = titleRect();
     painter.setFont(font);
     painter.setPen(Qt::white);
-    const QString title = metrics.elidedText(m_model->title(), Qt::ElideRight, titleWidth);
-    painter.drawText(QRectF(left, top, titleWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QString title = metrics.elidedText(m_model->title(), Qt::ElideRight, titleArea.width());
+    painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter, title);
 
     painter.setPen(Qt::NoPen);
-    const QPointF meterOrigin(left, top + titleHeight + 7);
+    const QPointF meterOrigin(titleArea.left(), titleArea.bottom() + 7);
     if (IndicatorModel::showsMeter(m_model->state()))
         paintWave(painter, meterOrigin);
     else

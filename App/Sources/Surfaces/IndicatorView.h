@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Surfaces/IndicatorModel.h"
+#include "Surfaces/PaintedText.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -11,7 +12,7 @@
 // The indicator's pill: a dark rounded strip with a glow in the colour of the step, the title,
 // the level meter or the working dots, and the brand glyph, inside a transparent margin where
 // the glow and shadow fall.
-class IndicatorView : public QWidget
+class IndicatorView : public QWidget, public PaintedText
 {
     Q_OBJECT
 
@@ -29,12 +30,15 @@ public:
     static int litDot(double secondsSinceReferenceDate, bool reduceMotion);
     static double barHeight(float value) { return value * 15.0 + 3.0; }
     QRect pillRect() const { return QRect(margin, margin, pillSize().width(), pillSize().height()); }
+    // The title, shortened at its end when a long microphone name does not fit.
+    QList<PaintedTextRun> paintedText() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void modelChanged();
+    QRectF titleRect() const;
     void paintWave(QPainter &painter, const QPointF &origin) const;
     void paintDots(QPainter &painter, const QPointF &origin) const;
     void rebuildGlow(const QColor &color);

@@ -527,7 +527,7 @@ private Q_SLOTS:
             QVERIFY2(inside.contains(control->geometry()), qPrintable(name));
         }
         QCOMPARE(page->clearSelectedButton()->geometry().right(), inside.right());
-        QCOMPARE(CutText::find(bar), QStringList());
+        QCOMPARE(CutText::described(bar), QStringList());
     }
 
     void pageStateEndsWithThePage()

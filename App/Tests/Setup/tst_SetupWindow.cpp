@@ -178,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->resize(width, window->height());
         QTRY_COMPARE_WITH_TIMEOUT(window->width(), width, longWait);
-        QTRY_COMPARE_WITH_TIMEOUT(CutText::find(window), QStringList(), longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(CutText::described(window), QStringList(), longWait);
     }
 
     void firstRunWalksThroughAndBack()

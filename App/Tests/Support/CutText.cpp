@@ -1,90 +1,303 @@
 #include "CutText.h"
 
-#include <QAbstractScrollArea>
-#include <QLabel>
-#include <QWidget>
+#include "Surfaces/PaintedText.h"
 
-#include <optional>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextEdit>
+#include <QToolButton>
 
 namespace {
 
-QString objectPath(const QWidget *widget, const QWidget *root)
-{
-    QStringList parts;
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        const QString name = w->objectName();
-        parts.prepend(name.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : name);
-        if (w == root)
-            break;
-    }
-    return parts.join(QLatin1Char('/'));
-}
-
 QString sizeText(const QSize &size)
 {
-    return QStringLiteral("%1×%2").arg(size.width()).arg(size.height());
+    return LayoutFault::size(size);
 }
 
-// The widget around the label that cuts part of it off, if any. A scroll area's viewport shows
-// part of its content on purpose.
-const QWidget *clippingAncestor(const QLabel *label, const QWidget *root)
+LayoutFault fault(const QWidget *widget, const QString &what, const QString &text, const QString &sizes)
 {
-    QRect rect(QPoint(), label->size());
-    const QWidget *child = label;
-    for (const QWidget *parent = label->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (qobject_cast<const QAbstractScrollArea *>(parent->parentWidget())
-            && qobject_cast<const QAbstractScrollArea *>(parent->parentWidget())->viewport() == parent)
-            return nullptr;
-        rect.translate(child->pos());
-        if (!QRect(QPoint(), parent->size()).contains(rect))
-            return parent;
-        if (parent == root || parent->isWindow())
-            return nullptr;
-        child = parent;
-    }
-    return nullptr;
+    return {what, LayoutFault::objectPath(widget), text, sizes, {}};
 }
 
-std::optional<QString> problem(const QLabel *label, const QWidget *root)
+int textWidth(const QFontMetrics &metrics, const QString &text)
 {
-    if (label->text().isEmpty())
-        return std::nullopt;
-    const QSize size = label->size();
-    QString why;
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.size(Qt::TextShowMnemonic, line).width());
+    return widest;
+}
+
+void checkLabel(const QLabel *label, QList<LayoutFault> &faults)
+{
+    if (label->text().isEmpty() || !label->pixmap().isNull())
+        return;
     if (label->wordWrap()) {
-        const int needed = label->heightForWidth(size.width());
-        if (size.height() < needed)
-            why = QStringLiteral("wraps to %1 px high at %2 px wide").arg(needed).arg(size.width());
+        const int needed = label->heightForWidth(label->width());
+        if (needed > label->height())
+            faults << fault(label, QStringLiteral("a wrapping label is lower than its height for its width"),
+                            label->text(),
+                            QStringLiteral("%1, needs height %2").arg(sizeText(label->size())).arg(needed));
+        return;
+    }
+    // A pixel of the line's leading under the descenders may go.
+    const QSize needed = label->sizeHint();
+    if (needed.width() > label->width() || needed.height() - 1 > label->height())
+        faults << fault(label, QStringLiteral("a single-line label is smaller than its text"), label->text(),
+                        QStringLiteral("%1, needs %2").arg(sizeText(label->size()), sizeText(needed)));
+}
+
+void checkPushButton(const QPushButton *button, QList<LayoutFault> &faults)
+{
+    if (button->text().isEmpty())
+        return;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    if (button->isFlat())
+        option.features |= QStyleOptionButton::Flat;
+    if (button->menu())
+        option.features |= QStyleOptionButton::HasMenu;
+    if (button->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    if (button->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const QFontMetrics metrics = button->fontMetrics();
+    int needed = textWidth(metrics, button->text());
+    if (!button->icon().isNull())
+        needed += button->iconSize().width() + 4;
+    if (button->menu())
+        needed += button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
+    if (needed > contents.width())
+        faults << fault(button, QStringLiteral("a button's text is wider than its contents rectangle"), button->text(),
+                        QStringLiteral("button %1, contents %2, text needs %3")
+                            .arg(sizeText(button->size()), sizeText(contents.size()),
+                                 sizeText(QSize(needed, metrics.height()))));
+}
+
+void checkToggle(const QAbstractButton *button, QStyle::SubElement element, QList<LayoutFault> &faults)
+{
+    if (button->text().isEmpty())
+        return;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    const QRect contents = button->style()->subElementRect(element, &option, button);
+    const QFontMetrics metrics = button->fontMetrics();
+    int needed = textWidth(metrics, button->text());
+    if (!button->icon().isNull())
+        needed += button->iconSize().width() + 4;
+    if (needed > contents.width())
+        faults << fault(button, QStringLiteral("a check box or radio button's text is wider than its contents rectangle"),
+                        button->text(),
+                        QStringLiteral("button %1, contents %2, text needs %3")
+                            .arg(sizeText(button->size()), sizeText(contents.size()),
+                                 sizeText(QSize(needed, metrics.height()))));
+}
+
+void checkToolButton(const QToolButton *button, QList<LayoutFault> &faults)
+{
+    if (button->text().isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        return;
+    const QSize needed = button->sizeHint();
+    if (needed.width() > button->width() || needed.height() > button->height())
+        faults << fault(button, QStringLiteral("a tool button is smaller than its text and icon"), button->text(),
+                        QStringLiteral("%1, needs %2").arg(sizeText(button->size()), sizeText(needed)));
+}
+
+// The rectangle a line edit writes its text into: the style's contents rectangle less the
+// text margins, the buttons inside the field and the field's own two-pixel margin.
+QRect lineEditTextRect(const QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->contentsRect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (edit->isReadOnly())
+        option.state |= QStyle::State_ReadOnly;
+    option.features = QStyleOptionFrame::None;
+    QRect rect = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    rect = rect.marginsRemoved(edit->textMargins());
+    for (const QObject *child : edit->children()) {
+        const auto *inside = qobject_cast<const QWidget *>(child);
+        if (!inside || !inside->isVisibleTo(edit) || inside->width() <= 0)
+            continue;
+        if (inside->geometry().center().x() < edit->width() / 2)
+            rect.setLeft(std::max(rect.left(), inside->geometry().right() + 1));
+        else
+            rect.setRight(std::min(rect.right(), inside->geometry().left() - 1));
+    }
+    return rect.adjusted(2, 1, -2, -1);
+}
+
+void checkLineEdit(const QLineEdit *edit, QList<LayoutFault> &faults)
+{
+    const QRect rect = lineEditTextRect(edit);
+    const QFontMetrics metrics = edit->fontMetrics();
+    for (const QString &text : {edit->text(), edit->placeholderText()}) {
+        if (text.isEmpty() || edit->echoMode() != QLineEdit::Normal)
+            continue;
+        const QSize needed(metrics.horizontalAdvance(text), metrics.height());
+        if (needed.width() > rect.width())
+            faults << fault(edit, QStringLiteral("a field's text or placeholder is wider than its text rectangle"), text,
+                            QStringLiteral("field %1, text rectangle %2, text needs %3")
+                                .arg(sizeText(edit->size()), sizeText(rect.size()), sizeText(needed)));
+    }
+}
+
+void checkComboBox(const QComboBox *combo, QList<LayoutFault> &faults)
+{
+    if (combo->currentText().isEmpty())
+        return;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    option.currentText = combo->currentText();
+    option.currentIcon = combo->itemIcon(combo->currentIndex());
+    option.iconSize = combo->iconSize();
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const QFontMetrics metrics = combo->fontMetrics();
+    int needed = metrics.horizontalAdvance(combo->currentText());
+    if (!option.currentIcon.isNull())
+        needed += option.iconSize.width() + 4;
+    if (needed > field.width())
+        faults << fault(combo, QStringLiteral("a combo box's text is wider than its edit field"), combo->currentText(),
+                        QStringLiteral("combo box %1, field %2, text needs %3")
+                            .arg(sizeText(combo->size()), sizeText(field.size()),
+                                 sizeText(QSize(needed, metrics.height()))));
+}
+
+void checkPaintedText(const QWidget *widget, const PaintedText &painted, QList<LayoutFault> &faults)
+{
+    for (const PaintedTextRun &run : painted.paintedText()) {
+        if (run.text.isEmpty() || run.elidesOnPurpose)
+            continue;
+        const QFontMetrics metrics(run.font);
+        const QSize needed(metrics.horizontalAdvance(run.text), metrics.height());
+        const QRect inside = run.rect.intersected(widget->rect());
+        if (needed.width() > inside.width() || needed.height() > inside.height())
+            faults << fault(widget, QStringLiteral("painted text is larger than the rectangle it is drawn into"),
+                            run.text,
+                            QStringLiteral("widget %1, text rectangle %2 (within the widget %3), text needs %4")
+                                .arg(sizeText(widget->size()), sizeText(run.rect.size()), sizeText(inside.size()),
+                                     sizeText(needed)));
+    }
+}
+
+bool isScrollViewport(const QWidget *widget)
+{
+    const auto *area = widget ? qobject_cast<const QAbstractScrollArea *>(widget->parentWidget()) : nullptr;
+    return area && area->viewport() == widget;
+}
+
+void checkInsideParent(const QWidget *widget, QList<LayoutFault> &faults)
+{
+    const QWidget *parent = widget->parentWidget();
+    if (!parent || widget->isWindow() || isScrollViewport(parent))
+        return;
+    if (!parent->rect().contains(widget->geometry()))
+        faults << fault(widget, QStringLiteral("a widget reaches outside its parent"), {},
+                        QStringLiteral("geometry %1,%2 %3 in a parent of %4")
+                            .arg(widget->x())
+                            .arg(widget->y())
+                            .arg(sizeText(widget->size()), sizeText(parent->size())));
+}
+
+void checkLayout(const QWidget *widget, QList<LayoutFault> &faults)
+{
+    const QLayout *layout = widget->layout();
+    if (!layout || !layout->isEnabled())
+        return;
+    const QSize minimum = layout->totalMinimumSize();
+    if (minimum.width() > widget->width() || minimum.height() > widget->height())
+        faults << fault(widget, QStringLiteral("a layout's minimum is larger than its widget"), {},
+                        QStringLiteral("widget %1, layout minimum %2")
+                            .arg(sizeText(widget->size()), sizeText(minimum)));
+}
+
+void checkSideways(const QAbstractScrollArea *area, QList<LayoutFault> &faults)
+{
+    if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        return;
+    const int viewport = area->viewport()->width();
+    int content = 0;
+    if (const auto *scroll = qobject_cast<const QScrollArea *>(area); scroll && scroll->widget()) {
+        content = std::max(scroll->widget()->width(), scroll->widget()->minimumSizeHint().width());
+    } else if (const auto *text = qobject_cast<const QTextEdit *>(area)) {
+        content = int(std::ceil(text->document()->size().width()));
     } else {
-        const QSize needed = label->minimumSizeHint();
-        if (size.width() < needed.width() || size.height() < needed.height())
-            why = QStringLiteral("needs %1 on one line").arg(sizeText(needed));
+        content = area->horizontalScrollBar()->maximum() > 0 ? viewport + area->horizontalScrollBar()->maximum() : 0;
     }
-    if (why.isEmpty()) {
-        if (const QWidget *cutter = clippingAncestor(label, root))
-            why = QStringLiteral("is cut off by %1 (%2)").arg(objectPath(cutter, root), sizeText(cutter->size()));
-    }
-    if (why.isEmpty())
-        return std::nullopt;
-    return QStringLiteral("%1 \"%2\" is %3 and %4")
-        .arg(objectPath(label, root), label->text(), sizeText(size), why);
+    if (content > viewport)
+        faults << fault(area, QStringLiteral("content is wider than a view that cannot scroll sideways"), {},
+                        QStringLiteral("view %1 wide, content %2 wide").arg(viewport).arg(content));
+}
+
+void check(const QWidget *widget, QList<LayoutFault> &faults)
+{
+    checkInsideParent(widget, faults);
+    checkLayout(widget, faults);
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        checkLabel(label, faults);
+    else if (const auto *button = qobject_cast<const QPushButton *>(widget))
+        checkPushButton(button, faults);
+    else if (const auto *box = qobject_cast<const QCheckBox *>(widget))
+        checkToggle(box, QStyle::SE_CheckBoxContents, faults);
+    else if (const auto *radio = qobject_cast<const QRadioButton *>(widget))
+        checkToggle(radio, QStyle::SE_RadioButtonContents, faults);
+    else if (const auto *tool = qobject_cast<const QToolButton *>(widget))
+        checkToolButton(tool, faults);
+    else if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+        checkLineEdit(edit, faults);
+    else if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        checkComboBox(combo, faults);
+    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(widget))
+        checkSideways(area, faults);
+    if (const auto *painted = dynamic_cast<const PaintedText *>(widget))
+        checkPaintedText(widget, *painted, faults);
 }
 
 } // namespace
 
-namespace CutText {
-
-QStringList find(const QWidget *root)
+QList<LayoutFault> CutText::find(QWidget *root)
 {
-    QStringList found;
-    const auto labels = root->findChildren<QLabel *>();
-    for (const QLabel *label : labels) {
-        if (!label->isVisibleTo(root) || (root->isVisible() && !label->isVisible()))
+    QList<LayoutFault> faults;
+    if (!root)
+        return faults;
+    QList<QWidget *> widgets{root};
+    widgets += root->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        if (widget->window() != root->window() || (widget != root && !widget->isVisibleTo(root)))
             continue;
-        if (const auto text = problem(label, root))
-            found.append(*text);
+        if (widget->width() <= 0 || widget->height() <= 0)
+            continue;
+        check(widget, faults);
     }
-    return found;
+    return faults;
 }
 
-} // namespace CutText
+QStringList CutText::described(QWidget *root)
+{
+    QStringList lines;
+    for (const LayoutFault &fault : find(root))
+        lines << QStringLiteral("%1 %2: \"%3\" %4").arg(fault.what, fault.path, fault.text, fault.sizes);
+    return lines;
+}

@@ -1,16 +1,25 @@
 #pragma once
 
+#include "LayoutFault.h"
+
+#include <QList>
 #include <QStringList>
 
 class QWidget;
 
-// The texts of a window that the user cannot read whole, whatever the font: every visible label
-// that wraps and is lower than its height for its width, every label that does not wrap and is
-// narrower or lower than its text, and every label that a widget around it cuts off (scrolled
-// content aside). Each entry names the label by its object path and gives its text and sizes,
-// so that a failing test says what is cut where.
+// Finds text a window does not show whole, in a widget and everything inside it that is on
+// screen: a wrapping label lower than its height for its width, a single-line label narrower
+// or lower than its text, a button, check box, radio button, line edit (text and placeholder)
+// or combo box whose text does not fit the style's contents rectangle, a run of text a
+// widget paints itself (Surfaces/PaintedText.h) that does not fit its rectangle unless it is
+// shortened on purpose, a widget cut by its parent (a scroll area's viewport aside), a layout
+// whose minimum is larger than its widget, and content wider than a view that cannot scroll
+// sideways.
 namespace CutText {
 
-QStringList find(const QWidget *root);
+QList<LayoutFault> find(QWidget *root);
+
+// The same faults, one line each, for a test that expects none.
+QStringList described(QWidget *root);
 
 } // namespace CutText

@@ -2,12 +2,8 @@
 
 #include "Shell/AppAppearance.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QScreen>
 #include <QWidget>
 
 #include <cstdio>
@@ -15,13 +11,6 @@
 Shooter::Shooter(const QDir &folder)
     : m_folder(folder)
 {
-}
-
-void Shooter::settle(int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void Shooter::save(const QString &name, const QImage &image)
@@ -36,27 +25,28 @@ void Shooter::save(const QString &name, const QImage &image)
     }
 }
 
-void Shooter::one(const QString &name, QWidget *widget)
+void Shooter::one(const QString &name, const ShownState &shown)
 {
-    settle();
-    save(name, widget ? widget->grab().toImage() : QImage());
+    WindowStates::settleLayouts();
+    QWidget *subject = shown.subject();
+    save(name, subject ? subject->grab().toImage() : QImage());
 }
 
-void Shooter::both(const QString &name, QWidget *widget, const std::function<void()> &prepare)
+void Shooter::shoot(const WindowState &state, AppDelegate &delegate)
 {
     const AppAppearance before = AppAppearance::current();
+    if (state.followsAppearance)
+        AppAppearance::setCurrent(AppAppearance(AppAppearance::light));
+    const ShownState shown = state.show(delegate);
+    if (!state.followsAppearance) {
+        one(state.name, shown);
+        return;
+    }
     for (const AppAppearance appearance : {AppAppearance(AppAppearance::light), AppAppearance(AppAppearance::dark)}) {
         AppAppearance::setCurrent(appearance);
-        if (prepare)
-            prepare();
-        one(name + QLatin1Char('-') + appearance.id(), widget);
+        if (shown.again)
+            shown.again();
+        one(state.name + QLatin1Char('-') + appearance.id(), shown);
     }
     AppAppearance::setCurrent(before);
-}
-
-void Shooter::screen(const QString &name)
-{
-    settle();
-    QScreen *primary = QGuiApplication::primaryScreen();
-    save(name, primary ? primary->grabWindow(0).toImage() : QImage());
 }

@@ -1,34 +1,28 @@
 #pragma once
 
+#include "WindowState.h"
+
 #include <QDir>
 #include <QString>
 
-#include <functional>
+class AppDelegate;
+class QImage;
 
-class QWidget;
-
-// Writes the pictures of scripts/screenshots: each shot in the light and the dark appearance,
-// as NAME-light.png and NAME-dark.png.
+// Writes the pictures of scripts/screenshots: each state in the light and the dark appearance,
+// as NAME-light.png and NAME-dark.png (NAME.png for a window that keeps the desktop's look).
 class Shooter
 {
 public:
     explicit Shooter(const QDir &folder);
 
-    // Shows nothing itself: `widget` must be on screen. `prepare` runs again after each
-    // appearance change (to reopen a menu, say) when given.
-    void both(const QString &name, QWidget *widget, const std::function<void()> &prepare = {});
-    void one(const QString &name, QWidget *widget);
-    // The whole screen, for surfaces outside our windows.
-    void screen(const QString &name);
-
-    // Lets the event loop run so that layouts, repaints and the window manager catch up.
-    static void settle(int milliseconds = 250);
+    void shoot(const WindowState &state, AppDelegate &delegate);
 
     int written() const { return m_written; }
     int failed() const { return m_failed; }
 
 private:
     void save(const QString &name, const QImage &image);
+    void one(const QString &name, const ShownState &shown);
 
     QDir m_folder;
     int m_written = 0;

@@ -1,0 +1,125 @@
+#include "AreaStates.h"
+#include "MainWindowStates.h"
+
+#include "Help/CopySupportInfoButton.h"
+#include "Help/HelpPageModel.h"
+#include "Help/LicensesSheet.h"
+#include "Help/SupportInfoSheet.h"
+#include "Help/WendlowAboutView.h"
+#include "Help/WendlowHelpView.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/MainWindow.h"
+#include "Shell/Updater.h"
+
+#include "Defaults.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+
+namespace {
+
+// The About page with one of its sheets open in front of it.
+template <typename Sheet>
+WindowState aboutSheet(const char *name, Sheet *(*open)(WendlowAboutView &), std::function<void(Sheet &)> again = {})
+{
+    return {QLatin1String(name), false, [open, again](AppDelegate &delegate) {
+                ShownState state = mainPage(delegate, WendlowMainView::Page::about);
+                auto *about = shownPage<WendlowAboutView>(delegate);
+                Sheet *sheet = about ? open(*about) : nullptr;
+                if (!sheet)
+                    return ShownState();
+                WindowStates::waitShown(sheet);
+                QPointer<Sheet> guard(sheet);
+                if (again)
+                    state.again = [guard, again] {
+                        if (guard)
+                            again(*guard);
+                    };
+                state.onDone([guard] {
+                    if (guard)
+                        guard->close();
+                });
+                state.windows.prepend(sheet);
+                state.sheet = sheet;
+                return state;
+            }};
+}
+
+} // namespace
+
+QList<WindowState> helpStates()
+{
+    return {
+        mainState(QStringLiteral("help"), WendlowMainView::Page::help),
+        // A search: the sections that mention it, and its next match selected in the guide.
+        mainState(QStringLiteral("help-search"), WendlowMainView::Page::help,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      auto *help = shownPage<WendlowHelpView>(delegate);
+                      if (!help)
+                          return;
+                      help->searchField()->setText(QStringLiteral("hotkey"));
+                      HelpPageModel::shared().find(help->searchField()->text());
+                      state.onDone([help = QPointer(help)] {
+                          if (help)
+                              help->searchField()->clear();
+                      });
+                  }),
+        // A search that matches nothing.
+        mainState(QStringLiteral("help-no-match"), WendlowMainView::Page::help,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      auto *help = shownPage<WendlowHelpView>(delegate);
+                      if (!help)
+                          return;
+                      help->searchField()->setText(QStringLiteral("xylophone quartet"));
+                      state.onDone([help = QPointer(help)] {
+                          if (help)
+                              help->searchField()->clear();
+                      });
+                  }),
+        mainState(QStringLiteral("help-zoomed"), WendlowMainView::Page::help,
+                  [](AppDelegate &, ShownState &state) {
+                      HelpPageModel &model = HelpPageModel::shared();
+                      const double before = model.zoomLevel();
+                      model.zoom(1.6);
+                      state.onDone([before] { HelpPageModel::shared().zoom(before); });
+                  }),
+        // Scrolled to a section halfway down the guide.
+        mainState(QStringLiteral("help-anchor"), WendlowMainView::Page::help,
+                  [](AppDelegate &, ShownState &state) {
+                      HelpPageModel &model = HelpPageModel::shared();
+                      WindowStates::waitFor([&model] { return model.isLoaded(); });
+                      const QList<HelpSection> &sections = model.sections();
+                      if (sections.isEmpty())
+                          return;
+                      model.scroll(sections.at(sections.size() / 2).id, false);
+                      state.onDone([] {
+                          HelpPageModel &model = HelpPageModel::shared();
+                          if (!model.sections().isEmpty())
+                              model.scroll(model.sections().first().id, false);
+                      });
+                  }),
+        mainState(QStringLiteral("about"), WendlowMainView::Page::about),
+        {QStringLiteral("main-about-update-address"), true,
+         [](AppDelegate &delegate) {
+             Defaults::shared().setString(Updater::feedAddressKey,
+                                          QStringLiteral("https://updates.example.com/wendlow/appcast.json"));
+             // The page reads the address as it is made.
+             ShownState state = mainPage(delegate, WendlowMainView::Page::about);
+             state.onDone([] { Defaults::shared().remove(Updater::feedAddressKey); });
+             return state;
+         }},
+        aboutSheet<LicensesSheet>(
+            "licenses",
+            [](WendlowAboutView &about) {
+                about.licensesButton()->click();
+                return about.licensesSheet();
+            },
+            [](LicensesSheet &sheet) { sheet.list()->setCurrentRow(0); }),
+        aboutSheet<SupportInfoSheet>("support-info", [](WendlowAboutView &about) {
+            about.supportButton()->click();
+            return about.supportButton()->sheet();
+        }),
+    };
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "WindowState.h"
+
+#include "Pages/WendlowMainView.h"
+
+#include <functional>
+
+class AppDelegate;
+
+// Shows the main window on a page made afresh (setup marked complete and the welcome finished,
+// so that no sheet covers it) and hands it back as the window to look at.
+ShownState mainPage(AppDelegate &delegate, WendlowMainView::Page page);
+// The page shown, then `then` run on the state to bring the page into its state.
+WindowState mainState(const QString &name, WendlowMainView::Page page,
+                      std::function<void(AppDelegate &, ShownState &)> then = {});
+// The page the main window shows now, as its class.
+template <typename Page> Page *shownPage(AppDelegate &delegate);
+QWidget *currentMainPage(AppDelegate &delegate);
+
+template <typename Page> Page *shownPage(AppDelegate &delegate)
+{
+    return qobject_cast<Page *>(currentMainPage(delegate));
+}

@@ -1,0 +1,492 @@
+#include "AreaStates.h"
+#include "MainWindowStates.h"
+
+#include "AccessibilityAccess.h"
+#include "Defaults.h"
+#include "AudioFiles.h"
+#include "Clock.h"
+#include "Dictation.h"
+#include "ExactFix.h"
+#include "FileTranscriptionQueue.h"
+#include "KeepHistory.h"
+#include "ModelContainer.h"
+#include "ModelContext.h"
+#include "ModelFolder.h"
+#include "NameTerm.h"
+#include "HotkeyController.h"
+#include "HotkeyWording.h"
+#include "Pages/DictateCard.h"
+#include "Pages/FileDropArea.h"
+#include "Pages/FileResultCard.h"
+#include "Pages/HowToCard.h"
+#include "Pages/LazyList.h"
+#include "Pages/VocabularyRow.h"
+#include "Pages/WendlowHomeView.h"
+#include "Pages/WendlowVocabularyView.h"
+#include "Pages/HistoryModel.h"
+#include "Pages/HistoryPeriod.h"
+#include "Pages/SearchBox.h"
+#include "Pages/WendlowFilesView.h"
+#include "Pages/WendlowHistoryView.h"
+#include "Session/DictationSession.h"
+#include "Session/LastDictation.h"
+#include "Shell/AccessibilityRepair.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/MainWindow.h"
+#include "Shell/Permissions.h"
+#include "SpeechEngine.h"
+#include "Transcriber.h"
+#include "Vocabulary.h"
+#include "WavFile.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+using Page = WendlowMainView::Page;
+
+// Switches the accessibility bus and waits until the permissions have read it.
+void setAccessibility(AppDelegate &delegate, bool on)
+{
+    Permissions &permissions = delegate.permissions();
+    if (permissions.accessibility() == on)
+        return;
+    AccessibilityAccess::setBusEnabled(on);
+    WindowStates::waitFor([&] {
+        permissions.refresh();
+        return WindowStates::waitFor([&] { return permissions.accessibility() == on; }, 100);
+    }, 4000);
+}
+
+// The accessibility bus as given while the state lasts.
+void holdAccessibility(AppDelegate &delegate, ShownState &state, bool on)
+{
+    const bool before = delegate.permissions().accessibility();
+    setAccessibility(delegate, on);
+    state.onDone([&delegate, before] { setAccessibility(delegate, before); });
+}
+
+void removeAll(ModelContext &context)
+{
+    for (Dictation *record : context.fetch<Dictation>().value_or(QList<Dictation *>()))
+        context.remove(record);
+    for (ExactFix *fix : context.fetch<ExactFix>().value_or(QList<ExactFix *>()))
+        context.remove(fix);
+    for (NameTerm *term : context.fetch<NameTerm>().value_or(QList<NameTerm *>()))
+        context.remove(term);
+    context.save();
+}
+
+void fillHistory(ModelContext &context)
+{
+    const QDateTime now = Clock::now();
+    const std::vector<float> tone(8000, 0.1f);
+    struct Kept
+    {
+        qint64 secondsAgo;
+        const char *text;
+        const char *original;
+        DictationStatus status;
+    };
+    const Kept kept[] = {
+        {120, "Send the quarterly report to Maria before Friday, and copy the whole team so nobody is "
+              "surprised by the numbers.",
+         "send the quarterly report to maria before friday and um copy the whole team so nobody is surprised by "
+         "the numbers",
+         DictationStatus::typed},
+        {900, "", nullptr, DictationStatus::failed},
+        {3600, "Remind Jürgen that the café meeting moved to Thursday at three.", nullptr, DictationStatus::typed},
+        {7200, "", nullptr, DictationStatus::cancelled},
+        {86400 * 2, "Draft a reply thanking the customer for the feedback on the new onboarding flow, and ask "
+                    "whether the reports arrive on time now that the nightly export runs an hour earlier. Mention "
+                    "that the invoice they asked about went out on Monday.",
+         nullptr, DictationStatus::typed},
+        {86400 * 9, "Buy oat milk, coffee beans and a birthday card for Sam.", nullptr, DictationStatus::typed},
+    };
+    for (const Kept &entry : kept) {
+        std::optional<QString> recording;
+        if (entry.status != DictationStatus::typed)
+            recording = AudioFiles::save(tone, 16000);
+        context.insert(new Dictation({QUuid::createUuid(), now.addSecs(-entry.secondsAgo), QString::fromUtf8(entry.text),
+                                      entry.original ? std::optional<QString>(QString::fromUtf8(entry.original))
+                                                     : std::nullopt,
+                                      entry.status, recording, 4.0}));
+    }
+    context.save();
+}
+
+void fillVocabulary(ModelContext &context)
+{
+    Vocabulary::addFix(QStringLiteral("Jon"), QStringLiteral("John"), context);
+    Vocabulary::addFix(QStringLiteral("my email address"), QStringLiteral("sam@example.com"), context);
+    Vocabulary::addFix(QStringLiteral("cube control, kube control, cube cuddle"), QStringLiteral("kubectl"), context);
+    Vocabulary::addFix(QStringLiteral("Wend low, Wendlo, Wind low, Windlow"), QStringLiteral("Wendlow"), context);
+    Vocabulary::addTerms(QStringLiteral("Paterson, Kubernetes, Jürgen, Café Noir, Project 2, Project 10"), context);
+}
+
+// A speech step for the shots: it writes a sentence for any audio, so that the Files page shows
+// finished texts without a speech model on this computer. The file whose audio is longest is
+// held back until the shot of it being written down is taken.
+class SentenceEngine final : public SpeechEngine
+{
+public:
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+
+        void release()
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+            opened.notify_all();
+        }
+    };
+
+    explicit SentenceEngine(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
+
+    std::shared_ptr<SpeechRecognizer> load(const QString &, const ModelManifest &, int) override
+    {
+        return std::make_shared<Recognizer>(m_gate);
+    }
+
+private:
+    struct Recognizer final : SpeechRecognizer
+    {
+        explicit Recognizer(std::shared_ptr<Gate> gate) : gate(std::move(gate)) {}
+        QString recognize(const std::vector<float> &samples) override
+        {
+            if (samples.size() > 16000 * 5) {
+                std::unique_lock lock(gate->mutex);
+                gate->opened.wait(lock, [this] { return gate->open; });
+            }
+            if (samples.size() > 16000 * 2)
+                return QStringLiteral("Thanks everyone for joining. Today we look at the onboarding numbers, then "
+                                      "the launch plan for the spring release, and we finish with questions.");
+            return QStringLiteral("Pick up the dry cleaning and call the garage about the brakes.");
+        }
+        std::shared_ptr<Gate> gate;
+    };
+    std::shared_ptr<Gate> m_gate;
+};
+
+QString writeWav(const QString &folder, const QString &name, double seconds)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    const std::vector<int16_t> samples(size_t(seconds * 16000), 1200);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+        WavFile::writePcm16(fd, samples, 16000);
+        ::close(fd);
+    }
+    return path;
+}
+
+// The Files page with five files: two written down and ticked (the selection bar shows), one
+// being written down, one that is no audio and one moved away.
+ShownState filledFiles(AppDelegate &delegate)
+{
+    ShownState state;
+    auto &dir = state.hold(std::make_shared<QTemporaryDir>());
+    const QString models = dir.filePath(QStringLiteral("model"));
+    // A model of one small file, so that the transcriber finds a complete model folder.
+    QDir().mkpath(models);
+    const QByteArray content("sentences\n");
+    QFile file(models + QStringLiteral("/sentences.txt"));
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    file.close();
+    const ModelManifest none{QStringLiteral("shots/sentences"), QStringLiteral("0"),
+                             {{QStringLiteral("sentences.txt"), content.size(),
+                               QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()}}};
+    ModelFolder::writeMarker(models, none);
+    auto gate = std::make_shared<SentenceEngine::Gate>();
+    DictationSession::Parts parts;
+    parts.transcriber = std::make_shared<Transcriber>(std::make_shared<SentenceEngine>(gate), [models, none](SpeechModel) {
+        return Transcriber::ModelLocation{models, none};
+    });
+    SpeechModelFiles onDisk;
+    onDisk.isDownloaded = [](SpeechModel) { return true; };
+    parts.models = onDisk;
+    auto &session = state.hold(std::make_shared<DictationSession>(delegate.container().mainContext(), std::move(parts)));
+    FileTranscriptionQueue &queue = *session.fileQueue();
+    state.onDone([gate, &queue] {
+        gate->release();
+        queue.cancelAll();
+    });
+
+    auto &window = state.hold(std::make_shared<QMainWindow>());
+    window.setWindowTitle(QStringLiteral("Wendlow"));
+    window.resize(delegate.mainWindow().window()->size());
+    window.setMinimumSize(delegate.mainWindow().window()->minimumSize());
+    auto *page = new WendlowFilesView(session, onDisk);
+    window.setCentralWidget(page);
+    window.show();
+    WindowStates::waitShown(&window);
+
+    const QString folder = dir.path();
+    queue.add({QUrl::fromLocalFile(writeWav(folder, QStringLiteral("Errands.m4a.wav"), 1.5)),
+               QUrl::fromLocalFile(writeWav(folder, QStringLiteral("Team meeting, Monday morning, with the whole "
+                                                                   "design and product group.wav"),
+                                            3)),
+               QUrl::fromLocalFile(folder + QStringLiteral("/Slides.pdf")),
+               QUrl::fromLocalFile(folder + QStringLiteral("/Moved voice memo.m4a")),
+               QUrl::fromLocalFile(writeWav(folder, QStringLiteral("Interview.wav"), 65.4))});
+    WindowStates::waitFor([&queue] {
+        return queue.items().last().state.value == FileTranscriptionQueue::State::transcribing;
+    });
+    for (FileResultCard *card : page->cards()) {
+        if (card->item().state.value == FileTranscriptionQueue::State::done)
+            card->checkBox()->click();
+    }
+    WindowStates::settleLayouts();
+    state.windows = {&window};
+    return state;
+}
+
+// A store emptied for the state, and emptied again after it.
+void emptyStore(AppDelegate &delegate, ShownState &state)
+{
+    ModelContext &context = delegate.container().mainContext();
+    removeAll(context);
+    state.onDone([&context] { removeAll(context); });
+}
+
+// Home with accessibility off after the accessibility prompt, and a reset of the bus that just
+// worked or failed (the dates stop counting after a while, and are put back after the state).
+WindowState afterReset(const char *name, const QString &key)
+{
+    return mainState(QStringLiteral("home-") + QLatin1String(name), Page::home, [key](AppDelegate &delegate, ShownState &state) {
+        Defaults &defaults = Defaults::shared();
+        const std::optional<bool> prompt = defaults.boolValue(Permissions::promptShownKey);
+        const std::optional<QDateTime> before = defaults.date(key);
+        defaults.setBool(Permissions::promptShownKey, true);
+        defaults.setDate(key, Clock::now());
+        state.onDone([key, prompt, before] {
+            Defaults &defaults = Defaults::shared();
+            if (prompt)
+                defaults.setBool(Permissions::promptShownKey, *prompt);
+            else
+                defaults.remove(Permissions::promptShownKey);
+            if (before)
+                defaults.setDate(key, *before);
+            else
+                defaults.remove(key);
+        });
+        holdAccessibility(delegate, state, false);
+        mainPage(delegate, Page::home);
+    });
+}
+
+// Home with its dictate card showing a step of a dictation.
+WindowState dictating(const char *name, DictateCard::Phase phase)
+{
+    return mainState(QStringLiteral("home-") + QLatin1String(name), Page::home, [phase](AppDelegate &delegate, ShownState &state) {
+        auto *home = shownPage<WendlowHomeView>(delegate);
+        if (!home)
+            return;
+        const auto [hotkey, mode] = HotkeyController::savedHotkey();
+        home->dictateCard()->setPhase(phase, HotkeyWording(hotkey, mode));
+        state.onDone([home = QPointer(home), wording = HotkeyWording(hotkey, mode)] {
+            if (home)
+                home->dictateCard()->setPhase(DictateCard::Phase::idle, wording);
+        });
+    });
+}
+
+} // namespace
+
+QList<WindowState> pagesStates()
+{
+    using Then = std::function<void(AppDelegate &, ShownState &)>;
+    const auto accessibility = [](bool on) -> Then {
+        return [on](AppDelegate &delegate, ShownState &state) {
+            holdAccessibility(delegate, state, on);
+            mainPage(delegate, Page::home);
+        };
+    };
+    const Then history = [](AppDelegate &delegate, ShownState &state) {
+        emptyStore(delegate, state);
+        fillHistory(delegate.container().mainContext());
+    };
+    return {
+        mainState(QStringLiteral("home"), Page::home),
+        mainState(QStringLiteral("home-problems"), Page::home, accessibility(false)),
+        mainState(QStringLiteral("home-ready"), Page::home, accessibility(true)),
+        afterReset("readiness-after-reset", AccessibilityRepair::resetAtKey),
+        afterReset("readiness-reset-failed", AccessibilityRepair::failedAtKey),
+        dictating("listening", DictateCard::Phase::listening),
+        dictating("transcribing", DictateCard::Phase::transcribing),
+        dictating("cleaning", DictateCard::Phase::cleaning),
+        dictating("inserting", DictateCard::Phase::inserting),
+        // The last text, cleaned up, kept in History.
+        mainState(QStringLiteral("home-last-text"), Page::home,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      LastDictation::shared().record(QStringLiteral("um so the meeting moved to thursday at three"),
+                                                     QStringLiteral("The meeting moved to Thursday at three."));
+                      Q_UNUSED(state);
+                      mainPage(delegate, Page::home);
+                  }),
+        mainState(QStringLiteral("home-how-it-works-folded"), Page::home,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      auto *home = shownPage<WendlowHomeView>(delegate);
+                      if (!home || !home->howToCard()->isOpen())
+                          return;
+                      home->howToCard()->disclosure()->click();
+                      state.onDone([home = QPointer(home)] {
+                          if (home && !home->howToCard()->isOpen())
+                              home->howToCard()->disclosure()->click();
+                      });
+                  }),
+        // The last text, once History could not keep it.
+        mainState(QStringLiteral("home-not-kept"), Page::home,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      LastDictation::shared().record(QStringLiteral("see you at the cafe at ten"), std::nullopt);
+                      LastDictation::shared().setUnsaved(true);
+                      state.onDone([] { LastDictation::shared().setUnsaved(false); });
+                      mainPage(delegate, Page::home);
+                  }),
+        mainState(QStringLiteral("history"), Page::history,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      emptyStore(delegate, state);
+                  }),
+        mainState(QStringLiteral("history-filled"), Page::history, history),
+        mainState(QStringLiteral("history-search"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      if (auto *page = shownPage<WendlowHistoryView>(delegate))
+                          page->searchBox()->field()->setText(QStringLiteral("report"));
+                  }),
+        mainState(QStringLiteral("history-select"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      if (auto *page = shownPage<WendlowHistoryView>(delegate)) {
+                          page->selectButton()->click();
+                          page->model().toggleAllPicks();
+                          state.onDone([page = QPointer(page)] {
+                              if (page)
+                                  page->doneButton()->click();
+                          });
+                      }
+                  }),
+        // One dictation deleted, the banner offering to undo it.
+        mainState(QStringLiteral("history-undo"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      if (auto *page = shownPage<WendlowHistoryView>(delegate); page && !page->model().entries().isEmpty())
+                          page->model().deleteWithUndo(page->model().entries().first());
+                  }),
+        mainState(QStringLiteral("history-no-match"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      if (auto *page = shownPage<WendlowHistoryView>(delegate))
+                          page->searchBox()->field()->setText(QStringLiteral("xylophone"));
+                  }),
+        // Only an old dictation kept, and the range narrowed to today.
+        mainState(QStringLiteral("history-empty-range"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      auto *page = shownPage<WendlowHistoryView>(delegate);
+                      if (!page)
+                          return;
+                      page->model().setPeriod(HistoryPeriod::today);
+                      for (Dictation *record : QList<Dictation *>(page->model().entries()))
+                          delegate.container().mainContext().remove(record);
+                      delegate.container().mainContext().save();
+                      state.onDone([page = QPointer(page)] {
+                          if (page)
+                              page->model().setPeriod(HistoryPeriod::all);
+                      });
+                  }),
+        // The first row's Copy just clicked.
+        mainState(QStringLiteral("history-copied"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      if (auto *page = shownPage<WendlowHistoryView>(delegate); page && !page->model().entries().isEmpty())
+                          page->model().markCopied(page->model().entries().first()->id());
+                  }),
+        mainState(QStringLiteral("history-off"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      history(delegate, state);
+                      const KeepHistory before = KeepHistory::current();
+                      KeepHistory::setCurrent(KeepHistory::off);
+                      state.onDone([before] { KeepHistory::setCurrent(before); });
+                  }),
+        mainState(QStringLiteral("files"), Page::files),
+        // A recording dragged over the drop area.
+        mainState(QStringLiteral("files-drag-hover"), Page::files,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      auto *page = shownPage<WendlowFilesView>(delegate);
+                      if (!page)
+                          return;
+                      auto &data = state.hold(std::make_shared<QMimeData>());
+                      data.setUrls({QUrl::fromLocalFile(QDir::home().filePath(QStringLiteral("Interview.m4a")))});
+                      FileDropArea *area = page->dropArea();
+                      QDragEnterEvent enter(area->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                      QCoreApplication::sendEvent(area, &enter);
+                      state.onDone([area = QPointer(area)] {
+                          QDragLeaveEvent leave;
+                          if (area)
+                              QCoreApplication::sendEvent(area, &leave);
+                      });
+                  }),
+        {QStringLiteral("main-files-filled"), true, filledFiles},
+        mainState(QStringLiteral("vocabulary"), Page::vocabulary,
+                  [](AppDelegate &delegate, ShownState &state) { emptyStore(delegate, state); }),
+        mainState(QStringLiteral("vocabulary-filled"), Page::vocabulary,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      emptyStore(delegate, state);
+                      fillVocabulary(delegate.container().mainContext());
+                  }),
+        // A replacement and a word that are there already.
+        mainState(QStringLiteral("vocabulary-duplicates"), Page::vocabulary,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      emptyStore(delegate, state);
+                      fillVocabulary(delegate.container().mainContext());
+                      auto *page = shownPage<WendlowVocabularyView>(delegate);
+                      if (!page)
+                          return;
+                      WindowStates::settleLayouts();
+                      page->heardField()->setText(QStringLiteral("Jon"));
+                      page->writtenField()->setText(QStringLiteral("John"));
+                      page->fixButton()->click();
+                      page->termField()->setText(QStringLiteral("Paterson"));
+                      page->termButton()->click();
+                  }),
+        // The first replacement being changed.
+        mainState(QStringLiteral("vocabulary-change"), Page::vocabulary,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      emptyStore(delegate, state);
+                      fillVocabulary(delegate.container().mainContext());
+                      auto *page = shownPage<WendlowVocabularyView>(delegate);
+                      if (!page)
+                          return;
+                      WindowStates::settleLayouts();
+                      const QList<VocabularyRow *> rows = page->fixList()->findChildren<VocabularyRow *>();
+                      if (!rows.isEmpty())
+                          rows.first()->changeButton()->click();
+                      state.onDone([page = QPointer(page)] {
+                          if (page && page->editingFix())
+                              page->fixCancelButton()->click();
+                      });
+                  }),
+    };
+}

@@ -1,0 +1,210 @@
+#include "AreaStates.h"
+
+#include "Defaults.h"
+#include "ModelContainer.h"
+#include "SetupPlan.h"
+#include "Session/DictationSession.h"
+#include "Transcriber.h"
+#include "Setup/ModelProgress.h"
+#include "Setup/SetupButtons.h"
+#include "Setup/SetupView.h"
+#include "Setup/SetupWindow.h"
+#include "Setup/SpeechModelStep.h"
+#include "Setup/WelcomeReadyView.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/Permissions.h"
+#include "LoopbackLibrary.h"
+#include "StateSession.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+using Reading = Permissions::Reading;
+using Microphone = Permissions::Microphone;
+
+constexpr qint64 plentyOfSpace = StateSession::plentyOfSpace;
+
+// Permissions read from a stand-in probe whose answer the state sets.
+struct StatePermissions
+{
+    std::shared_ptr<Reading> reading = std::make_shared<Reading>();
+    Permissions permissions{[answer = reading] { return *answer; }};
+
+    void read(const Reading &value)
+    {
+        *reading = value;
+        bool done = false;
+        permissions.whenRead(&permissions, [&done] { done = true; });
+        permissions.refresh();
+        WindowStates::waitFor([&] { return done && permissions.hasReading(); });
+    }
+};
+
+// The setup view in a window of the setup window's size.
+struct SetupShot
+{
+    std::unique_ptr<QWidget> window;
+    SetupView *view;
+
+    SetupShot(Permissions &permissions, DictationSession &session, const SetupPlan &plan)
+        : window(std::make_unique<QWidget>())
+    {
+        window->setWindowTitle(SetupWindow::windowTitle());
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new SetupView(permissions, session, plan, [] {});
+        layout->addWidget(view);
+        window->resize(720, 660);
+        window->show();
+        WindowStates::waitShown(window.get());
+    }
+    void next()
+    {
+        view->buttons()->nextButton()->click();
+        WindowStates::settleLayouts();
+    }
+};
+
+// The setup window with the permissions read as given, after `steps` clicks of Continue; its
+// session is handed back through `session` when asked for.
+ShownState setupAt(AppDelegate &delegate, const Reading &reading, const SetupPlan &plan, int steps,
+                   const QUrl &library = {}, bool installed = true, qint64 freeSpace = plentyOfSpace,
+                   DictationSession **session = nullptr)
+{
+    ShownState state;
+    if (SetupWindow *setup = delegate.setup(); setup && setup->window())
+        setup->window()->hide();
+    auto &permissions = state.hold(std::make_shared<StatePermissions>());
+    permissions.read(reading);
+    auto &own = state.hold(std::make_shared<StateSession>(delegate.container().mainContext(), library,
+                                                          StateSession::files(installed, freeSpace)));
+    if (session)
+        *session = &own.session();
+    auto &shot = state.hold(std::make_shared<SetupShot>(permissions.permissions, own.session(), plan));
+    for (int i = 0; i < steps; ++i)
+        shot.next();
+    state.windows = {shot.window.get()};
+    return state;
+}
+
+// Marks the accessibility prompt as shown (or not) for the life of the state.
+void setPromptShown(ShownState &state, bool shown)
+{
+    Defaults &defaults = Defaults::shared();
+    const std::optional<bool> before = defaults.boolValue(Permissions::promptShownKey);
+    if (shown)
+        defaults.setBool(Permissions::promptShownKey, true);
+    else
+        defaults.remove(Permissions::promptShownKey);
+    state.onDone([before] {
+        if (before)
+            Defaults::shared().setBool(Permissions::promptShownKey, *before);
+        else
+            Defaults::shared().remove(Permissions::promptShownKey);
+    });
+}
+
+ShownState permissionsStep(AppDelegate &delegate, const Reading &reading, int steps = 0)
+{
+    ShownState state;
+    setPromptShown(state, false);
+    state.adopt(setupAt(delegate, reading, SetupPlan::make(false, false), steps));
+    return state;
+}
+
+// The speech-model step of a first run with the permissions granted and its model not on disk,
+// which it downloads from `library` as it comes on screen.
+ShownState speechModelStep(AppDelegate &delegate, const QUrl &library, qint64 freeSpace = plentyOfSpace,
+                           DictationSession **session = nullptr)
+{
+    return setupAt(delegate, {Microphone::granted, true, true}, SetupPlan::make(false, true), 1, library, false,
+                   freeSpace, session);
+}
+
+// The step once its download has stopped with a problem.
+ShownState failedDownload(AppDelegate &delegate, const QUrl &library)
+{
+    DictationSession *session = nullptr;
+    ShownState state = speechModelStep(delegate, library, plentyOfSpace, &session);
+    WindowStates::waitFor([session] { return session->failedDownloadProblem().has_value(); });
+    WindowStates::settleLayouts();
+    return state;
+}
+
+ShownState downloading(AppDelegate &delegate, bool cancelled)
+{
+    ShownState state;
+    auto &library = state.hold(std::make_shared<LoopbackLibrary>(LoopbackLibrary::Answer::stall));
+    DictationSession *session = nullptr;
+    state.adopt(speechModelStep(delegate, library.base(), plentyOfSpace, &session));
+    WindowStates::waitFor([session] {
+        return session->modelStage().value_or(Transcriber::DownloadStage()).fraction >= 0.4;
+    });
+    if (cancelled) {
+        if (auto *step = state.window()->findChild<SpeechModelStep *>())
+            step->progress()->cancelButton()->click();
+    }
+    WindowStates::settleLayouts();
+    return state;
+}
+
+ShownState readyWindow(AppDelegate &delegate)
+{
+    ShownState state;
+    auto &window = state.hold(std::make_shared<QWidget>());
+    window.setWindowTitle(SetupWindow::readyTitle());
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new WelcomeReadyView(delegate.hotkeys(), [] {}));
+    window.show();
+    WindowStates::waitShown(&window);
+    state.windows = {&window};
+    return state;
+}
+
+} // namespace
+
+QList<WindowState> setupStates()
+{
+    return {
+        {QStringLiteral("setup-permissions"), true,
+         [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::notAsked, false, true}); }},
+        {QStringLiteral("setup-permissions-unavailable"), true,
+         [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::denied, false, false}); }},
+        {QStringLiteral("setup-permissions-granted"), true,
+         [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::granted, true, true}); }},
+        {QStringLiteral("setup-microphone"), true,
+         [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::granted, true, true}, 1); }},
+        {QStringLiteral("setup-speech-model-installed"), true,
+         [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::granted, true, true}, 2); }},
+        {QStringLiteral("setup-allow-again"), true,
+         [](AppDelegate &delegate) {
+             ShownState state;
+             setPromptShown(state, true);
+             state.adopt(setupAt(delegate, {Microphone::granted, false, true}, SetupPlan::make(true, false), 0));
+             return state;
+         }},
+        {QStringLiteral("setup-speech-model-downloading"), true,
+         [](AppDelegate &delegate) { return downloading(delegate, false); }},
+        {QStringLiteral("setup-speech-model-cancelled"), true,
+         [](AppDelegate &delegate) { return downloading(delegate, true); }},
+        {QStringLiteral("setup-speech-model-no-space"), true,
+         [](AppDelegate &delegate) { return speechModelStep(delegate, QUrl(), 999999999); }},
+        {QStringLiteral("setup-speech-model-failed"), true,
+         [](AppDelegate &delegate) {
+             ShownState state;
+             auto &library = state.hold(std::make_shared<LoopbackLibrary>(LoopbackLibrary::Answer::notFound));
+             state.adopt(failedDownload(delegate, library.base()));
+             return state;
+         }},
+        {QStringLiteral("setup-speech-model-network-failure"), true,
+         [](AppDelegate &delegate) { return failedDownload(delegate, LoopbackLibrary::unreachable()); }},
+        {QStringLiteral("setup-ready"), false, readyWindow},
+    };
+}

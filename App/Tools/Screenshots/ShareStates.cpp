@@ -1,0 +1,42 @@
+#include "AreaStates.h"
+
+#include "AudioIntake.h"
+#include "ShareViewController.h"
+
+#include <QDBusConnection>
+#include <QTemporaryDir>
+
+namespace {
+
+// The share program's window, while sending or with a message. Its work never starts: it is
+// handed no bus.
+WindowState share(const char *name, std::optional<QString> message)
+{
+    WindowState state{QLatin1String(name), false, [message](AppDelegate &) {
+                          ShownState shown;
+                          auto &nowhere = shown.hold(std::make_shared<QTemporaryDir>());
+                          const QString missing = nowhere.filePath(QStringLiteral("Received Files"));
+                          auto &window = shown.hold(
+                              std::make_shared<ShareViewController>(QStringList(), missing, QDBusConnection(QString())));
+                          if (message)
+                              window.fail(*message);
+                          shown.windows = {&window};
+                          return shown;
+                      }};
+    // It keeps the standard look of the desktop: it has no appearance setting of its own.
+    state.followsAppearance = false;
+    return state;
+}
+
+} // namespace
+
+QList<WindowState> shareStates()
+{
+    return {
+        share("share-sending", std::nullopt),
+        share("share-open-first", AudioIntake::openWendlowFirstMessage()),
+        share("share-not-audio", AudioIntake::notAudioMessage()),
+        share("share-could-not-get", AudioIntake::couldNotGetMessage()),
+        share("share-did-not-open", ShareViewController::didNotOpenMessage()),
+    };
+}
