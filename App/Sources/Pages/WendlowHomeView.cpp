@@ -17,6 +17,7 @@
 #include "Shell/DesktopSettings.h"
 #include "Shell/Permissions.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/TextTone.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -239,7 +240,7 @@ QWidget *WendlowHomeView::makeFooter()
     auto *credit = new QLabel(footerText(), footer);
     credit->setTextFormat(Qt::PlainText);
     credit->setFont(Brand::Font::caption());
-    credit->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(credit, TextTone::Secondary);
     row->addWidget(credit);
     m_footerLink = new QLabel(footer);
     m_footerLink->setTextFormat(Qt::RichText);
