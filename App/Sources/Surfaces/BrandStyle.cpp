@@ -27,6 +27,17 @@ bool isFlat(const QStyleOptionButton &button)
     return button.features & QStyleOptionButton::Flat;
 }
 
+// A tool button with a title that opens its menu on a click ("Merge Selected").
+const QStyleOptionToolButton *titledMenuButton(const QStyleOption *option)
+{
+    const auto *tool = qstyleoption_cast<const QStyleOptionToolButton *>(option);
+    if (!tool || tool->text.isEmpty() || tool->toolButtonStyle == Qt::ToolButtonIconOnly)
+        return nullptr;
+    const bool menu = (tool->features & QStyleOptionToolButton::HasMenu)
+        && !(tool->features & QStyleOptionToolButton::MenuButtonPopup);
+    return menu ? tool : nullptr;
+}
+
 int padding(const QWidget *widget)
 {
     return BrandStyle::isLarge(widget) ? BrandStyle::largeButtonPadding : BrandStyle::buttonPadding;
@@ -140,11 +151,11 @@ void BrandStyle::drawProminentBevel(const QStyleOptionButton &button, QPainter *
     painter->restore();
 }
 
-void BrandStyle::drawMenuArrow(const QStyleOptionButton &button, QPainter *painter, const QColor &color,
+void BrandStyle::drawMenuArrow(const QStyleOption &button, QPainter *painter, const QColor &color,
                                const QWidget *widget) const
 {
     const int frame = proxy()->pixelMetric(PM_DefaultFrameWidth, &button, widget);
-    const int right = button.rect.right() - frame - (isFlat(button) ? 0 : padding(widget));
+    const int right = button.rect.right() - frame - padding(widget);
     const QRectF arrow(right - menuArrowWidth + 1, button.rect.center().y() - 2, menuArrowWidth, menuArrowWidth / 2.0);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -155,6 +166,36 @@ void BrandStyle::drawMenuArrow(const QStyleOptionButton &button, QPainter *paint
     chevron.lineTo(arrow.topRight());
     painter->drawPath(chevron);
     painter->restore();
+}
+
+void BrandStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                    const QWidget *widget) const
+{
+    if (control == CC_ToolButton) {
+        if (const QStyleOptionToolButton *tool = titledMenuButton(option)) {
+            drawMenuToolButton(*tool, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+void BrandStyle::drawMenuToolButton(const QStyleOptionToolButton &tool, QPainter *painter, const QWidget *widget) const
+{
+    // The bevel without a title or Fusion's corner arrow; the title and the arrow side by side.
+    QStyleOptionToolButton bevel = tool;
+    bevel.text.clear();
+    bevel.icon = QIcon();
+    bevel.features &= ~QStyleOptionToolButton::HasMenu;
+    QProxyStyle::drawComplexControl(CC_ToolButton, &bevel, painter, widget);
+    const int frame = proxy()->pixelMetric(PM_DefaultFrameWidth, &tool, widget);
+    const QRect label = tool.rect.adjusted(frame + buttonPadding, frame, -(frame + buttonPadding + menuArrowGap + menuArrowWidth),
+                                           -frame);
+    const bool enabled = tool.state & State_Enabled;
+    proxy()->drawItemText(painter, visualRect(tool.direction, tool.rect, label), Qt::AlignCenter | Qt::TextShowMnemonic,
+                          tool.palette, enabled, tool.text, QPalette::ButtonText);
+    drawMenuArrow(tool, painter, tool.palette.color(enabled ? QPalette::Normal : QPalette::Disabled, QPalette::ButtonText),
+                  widget);
 }
 
 void BrandStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
@@ -263,6 +304,14 @@ QSize BrandStyle::sizeFromContents(ContentsType type, const QStyleOption *option
             const int least = isLarge(widget) ? largeButtonHeight : buttonHeight;
             size.setWidth(std::max(size.width(), inner + 2 * padding(widget) + frame));
             size.setHeight(std::max(size.height(), least));
+        }
+        break;
+    case CT_ToolButton:
+        if (const QStyleOptionToolButton *tool = titledMenuButton(option)) {
+            const int frame = 2 * proxy()->pixelMetric(PM_DefaultFrameWidth, option, widget);
+            const int text = tool->fontMetrics.size(Qt::TextShowMnemonic, tool->text).width();
+            size.setWidth(std::max(size.width(), text + 2 * buttonPadding + menuArrowGap + menuArrowWidth + frame));
+            size.setHeight(std::max(size.height(), buttonHeight));
         }
         break;
     case CT_LineEdit:

@@ -5,11 +5,13 @@
 class QPainter;
 class QPushButton;
 class QStyleOptionButton;
+class QStyleOptionToolButton;
 
 // The application's style: Fusion, with one size and look for the controls of every window.
 //  - Push buttons keep 10 pixels beside their label and are at least 28 high; at the large
 //    control size (the dynamic property "controlSize" set to "large") 18 and 34.
-//  - A button with a menu keeps room for its arrow beside the label.
+//  - A button with a menu (a push button, or a titled tool button that opens its menu on a
+//    click) keeps room for its arrow beside the label.
 //  - A prominent button (the dynamic property "prominent" set to true) is filled with the
 //    brand blue and has a white title.
 //  - Line edits, combo boxes and spin boxes share one inner padding and one least height.
@@ -41,6 +43,8 @@ public:
 
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contents,
@@ -52,7 +56,8 @@ public:
 private:
     void drawPushButton(const QStyleOptionButton &button, QPainter *painter, const QWidget *widget) const;
     void drawProminentBevel(const QStyleOptionButton &button, QPainter *painter) const;
-    void drawMenuArrow(const QStyleOptionButton &button, QPainter *painter, const QColor &color,
+    void drawMenuToolButton(const QStyleOptionToolButton &tool, QPainter *painter, const QWidget *widget) const;
+    void drawMenuArrow(const QStyleOption &button, QPainter *painter, const QColor &color,
                        const QWidget *widget) const;
     void drawCheckIndicator(const QStyleOption &option, QPainter *painter, bool radio) const;
     void drawField(const QStyleOption &option, QPainter *painter) const;

@@ -18,9 +18,18 @@ const QPalette::ColorRole textRoles[] = {QPalette::WindowText, QPalette::ButtonT
 class Follower : public QObject
 {
 public:
-    explicit Follower(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
+    explicit Follower(QWidget *widget) : QObject(widget)
+    {
+        setObjectName(name());
+        widget->installEventFilter(this);
+    }
 
-    static Follower *of(QWidget *widget) { return widget->findChild<Follower *>(QString(), Qt::FindDirectChildrenOnly); }
+    // Found by name: a widget has other plain QObject children (a rich-text label's text
+    // control), and this class has no meta-object of its own for a cast.
+    static Follower *of(QWidget *widget)
+    {
+        return dynamic_cast<Follower *>(widget->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly));
+    }
 
     static void paint(QWidget *widget)
     {
@@ -40,6 +49,8 @@ public:
     }
 
 protected:
+    static QString name() { return QStringLiteral("wendlowTextToneFollower"); }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)

@@ -30,6 +30,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -290,30 +291,41 @@ private Q_SLOTS:
     void buttonsKeepTheirPadding_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::addColumn<bool>("large");
-        QTest::addColumn<bool>("menu");
+        QTest::addColumn<QString>("kind");
         for (const char *title : {"Save as .txt…", "Copy Selected", "Clear Finished", "Get AI Cleanup", "Delete All…",
                                   "Copy and Email Support…", "OK"})
-            QTest::addRow("%s", title) << QString::fromUtf8(title) << false << false;
-        QTest::addRow("Download, large") << QStringLiteral("Download") << true << false;
-        QTest::addRow("Try Again, large") << QStringLiteral("Try Again") << true << false;
-        QTest::addRow("Merge Selected, menu") << QStringLiteral("Merge Selected") << false << true;
+            QTest::addRow("%s", title) << QString::fromUtf8(title) << QStringLiteral("push");
+        QTest::addRow("Download, large") << QStringLiteral("Download") << QStringLiteral("large");
+        QTest::addRow("Try Again, large") << QStringLiteral("Try Again") << QStringLiteral("large");
+        QTest::addRow("Merge Selected, menu button") << QStringLiteral("Merge Selected") << QStringLiteral("menu");
+        QTest::addRow("Merge Selected, menu tool button") << QStringLiteral("Merge Selected") << QStringLiteral("tool");
     }
 
     void buttonsKeepTheirPadding()
     {
         QFETCH(QString, title);
-        QFETCH(bool, large);
-        QFETCH(bool, menu);
+        QFETCH(QString, kind);
+        const bool large = kind == QLatin1String("large");
+        const bool menu = kind == QLatin1String("menu") || kind == QLatin1String("tool");
         QWidget host;
         auto *layout = new QHBoxLayout(&host);
-        auto *button = new QPushButton(title, &host);
-        if (large)
-            button->setProperty("controlSize", QStringLiteral("large"));
         QMenu choices;
-        choices.addAction(QStringLiteral("Merge"));
-        if (menu)
-            button->setMenu(&choices);
+        choices.addAction(QStringLiteral("Copy Merged Text"));
+        QAbstractButton *button = nullptr;
+        if (kind == QLatin1String("tool")) {
+            auto *tool = new QToolButton(&host);
+            tool->setText(title);
+            tool->setPopupMode(QToolButton::InstantPopup);
+            tool->setMenu(&choices);
+            button = tool;
+        } else {
+            auto *push = new QPushButton(title, &host);
+            if (large)
+                push->setProperty("controlSize", QStringLiteral("large"));
+            if (menu)
+                push->setMenu(&choices);
+            button = push;
+        }
         layout->addWidget(button, 0, Qt::AlignLeft);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -321,16 +333,20 @@ private Q_SLOTS:
         const int padding = large ? BrandStyle::largeButtonPadding : BrandStyle::buttonPadding;
         QCOMPARE(button->size(), button->sizeHint());
         QVERIFY(button->height() >= (large ? BrandStyle::largeButtonHeight : BrandStyle::buttonHeight));
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        if (menu)
-            option.features |= QStyleOptionButton::HasMenu;
-        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         const int text = button->fontMetrics().horizontalAdvance(title);
-        QVERIFY2(text <= contents.width(), qPrintable(QStringLiteral("text %1, contents %2").arg(text).arg(contents.width())));
-        QVERIFY(contents.left() >= padding);
-        QVERIFY(button->width() - 1 - contents.right() >= padding);
+        if (auto *push = qobject_cast<QPushButton *>(button)) {
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = push->text();
+            if (menu)
+                option.features |= QStyleOptionButton::HasMenu;
+            const QRect contents = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+            QVERIFY2(text <= contents.width(),
+                     qPrintable(QStringLiteral("text %1, contents %2").arg(text).arg(contents.width())));
+            QVERIFY(contents.left() >= padding);
+            QVERIFY(push->width() - 1 - contents.right() >= padding);
+        }
+        QVERIFY(button->width() >= text + 2 * padding + (menu ? BrandStyle::menuArrowGap + BrandStyle::menuArrowWidth : 0));
 
         // On the picture: blank padding on both sides of the label, and the menu's arrow
         // apart from the label.
@@ -507,20 +523,44 @@ private Q_SLOTS:
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), background.name()).arg(ratio)));
     }
 
+    void tonedTextFollowsTheAppearance_data()
+    {
+        QTest::addColumn<Maker>("make");
+        QTest::addColumn<QPalette::ColorRole>("role");
+        QTest::addRow("plain label") << Maker([](QWidget *p) {
+            auto *label = new QLabel(QStringLiteral("No dictations in this time range."), p);
+            label->setTextFormat(Qt::PlainText);
+            return label;
+        }) << QPalette::WindowText;
+        // A rich-text label has a text control of its own among its children.
+        QTest::addRow("rich text label") << Maker([](QWidget *p) {
+            auto *label = new QLabel(QStringLiteral("Names &amp; terms are <i>hints</i>"), p);
+            label->setTextFormat(Qt::RichText);
+            return label;
+        }) << QPalette::WindowText;
+        QTest::addRow("button") << Maker([](QWidget *p) { return new QPushButton(QStringLiteral("Delete All…"), p); })
+                                << QPalette::ButtonText;
+    }
+
     void tonedTextFollowsTheAppearance()
     {
-        QLabel label(QStringLiteral("No dictations in this time range."));
-        TextTone::apply(&label, TextTone::Secondary);
-        label.show();
-        QCOMPARE(label.palette().color(QPalette::WindowText), TextTone::color(TextTone::Secondary, false));
+        QFETCH(Maker, make);
+        QFETCH(QPalette::ColorRole, role);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        QWidget *text = make(&window);
+        layout->addWidget(text);
+        TextTone::apply(text, TextTone::Secondary);
+        window.show();
+        QCOMPARE(text->palette().color(role), TextTone::color(TextTone::Secondary, false));
         setDark(true);
-        QTRY_COMPARE(label.palette().color(QPalette::WindowText), TextTone::color(TextTone::Secondary, true));
-        TextTone::apply(&label, TextTone::Warning);
-        QCOMPARE(label.palette().color(QPalette::WindowText), TextTone::color(TextTone::Warning, true));
-        TextTone::clear(&label);
-        QCOMPARE(label.palette().color(QPalette::WindowText), AppTheme::darkPalette().color(QPalette::WindowText));
+        QTRY_COMPARE(text->palette().color(role), TextTone::color(TextTone::Secondary, true));
+        TextTone::apply(text, TextTone::Danger);
+        QCOMPARE(text->palette().color(role), TextTone::color(TextTone::Danger, true));
+        TextTone::clear(text);
+        QCOMPARE(text->palette().color(role), AppTheme::darkPalette().color(role));
         setDark(false);
-        QTRY_COMPARE(label.palette().color(QPalette::WindowText), AppTheme::lightPalette().color(QPalette::WindowText));
+        QTRY_COMPARE(text->palette().color(role), AppTheme::lightPalette().color(role));
     }
 };
 
