@@ -218,9 +218,9 @@ QString WendlowHomeView::footerAddress()
 void WendlowHomeView::writeFooterLink()
 {
     // A fixed address and text: the only markup on this page is our own.
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const QColor link = TextTone::color(TextTone::Link, TextTone::isDark(palette()));
     m_footerLink->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline;\">%3</a>")
-                              .arg(footerAddress(), Brand::brandText(dark).name(), footerLinkText().toHtmlEscaped()));
+                              .arg(footerAddress(), link.name(), footerLinkText().toHtmlEscaped()));
 }
 
 void WendlowHomeView::changeEvent(QEvent *event)
