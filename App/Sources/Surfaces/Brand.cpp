@@ -79,10 +79,8 @@ QFont rowDetail() { return styled(Size::callout, QFont::Normal); }
 QFont setupText() { return styled(Size::setupText, QFont::Normal); }
 QFont bodySemibold() { return styled(Size::body, QFont::DemiBold); }
 QFont body() { return styled(Size::body, QFont::Normal); }
-QFont headline() { return styled(Size::headline, QFont::DemiBold); }
 QFont callout() { return styled(Size::callout, QFont::Normal); }
 QFont subheadline() { return styled(Size::subheadline, QFont::Normal); }
-QFont footnote() { return styled(Size::footnote, QFont::Normal); }
 QFont code()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -64,10 +64,8 @@ QFont setupText();
 // The body font at semibold weight (the indicator's title).
 QFont bodySemibold();
 QFont body();
-QFont headline();
 QFont callout();
 QFont subheadline();
-QFont footnote();
 // Fixed-width text of reports and licence texts.
 QFont code();
 // The status line of the Home page's dictate card.

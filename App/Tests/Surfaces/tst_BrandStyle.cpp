@@ -128,10 +128,8 @@ private Q_SLOTS:
         QTest::addRow("setup text") << Brand::Font::setupText() << 14 << int(QFont::Normal);
         QTest::addRow("body") << Brand::Font::body() << 13 << int(QFont::Normal);
         QTest::addRow("body semibold") << Brand::Font::bodySemibold() << 13 << int(QFont::DemiBold);
-        QTest::addRow("headline") << Brand::Font::headline() << 13 << int(QFont::DemiBold);
         QTest::addRow("callout") << Brand::Font::callout() << 12 << int(QFont::Normal);
         QTest::addRow("subheadline") << Brand::Font::subheadline() << 11 << int(QFont::Normal);
-        QTest::addRow("footnote") << Brand::Font::footnote() << 10 << int(QFont::Normal);
         QTest::addRow("caption") << Brand::Font::caption() << 10 << int(QFont::Normal);
         QTest::addRow("step title") << Brand::Font::stepTitle() << 17 << int(QFont::Bold);
         QTest::addRow("band name") << Brand::Font::bandName() << 15 << int(QFont::Bold);
