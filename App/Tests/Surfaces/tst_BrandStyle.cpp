@@ -521,6 +521,22 @@ private Q_SLOTS:
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), background.name()).arg(ratio)));
     }
 
+    // Glyphs and labels that paint with the palette's placeholder role show secondary text.
+    void thePaletteCarriesTheSecondaryTone_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+
+    void thePaletteCarriesTheSecondaryTone()
+    {
+        QFETCH(bool, dark);
+        const QPalette palette = dark ? AppTheme::darkPalette() : AppTheme::lightPalette();
+        QCOMPARE(palette.color(QPalette::Active, QPalette::PlaceholderText), TextTone::color(TextTone::Secondary, dark));
+        QCOMPARE(palette.color(QPalette::Inactive, QPalette::PlaceholderText), TextTone::color(TextTone::Secondary, dark));
+    }
+
     void tonedTextFollowsTheAppearance_data()
     {
         QTest::addColumn<Maker>("make");
