@@ -76,7 +76,7 @@ HelpPageModel::HelpPageModel(const QUrl &guide, QObject *parent)
     m_browser->setFrameShape(QFrame::NoFrame);
     m_browser->document()->setDocumentMargin(24);
     m_browser->viewport()->installEventFilter(this);
-    m_basePointSize = Brand::Font::body().pointSizeF();
+    m_basePixelSize = Brand::Font::body().pixelSize();
     m_browser->setFont(Brand::Font::body());
     connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpPageModel::openLink);
     connect(m_browser->verticalScrollBar(), &QScrollBar::valueChanged, this, &HelpPageModel::followScroll);
@@ -225,7 +225,8 @@ void HelpPageModel::zoom(double factor)
 void HelpPageModel::applyZoom()
 {
     QFont font = m_browser->font();
-    font.setPointSizeF(m_basePointSize * m_zoom);
+    // Whole pixels: a fractional size would be drawn at a size the screen does not have.
+    font.setPixelSize(int(std::lround(m_basePixelSize * m_zoom)));
     m_browser->setFont(font);
 }
 

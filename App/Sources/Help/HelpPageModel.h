@@ -112,7 +112,7 @@ private:
     bool m_loaded = false;
     QString m_currentID;
     double m_zoom = 1.0;
-    double m_basePointSize = 13;
+    int m_basePixelSize = 13;
     QString m_lastSpied;
     std::optional<int> m_findFrom;
     std::unique_ptr<FoldedText> m_folded;

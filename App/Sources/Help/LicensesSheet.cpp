@@ -2,8 +2,9 @@
 #include "Help/LicensesSheet.h"
 
 #include "Help/SidebarRowDelegate.h"
-#include "Help/TintedButton.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/BrandStyle.h"
+#include "Surfaces/TextTone.h"
 
 #include <QCollator>
 #include <QDir>
@@ -86,11 +87,12 @@ LicensesSheet::LicensesSheet(const QString &folder, QWidget *parent)
     auto *explained = new QLabel(explanation(), this);
     explained->setTextFormat(Qt::PlainText);
     explained->setFont(Brand::Font::callout());
-    explained->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(explained, TextTone::Secondary);
     bar->addWidget(explained);
     bar->addStretch(1);
     m_done = new QPushButton(QStringLiteral("Done"), this);
-    TintedButton::apply(m_done);
+    BrandStyle::makeProminent(m_done);
+    m_done->setDefault(true);
     bar->addWidget(m_done);
     column->addLayout(bar);
 

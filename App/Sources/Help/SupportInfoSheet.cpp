@@ -1,8 +1,9 @@
 #include "Help/SupportInfoSheet.h"
 
-#include "Help/TintedButton.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/BrandStyle.h"
 #include "Surfaces/Symbol.h"
+#include "Surfaces/TextTone.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -58,7 +59,8 @@ SupportInfoSheet::SupportInfoSheet(const SupportInfo &info, QWidget *parent)
     m_copy = new QPushButton(QStringLiteral("Copy"), this);
     m_copy->setAutoDefault(false);
     m_email = new QPushButton(QStringLiteral("Copy and Email Support…"), this);
-    TintedButton::apply(m_email);
+    BrandStyle::makeProminent(m_email);
+    m_email->setDefault(true);
     row->addWidget(m_cancel);
     row->addWidget(m_copy);
     row->addWidget(m_email);
@@ -112,7 +114,10 @@ QString SupportInfoSheet::noMailProgramText(const QString &address)
 void SupportInfoSheet::showStatus(const QString &text)
 {
     // "Copied" alone is green like its mark; the longer advice reads as ordinary text.
-    m_status->setStyleSheet(text == copiedText() ? QStringLiteral("color: %1;").arg(Brand::green().name()) : QString());
+    if (text == copiedText())
+        TextTone::apply(m_status, TextTone::Success);
+    else
+        TextTone::clear(m_status);
     m_status->setText(text);
     m_status->show();
     m_statusIcon->show();

@@ -11,6 +11,7 @@
 #include "Shell/Updater.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/CardBackground.h"
+#include "Surfaces/TextTone.h"
 #include "Surfaces/WendlowMarkView.h"
 #include "SupportInfo.h"
 
@@ -57,7 +58,7 @@ QLabel *plainLabel(const QString &text, const QFont &font, bool secondary, QWidg
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
+        TextTone::apply(label, TextTone::Secondary);
     return label;
 }
 

@@ -7,6 +7,7 @@
 #include "Help/HelpSidebarRow.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
+#include "Surfaces/TextTone.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -98,7 +99,7 @@ QWidget *WendlowHelpView::makeSidebar()
     m_noMatch->setTextFormat(Qt::PlainText);
     m_noMatch->setWordWrap(true);
     m_noMatch->setFont(Brand::Font::callout());
-    m_noMatch->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(m_noMatch, TextTone::Secondary);
     m_noMatch->setContentsMargins(10, 10, 10, 10);
     m_noMatch->hide();
     m_list->addWidget(m_noMatch);
@@ -170,7 +171,7 @@ QWidget *WendlowHelpView::makeZoomRow()
     auto *label = new QLabel(QStringLiteral("Text size"), holder);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Brand::Font::callout());
-    label->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(label, TextTone::Secondary);
     row->addWidget(label);
     row->addStretch(1);
 

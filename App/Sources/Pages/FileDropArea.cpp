@@ -3,6 +3,8 @@
 #include "Surfaces/Brand.h"
 #include "Pages/GlyphLabel.h"
 #include "FileTranscriptionQueue.h"
+#include "Surfaces/BrandStyle.h"
+#include "Surfaces/TextTone.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -35,7 +37,7 @@ FileDropArea::FileDropArea(QWidget *parent)
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
     text->setFont(Brand::Font::callout());
-    text->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(text, TextTone::Secondary);
     column->addWidget(text);
 
     m_choose = new QPushButton(QStringLiteral("Choose Files…"), this);
@@ -43,10 +45,7 @@ FileDropArea::FileDropArea(QWidget *parent)
     m_choose->setDefault(true);
     m_choose->setMinimumHeight(32);
     m_choose->setProperty("controlSize", QStringLiteral("large"));
-    m_choose->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px;"
-                                           " padding: 6px 16px; font-weight: 600; }"
-                                           "QPushButton:pressed { background: %2; }")
-                                .arg(Brand::accentColor().name(), Brand::accentColor().darker(120).name()));
+    BrandStyle::makeProminent(m_choose);
     column->addWidget(m_choose, 0, Qt::AlignHCenter);
 
     m_warning = new QLabel(modelMissingText(), this);
@@ -54,9 +53,7 @@ FileDropArea::FileDropArea(QWidget *parent)
     m_warning->setWordWrap(true);
     m_warning->setAlignment(Qt::AlignHCenter);
     m_warning->setFont(Brand::Font::callout());
-    QPalette warning = m_warning->palette();
-    warning.setColor(QPalette::WindowText, Brand::warning());
-    m_warning->setPalette(warning);
+    TextTone::apply(m_warning, TextTone::Warning);
     column->addWidget(m_warning);
 }
 

@@ -7,6 +7,7 @@
 #include "Pages/TextSaving.h"
 #include "Surfaces/Brand.h"
 #include "Pages/GlyphLabel.h"
+#include "Surfaces/TextTone.h"
 #include "TranscriptFile.h"
 
 #include <QCheckBox>
@@ -37,12 +38,10 @@ QWidget *symbolRow(const QString &symbol, std::optional<QColor> warning, QLabel 
     (*text)->setWordWrap(true);
     if (warning) {
         layout->addWidget(new GlyphLabel(symbol, *warning, 16, row), 0, Qt::AlignTop);
-        QPalette palette = (*text)->palette();
-        palette.setColor(QPalette::WindowText, *warning);
-        (*text)->setPalette(palette);
+        TextTone::apply(*text, TextTone::Warning);
     } else {
         layout->addWidget(new GlyphLabel(symbol, QPalette::PlaceholderText, 16, row), 0, Qt::AlignTop);
-        (*text)->setForegroundRole(QPalette::PlaceholderText);
+        TextTone::apply(*text, TextTone::Secondary);
     }
     layout->addWidget(*text, 1);
     return row;
@@ -140,7 +139,7 @@ FileResultCard::FileResultCard(const Item &item, FileTranscriptionQueue &queue, 
     progress->addWidget(m_spinner);
     m_status = new QLabel(m_progress);
     m_status->setTextFormat(Qt::PlainText);
-    m_status->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(m_status, TextTone::Secondary);
     progress->addWidget(m_status, 1);
     column->addWidget(m_progress);
 

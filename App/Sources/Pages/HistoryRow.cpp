@@ -7,6 +7,7 @@
 #include "Session/DictationSession.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
+#include "Surfaces/TextTone.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -134,7 +135,7 @@ HistoryRow::HistoryRow(Dictation &record, HistoryModel &model, DictationSession 
     m_date = new QLabel(this);
     m_date->setTextFormat(Qt::PlainText);
     m_date->setFont(Brand::Font::caption());
-    m_date->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(m_date, TextTone::Secondary);
     column->addWidget(m_date);
     m_body = new QLabel(this);
     m_body->setTextFormat(Qt::PlainText);
@@ -235,14 +236,7 @@ void HistoryRow::refresh()
         m_text->setInteractive(!selecting);
     } else {
         m_body->setText(status == DictationStatus::cancelled ? HistoryModel::cancelledBody() : HistoryModel::failedBody());
-        if (status == DictationStatus::cancelled) {
-            m_body->setForegroundRole(QPalette::PlaceholderText);
-        } else {
-            QPalette orange = m_body->palette();
-            orange.setColor(QPalette::WindowText, Brand::orange());
-            m_body->setPalette(orange);
-            m_body->setForegroundRole(QPalette::WindowText);
-        }
+        TextTone::apply(m_body, status == DictationStatus::cancelled ? TextTone::Secondary : TextTone::Warning);
     }
 
     m_action->setVisible(!selecting);

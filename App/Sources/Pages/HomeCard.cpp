@@ -1,6 +1,7 @@
 #include "Pages/HomeCard.h"
 
 #include "Surfaces/Brand.h"
+#include "Surfaces/TextTone.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -42,7 +43,7 @@ QLabel *note(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(Brand::Font::callout());
-    label->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(label, TextTone::Secondary);
     return label;
 }
 

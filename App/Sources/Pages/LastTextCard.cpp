@@ -4,6 +4,7 @@
 #include "Session/LastDictation.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/PlainClipboard.h"
+#include "Surfaces/TextTone.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ LastTextCard::LastTextCard(QWidget *parent)
     m_caption->setTextFormat(Qt::PlainText);
     m_caption->setWordWrap(true);
     m_caption->setFont(Brand::Font::caption());
-    m_caption->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(m_caption, TextTone::Secondary);
     column->addWidget(m_caption);
     HomeCard::wrap(this, content);
 

@@ -3,6 +3,7 @@
 #include "Pages/HomeCard.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
+#include "Surfaces/TextTone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,9 +32,7 @@ ReadinessCard::ReadinessCard(const Readiness &readiness, std::function<void(Read
     glyph->setPixmap(Symbol::icon(QStringLiteral("exclamationmark.triangle.fill"), headingColor(), 16).pixmap(16, 16));
     heading->addWidget(glyph);
     QLabel *title = HomeCard::headline(Readiness::cardTitle(), content);
-    QPalette orange = title->palette();
-    orange.setColor(QPalette::WindowText, headingColor());
-    title->setPalette(orange);
+    TextTone::apply(title, TextTone::Warning);
     heading->addWidget(title);
     heading->addStretch(1);
     column->addLayout(heading);

@@ -14,6 +14,7 @@
 #include "ReceivedFiles.h"
 #include "Session/DictationSession.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/TextTone.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -110,7 +111,7 @@ WendlowFilesView::WendlowFilesView(DictationSession &session, SpeechModelFiles m
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setFont(Brand::Font::callout());
-    m_message->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(m_message, TextTone::Secondary);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_column->addWidget(m_message);
 

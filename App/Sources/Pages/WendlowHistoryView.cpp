@@ -15,6 +15,7 @@
 #include "Shell/HistoryStore.h"
 #include "Surfaces/Brand.h"
 #include "Pages/GlyphLabel.h"
+#include "Surfaces/TextTone.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -126,10 +127,7 @@ QWidget *WendlowHistoryView::makeHeader()
         actions->addWidget(button);
     for (QPushButton *destructive : {m_deleteSelected, m_deleteAll}) {
         // Red only while it can be pressed: a disabled button keeps the palette's grey.
-        QPalette red;
-        red.setColor(QPalette::Active, QPalette::ButtonText, Brand::red());
-        red.setColor(QPalette::Inactive, QPalette::ButtonText, Brand::red());
-        destructive->setPalette(red);
+        TextTone::apply(destructive, TextTone::Danger);
     }
     column->addLayout(actions);
     connect(m_selectAll, &QPushButton::clicked, m_model, &HistoryModel::toggleAllPicks);
@@ -146,9 +144,7 @@ QWidget *WendlowHistoryView::makeHeader()
     connect(m_deleteAll, &QPushButton::clicked, this, &WendlowHistoryView::deleteAll);
 
     m_temporary = wrappingLabel(header, QPalette::WindowText);
-    QPalette warning = m_temporary->palette();
-    warning.setColor(QPalette::WindowText, Brand::warning());
-    m_temporary->setPalette(warning);
+    TextTone::apply(m_temporary, TextTone::Warning);
     m_temporary->setText(HistoryModel::temporaryWarning(ModelLibrary::supportAddress()));
     column->addWidget(m_temporary);
 
@@ -183,7 +179,7 @@ QWidget *WendlowHistoryView::makeEmptyState()
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     m_emptyMessage = new QLabel(empty);
     m_emptyMessage->setTextFormat(Qt::PlainText);
-    m_emptyMessage->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(m_emptyMessage, TextTone::Secondary);
     m_emptyMessage->setAlignment(Qt::AlignHCenter);
     m_emptyMessage->setWordWrap(true);
     m_emptyMessage->setFont(Brand::Font::body());

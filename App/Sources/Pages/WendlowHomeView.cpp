@@ -17,6 +17,7 @@
 #include "Shell/DesktopSettings.h"
 #include "Shell/Permissions.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/TextTone.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -219,9 +220,9 @@ QString WendlowHomeView::footerAddress()
 void WendlowHomeView::writeFooterLink()
 {
     // A fixed address and text: the only markup on this page is our own.
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const QColor link = TextTone::color(TextTone::Link, TextTone::isDark(palette()));
     m_footerLink->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline;\">%3</a>")
-                              .arg(footerAddress(), Brand::brandText(dark).name(), footerLinkText().toHtmlEscaped()));
+                              .arg(footerAddress(), link.name(), footerLinkText().toHtmlEscaped()));
 }
 
 void WendlowHomeView::changeEvent(QEvent *event)
@@ -241,7 +242,7 @@ QWidget *WendlowHomeView::makeFooter()
     auto *credit = new QLabel(footerText(), footer);
     credit->setTextFormat(Qt::PlainText);
     credit->setFont(Brand::Font::caption());
-    credit->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(credit, TextTone::Secondary);
     row->addWidget(credit);
     m_footerLink = new QLabel(footer);
     m_footerLink->setTextFormat(Qt::RichText);

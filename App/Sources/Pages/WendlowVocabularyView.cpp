@@ -15,6 +15,7 @@
 #include "Surfaces/Brand.h"
 #include "Surfaces/CardBackground.h"
 #include "Pages/GlyphLabel.h"
+#include "Surfaces/TextTone.h"
 #include "Vocabulary.h"
 
 #include <QCollator>
@@ -38,7 +39,7 @@ QLabel *textLabel(const QString &text, QWidget *parent, bool secondary = true)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
+        TextTone::apply(label, TextTone::Secondary);
     return label;
 }
 
@@ -62,7 +63,7 @@ QLabel *italicLabel(const QString &text, QWidget *parent)
     auto *label = new QLabel(html, parent);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(label, TextTone::Secondary);
     label->setFont(Brand::Font::callout());
     QString plain = text;
     label->setAccessibleName(plain.remove(QLatin1Char('*')));

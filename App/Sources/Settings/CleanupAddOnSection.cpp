@@ -8,6 +8,7 @@
 #include "Settings/SymbolLabel.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Emphasis.h"
+#include "Surfaces/TextTone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,7 +57,7 @@ CleanupAddOnSection::CleanupAddOnSection(Cleanup &cleanup, QWidget *parent)
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setFont(Brand::Font::callout());
-    text->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(text, TextTone::Secondary);
     intro->addWidget(text);
     column->addLayout(intro);
 

@@ -12,6 +12,7 @@
 #include "Surfaces/Brand.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/Symbol.h"
+#include "Surfaces/TextTone.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -82,7 +83,7 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButton &fl
     m_slowNote->setTextFormat(Qt::PlainText);
     m_slowNote->setWordWrap(true);
     m_slowNote->setFont(Brand::Font::callout());
-    m_slowNote->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(m_slowNote, TextTone::Secondary);
     addRow(m_slowNote);
     connect(m_microphone, &MicrophonePicker::changed, this, &DictationSection::updateSlowNote);
 

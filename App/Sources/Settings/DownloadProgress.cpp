@@ -1,6 +1,7 @@
 #include "Settings/DownloadProgress.h"
 
 #include "Surfaces/Brand.h"
+#include "Surfaces/TextTone.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -22,10 +23,8 @@ DownloadProgress::DownloadProgress(QWidget *parent)
     column->addWidget(m_bar, 0, Qt::AlignRight);
     m_caption = new QLabel(this);
     m_caption->setTextFormat(Qt::PlainText);
-    QFont caption = Brand::Font::callout();
-    caption.setPointSizeF(caption.pointSizeF() - 1);
-    m_caption->setFont(caption);
-    m_caption->setForegroundRole(QPalette::PlaceholderText);
+    m_caption->setFont(Brand::Font::subheadline());
+    TextTone::apply(m_caption, TextTone::Secondary);
     column->addWidget(m_caption, 0, Qt::AlignRight);
 }
 

@@ -3,6 +3,7 @@
 #include "Pages/HelpLink.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Emphasis.h"
+#include "Surfaces/TextTone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +37,7 @@ ExplainedRow::ExplainedRow(const QString &title, const QString &explanation, std
     m_explanation = new QLabel(this);
     m_explanation->setFont(Brand::Font::callout());
     m_explanation->setWordWrap(true);
-    m_explanation->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(m_explanation, TextTone::Secondary);
     Emphasis::apply(m_explanation, explanation);
     text->addWidget(m_explanation);
 

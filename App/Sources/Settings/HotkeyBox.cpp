@@ -4,6 +4,7 @@
 #include "HotkeyController.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/PaintedText.h"
+#include "Surfaces/TextTone.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -102,7 +103,7 @@ private:
     bool m_ignoreNextSpace = false;
 };
 
-QLabel *trailingLabel(const QColor &color, QWidget *parent)
+QLabel *trailingLabel(TextTone::Tone tone, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -110,9 +111,7 @@ QLabel *trailingLabel(const QColor &color, QWidget *parent)
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label->setFont(Brand::Font::callout());
     label->setMaximumWidth(240);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    TextTone::apply(label, tone);
     return label;
 }
 
@@ -128,9 +127,9 @@ HotkeyBox::HotkeyBox(HotkeyController &hotkeys, QWidget *parent)
     layout->setSpacing(6);
     m_box = new HotkeyField(this);
     layout->addWidget(m_box, 0, Qt::AlignRight);
-    m_warning = trailingLabel(Brand::warning(), this);
+    m_warning = trailingLabel(TextTone::Warning, this);
     layout->addWidget(m_warning, 0, Qt::AlignRight);
-    m_notice = trailingLabel(Brand::orange(), this);
+    m_notice = trailingLabel(TextTone::Warning, this);
     m_notice->setText(needsX11Text());
     layout->addWidget(m_notice, 0, Qt::AlignRight);
 

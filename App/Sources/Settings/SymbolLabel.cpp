@@ -2,6 +2,7 @@
 
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
+#include "Surfaces/TextTone.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -46,16 +47,17 @@ void SymbolLabel::changeEvent(QEvent *event)
 
 void SymbolLabel::paintTone()
 {
+    const bool dark = TextTone::isDark(palette());
     QColor color;
     switch (m_tone) {
     case Tone::success:
-        color = Brand::green();
+        color = TextTone::color(TextTone::Success, dark);
         break;
     case Tone::warning:
-        color = Brand::warning();
+        color = TextTone::color(TextTone::Warning, dark);
         break;
     case Tone::secondary:
-        color = palette().color(QPalette::PlaceholderText);
+        color = TextTone::color(TextTone::Secondary, dark);
         break;
     }
     m_icon->setPixmap(Symbol::icon(m_symbol, color, 14).pixmap(14, 14));

@@ -2,6 +2,7 @@
 
 #include "Settings/ExplainedRow.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/TextTone.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -24,7 +25,7 @@ TransferSection::TransferSection(SettingsTransfer::Parts parts, QWidget *parent)
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setFont(Brand::Font::callout());
-    m_message->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(m_message, TextTone::Secondary);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_message->hide();
     addRow(m_message);

@@ -3,9 +3,9 @@
 #include "Microphones.h"
 #include "Setup/SetupChoice.h"
 #include "Setup/StepTitle.h"
-#include "Setup/TextColour.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
+#include "Surfaces/TextTone.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -28,7 +28,7 @@ MicrophoneStep::MicrophoneStep(QWidget *parent)
     headerRow->setContentsMargins(2, 0, 2, 8);
     auto *available = new QLabel(QStringLiteral("Available microphones"), this);
     available->setFont(header);
-    available->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(available, TextTone::Secondary);
     headerRow->addWidget(available);
     headerRow->addStretch(1);
     m_refresh = new QToolButton(this);
@@ -55,7 +55,7 @@ MicrophoneStep::MicrophoneStep(QWidget *parent)
     m_none->setFont(Brand::Font::setupText());
     m_none->setWordWrap(true);
     m_none->setContentsMargins(4, 0, 4, 0);
-    TextColour::set(m_none, Brand::orange());
+    TextTone::apply(m_none, TextTone::Warning);
     scroll->setWidget(listArea);
     scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll);

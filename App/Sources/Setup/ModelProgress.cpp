@@ -3,6 +3,7 @@
 #include "Setup/SpeechModelStepModel.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ReduceMotion.h"
+#include "Surfaces/TextTone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,7 +71,7 @@ ModelProgress::ModelProgress(QWidget *parent)
     m_text = new QLabel(this);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setFont(Brand::Font::callout());
-    m_text->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(m_text, TextTone::Secondary);
     m_text->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addWidget(m_text);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);

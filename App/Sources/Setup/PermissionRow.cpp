@@ -2,8 +2,8 @@
 
 #include "Setup/ProminentButton.h"
 #include "Setup/RowIcon.h"
-#include "Setup/TextColour.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/TextTone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +33,7 @@ PermissionRow::PermissionRow(QWidget *parent)
     QFont granted = Brand::Font::body();
     granted.setWeight(QFont::DemiBold);
     m_granted->setFont(granted);
-    TextColour::set(m_granted, Brand::green());
+    TextTone::apply(m_granted, TextTone::Success);
     rowLayout()->addWidget(m_granted);
 
     m_allow = ProminentButton::make(QString(), this);

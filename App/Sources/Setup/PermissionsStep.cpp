@@ -2,10 +2,10 @@
 
 #include "Defaults.h"
 #include "Setup/StepTitle.h"
-#include "Setup/TextColour.h"
 #include "Shell/DesktopSettings.h"
 #include "Shell/WaylandSession.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/TextTone.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -28,7 +28,7 @@ PermissionsStep::PermissionsStep(Permissions &permissions, QWidget *parent)
     m_sessionNote->setFont(Brand::Font::setupText());
     m_sessionNote->setWordWrap(true);
     m_sessionNote->setContentsMargins(4, 0, 4, 0);
-    TextColour::set(m_sessionNote, Brand::orange());
+    TextTone::apply(m_sessionNote, TextTone::Warning);
     m_sessionNote->setVisible(WaylandSession::detected());
     rows->addWidget(m_sessionNote);
     layout->addLayout(rows);

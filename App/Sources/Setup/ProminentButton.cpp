@@ -1,6 +1,6 @@
 #include "Setup/ProminentButton.h"
 
-#include "Surfaces/Brand.h"
+#include "Surfaces/BrandStyle.h"
 
 #include <QPushButton>
 
@@ -8,16 +8,8 @@ namespace ProminentButton {
 
 QPushButton *make(const QString &title, QWidget *parent)
 {
-    auto *button = new QPushButton(title, parent);
-    const QColor fill = Brand::accentColor();
-    const QColor pressed = fill.darker(120);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 7px;"
-                                         " padding: 7px 18px; min-height: 18px; font-weight: 600; }"
-                                         "QPushButton:pressed { background: %2; }"
-                                         "QPushButton:disabled { background: rgba(128, 128, 128, 55); color: rgba(128, 128, 128, 220); }"
-                                         "QPushButton:focus { border: 2px solid rgba(255, 255, 255, 150); }")
-                              .arg(fill.name(), pressed.name()));
-    button->setFont(Brand::Font::body());
+    auto *button = makePlain(title, parent);
+    BrandStyle::makeProminent(button);
     button->setCursor(Qt::PointingHandCursor);
     button->setProperty("controlSize", QStringLiteral("large"));
     return button;
@@ -26,8 +18,7 @@ QPushButton *make(const QString &title, QWidget *parent)
 QPushButton *makePlain(const QString &title, QWidget *parent)
 {
     auto *button = new QPushButton(title, parent);
-    button->setFont(Brand::Font::body());
-    button->setMinimumHeight(32);
+    button->setProperty("controlSize", QStringLiteral("large"));
     button->setMinimumWidth(80);
     button->setProperty("controlSize", QStringLiteral("large"));
     return button;

@@ -4,6 +4,7 @@
 #include "Setup/SetupRow.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ButtonText.h"
+#include "Surfaces/TextTone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +31,7 @@ SetupChoice::SetupChoice(const QString &symbol, const QString &title, const QStr
     m_detail = new QLabel(detail, this);
     m_detail->setTextFormat(Qt::PlainText);
     m_detail->setFont(Brand::Font::rowDetail());
-    m_detail->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(m_detail, TextTone::Secondary);
     m_detail->setVisible(!detail.isEmpty());
     texts->addWidget(m_detail);
     m_content->addLayout(texts, 1);

@@ -5,10 +5,10 @@
 #include "Setup/RowIcon.h"
 #include "Setup/SetupRow.h"
 #include "Setup/StepTitle.h"
-#include "Setup/TextColour.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Emphasis.h"
 #include "Surfaces/Symbol.h"
+#include "Surfaces/TextTone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +38,7 @@ SpeechModelStep::SpeechModelStep(DictationSession &session, QWidget *parent)
     texts->addWidget(name);
     auto *detail = new QLabel(Model::modelDetail(), m_row);
     detail->setFont(Brand::Font::rowDetail());
-    detail->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(detail, TextTone::Secondary);
     texts->addWidget(detail);
     m_row->rowLayout()->addLayout(texts, 1);
     auto *statusLine = new QHBoxLayout;
@@ -125,10 +125,10 @@ void SpeechModelStep::refresh()
         QFont font = Brand::Font::body();
         font.setWeight(QFont::DemiBold);
         m_status->setFont(font);
-        TextColour::set(m_status, Brand::green());
+        TextTone::apply(m_status, TextTone::Success);
     } else {
         m_status->setFont(Brand::Font::body());
-        TextColour::set(m_status, std::nullopt, QPalette::PlaceholderText);
+        TextTone::apply(m_status, TextTone::Secondary);
     }
 
     const auto stage = Model::progressStage(state);
@@ -140,7 +140,10 @@ void SpeechModelStep::refresh()
     m_messageRow->setVisible(message.has_value());
     m_message->setText(message.value_or(QString()));
     const bool problem = Model::messageIsProblem(state);
-    TextColour::set(m_message, problem ? std::optional(Brand::orange()) : std::nullopt);
+    if (problem)
+        TextTone::apply(m_message, TextTone::Warning);
+    else
+        TextTone::clear(m_message);
     m_messageIcon->setVisible(problem);
     if (problem)
         m_messageIcon->setPixmap(Symbol::icon(QStringLiteral("exclamationmark.triangle"), Brand::orange(), 16).pixmap(16, 16));

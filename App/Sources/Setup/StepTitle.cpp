@@ -1,6 +1,7 @@
 #include "Setup/StepTitle.h"
 
 #include "Surfaces/Brand.h"
+#include "Surfaces/TextTone.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -19,7 +20,7 @@ StepTitle::StepTitle(const QString &title, const QString &subtitle, QWidget *par
     m_subtitle = new QLabel(subtitle, this);
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setFont(Brand::Font::title3());
-    m_subtitle->setForegroundRole(QPalette::PlaceholderText);
+    TextTone::apply(m_subtitle, TextTone::Secondary);
     m_subtitle->setAlignment(Qt::AlignHCenter);
     m_subtitle->setWordWrap(true);
     layout->addWidget(m_subtitle);

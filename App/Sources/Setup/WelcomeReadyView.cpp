@@ -7,11 +7,11 @@
 #include "Setup/ProminentButton.h"
 #include "Setup/ReadyStep.h"
 #include "Setup/ReturnKey.h"
-#include "Setup/TextColour.h"
 #include "Shell/DockIcon.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ReduceMotion.h"
 #include "Surfaces/Symbol.h"
+#include "Surfaces/TextTone.h"
 #include "Surfaces/WendlowMarkView.h"
 
 #include <QComboBox>
@@ -84,7 +84,7 @@ QLabel *label(const QString &text, const QFont &font, QWidget *parent, bool seco
     result->setFont(font);
     result->setWordWrap(true);
     if (secondary)
-        result->setForegroundRole(QPalette::PlaceholderText);
+        TextTone::apply(result, TextTone::Secondary);
     return result;
 }
 
@@ -230,16 +230,16 @@ void WelcomeReadyView::refresh()
     m_statusText->setText(statusText(m_status, words));
     switch (m_status) {
     case Status::itWorks:
-        TextColour::set(m_statusText, Brand::green());
+        TextTone::apply(m_statusText, TextTone::Success);
         m_statusIcon->setPixmap(Symbol::icon(QStringLiteral("checkmark.circle.fill"), Brand::green(), 14).pixmap(14, 14));
         break;
     case Status::hotkeyWorks:
-        TextColour::set(m_statusText, std::nullopt, QPalette::Link);
+        TextTone::apply(m_statusText, TextTone::Link);
         m_statusIcon->setPixmap(
             Symbol::icon(QStringLiteral("waveform"), palette().color(QPalette::Link), 14).pixmap(14, 14));
         break;
     case Status::waiting:
-        TextColour::set(m_statusText, std::nullopt, QPalette::PlaceholderText);
+        TextTone::apply(m_statusText, TextTone::Secondary);
         break;
     }
     m_statusIcon->setVisible(m_status != Status::waiting);

@@ -2,6 +2,8 @@
 
 #include "Defaults.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/BrandStyle.h"
+#include "Surfaces/TextTone.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -77,7 +79,7 @@ void AppTheme::start()
     if (m_started)
         return;
     m_started = true;
-    qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    applyStyleAndFont();
     m_desktopDark = readPortal();
     QDBusConnection::sessionBus().connect(portalService, portalPath, settingsInterface,
                                           QStringLiteral("SettingChanged"), this,
@@ -87,6 +89,12 @@ void AppTheme::start()
             apply();
     });
     apply();
+}
+
+void AppTheme::applyStyleAndFont()
+{
+    QApplication::setStyle(new BrandStyle);
+    Brand::applyApplicationFont();
 }
 
 void AppTheme::portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
@@ -133,7 +141,7 @@ QPalette AppTheme::lightPalette()
     setRoles(palette, QPalette::WindowText, Brand::hex(0x1D1D1F), Brand::hex(0x9A9AA0));
     setRoles(palette, QPalette::Text, Brand::hex(0x1D1D1F), Brand::hex(0x9A9AA0));
     setRoles(palette, QPalette::ButtonText, Brand::hex(0x1D1D1F), Brand::hex(0x9A9AA0));
-    setRoles(palette, QPalette::PlaceholderText, Brand::hex(0x6E6E76), Brand::hex(0x9A9AA0));
+    setRoles(palette, QPalette::PlaceholderText, TextTone::color(TextTone::Secondary, false), Brand::hex(0x9A9AA0));
     setRoles(palette, QPalette::Highlight, Brand::accentColor(), Brand::hex(0xC7C7CC));
     setRoles(palette, QPalette::HighlightedText, Qt::white, Qt::white);
     setRoles(palette, QPalette::Link, Brand::brandText(false), Brand::hex(0x9A9AA0));
@@ -155,7 +163,7 @@ QPalette AppTheme::darkPalette()
     setRoles(palette, QPalette::Text, text, disabled);
     setRoles(palette, QPalette::ButtonText, text, disabled);
     setRoles(palette, QPalette::BrightText, Qt::white, Qt::white);
-    setRoles(palette, QPalette::PlaceholderText, Brand::hex(0x9A9BA2), disabled);
+    setRoles(palette, QPalette::PlaceholderText, TextTone::color(TextTone::Secondary, true), disabled);
     setRoles(palette, QPalette::Light, Brand::hex(0x3A3B42), Brand::hex(0x3A3B42));
     setRoles(palette, QPalette::Midlight, Brand::hex(0x33343A), Brand::hex(0x33343A));
     setRoles(palette, QPalette::Mid, Brand::hex(0x26272C), Brand::hex(0x26272C));

@@ -8,8 +8,8 @@
 
 #include <optional>
 
-// Applies the appearance to the whole application: the Fusion style with our light or dark
-// palette. "System" follows the desktop's colour scheme from the settings portal
+// Applies the appearance to the whole application: the brand style over Fusion, the brand
+// font, and our light or dark palette. "System" follows the desktop's colour scheme from the settings portal
 // (org.freedesktop.appearance color-scheme) and its changes; without a portal it is light.
 // Follows the "appearance" setting as it changes.
 class AppTheme : public QObject
@@ -22,6 +22,8 @@ public:
     // Reads the desktop's scheme once (briefly waiting for the portal), applies the stored
     // appearance and follows both from then on.
     void start();
+    // The application's style and font, as start() sets them.
+    static void applyStyleAndFont();
 
     bool isDark() const { return m_dark; }
     // Whether the desktop prefers dark; none when it says nothing or there is no portal.

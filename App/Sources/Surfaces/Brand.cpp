@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QToolTip>
 
 namespace Brand {
 
@@ -12,17 +13,10 @@ QColor rgb(double red, double green, double blue)
     return QColor::fromRgbF(float(red), float(green), float(blue), 1.0f);
 }
 
-// Text styles of the design, in points. Inter stands in for the rounded system font: it is
-// a clear, friendly sans serif that Debian ships.
-QFont styled(double points, QFont::Weight weight)
+QFont styled(int pixels, QFont::Weight weight)
 {
-    static const QString family = [] {
-        const QStringList families = QFontDatabase::families();
-        return families.contains(QStringLiteral("Inter")) ? QStringLiteral("Inter")
-                                                           : QApplication::font().family();
-    }();
-    QFont font(family);
-    font.setPointSizeF(points);
+    QFont font(fontFamily());
+    font.setPixelSize(pixels);
     font.setWeight(weight);
     return font;
 }
@@ -45,6 +39,31 @@ QColor brandText(bool darkBackground)
     return darkBackground ? hex(0x8FB4FF) : hex(0x1C4FD9);
 }
 
+QString fontFamily()
+{
+    // Inter stands in for the rounded system font: a clear, friendly sans serif that Debian
+    // ships.
+    static const QString family = [] {
+        const QString inter = QStringLiteral("Inter");
+        return QFontDatabase::families().contains(inter) ? inter : QApplication::font().family();
+    }();
+    return family;
+}
+
+void applyApplicationFont()
+{
+    const QFont body = Font::body();
+    QApplication::setFont(body);
+    // Platform themes give some classes fonts of their own (menus, headers, tooltips).
+    for (const char *className : {"QWidget", "QAbstractButton", "QPushButton", "QToolButton", "QCheckBox",
+                                  "QRadioButton", "QLineEdit", "QTextEdit", "QPlainTextEdit", "QTextBrowser",
+                                  "QComboBox", "QAbstractSpinBox", "QSpinBox", "QMenu", "QMenuBar", "QTabBar",
+                                  "QAbstractItemView", "QListView", "QTreeView", "QTableView", "QHeaderView",
+                                  "QLabel", "QGroupBox", "QToolTip", "QTipLabel", "QMessageBox"})
+        QApplication::setFont(body, className);
+    QToolTip::setFont(body);
+}
+
 QColor hex(quint32 value, double alpha)
 {
     return QColor::fromRgbF(float(((value >> 16) & 0xFF) / 255.0), float(((value >> 8) & 0xFF) / 255.0),
@@ -52,24 +71,27 @@ QColor hex(quint32 value, double alpha)
 }
 
 namespace Font {
-QFont hero() { return styled(22, QFont::Bold); }
-QFont bandName() { return styled(15, QFont::Bold); }
-QFont stepTitle() { return styled(17, QFont::Bold); }
-QFont rowTitle() { return styled(13, QFont::DemiBold); }
-QFont rowDetail() { return styled(12, QFont::Normal); }
-QFont setupText() { return styled(14, QFont::Normal); }
-QFont bodySemibold() { return styled(13, QFont::DemiBold); }
-QFont body() { return styled(13, QFont::Normal); }
-QFont callout() { return styled(12, QFont::Normal); }
+QFont hero() { return styled(Size::title, QFont::Bold); }
+QFont bandName() { return styled(Size::title3, QFont::Bold); }
+QFont stepTitle() { return styled(Size::title2, QFont::Bold); }
+QFont rowTitle() { return styled(Size::body, QFont::DemiBold); }
+QFont rowDetail() { return styled(Size::callout, QFont::Normal); }
+QFont setupText() { return styled(Size::setupText, QFont::Normal); }
+QFont bodySemibold() { return styled(Size::body, QFont::DemiBold); }
+QFont body() { return styled(Size::body, QFont::Normal); }
+QFont callout() { return styled(Size::callout, QFont::Normal); }
+QFont subheadline() { return styled(Size::subheadline, QFont::Normal); }
 QFont code()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(12);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(Size::code);
     return font;
 }
-QFont title2() { return styled(17, QFont::DemiBold); }
-QFont title3() { return styled(15, QFont::Normal); }
-QFont caption() { return styled(10, QFont::Normal); }
+QFont title2() { return styled(Size::title2, QFont::DemiBold); }
+QFont title3() { return styled(Size::title3, QFont::Normal); }
+QFont caption() { return styled(Size::caption, QFont::Normal); }
 } // namespace Font
 
 } // namespace Brand

@@ -37,6 +37,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cmath>
+
 namespace {
 
 // A guide of the test's own: text before the first section, a section with a sub-section, one
@@ -447,10 +449,10 @@ private Q_SLOTS:
         QFETCH(double, requested);
         QFETCH(double, level);
         auto model = fixtureModel();
-        const double base = model->browser()->font().pointSizeF();
+        const int base = model->browser()->font().pixelSize();
         model->zoom(requested);
         QCOMPARE(model->zoomLevel(), level);
-        QCOMPARE(model->browser()->font().pointSizeF(), base * level);
+        QCOMPARE(model->browser()->font().pixelSize(), int(std::lround(base * level)));
         QCOMPARE(Defaults::shared().number(HelpPageModel::zoomKey), std::optional<double>(level));
     }
 

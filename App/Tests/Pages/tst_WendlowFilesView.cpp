@@ -12,6 +12,7 @@
 #include "Pages/WendlowFilesView.h"
 #include "ReceivedFiles.h"
 #include "SessionFixture.h"
+#include "Surfaces/TextTone.h"
 #include "TestEnvironment.h"
 #include "WavFile.h"
 
@@ -590,7 +591,8 @@ private Q_SLOTS:
         QVERIFY(page->dropArea()->modelWarning()->isVisible());
         // Drawn in its own colour: the list under the page's controls leaves their roles alone.
         QCOMPARE(page->dropArea()->modelWarning()->foregroundRole(), QPalette::WindowText);
-        QCOMPARE(page->dropArea()->modelWarning()->palette().color(QPalette::WindowText), Brand::warning());
+        QCOMPARE(page->dropArea()->modelWarning()->palette().color(QPalette::WindowText),
+                 TextTone::color(TextTone::Warning));
         const QString wav = noiseWav(m_dir.filePath(QStringLiteral("m")), QStringLiteral("m.wav"));
         PagePanel::queueAnswer({QUrl::fromLocalFile(wav)});
         page->dropArea()->chooseButton()->click();

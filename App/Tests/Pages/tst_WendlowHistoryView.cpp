@@ -18,6 +18,7 @@
 #include "Shell/HistoryStore.h"
 #include "StoreWriteLock.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/TextTone.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -651,7 +652,8 @@ private Q_SLOTS:
             QVERIFY(!page->deleteAllButton()->isEnabled());
             QCOMPARE(page->deleteAllButton()->palette().color(QPalette::Disabled, QPalette::ButtonText),
                      palette.color(QPalette::Disabled, QPalette::ButtonText));
-            QCOMPARE(page->deleteAllButton()->palette().color(QPalette::Active, QPalette::ButtonText), Brand::red());
+            QCOMPARE(page->deleteAllButton()->palette().color(QPalette::Active, QPalette::ButtonText),
+                     TextTone::color(TextTone::Danger, TextTone::isDark(palette)));
         }
         QApplication::setPalette(before);
     }
