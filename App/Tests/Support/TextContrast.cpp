@@ -1,5 +1,6 @@
 #include "TextContrast.h"
 
+#include "Surfaces/BrandStyle.h"
 #include "Surfaces/PaintedText.h"
 
 #include <QAbstractButton>
@@ -87,8 +88,10 @@ QList<TextItem> itemsOf(const QWidget *widget)
         option.text = button->text();
         const QRect area = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         const QSize text(metrics.size(Qt::TextShowMnemonic, button->text()));
+        // The style paints a prominent button's title white on the brand blue.
+        const QColor colour = BrandStyle::isProminent(button) ? QColor(Qt::white) : palette.color(QPalette::ButtonText);
         items << TextItem{widget, button->text(), alignedText(button, area, text, Qt::AlignCenter), button->font(),
-                          palette.color(QPalette::ButtonText)};
+                          colour};
     } else if (qobject_cast<const QCheckBox *>(widget) || qobject_cast<const QRadioButton *>(widget)) {
         const auto *button = static_cast<const QAbstractButton *>(widget);
         if (button->text().isEmpty())
