@@ -109,11 +109,16 @@ QSize ActionRowLayout::sizeHint() const
     return {width, heightForWidth(width)};
 }
 
+// The narrowest the bar can be, and the least height it ever takes: one row's. How tall it is
+// at a given width is heightForWidth's answer, which is two rows where one does not fit.
 QSize ActionRowLayout::minimumSize() const
 {
     const QMargins margins = contentsMargins();
-    const int width = margins.left() + qMax(groupSize(false).width(), groupSize(true).width()) + margins.right();
-    return {width, heightForWidth(width)};
+    const QSize leading = groupSize(false);
+    const QSize trailing = groupSize(true);
+    const int width = margins.left() + qMax(leading.width(), trailing.width()) + margins.right();
+    const int height = margins.top() + qMax(leading.height(), trailing.height()) + margins.bottom();
+    return {width, height};
 }
 
 void ActionRowLayout::setGeometry(const QRect &rect)

@@ -6,6 +6,7 @@
 #include "ExactFix.h"
 #include "ModelContext.h"
 #include "NameTerm.h"
+#include "Pages/EntryRowLayout.h"
 #include "Pages/HelpLink.h"
 #include "Pages/LazyList.h"
 #include "Pages/PageChrome.h"
@@ -264,17 +265,17 @@ QWidget *WendlowVocabularyView::makeFixes()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto *entry = new QHBoxLayout;
+    auto *entry = new EntryRowLayout;
     entry->setSpacing(8);
     m_heard = entryField(QStringLiteral("It writes…"), QStringLiteral("It writes"), rows);
-    entry->addWidget(m_heard, 1);
-    entry->addWidget(new GlyphLabel(QStringLiteral("arrow.right"), QPalette::PlaceholderText, 14, rows));
+    entry->addField(m_heard);
+    entry->addMark(new GlyphLabel(QStringLiteral("arrow.right"), QPalette::PlaceholderText, 14, rows));
     m_written = entryField(QStringLiteral("Change it to…"), QStringLiteral("Change it to"), rows);
-    entry->addWidget(m_written, 1);
+    entry->addField(m_written);
     m_cancelFix = new QPushButton(QStringLiteral("Cancel"), rows);
     m_addFix = new QPushButton(QStringLiteral("Add"), rows);
-    entry->addWidget(m_cancelFix);
-    entry->addWidget(m_addFix);
+    entry->addButton(m_cancelFix);
+    entry->addButton(m_addFix);
     column->addLayout(entry);
     connect(m_heard, &QLineEdit::textChanged, this, &WendlowVocabularyView::refreshButtons);
     connect(m_written, &QLineEdit::textChanged, this, &WendlowVocabularyView::refreshButtons);
@@ -316,15 +317,15 @@ QWidget *WendlowVocabularyView::makeTerms()
         WendlowMainView::select(WendlowMainView::Page::settings);
     });
 
-    auto *entry = new QHBoxLayout;
+    auto *entry = new EntryRowLayout;
     entry->setSpacing(8);
     m_term = entryField(QStringLiteral("Add a name or term, like Paterson or Kubernetes"), QStringLiteral("Name or term"),
                         rows);
-    entry->addWidget(m_term, 1);
+    entry->addField(m_term);
     m_cancelTerm = new QPushButton(QStringLiteral("Cancel"), rows);
     m_addTerm = new QPushButton(QStringLiteral("Add"), rows);
-    entry->addWidget(m_cancelTerm);
-    entry->addWidget(m_addTerm);
+    entry->addButton(m_cancelTerm);
+    entry->addButton(m_addTerm);
     column->addLayout(entry);
     connect(m_term, &QLineEdit::textChanged, this, &WendlowVocabularyView::refreshButtons);
     connect(m_addTerm, &QPushButton::clicked, this, &WendlowVocabularyView::addWord);

@@ -1,4 +1,5 @@
 #include "CleanupFixtures.h"
+#include "CutText.h"
 #include "Cleanup.h"
 #include "Defaults.h"
 #include "ExactFix.h"
@@ -273,6 +274,45 @@ private Q_SLOTS:
         page->fixButton()->click();
         settle();
         QCOMPARE(shownFixes(*page), QStringList{"teh, thw → the"});
+    }
+
+    // Changing a fix puts its texts in the entry fields, which show them whole at the window's
+    // first width and at its smallest: the fields take the room the buttons leave, and where
+    // one row cannot hold them the buttons go under the fields, at the row's trailing edge.
+    void theChangeFieldsShowTheirWholeTexts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<bool>("buttonsUnder");
+        const QString three = QStringLiteral("cube control, kube control, cube cuddle");
+        const QString many = QStringLiteral("Wend low, Wendlo, Wind low, Windlow, Wend lo, When low, Windle");
+        QTest::newRow("three versions, 760, the window's first width") << 760 << three << false;
+        QTest::newRow("three versions, 680, the smallest window") << 680 << three << false;
+        QTest::newRow("seven versions, 760, buttons under the fields") << 760 << many << true;
+        QTest::newRow("seven versions, 680, buttons under the fields") << 680 << many << true;
+    }
+
+    void theChangeFieldsShowTheirWholeTexts()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, heard);
+        QFETCH(bool, buttonsUnder);
+        context().insert(new ExactFix(heard, QStringLiteral("kubectl")));
+        context().save();
+        auto page = makePage();
+        page->resize(width, 900);
+        page->fixRows().first()->changeButton()->click();
+        QCOMPARE(page->heardField()->text(), heard);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget *rows = page->heardField()->parentWidget();
+        QCOMPARE(CutText::described(rows), QStringList());
+        const QRect field = page->heardField()->geometry();
+        for (QPushButton *button : {page->fixCancelButton(), page->fixButton()}) {
+            QVERIFY2(button->isVisible(), qPrintable(button->text()));
+            QCOMPARE(button->width(), button->sizeHint().width());
+            QCOMPARE(button->geometry().top() > field.bottom(), buttonsUnder);
+        }
+        QCOMPARE(page->fixButton()->geometry().right(), rows->rect().right());
     }
 
     // The most an import brings, twice over: the page builds the rows in view of each list and

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+class QLineEdit;
+
+// An entry row: fields, with small fixed marks between them, and buttons at the trailing edge.
+// The buttons keep the width their text needs and the fields share the rest, equally where that
+// shows every field's text (or placeholder) whole, otherwise each field first gets what its text
+// needs. Where one row cannot give the fields that, the buttons go under them, still at the
+// trailing edge, and the fields share the whole width. Hidden controls take no room.
+class EntryRowLayout : public QLayout
+{
+public:
+    explicit EntryRowLayout(QWidget *parent = nullptr);
+    ~EntryRowLayout() override;
+
+    void addField(QLineEdit *field);
+    // A control beside the fields, like the arrow between two of them, at its preferred size.
+    void addMark(QWidget *widget);
+    void addButton(QWidget *widget);
+    // True when the width given holds the fields at their texts' widths and the buttons on one row.
+    bool fitsOnOneRow(int width) const;
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect &rect) override;
+
+private:
+    enum class Kind { field, mark, button };
+    struct Entry
+    {
+        QLayoutItem *item;
+        Kind kind;
+    };
+    void add(QWidget *widget, Kind kind);
+    QList<const Entry *> shown(bool buttons) const;
+    // The width a field needs to show its text and its placeholder whole.
+    static int neededWidth(const QLineEdit *field);
+    // The fields' line at its texts' widths, and the buttons' group at theirs.
+    int fieldsLineWidth() const;
+    QSize buttonsSize() const;
+    int fieldsLineHeight() const;
+    // Each shown field's width when the fields' line is that wide.
+    QList<int> fieldWidths(int lineWidth) const;
+    void placeFields(const QRect &line) const;
+    void placeButtons(int right, int top, int height) const;
+    int spacingOrDefault() const;
+
+    QList<Entry> m_items;
+};
