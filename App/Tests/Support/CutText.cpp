@@ -56,54 +56,43 @@ void checkLabel(const QLabel *label, QList<LayoutFault> &faults)
                         QStringLiteral("%1, needs %2").arg(sizeText(label->size()), sizeText(needed)));
 }
 
-void checkPushButton(const QPushButton *button, QList<LayoutFault> &faults)
+// The options the style draws a button with, as the button itself fills them in.
+QStyleOptionButton buttonOption(const QAbstractButton *button)
 {
-    if (button->text().isEmpty())
-        return;
     QStyleOptionButton option;
     option.initFrom(button);
     option.text = button->text();
     option.icon = button->icon();
     option.iconSize = button->iconSize();
-    if (button->isFlat())
-        option.features |= QStyleOptionButton::Flat;
-    if (button->menu())
-        option.features |= QStyleOptionButton::HasMenu;
-    if (button->isDefault())
-        option.features |= QStyleOptionButton::DefaultButton;
-    if (button->autoDefault())
-        option.features |= QStyleOptionButton::AutoDefaultButton;
-    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    const QFontMetrics metrics = button->fontMetrics();
-    int needed = textWidth(metrics, button->text());
-    if (!button->icon().isNull())
-        needed += button->iconSize().width() + 4;
-    if (button->menu())
-        needed += button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
-    if (needed > contents.width())
-        faults << fault(button, QStringLiteral("a button's text is wider than its contents rectangle"), button->text(),
-                        QStringLiteral("button %1, contents %2, text needs %3")
-                            .arg(sizeText(button->size()), sizeText(contents.size()),
-                                 sizeText(QSize(needed, metrics.height()))));
+    if (const auto *push = qobject_cast<const QPushButton *>(button)) {
+        if (push->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        if (push->menu())
+            option.features |= QStyleOptionButton::HasMenu;
+        if (push->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        if (push->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+    }
+    return option;
 }
 
-void checkToggle(const QAbstractButton *button, QStyle::SubElement element, QList<LayoutFault> &faults)
+// A button's text, its icon and its menu arrow against the style's contents rectangle.
+void checkButtonText(const QAbstractButton *button, QStyle::SubElement element, const QString &what,
+                     QList<LayoutFault> &faults)
 {
     if (button->text().isEmpty())
         return;
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    option.icon = button->icon();
-    option.iconSize = button->iconSize();
+    const QStyleOptionButton option = buttonOption(button);
     const QRect contents = button->style()->subElementRect(element, &option, button);
     const QFontMetrics metrics = button->fontMetrics();
     int needed = textWidth(metrics, button->text());
     if (!button->icon().isNull())
         needed += button->iconSize().width() + 4;
+    if (option.features & QStyleOptionButton::HasMenu)
+        needed += button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
     if (needed > contents.width())
-        faults << fault(button, QStringLiteral("a check box or radio button's text is wider than its contents rectangle"),
-                        button->text(),
+        faults << fault(button, what, button->text(),
                         QStringLiteral("button %1, contents %2, text needs %3")
                             .arg(sizeText(button->size()), sizeText(contents.size()),
                                  sizeText(QSize(needed, metrics.height()))));
@@ -253,16 +242,19 @@ void checkSideways(const QAbstractScrollArea *area, QList<LayoutFault> &faults)
 
 void check(const QWidget *widget, QList<LayoutFault> &faults)
 {
+    static const QString toggleFault =
+        QStringLiteral("a check box or radio button's text is wider than its contents rectangle");
     checkInsideParent(widget, faults);
     checkLayout(widget, faults);
     if (const auto *label = qobject_cast<const QLabel *>(widget))
         checkLabel(label, faults);
     else if (const auto *button = qobject_cast<const QPushButton *>(widget))
-        checkPushButton(button, faults);
+        checkButtonText(button, QStyle::SE_PushButtonContents,
+                        QStringLiteral("a button's text is wider than its contents rectangle"), faults);
     else if (const auto *box = qobject_cast<const QCheckBox *>(widget))
-        checkToggle(box, QStyle::SE_CheckBoxContents, faults);
+        checkButtonText(box, QStyle::SE_CheckBoxContents, toggleFault, faults);
     else if (const auto *radio = qobject_cast<const QRadioButton *>(widget))
-        checkToggle(radio, QStyle::SE_RadioButtonContents, faults);
+        checkButtonText(radio, QStyle::SE_RadioButtonContents, toggleFault, faults);
     else if (const auto *tool = qobject_cast<const QToolButton *>(widget))
         checkToolButton(tool, faults);
     else if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
