@@ -27,8 +27,6 @@ void WelcomeSheet::presentOverItsWindow()
     QWindow *handle = top ? top->windowHandle() : nullptr;
     if (!handle || handle->isExposed())
         return present();
-    // Left open while its window was away, it would stay under the window coming back.
-    hide();
     m_awaited = handle;
     handle->installEventFilter(this);
 }
