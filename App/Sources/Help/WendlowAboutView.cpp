@@ -99,6 +99,8 @@ WendlowAboutView::WendlowAboutView(const Permissions &permissions, QWidget *pare
     column->addWidget(makeMadeBySection());
     column->addStretch(1);
     m_scroll->setWidget(content);
+    // The viewport narrows when the vertical scroll bar comes.
+    m_scroll->viewport()->installEventFilter(this);
 
     connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString &key) {
         if (key == anchorKey)
@@ -129,10 +131,13 @@ QWidget *WendlowAboutView::makeUpdatesSection()
     lines->addWidget(plainLabel(QStringLiteral("Wendlow"), Brand::Font::stepTitle(), false, body));
     m_version = plainLabel(versionLine(AppVersion::current()), Brand::Font::callout(), true, body);
     m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_version->setWordWrap(true);
     lines->addWidget(m_version);
-    lines->addWidget(plainLabel(tagline(), Brand::Font::callout(), true, body));
-    header->addLayout(lines);
-    header->addStretch(1);
+    QLabel *taglineLabel = plainLabel(tagline(), Brand::Font::callout(), true, body);
+    taglineLabel->setWordWrap(true);
+    lines->addWidget(taglineLabel);
+    // The texts take the stretch and wrap; the button keeps the trailing edge.
+    header->addLayout(lines, 1);
     m_check = new QPushButton(QStringLiteral("Check for Updates…"), body);
     m_check->setMinimumHeight(32);
     m_check->setProperty("controlSize", QStringLiteral("large"));
@@ -195,17 +200,20 @@ QWidget *WendlowAboutView::makeMadeBySection()
     maker->addStretch(1);
     rows->addLayout(maker);
 
-    auto *support = new QHBoxLayout;
-    support->setSpacing(6);
-    support->addWidget(plainLabel(QStringLiteral("Questions or ideas?"), Brand::Font::callout(), true, body));
+    m_supportRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_supportRow->setSpacing(6);
+    auto *supportTexts = new QHBoxLayout;
+    supportTexts->setSpacing(6);
+    supportTexts->addWidget(plainLabel(QStringLiteral("Questions or ideas?"), Brand::Font::callout(), true, body));
     const QString address = SupportInfo::supportAddress();
     m_supportLink = linkLabel(address, QUrl(QStringLiteral("mailto:") + address), QString(), body);
     m_supportLink->setFont(Brand::Font::callout());
-    support->addWidget(m_supportLink);
-    support->addStretch(1);
+    supportTexts->addWidget(m_supportLink);
+    supportTexts->addStretch(1);
+    m_supportRow->addLayout(supportTexts, 1);
     m_support = new CopySupportInfoButton(m_permissions, body);
-    support->addWidget(m_support);
-    rows->addLayout(support);
+    m_supportRow->addWidget(m_support, 0, Qt::AlignTrailing | Qt::AlignVCenter);
+    rows->addLayout(m_supportRow);
 
     m_credits = plainLabel(credits(), Brand::Font::callout(), true, body);
     m_credits->setWordWrap(true);
@@ -223,6 +231,35 @@ QWidget *WendlowAboutView::makeMadeBySection()
     column->addWidget(card(body, holder));
     m_sections.insert(QStringLiteral("made-by"), holder);
     return holder;
+}
+
+void WendlowAboutView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitSupportRow();
+}
+
+bool WendlowAboutView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitSupportRow();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The support button goes under the texts where the card is too narrow for both side by side.
+void WendlowAboutView::fitSupportRow()
+{
+    QWidget *body = m_support ? m_support->parentWidget() : nullptr;
+    QWidget *content = m_scroll->widget();
+    if (!body || !content)
+        return;
+    const int beside = content->width() - body->width();
+    const int room = m_scroll->viewport()->width() - beside;
+    QLayoutItem *texts = m_supportRow->itemAt(0);
+    const int needed = texts->sizeHint().width() + m_supportRow->spacing() + m_support->sizeHint().width();
+    const auto direction = needed > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_supportRow->direction() != direction)
+        m_supportRow->setDirection(direction);
 }
 
 void WendlowAboutView::changeEvent(QEvent *event)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class CopySupportInfoButton;
+class QBoxLayout;
 class ExplainedRow;
 class Permissions;
 class QCheckBox;
@@ -67,11 +68,14 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *makeUpdatesSection();
     QWidget *makeMadeBySection();
     void followAnchor();
+    void fitSupportRow();
     void openLicenses();
 
     const Permissions &m_permissions;
@@ -87,5 +91,6 @@ private:
     QLabel *m_credits = nullptr;
     QPushButton *m_licenses = nullptr;
     CopySupportInfoButton *m_support = nullptr;
+    QBoxLayout *m_supportRow = nullptr;
     QPointer<LicensesSheet> m_sheet;
 };

@@ -261,13 +261,18 @@ void WendlowMainView::showEvent(QShowEvent *event)
 
 void WendlowMainView::applyWelcomeRule()
 {
-    if (m_welcome)
-        return;
     Defaults &defaults = Defaults::shared();
     if (defaults.boolValue(welcomeShownKey).value_or(false))
         return;
     if (!defaults.boolValue(SetupWindow::setupCompleteKey).value_or(false) || SetupWindow::isShowingReady())
         return;
-    m_welcome = new WelcomeSheet(m_environment.hotkeys, this);
+    // A sheet closed without "Start Using Wendlow" is on its way out; an open one stays open
+    // while its window is away and comes back in front of it once the window is on screen.
+    if (m_welcome && !m_welcome->isVisible()) {
+        m_welcome->deleteLater();
+        m_welcome = nullptr;
+    }
+    if (!m_welcome)
+        m_welcome = new WelcomeSheet(m_environment.hotkeys, this);
     m_welcome->presentOverItsWindow();
 }

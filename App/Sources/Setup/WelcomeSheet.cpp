@@ -17,6 +17,8 @@ WelcomeSheet::WelcomeSheet(HotkeyController &hotkeys, QWidget *parent)
     m_view = new WelcomeReadyView(hotkeys, [this] { accept(); }, this);
     layout->addWidget(m_view);
     fitToContent();
+    if (QWidget *top = parent ? parent->window() : nullptr)
+        top->installEventFilter(this);
 }
 
 void WelcomeSheet::presentOverItsWindow()
@@ -31,6 +33,9 @@ void WelcomeSheet::presentOverItsWindow()
 
 bool WelcomeSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window under an open sheet never keeps the focus, whoever handed it over last.
+    if (event->type() == QEvent::WindowActivate && isVisible() && parentWidget() && watched == parentWidget()->window())
+        QMetaObject::invokeMethod(this, &WelcomeSheet::bringToFront, Qt::QueuedConnection);
     if (watched == m_awaited && event->type() == QEvent::Expose && m_awaited->isExposed()) {
         m_awaited->removeEventFilter(this);
         m_awaited = nullptr;

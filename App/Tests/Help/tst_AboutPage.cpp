@@ -137,7 +137,7 @@ private Q_SLOTS:
         page.resize(width, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTRY_COMPARE(CutText::described(&page), QStringList());
+        QTRY_VERIFY2(CutText::described(&page).isEmpty(), qPrintable(CutText::described(&page).join(u'\n')));
         QWidget *card = page.section(u"updates"_qs);
         const auto trailingGap = [card](const QWidget *control) {
             return card->width() - control->mapTo(card, QPoint(control->width(), 0)).x();

@@ -416,6 +416,53 @@ private Q_SLOTS:
         }
     }
 
+    // Until "Start Using Wendlow" is pressed, each new showing of the main window brings the
+    // welcome sheet back, in front of it with the focus.
+    void theWelcomeSheetComesBackUntilFinished_data()
+    {
+        QTest::addColumn<bool>("closeSheetFirst");
+        QTest::newRow("window closed with the sheet open") << false;
+        QTest::newRow("sheet closed, window opened anew at once") << true;
+    }
+
+    void theWelcomeSheetComesBackUntilFinished()
+    {
+        QFETCH(bool, closeSheetFirst);
+        Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
+        auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window->window()));
+        QPointer<WelcomeSheet> first = window->view()->welcomeSheet();
+        QVERIFY(first);
+        QTRY_VERIFY(first->isVisible());
+        if (closeSheetFirst)
+            first->reject();
+        window->window()->hide();
+        // A closed sheet is deleted later; the window comes back before that, mapped anew as at
+        // a launch, so that the focus the closed sheet hands back cannot land on it.
+        if (closeSheetFirst)
+            window->window()->windowHandle()->destroy();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window->window()));
+        QTRY_VERIFY(window->view()->welcomeSheet() && window->view()->welcomeSheet()->isVisible());
+        WelcomeSheet *sheet = window->view()->welcomeSheet();
+        const DesktopWindows x;
+        const unsigned long sheetId = sheet->winId();
+        const unsigned long mainId = window->window()->winId();
+        const auto where = [&] {
+            return QStringLiteral("sheet at %1, its window at %2 of %3; active: %4")
+                .arg(x.stacking().indexOf(sheetId))
+                .arg(x.stacking().indexOf(mainId))
+                .arg(x.stacking().size())
+                .arg(x.activeWindow() == sheetId  ? QStringLiteral("the sheet")
+                     : x.activeWindow() == mainId ? QStringLiteral("its window")
+                                                  : QString::number(x.activeWindow()));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(x.activeWindow() == sheetId
+                                      && x.stacking().indexOf(sheetId) > x.stacking().indexOf(mainId),
+                                  qPrintable(where()), 10000);
+    }
+
     void theTaskbarSwitchReachesTheWindowManager()
     {
         DockIcon::setTrayAvailableForTesting(true);
