@@ -387,6 +387,28 @@ QList<WindowState> pagesStates()
                           });
                       }
                   }),
+        // One dictation picked, and Delete asking whether it should go.
+        confirmationState(QStringLiteral("history-delete-one"), Page::history,
+                          [history](AppDelegate &delegate, ShownState &state) {
+                              history(delegate, state);
+                              if (auto *page = shownPage<WendlowHistoryView>(delegate)) {
+                                  page->selectButton()->click();
+                                  if (!page->model().entries().isEmpty())
+                                      page->model().togglePick(page->model().entries().first()->id());
+                                  state.onDone([page = QPointer(page)] {
+                                      if (page)
+                                          page->doneButton()->click();
+                                  });
+                              }
+                          },
+                          [](AppDelegate &delegate) {
+                              if (auto *page = shownPage<WendlowHistoryView>(delegate))
+                                  page->deleteSelectedButton()->click();
+                          }),
+        confirmationState(QStringLiteral("history-delete-all"), Page::history, history, [](AppDelegate &delegate) {
+            if (auto *page = shownPage<WendlowHistoryView>(delegate))
+                page->deleteAllButton()->click();
+        }),
         // One dictation deleted, the banner offering to undo it.
         mainState(QStringLiteral("history-undo"), Page::history,
                   [history](AppDelegate &delegate, ShownState &state) {

@@ -12,6 +12,7 @@
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
 
+#include "KeepHistory.h"
 #include "LoopbackLibrary.h"
 #include "Microphones.h"
 #include "ModelContainer.h"
@@ -169,6 +170,23 @@ QList<WindowState> settingsStates()
         speechSection("missing", SpeechModel::parakeetV3, false, std::nullopt),
         section("cleanup", [](WendlowSettingsView &page) -> QWidget * { return page.cleanupSection(); }),
         section("privacy", [](WendlowSettingsView &page) -> QWidget * { return page.privacy(); }),
+        // A shorter time to keep History chosen: the question before older dictations go.
+        confirmationState(QStringLiteral("settings-keep-history-shorter"), WendlowMainView::Page::settings, {},
+                          [](AppDelegate &delegate) {
+                              auto *page = shownPage<WendlowSettingsView>(delegate);
+                              if (!page)
+                                  return;
+                              if (auto *scroll = page->findChild<QScrollArea *>())
+                                  scroll->ensureWidgetVisible(page->privacy(), 0, 0);
+                              QComboBox *picker = page->privacy()->picker();
+                              for (int index = 0; index < picker->count(); ++index) {
+                                  const auto keep = KeepHistory::fromRaw(picker->itemData(index).toString());
+                                  if (keep && keep->keepsLess(page->privacy()->retention())) {
+                                      Q_EMIT picker->activated(index);
+                                      return;
+                                  }
+                              }
+                          }),
         section("transfer", [](WendlowSettingsView &page) -> QWidget * { return page.transfer(); }),
         section("app", [](WendlowSettingsView &page) -> QWidget * { return page.app(); }),
     };
