@@ -32,6 +32,7 @@
 #include "Session/LastDictation.h"
 #include "Shell/AccessibilityRepair.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/HistoryStore.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Permissions.h"
 #include "SpeechEngine.h"
@@ -444,6 +445,15 @@ QList<WindowState> pagesStates()
                       history(delegate, state);
                       if (auto *page = shownPage<WendlowHistoryView>(delegate); page && !page->model().entries().isEmpty())
                           page->model().markCopied(page->model().entries().first()->id());
+                  }),
+        // The store could not be opened at launch: History is kept in memory for this run.
+        mainState(QStringLiteral("history-temporary"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      const bool before = HistoryStore::isTemporary();
+                      HistoryStore::setTemporary(true);
+                      state.onDone([before] { HistoryStore::setTemporary(before); });
+                      history(delegate, state);
+                      mainPage(delegate, Page::history);
                   }),
         mainState(QStringLiteral("history-off"), Page::history,
                   [history](AppDelegate &delegate, ShownState &state) {
