@@ -4,6 +4,7 @@
 #include "Settings/AppSection.h"
 #include "Settings/CleanupAddOnSection.h"
 #include "Settings/DictationSection.h"
+#include "Settings/FilePanel.h"
 #include "Settings/HotkeyBox.h"
 #include "Settings/Switch.h"
 #include "Settings/PrivacySection.h"
@@ -24,6 +25,7 @@
 #include "Transcriber.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMainWindow>
@@ -266,6 +268,16 @@ QList<WindowState> settingsStates()
                               }
                           }),
         section("transfer", [](WendlowSettingsView &page) -> QWidget * { return page.transfer(); }),
+        // The settings just exported to a file: the words under the buttons say where.
+        section("transfer-exported", [](WendlowSettingsView &page) -> QWidget * { return page.transfer(); },
+                [](WendlowSettingsView &page, ShownState &state) {
+                    const QString folder = state.hold(std::make_shared<QTemporaryDir>()).path();
+                    FilePanel::setAnswerForTesting([folder](const FilePanel::Request &) {
+                        return std::optional<QString>(folder + QStringLiteral("/Wendlow settings.json"));
+                    });
+                    page.transfer()->exportButton()->click();
+                    FilePanel::setAnswerForTesting({});
+                }),
         section("app", [](WendlowSettingsView &page) -> QWidget * { return page.app(); }),
     };
 }
