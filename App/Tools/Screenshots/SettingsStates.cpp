@@ -17,10 +17,12 @@
 #include "Cleanup.h"
 #include "KeepHistory.h"
 #include "LoopbackLibrary.h"
+#include "MicSpeed.h"
 #include "Microphones.h"
 #include "ModelFolder.h"
 #include "ModelContainer.h"
 #include "SpeechModel.h"
+#include "StandInMicrophones.h"
 #include "StateSession.h"
 #include "Transcriber.h"
 
@@ -210,6 +212,29 @@ QList<WindowState> settingsStates()
              // The page reads the choice as it is made.
              ShownState state = mainPage(delegate, WendlowMainView::Page::settings);
              state.onDone([before] { Microphones::setChosen(before); });
+             if (auto *page = shownPage<WendlowSettingsView>(delegate)) {
+                 if (auto *scroll = page->findChild<QScrollArea *>())
+                     scroll->ensureWidgetVisible(page->dictation(), 0, 0);
+                 state.part = page->dictation();
+             }
+             WindowStates::settleLayouts();
+             return state;
+         }},
+        // A Bluetooth headset chosen: the note that it is slow to start.
+        {QStringLiteral("settings-dictation-slow-microphone"), false,
+         [](AppDelegate &delegate) {
+             ShownState state;
+             AudioSource headset;
+             headset.name = QStringLiteral("bluez_input.headset");
+             headset.description = QStringLiteral("Jabra Evolve2 65 Headset");
+             headset.transport = MicSpeed::code("blue");
+             headset.sampleRate = 16000;
+             headset.channels = 1;
+             state.hold(std::make_shared<StandInMicrophones>(std::vector<AudioSource>{headset}));
+             const std::optional<QString> before = Microphones::chosen();
+             Microphones::setChosen(headset.name);
+             state.onDone([before] { Microphones::setChosen(before); });
+             state.adopt(mainPage(delegate, WendlowMainView::Page::settings));
              if (auto *page = shownPage<WendlowSettingsView>(delegate)) {
                  if (auto *scroll = page->findChild<QScrollArea *>())
                      scroll->ensureWidgetVisible(page->dictation(), 0, 0);

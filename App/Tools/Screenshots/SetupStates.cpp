@@ -16,7 +16,7 @@
 #include "HotkeyController.h"
 #include "IdleDictation.h"
 #include "LoopbackLibrary.h"
-#include "NoMicrophones.h"
+#include "StandInMicrophones.h"
 #include "StateSession.h"
 
 #include <QPlainTextEdit>
@@ -213,7 +213,7 @@ QList<WindowState> setupStates()
         {QStringLiteral("setup-microphone-none"), true,
          [](AppDelegate &delegate) {
              ShownState state;
-             state.hold(std::make_shared<NoMicrophones>());
+             state.hold(std::make_shared<StandInMicrophones>());
              state.adopt(permissionsStep(delegate, {Microphone::granted, true, true}, 1));
              return state;
          }},
