@@ -205,6 +205,8 @@ QString writeWav(const QString &folder, const QString &name, double seconds)
 // being written down, one that is no audio and one moved away.
 ShownState filledFiles(AppDelegate &delegate)
 {
+    // The main window, whose size the page's window takes, is made if no state has shown it yet.
+    mainPage(delegate, Page::files);
     ShownState state;
     auto &dir = state.hold(std::make_shared<QTemporaryDir>());
     const QString models = dir.filePath(QStringLiteral("model"));
@@ -481,6 +483,19 @@ QList<WindowState> pagesStates()
                       });
                   }),
         {QStringLiteral("main-files-filled"), true, filledFiles},
+        // Copy All just clicked: the message line under the drop area says what was copied.
+        {QStringLiteral("main-files-copied"), true,
+         [](AppDelegate &delegate) {
+             ShownState state = filledFiles(delegate);
+             auto *window = qobject_cast<QMainWindow *>(state.window());
+             auto *page = window ? qobject_cast<WendlowFilesView *>(window->centralWidget()) : nullptr;
+             if (!page)
+                 return ShownState();
+             page->copyAllButton()->click();
+             WindowStates::waitFor([page] { return !page->message().isEmpty(); });
+             WindowStates::settleLayouts();
+             return state;
+         }},
         mainState(QStringLiteral("vocabulary"), Page::vocabulary,
                   [](AppDelegate &delegate, ShownState &state) { emptyStore(delegate, state); }),
         mainState(QStringLiteral("vocabulary-filled"), Page::vocabulary,
