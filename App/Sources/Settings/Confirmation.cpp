@@ -15,13 +15,9 @@ std::function<bool(const Question &)> &answerForTesting()
     return answer;
 }
 
-} // namespace
-
-bool ask(QWidget *parent, const Question &question)
+// Fills `box` with the question and hands back its destructive button.
+QPushButton *fill(QMessageBox &box, const Question &question)
 {
-    if (const auto &answer = answerForTesting())
-        return answer(question);
-    QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QStringLiteral("Wendlow"));
     box.setTextFormat(Qt::PlainText);
@@ -31,8 +27,28 @@ bool ask(QWidget *parent, const Question &question)
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
+    return destructive;
+}
+
+} // namespace
+
+bool ask(QWidget *parent, const Question &question)
+{
+    if (const auto &answer = answerForTesting())
+        return answer(question);
+    QMessageBox box(parent);
+    QPushButton *destructive = fill(box, question);
     box.exec();
     return box.clickedButton() == destructive;
+}
+
+QMessageBox *present(QWidget *parent, const Question &question)
+{
+    auto *box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    fill(*box, question);
+    box->open();
+    return box;
 }
 
 void setAnswerForTesting(std::function<bool(const Question &)> answer)

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 // The confirmation before a change that deletes data: a modal message box with one destructive
@@ -20,6 +21,10 @@ struct Question
 
 // True when the user chose the action.
 bool ask(QWidget *parent, const Question &question);
+
+// The same message box shown without waiting for the answer (a picture of the question, say);
+// it deletes itself once closed.
+QMessageBox *present(QWidget *parent, const Question &question);
 
 // Each question goes to the function instead of a dialog; an empty function restores the dialog.
 void setAnswerForTesting(std::function<bool(const Question &)> answer);

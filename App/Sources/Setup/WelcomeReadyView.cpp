@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -145,7 +146,11 @@ WelcomeReadyView::WelcomeReadyView(HotkeyController &hotkeys, std::function<void
     m_practice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_practice->setTabChangesFocus(true);
     m_practice->viewport()->setAutoFillBackground(false);
-    m_practice->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // Only the base is set, so the text tone goes on following the application's palette (a
+    // style sheet would keep the tone of the appearance it was polished in).
+    QPalette clear = m_practice->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_practice->setPalette(clear);
     frameLayout->addWidget(m_practice);
     practice->addWidget(frame);
     auto *statusLine = new QHBoxLayout;

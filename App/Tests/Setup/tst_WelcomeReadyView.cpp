@@ -16,6 +16,7 @@
 #include "Setup/ReadyStep.h"
 #include "Setup/SetupWindow.h"
 #include "Setup/WelcomeReadyView.h"
+#include "Shell/AppTheme.h"
 #include "Shell/Permissions.h"
 #include "Surfaces/ReduceMotion.h"
 #include "TestEnvironment.h"
@@ -161,6 +162,42 @@ private Q_SLOTS:
         // A later showing in the same run starts where the hotkey left it.
         WelcomeReadyView again(hotkeys, {});
         QCOMPARE(again.status(), Status::hotkeyWorks);
+    }
+
+    // Text already in the practice box takes the new text tone when the appearance changes,
+    // as the caret does.
+    void practiceTextFollowsTheAppearance_data()
+    {
+        QTest::addColumn<bool>("toDark");
+        QTest::newRow("light to dark") << true;
+        QTest::newRow("dark to light") << false;
+    }
+
+    void practiceTextFollowsTheAppearance()
+    {
+        QFETCH(bool, toDark);
+        const QPalette before = qApp->palette();
+        qApp->setPalette(toDark ? AppTheme::lightPalette() : AppTheme::darkPalette());
+        HotkeyController hotkeys(m_fake);
+        WelcomeReadyView view(hotkeys, {});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.practiceBox()->setPlainText(u"MMMMMMMMMMMMMMMM"_qs);
+        const QPalette after = toDark ? AppTheme::darkPalette() : AppTheme::lightPalette();
+        qApp->setPalette(after);
+        const QColor wanted = after.color(QPalette::Text);
+        // Many pixels of the palette's text tone: the letters, not only the one-pixel caret.
+        const auto inkNearWanted = [&view, wanted] {
+            const QImage picture = view.practiceBox()->viewport()->grab().toImage();
+            int inked = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x)
+                    inked += std::abs(qGray(picture.pixel(x, y)) - qGray(wanted.rgb())) < 40 ? 1 : 0;
+            }
+            return inked >= 100;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inkNearWanted(), 5000);
+        qApp->setPalette(before);
     }
 
     void startRecordsTheWelcomeThenFinishes()

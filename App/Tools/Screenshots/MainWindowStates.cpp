@@ -1,11 +1,15 @@
 #include "MainWindowStates.h"
 
 #include "Defaults.h"
+#include "Settings/Confirmation.h"
 #include "Setup/SetupWindow.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
+
+#include <optional>
 
 ShownState mainPage(AppDelegate &delegate, WendlowMainView::Page page)
 {
@@ -32,6 +36,38 @@ WindowState mainState(const QString &name, WendlowMainView::Page page,
                 if (then)
                     then(delegate, state);
                 WindowStates::settleLayouts();
+                return state;
+            }};
+}
+
+WindowState confirmationState(const QString &name, WendlowMainView::Page page,
+                              std::function<void(AppDelegate &, ShownState &)> then,
+                              std::function<void(AppDelegate &)> ask)
+{
+    return {QStringLiteral("main-") + name, false, [page, then, ask](AppDelegate &delegate) {
+                ShownState state = mainPage(delegate, page);
+                if (then)
+                    then(delegate, state);
+                WindowStates::settleLayouts();
+                // The question the page asks is taken down as it is put, then shown without
+                // waiting for the answer.
+                std::optional<Confirmation::Question> asked;
+                Confirmation::setAnswerForTesting([&asked](const Confirmation::Question &question) {
+                    asked = question;
+                    return false;
+                });
+                ask(delegate);
+                Confirmation::setAnswerForTesting({});
+                if (!asked)
+                    return ShownState();
+                QMessageBox *box = Confirmation::present(state.window(), *asked);
+                WindowStates::waitShown(box);
+                state.onDone([box = QPointer(box)] {
+                    if (box)
+                        box->close();
+                });
+                state.windows.prepend(box);
+                state.sheet = box;
                 return state;
             }};
 }

@@ -14,6 +14,12 @@ ShownState mainPage(AppDelegate &delegate, WendlowMainView::Page page);
 // The page shown, then `then` run on the state to bring the page into its state.
 WindowState mainState(const QString &name, WendlowMainView::Page page,
                       std::function<void(AppDelegate &, ShownState &)> then = {});
+// The page shown and `then` run, then the confirmation that `ask` brings up (a click on a
+// Delete button) open in front of the main window as its sheet, waiting for an answer; the
+// question is cancelled after the state.
+WindowState confirmationState(const QString &name, WendlowMainView::Page page,
+                              std::function<void(AppDelegate &, ShownState &)> then,
+                              std::function<void(AppDelegate &)> ask);
 // The page the main window shows now, as its class.
 template <typename Page> Page *shownPage(AppDelegate &delegate);
 QWidget *currentMainPage(AppDelegate &delegate);

@@ -32,6 +32,7 @@
 #include "Session/LastDictation.h"
 #include "Shell/AccessibilityRepair.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/HistoryStore.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Permissions.h"
 #include "SpeechEngine.h"
@@ -142,8 +143,8 @@ void fillVocabulary(ModelContext &context)
 }
 
 // A speech step for the shots: it writes a sentence for any audio, so that the Files page shows
-// finished texts without a speech model on this computer. The file whose audio is longest is
-// held back until the shot of it being written down is taken.
+// finished texts without a speech model on this computer. Audio longer than `heldFrom` samples
+// (the longest file's) is held back until the shot of it being written down is taken.
 class SentenceEngine final : public SpeechEngine
 {
 public:
@@ -161,20 +162,23 @@ public:
         }
     };
 
-    explicit SentenceEngine(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
+    explicit SentenceEngine(std::shared_ptr<Gate> gate, size_t heldFrom = 16000 * 5)
+        : m_gate(std::move(gate)), m_heldFrom(heldFrom)
+    {
+    }
 
     std::shared_ptr<SpeechRecognizer> load(const QString &, const ModelManifest &, int) override
     {
-        return std::make_shared<Recognizer>(m_gate);
+        return std::make_shared<Recognizer>(m_gate, m_heldFrom);
     }
 
 private:
     struct Recognizer final : SpeechRecognizer
     {
-        explicit Recognizer(std::shared_ptr<Gate> gate) : gate(std::move(gate)) {}
+        Recognizer(std::shared_ptr<Gate> gate, size_t heldFrom) : gate(std::move(gate)), heldFrom(heldFrom) {}
         QString recognize(const std::vector<float> &samples) override
         {
-            if (samples.size() > 16000 * 5) {
+            if (samples.size() > heldFrom) {
                 std::unique_lock lock(gate->mutex);
                 gate->opened.wait(lock, [this] { return gate->open; });
             }
@@ -184,8 +188,10 @@ private:
             return QStringLiteral("Pick up the dry cleaning and call the garage about the brakes.");
         }
         std::shared_ptr<Gate> gate;
+        size_t heldFrom;
     };
     std::shared_ptr<Gate> m_gate;
+    size_t m_heldFrom;
 };
 
 QString writeWav(const QString &folder, const QString &name, double seconds)
@@ -200,15 +206,19 @@ QString writeWav(const QString &folder, const QString &name, double seconds)
     return path;
 }
 
-// The Files page with five files: two written down and ticked (the selection bar shows), one
-// being written down, one that is no audio and one moved away.
-ShownState filledFiles(AppDelegate &delegate)
+// Every speech model "on disk" for the states' own sessions.
+SpeechModelFiles sentenceModels()
 {
-    ShownState state;
-    auto &dir = state.hold(std::make_shared<QTemporaryDir>());
-    const QString models = dir.filePath(QStringLiteral("model"));
-    // A model of one small file, so that the transcriber finds a complete model folder.
-    QDir().mkpath(models);
+    SpeechModelFiles onDisk;
+    onDisk.isDownloaded = [](SpeechModel) { return true; };
+    return onDisk;
+}
+
+// A session of the state's own whose speech step is `engine`, over a model folder of one small
+// file, so that the transcriber finds a complete model.
+DictationSession &sentenceSession(AppDelegate &delegate, ShownState &state, std::shared_ptr<SentenceEngine> engine)
+{
+    const QString models = state.hold(std::make_shared<QTemporaryDir>()).path();
     const QByteArray content("sentences\n");
     QFile file(models + QStringLiteral("/sentences.txt"));
     file.open(QIODevice::WriteOnly);
@@ -218,15 +228,25 @@ ShownState filledFiles(AppDelegate &delegate)
                              {{QStringLiteral("sentences.txt"), content.size(),
                                QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()}}};
     ModelFolder::writeMarker(models, none);
-    auto gate = std::make_shared<SentenceEngine::Gate>();
     DictationSession::Parts parts;
-    parts.transcriber = std::make_shared<Transcriber>(std::make_shared<SentenceEngine>(gate), [models, none](SpeechModel) {
+    parts.transcriber = std::make_shared<Transcriber>(std::move(engine), [models, none](SpeechModel) {
         return Transcriber::ModelLocation{models, none};
     });
-    SpeechModelFiles onDisk;
-    onDisk.isDownloaded = [](SpeechModel) { return true; };
-    parts.models = onDisk;
-    auto &session = state.hold(std::make_shared<DictationSession>(delegate.container().mainContext(), std::move(parts)));
+    parts.models = sentenceModels();
+    return state.hold(std::make_shared<DictationSession>(delegate.container().mainContext(), std::move(parts)));
+}
+
+// The Files page with five files: two written down and ticked (the selection bar shows), one
+// being written down, one that is no audio and one moved away.
+ShownState filledFiles(AppDelegate &delegate)
+{
+    // The main window, whose size the page's window takes, is made if no state has shown it yet.
+    mainPage(delegate, Page::files);
+    ShownState state;
+    auto &dir = state.hold(std::make_shared<QTemporaryDir>());
+    auto gate = std::make_shared<SentenceEngine::Gate>();
+    const SpeechModelFiles onDisk = sentenceModels();
+    DictationSession &session = sentenceSession(delegate, state, std::make_shared<SentenceEngine>(gate));
     FileTranscriptionQueue &queue = *session.fileQueue();
     state.onDone([gate, &queue] {
         gate->release();
@@ -257,6 +277,40 @@ ShownState filledFiles(AppDelegate &delegate)
         if (card->item().state.value == FileTranscriptionQueue::State::done)
             card->checkBox()->click();
     }
+    WindowStates::settleLayouts();
+    state.windows = {&window};
+    return state;
+}
+
+// History in a window of its own, over a session whose speech step holds every recording back:
+// the failed dictation's Try Again clicked, its row working on it.
+ShownState historyRetrying(AppDelegate &delegate)
+{
+    mainPage(delegate, Page::history);
+    ShownState state;
+    ModelContext &context = delegate.container().mainContext();
+    removeAll(context);
+    state.onDone([&context] { removeAll(context); });
+    fillHistory(context);
+    auto gate = std::make_shared<SentenceEngine::Gate>();
+    DictationSession &session = sentenceSession(delegate, state, std::make_shared<SentenceEngine>(gate, 0));
+    state.onDone([gate] { gate->release(); });
+
+    auto &window = state.hold(std::make_shared<QMainWindow>());
+    window.setWindowTitle(QStringLiteral("Wendlow"));
+    window.resize(delegate.mainWindow().window()->size());
+    window.setMinimumSize(delegate.mainWindow().window()->minimumSize());
+    auto *page = new WendlowHistoryView(context, session);
+    window.setCentralWidget(page);
+    window.show();
+    WindowStates::waitShown(&window);
+    for (Dictation *record : page->model().entries()) {
+        if (record->status() == DictationStatus::failed) {
+            session.retry(record, false);
+            break;
+        }
+    }
+    WindowStates::waitFor([&session] { return !session.retrying().isEmpty(); });
     WindowStates::settleLayouts();
     state.windows = {&window};
     return state;
@@ -387,6 +441,28 @@ QList<WindowState> pagesStates()
                           });
                       }
                   }),
+        // One dictation picked, and Delete asking whether it should go.
+        confirmationState(QStringLiteral("history-delete-one"), Page::history,
+                          [history](AppDelegate &delegate, ShownState &state) {
+                              history(delegate, state);
+                              if (auto *page = shownPage<WendlowHistoryView>(delegate)) {
+                                  page->selectButton()->click();
+                                  if (!page->model().entries().isEmpty())
+                                      page->model().togglePick(page->model().entries().first()->id());
+                                  state.onDone([page = QPointer(page)] {
+                                      if (page)
+                                          page->doneButton()->click();
+                                  });
+                              }
+                          },
+                          [](AppDelegate &delegate) {
+                              if (auto *page = shownPage<WendlowHistoryView>(delegate))
+                                  page->deleteSelectedButton()->click();
+                          }),
+        confirmationState(QStringLiteral("history-delete-all"), Page::history, history, [](AppDelegate &delegate) {
+            if (auto *page = shownPage<WendlowHistoryView>(delegate))
+                page->deleteAllButton()->click();
+        }),
         // One dictation deleted, the banner offering to undo it.
         mainState(QStringLiteral("history-undo"), Page::history,
                   [history](AppDelegate &delegate, ShownState &state) {
@@ -423,6 +499,16 @@ QList<WindowState> pagesStates()
                       if (auto *page = shownPage<WendlowHistoryView>(delegate); page && !page->model().entries().isEmpty())
                           page->model().markCopied(page->model().entries().first()->id());
                   }),
+        {QStringLiteral("main-history-retrying"), true, historyRetrying},
+        // The store could not be opened at launch: History is kept in memory for this run.
+        mainState(QStringLiteral("history-temporary"), Page::history,
+                  [history](AppDelegate &delegate, ShownState &state) {
+                      const bool before = HistoryStore::isTemporary();
+                      HistoryStore::setTemporary(true);
+                      state.onDone([before] { HistoryStore::setTemporary(before); });
+                      history(delegate, state);
+                      mainPage(delegate, Page::history);
+                  }),
         mainState(QStringLiteral("history-off"), Page::history,
                   [history](AppDelegate &delegate, ShownState &state) {
                       history(delegate, state);
@@ -449,6 +535,19 @@ QList<WindowState> pagesStates()
                       });
                   }),
         {QStringLiteral("main-files-filled"), true, filledFiles},
+        // Copy All just clicked: the message line under the drop area says what was copied.
+        {QStringLiteral("main-files-copied"), true,
+         [](AppDelegate &delegate) {
+             ShownState state = filledFiles(delegate);
+             auto *window = qobject_cast<QMainWindow *>(state.window());
+             auto *page = window ? qobject_cast<WendlowFilesView *>(window->centralWidget()) : nullptr;
+             if (!page)
+                 return ShownState();
+             page->copyAllButton()->click();
+             WindowStates::waitFor([page] { return !page->message().isEmpty(); });
+             WindowStates::settleLayouts();
+             return state;
+         }},
         mainState(QStringLiteral("vocabulary"), Page::vocabulary,
                   [](AppDelegate &delegate, ShownState &state) { emptyStore(delegate, state); }),
         mainState(QStringLiteral("vocabulary-filled"), Page::vocabulary,

@@ -2,7 +2,9 @@
 #include "MainWindowStates.h"
 
 #include "Settings/AppSection.h"
+#include "Settings/CleanupAddOnSection.h"
 #include "Settings/DictationSection.h"
+#include "Settings/FilePanel.h"
 #include "Settings/HotkeyBox.h"
 #include "Settings/Switch.h"
 #include "Settings/PrivacySection.h"
@@ -12,17 +14,26 @@
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
 
+#include "Cleanup.h"
+#include "KeepHistory.h"
 #include "LoopbackLibrary.h"
+#include "MicSpeed.h"
 #include "Microphones.h"
+#include "ModelFolder.h"
 #include "ModelContainer.h"
 #include "SpeechModel.h"
+#include "StandInMicrophones.h"
 #include "StateSession.h"
 #include "Transcriber.h"
 
 #include <QComboBox>
+#include <QPushButton>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QMainWindow>
 #include <QVBoxLayout>
 #include <QScrollArea>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -82,6 +93,65 @@ WindowState speechSection(const char *name, SpeechModel chosen, bool installed,
                 WindowStates::waitShown(&window);
                 if (then)
                     then(session);
+                WindowStates::settleLayouts();
+                state.windows = {&window};
+                return state;
+            }};
+}
+
+// The cleanup section over a cleanup manager of its own, in a window as wide as the section is
+// on the Settings page: its model (one file of 1000 bytes) on disk or fetched from `library`,
+// on a computer with `memoryGb` of memory; `then` brings the manager into the state.
+WindowState cleanupSection(const char *name, bool installed, std::optional<LoopbackLibrary::Answer> answer,
+                           qint64 memoryGb, std::function<void(Cleanup &)> then = {})
+{
+    return {QStringLiteral("settings-cleanup-") + QLatin1String(name), false,
+            [installed, answer, memoryGb, then](AppDelegate &delegate) {
+                ShownState state;
+                int width = 600;
+                {
+                    mainPage(delegate, WendlowMainView::Page::settings);
+                    if (auto *page = shownPage<WendlowSettingsView>(delegate))
+                        width = page->cleanupSection()->width();
+                }
+                const QString folder = state.hold(std::make_shared<QTemporaryDir>()).path();
+                const QByteArray content(1000, 'w');
+                const ModelManifest model{QStringLiteral("shots/cleanup"), QStringLiteral("0"),
+                                          {{QStringLiteral("model.safetensors"), content.size(),
+                                            QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()}}};
+                if (installed) {
+                    QFile file(folder + QStringLiteral("/model.safetensors"));
+                    file.open(QIODevice::WriteOnly);
+                    file.write(content);
+                    file.close();
+                    ModelFolder::writeMarker(folder, model);
+                }
+                QUrl library;
+                if (answer)
+                    library = state.hold(std::make_shared<LoopbackLibrary>(*answer)).base();
+                ModelDownloadOptions download;
+                download.isOffline = [](const QUrl &) { return false; };
+                // The model is never loaded in this state.
+                Cleanup::Options options{CleanupModelFiles(folder, model, library, download),
+                                         [](const QString &) { return std::shared_ptr<CleanupContainer>(); }, {},
+                                         memoryGb << 30};
+                options.freeSpace = [](const QString &) { return std::optional<qint64>(qint64(100) * 1000000000); };
+                auto &cleanup = state.hold(std::make_shared<Cleanup>(std::move(options)));
+                state.onDone([&cleanup] {
+                    if (cleanup.isDownloading())
+                        cleanup.cancelDownload();
+                });
+                auto &window = state.hold(std::make_shared<QWidget>());
+                window.setWindowTitle(QStringLiteral("Wendlow"));
+                auto *layout = new QVBoxLayout(&window);
+                layout->addWidget(new CleanupAddOnSection(cleanup));
+                layout->addStretch(1);
+                window.resize(width + layout->contentsMargins().left() + layout->contentsMargins().right(),
+                              window.sizeHint().height());
+                window.show();
+                WindowStates::waitShown(&window);
+                if (then)
+                    then(cleanup);
                 WindowStates::settleLayouts();
                 state.windows = {&window};
                 return state;
@@ -150,6 +220,29 @@ QList<WindowState> settingsStates()
              WindowStates::settleLayouts();
              return state;
          }},
+        // A Bluetooth headset chosen: the note that it is slow to start.
+        {QStringLiteral("settings-dictation-slow-microphone"), false,
+         [](AppDelegate &delegate) {
+             ShownState state;
+             AudioSource headset;
+             headset.name = QStringLiteral("bluez_input.headset");
+             headset.description = QStringLiteral("Jabra Evolve2 65 Headset");
+             headset.transport = MicSpeed::code("blue");
+             headset.sampleRate = 16000;
+             headset.channels = 1;
+             state.hold(std::make_shared<StandInMicrophones>(std::vector<AudioSource>{headset}));
+             const std::optional<QString> before = Microphones::chosen();
+             Microphones::setChosen(headset.name);
+             state.onDone([before] { Microphones::setChosen(before); });
+             state.adopt(mainPage(delegate, WendlowMainView::Page::settings));
+             if (auto *page = shownPage<WendlowSettingsView>(delegate)) {
+                 if (auto *scroll = page->findChild<QScrollArea *>())
+                     scroll->ensureWidgetVisible(page->dictation(), 0, 0);
+                 state.part = page->dictation();
+             }
+             WindowStates::settleLayouts();
+             return state;
+         }},
         section("speech", [](WendlowSettingsView &page) -> QWidget * { return page.speech(); }),
         speechSection("downloading", SpeechModel::parakeetV3, false, LoopbackLibrary::Answer::stall,
                       [](StateSession &own) {
@@ -168,8 +261,48 @@ QList<WindowState> settingsStates()
         // The model in use has lost its files.
         speechSection("missing", SpeechModel::parakeetV3, false, std::nullopt),
         section("cleanup", [](WendlowSettingsView &page) -> QWidget * { return page.cleanupSection(); }),
+        cleanupSection("downloading", false, LoopbackLibrary::Answer::stall, 24,
+                       [](Cleanup &cleanup) {
+                           cleanup.startDownload(QStringLiteral("settings"));
+                           WindowStates::waitFor([&cleanup] { return cleanup.downloadProgress() >= 0.4; });
+                       }),
+        cleanupSection("installed", true, std::nullopt, 24),
+        cleanupSection("failed", false, LoopbackLibrary::Answer::notFound, 24,
+                       [](Cleanup &cleanup) {
+                           cleanup.startDownload(QStringLiteral("settings"));
+                           WindowStates::waitFor([&cleanup] { return !cleanup.downloadError().isEmpty(); });
+                       }),
+        // A computer with too little memory to run the cleanup model.
+        cleanupSection("unavailable", false, std::nullopt, 8),
         section("privacy", [](WendlowSettingsView &page) -> QWidget * { return page.privacy(); }),
+        // A shorter time to keep History chosen: the question before older dictations go.
+        confirmationState(QStringLiteral("settings-keep-history-shorter"), WendlowMainView::Page::settings, {},
+                          [](AppDelegate &delegate) {
+                              auto *page = shownPage<WendlowSettingsView>(delegate);
+                              if (!page)
+                                  return;
+                              if (auto *scroll = page->findChild<QScrollArea *>())
+                                  scroll->ensureWidgetVisible(page->privacy(), 0, 0);
+                              QComboBox *picker = page->privacy()->picker();
+                              for (int index = 0; index < picker->count(); ++index) {
+                                  const auto keep = KeepHistory::fromRaw(picker->itemData(index).toString());
+                                  if (keep && keep->keepsLess(page->privacy()->retention())) {
+                                      Q_EMIT picker->activated(index);
+                                      return;
+                                  }
+                              }
+                          }),
         section("transfer", [](WendlowSettingsView &page) -> QWidget * { return page.transfer(); }),
+        // The settings just exported to a file: the words under the buttons say where.
+        section("transfer-exported", [](WendlowSettingsView &page) -> QWidget * { return page.transfer(); },
+                [](WendlowSettingsView &page, ShownState &state) {
+                    const QString folder = state.hold(std::make_shared<QTemporaryDir>()).path();
+                    FilePanel::setAnswerForTesting([folder](const FilePanel::Request &) {
+                        return std::optional<QString>(folder + QStringLiteral("/Wendlow settings.json"));
+                    });
+                    page.transfer()->exportButton()->click();
+                    FilePanel::setAnswerForTesting({});
+                }),
         section("app", [](WendlowSettingsView &page) -> QWidget * { return page.app(); }),
     };
 }

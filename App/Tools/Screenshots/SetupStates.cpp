@@ -13,9 +13,13 @@
 #include "Setup/WelcomeReadyView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/Permissions.h"
+#include "HotkeyController.h"
+#include "IdleDictation.h"
 #include "LoopbackLibrary.h"
+#include "StandInMicrophones.h"
 #include "StateSession.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -153,19 +157,43 @@ ShownState downloading(AppDelegate &delegate, bool cancelled)
     return state;
 }
 
-ShownState readyWindow(AppDelegate &delegate)
+// The ready window over `hotkeys`; `then` brings its view into the state.
+ShownState readyWindow(HotkeyController &hotkeys, ShownState state = {},
+                       const std::function<void(WelcomeReadyView &)> &then = {})
 {
-    ShownState state;
     auto &window = state.hold(std::make_shared<QWidget>());
     window.setWindowTitle(SetupWindow::readyTitle());
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(new WelcomeReadyView(delegate.hotkeys(), [] {}));
+    auto *view = new WelcomeReadyView(hotkeys, [] {});
+    layout->addWidget(view);
     window.show();
     WindowStates::waitShown(&window);
+    if (then)
+        then(*view);
+    WindowStates::settleLayouts();
     state.windows = {&window};
     return state;
+}
+
+ShownState readyWindow(AppDelegate &delegate)
+{
+    return readyWindow(delegate.hotkeys());
+}
+
+// Something typed into the practice box with the hotkey: "It works". The hotkey is counted by
+// a controller of the state's own, over a session that records nothing.
+ShownState itWorks(AppDelegate &)
+{
+    ShownState state;
+    auto &session = state.hold(std::make_shared<IdleDictation>());
+    auto &hotkeys = state.hold(std::make_shared<HotkeyController>(session));
+    return readyWindow(hotkeys, std::move(state), [&hotkeys](WelcomeReadyView &view) {
+        view.practiceBox()->setPlainText(QStringLiteral("Pick up milk and bread on the way home."));
+        hotkeys.perform(HotkeyAction::start, QStringLiteral("hotkey"));
+        WindowStates::waitFor([&view] { return view.status() == WelcomeReadyView::Status::itWorks && !view.isBlinking(); });
+    });
 }
 
 } // namespace
@@ -181,6 +209,14 @@ QList<WindowState> setupStates()
          [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::granted, true, true}); }},
         {QStringLiteral("setup-microphone"), true,
          [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::granted, true, true}, 1); }},
+        // No sound input at all.
+        {QStringLiteral("setup-microphone-none"), true,
+         [](AppDelegate &delegate) {
+             ShownState state;
+             state.hold(std::make_shared<StandInMicrophones>());
+             state.adopt(permissionsStep(delegate, {Microphone::granted, true, true}, 1));
+             return state;
+         }},
         {QStringLiteral("setup-speech-model-installed"), true,
          [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::granted, true, true}, 2); }},
         {QStringLiteral("setup-allow-again"), true,
@@ -205,6 +241,7 @@ QList<WindowState> setupStates()
          }},
         {QStringLiteral("setup-speech-model-network-failure"), true,
          [](AppDelegate &delegate) { return failedDownload(delegate, LoopbackLibrary::unreachable()); }},
-        {QStringLiteral("setup-ready"), false, readyWindow},
+        {QStringLiteral("setup-ready"), false, [](AppDelegate &delegate) { return readyWindow(delegate); }},
+        {QStringLiteral("setup-ready-it-works"), false, itWorks},
     };
 }

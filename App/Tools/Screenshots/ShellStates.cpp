@@ -11,6 +11,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/StatusMenu.h"
 
+#include <QCursor>
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
@@ -48,6 +49,34 @@ ShownState trayMenu(AppDelegate &delegate)
         if (menu)
             menu->hide();
     });
+    return state;
+}
+
+// The tray menu as it opens while a dictation listens: the menu's own entries for that moment,
+// in a popup of the state's own where the tray menu opens, so that nothing is recorded.
+ShownState trayMenuListening(AppDelegate &delegate)
+{
+    StatusMenu *status = delegate.statusMenu();
+    if (!status)
+        return {};
+    Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
+    ShownState state;
+    auto &menu = state.hold(std::make_shared<QMenu>());
+    const auto open = [status, &menu] {
+        menu.hide();
+        for (QMenu *sub : menu.findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
+            delete sub;
+        menu.clear();
+        StatusMenu::State now = status->currentState();
+        now.phase = DictationSessionControl::Phase::listening;
+        StatusMenu::fill(&menu, StatusMenu::entries(now), false, [](StatusMenu::Command, const QVariant &) {});
+        menu.popup(QCursor::pos());
+        WindowStates::waitShown(&menu);
+    };
+    open();
+    state.windows = {&menu};
+    state.again = open;
+    state.onDone([&menu] { menu.hide(); });
     return state;
 }
 
@@ -204,6 +233,7 @@ QList<WindowState> shellStates()
         {QStringLiteral("main-welcome"), false, welcomeSheet},
         {QStringLiteral("main-smallest"), false, smallestMainWindow},
         {QStringLiteral("tray-menu"), false, trayMenu},
+        {QStringLiteral("tray-menu-listening"), false, trayMenuListening},
         {QStringLiteral("tray-menu-microphone"), false,
          [](AppDelegate &delegate) { return traySubmenu(delegate, QStringLiteral("Microphone")); }},
         {QStringLiteral("tray-menu-recent"), false,
