@@ -10,53 +10,18 @@ constexpr int groupGap = 12;
 } // namespace
 
 ActionRowLayout::ActionRowLayout(QWidget *parent)
-    : QLayout(parent)
+    : TaggedItemLayout(parent)
 {
-}
-
-ActionRowLayout::~ActionRowLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
 }
 
 void ActionRowLayout::addLeading(QWidget *widget)
 {
-    addChildWidget(widget);
-    m_items.append({new QWidgetItemV2(widget), false});
-    invalidate();
+    addTagged(widget, false);
 }
 
 void ActionRowLayout::addTrailing(QWidget *widget)
 {
-    addChildWidget(widget);
-    m_items.append({new QWidgetItemV2(widget), true});
-    invalidate();
-}
-
-void ActionRowLayout::addItem(QLayoutItem *item)
-{
-    m_items.append({item, false});
-    invalidate();
-}
-
-QLayoutItem *ActionRowLayout::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items.at(index).item : nullptr;
-}
-
-QLayoutItem *ActionRowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    QLayoutItem *item = m_items.takeAt(index).item;
-    invalidate();
-    return item;
-}
-
-int ActionRowLayout::spacingOrDefault() const
-{
-    return qMax(0, spacing());
+    addTagged(widget, true);
 }
 
 QSize ActionRowLayout::groupSize(bool trailing) const
@@ -65,7 +30,7 @@ QSize ActionRowLayout::groupSize(bool trailing) const
     int height = 0;
     int shown = 0;
     for (const Entry &entry : m_items) {
-        if (entry.trailing != trailing || entry.item->isEmpty())
+        if (entry.tag != trailing || entry.item->isEmpty())
             continue;
         const QSize size = entry.item->sizeHint().expandedTo(entry.item->minimumSize());
         width += size.width();
@@ -130,7 +95,7 @@ void ActionRowLayout::setGeometry(const QRect &rect)
     const int oneRowHeight = qMax(leading.height(), groupSize(true).height());
     const auto place = [this](bool trailing, int x, int top, int rowHeight) {
         for (const Entry &entry : m_items) {
-            if (entry.trailing != trailing || entry.item->isEmpty())
+            if (entry.tag != trailing || entry.item->isEmpty())
                 continue;
             const QSize size = entry.item->sizeHint().expandedTo(entry.item->minimumSize());
             entry.item->setGeometry(QRect(x, top + (rowHeight - size.height()) / 2, size.width(), size.height()));

@@ -1,27 +1,21 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "Pages/TaggedItemLayout.h"
 
 // A bar of controls: the leading ones from the leading edge, the trailing ones at the trailing
 // edge, on one row where the width holds them all at their preferred widths. Where it does not,
 // the trailing ones go to a second row, still at the trailing edge, so that no control is ever
 // squeezed below the width its text needs. Hidden controls take no room.
-class ActionRowLayout : public QLayout
+class ActionRowLayout : public TaggedItemLayout<bool, false>
 {
 public:
     explicit ActionRowLayout(QWidget *parent = nullptr);
-    ~ActionRowLayout() override;
 
     void addLeading(QWidget *widget);
     void addTrailing(QWidget *widget);
     // True when the width given holds every control on one row.
     bool fitsOnOneRow(int width) const;
 
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
@@ -30,14 +24,6 @@ public:
     void setGeometry(const QRect &rect) override;
 
 private:
-    struct Entry
-    {
-        QLayoutItem *item;
-        bool trailing;
-    };
     // The width and height of one group of controls laid side by side.
     QSize groupSize(bool trailing) const;
-    int spacingOrDefault() const;
-
-    QList<Entry> m_items;
 };

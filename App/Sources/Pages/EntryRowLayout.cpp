@@ -8,70 +8,33 @@
 #include <numeric>
 
 EntryRowLayout::EntryRowLayout(QWidget *parent)
-    : QLayout(parent)
+    : TaggedItemLayout(parent)
 {
-}
-
-EntryRowLayout::~EntryRowLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void EntryRowLayout::add(QWidget *widget, Kind kind)
-{
-    addChildWidget(widget);
-    m_items.append({new QWidgetItemV2(widget), kind});
-    invalidate();
 }
 
 void EntryRowLayout::addField(QLineEdit *field)
 {
-    add(field, Kind::field);
+    addTagged(field, Kind::field);
     // What a field needs follows its text.
     connect(field, &QLineEdit::textChanged, this, &QLayout::invalidate);
 }
 
 void EntryRowLayout::addMark(QWidget *widget)
 {
-    add(widget, Kind::mark);
+    addTagged(widget, Kind::mark);
 }
 
 void EntryRowLayout::addButton(QWidget *widget)
 {
-    add(widget, Kind::button);
+    addTagged(widget, Kind::button);
 }
 
-void EntryRowLayout::addItem(QLayoutItem *item)
-{
-    m_items.append({item, Kind::mark});
-    invalidate();
-}
-
-QLayoutItem *EntryRowLayout::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items.at(index).item : nullptr;
-}
-
-QLayoutItem *EntryRowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    QLayoutItem *item = m_items.takeAt(index).item;
-    invalidate();
-    return item;
-}
-
-int EntryRowLayout::spacingOrDefault() const
-{
-    return qMax(0, spacing());
-}
 
 QList<const EntryRowLayout::Entry *> EntryRowLayout::shown(bool buttons) const
 {
     QList<const Entry *> entries;
     for (const Entry &entry : m_items) {
-        if (!entry.item->isEmpty() && (entry.kind == Kind::button) == buttons)
+        if (!entry.item->isEmpty() && (entry.tag == Kind::button) == buttons)
             entries.append(&entry);
     }
     return entries;
@@ -98,7 +61,7 @@ int EntryRowLayout::fieldsLineWidth() const
     const QList<const Entry *> entries = shown(false);
     int width = 0;
     for (const Entry *entry : entries) {
-        width += entry->kind == Kind::field ? neededWidth(static_cast<const QLineEdit *>(entry->item->widget()))
+        width += entry->tag == Kind::field ? neededWidth(static_cast<const QLineEdit *>(entry->item->widget()))
                                             : entry->item->sizeHint().width();
     }
     if (entries.size() > 1)
@@ -143,7 +106,7 @@ QList<int> EntryRowLayout::fieldWidths(int lineWidth) const
     int room = lineWidth;
     const QList<const Entry *> entries = shown(false);
     for (const Entry *entry : entries) {
-        if (entry->kind == Kind::field)
+        if (entry->tag == Kind::field)
             needs.append(neededWidth(static_cast<const QLineEdit *>(entry->item->widget())));
         else
             room -= entry->item->sizeHint().width();
@@ -197,8 +160,8 @@ void EntryRowLayout::placeFields(const QRect &line) const
     qsizetype field = 0;
     for (const Entry *entry : shown(false)) {
         const QSize hint = entry->item->sizeHint();
-        const int width = entry->kind == Kind::field ? widths.at(field++) : hint.width();
-        const int height = entry->kind == Kind::field ? line.height() : std::min(hint.height(), line.height());
+        const int width = entry->tag == Kind::field ? widths.at(field++) : hint.width();
+        const int height = entry->tag == Kind::field ? line.height() : std::min(hint.height(), line.height());
         entry->item->setGeometry(QRect(x, line.top() + (line.height() - height) / 2, width, height));
         x += width + spacingOrDefault();
     }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "Pages/TaggedItemLayout.h"
 
 class QLineEdit;
 
@@ -10,11 +9,13 @@ class QLineEdit;
 // shows every field's text (or placeholder) whole, otherwise each field first gets what its text
 // needs. Where one row cannot give the fields that, the buttons go under them, still at the
 // trailing edge, and the fields share the whole width. Hidden controls take no room.
-class EntryRowLayout : public QLayout
+// What a control is in an entry row.
+enum class EntryRowPart { field, mark, button };
+
+class EntryRowLayout : public TaggedItemLayout<EntryRowPart, EntryRowPart::mark>
 {
 public:
     explicit EntryRowLayout(QWidget *parent = nullptr);
-    ~EntryRowLayout() override;
 
     void addField(QLineEdit *field);
     // A control beside the fields, like the arrow between two of them, at its preferred size.
@@ -23,10 +24,6 @@ public:
     // True when the width given holds the fields at their texts' widths and the buttons on one row.
     bool fitsOnOneRow(int width) const;
 
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
@@ -35,13 +32,7 @@ public:
     void setGeometry(const QRect &rect) override;
 
 private:
-    enum class Kind { field, mark, button };
-    struct Entry
-    {
-        QLayoutItem *item;
-        Kind kind;
-    };
-    void add(QWidget *widget, Kind kind);
+    using Kind = EntryRowPart;
     QList<const Entry *> shown(bool buttons) const;
     // The width a field needs to show its text and its placeholder whole.
     static int neededWidth(const QLineEdit *field);
@@ -53,7 +44,4 @@ private:
     QList<int> fieldWidths(int lineWidth) const;
     void placeFields(const QRect &line) const;
     void placeButtons(int right, int top, int height) const;
-    int spacingOrDefault() const;
-
-    QList<Entry> m_items;
 };

@@ -92,7 +92,8 @@ bool DesktopTest::bringToFront(qint64 processId)
 {
     RunningApplication application;
     application.processId = processId;
-    QDeadlineTimer deadline(15000);
+    // A bound, not a wait: on a loaded machine the window manager can take long to answer.
+    QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         if (frontmostProcess() == processId)
             return true;
