@@ -381,6 +381,32 @@ QList<WindowState> pagesStates()
         emptyStore(delegate, state);
         fillHistory(delegate.container().mainContext());
     };
+    // The filled History searched for some words.
+    const auto searched = [history](const QString &words) -> Then {
+        return [history, words](AppDelegate &delegate, ShownState &state) {
+            history(delegate, state);
+            if (auto *page = shownPage<WendlowHistoryView>(delegate))
+                page->searchBox()->field()->setText(words);
+        };
+    };
+    // The filled History choosing dictations: every one of them, or only the newest.
+    const auto picking = [history](bool every) -> Then {
+        return [history, every](AppDelegate &delegate, ShownState &state) {
+            history(delegate, state);
+            auto *page = shownPage<WendlowHistoryView>(delegate);
+            if (!page)
+                return;
+            page->selectButton()->click();
+            if (every)
+                page->model().toggleAllPicks();
+            else if (!page->model().entries().isEmpty())
+                page->model().togglePick(page->model().entries().first()->id());
+            state.onDone([page = QPointer(page)] {
+                if (page)
+                    page->doneButton()->click();
+            });
+        };
+    };
     return {
         mainState(QStringLiteral("home"), Page::home),
         mainState(QStringLiteral("home-problems"), Page::home, accessibility(false)),
@@ -423,38 +449,10 @@ QList<WindowState> pagesStates()
                       emptyStore(delegate, state);
                   }),
         mainState(QStringLiteral("history-filled"), Page::history, history),
-        mainState(QStringLiteral("history-search"), Page::history,
-                  [history](AppDelegate &delegate, ShownState &state) {
-                      history(delegate, state);
-                      if (auto *page = shownPage<WendlowHistoryView>(delegate))
-                          page->searchBox()->field()->setText(QStringLiteral("report"));
-                  }),
-        mainState(QStringLiteral("history-select"), Page::history,
-                  [history](AppDelegate &delegate, ShownState &state) {
-                      history(delegate, state);
-                      if (auto *page = shownPage<WendlowHistoryView>(delegate)) {
-                          page->selectButton()->click();
-                          page->model().toggleAllPicks();
-                          state.onDone([page = QPointer(page)] {
-                              if (page)
-                                  page->doneButton()->click();
-                          });
-                      }
-                  }),
+        mainState(QStringLiteral("history-search"), Page::history, searched(QStringLiteral("report"))),
+        mainState(QStringLiteral("history-select"), Page::history, picking(true)),
         // One dictation picked, and Delete asking whether it should go.
-        confirmationState(QStringLiteral("history-delete-one"), Page::history,
-                          [history](AppDelegate &delegate, ShownState &state) {
-                              history(delegate, state);
-                              if (auto *page = shownPage<WendlowHistoryView>(delegate)) {
-                                  page->selectButton()->click();
-                                  if (!page->model().entries().isEmpty())
-                                      page->model().togglePick(page->model().entries().first()->id());
-                                  state.onDone([page = QPointer(page)] {
-                                      if (page)
-                                          page->doneButton()->click();
-                                  });
-                              }
-                          },
+        confirmationState(QStringLiteral("history-delete-one"), Page::history, picking(false),
                           [](AppDelegate &delegate) {
                               if (auto *page = shownPage<WendlowHistoryView>(delegate))
                                   page->deleteSelectedButton()->click();
@@ -470,12 +468,7 @@ QList<WindowState> pagesStates()
                       if (auto *page = shownPage<WendlowHistoryView>(delegate); page && !page->model().entries().isEmpty())
                           page->model().deleteWithUndo(page->model().entries().first());
                   }),
-        mainState(QStringLiteral("history-no-match"), Page::history,
-                  [history](AppDelegate &delegate, ShownState &state) {
-                      history(delegate, state);
-                      if (auto *page = shownPage<WendlowHistoryView>(delegate))
-                          page->searchBox()->field()->setText(QStringLiteral("xylophone"));
-                  }),
+        mainState(QStringLiteral("history-no-match"), Page::history, searched(QStringLiteral("xylophone"))),
         // Only an old dictation kept, and the range narrowed to today.
         mainState(QStringLiteral("history-empty-range"), Page::history,
                   [history](AppDelegate &delegate, ShownState &state) {
