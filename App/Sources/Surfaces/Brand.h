@@ -6,7 +6,7 @@
 // The look shared by every window: brand colours and font roles. Views use these names and
 // never repeat the values.
 //
-// The type rule: one design point is one logical pixel. Every text style is a pixel size, so
+// The type rule: a point of the type scale is one logical pixel. Every text style is a pixel size, so
 // text keeps its proportion to the layout (a 760-pixel window, an 84-pixel button) and a
 // desktop's scale factor scales text and layout together. Inter is the one family of every
 // label, control, menu, tooltip and of the help guide; applyApplicationFont() makes the body
