@@ -58,6 +58,31 @@ WindowState section(const char *name, QWidget *(*pick)(WendlowSettingsView &),
             }};
 }
 
+// The width a section of the Settings page has there.
+template <typename Section>
+int widthOnTheSettingsPage(AppDelegate &delegate, Section *(WendlowSettingsView::*section)() const)
+{
+    mainPage(delegate, WendlowMainView::Page::settings);
+    if (auto *page = shownPage<WendlowSettingsView>(delegate))
+        return (page->*section)()->width();
+    return 600;
+}
+
+// Shows `section` alone in a window of the state's own, `width` wide inside its margins.
+QWidget &showInAWindowOfItsOwn(ShownState &state, QWidget *section, int width)
+{
+    auto &window = state.hold(std::make_shared<QWidget>());
+    window.setWindowTitle(QStringLiteral("Wendlow"));
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(section);
+    layout->addStretch(1);
+    window.resize(width + layout->contentsMargins().left() + layout->contentsMargins().right(),
+                  window.sizeHint().height());
+    window.show();
+    WindowStates::waitShown(&window);
+    return window;
+}
+
 // The speech-recognition section over a session of its own, in a window as wide as the section
 // is on the Settings page, with `chosen` the model in use; `then` brings the session into the
 // state's download.
@@ -68,12 +93,7 @@ WindowState speechSection(const char *name, SpeechModel chosen, bool installed,
     return {QStringLiteral("settings-speech-") + QLatin1String(name), false,
             [chosen, installed, answer, then](AppDelegate &delegate) {
                 ShownState state;
-                int width = 600;
-                {
-                    mainPage(delegate, WendlowMainView::Page::settings);
-                    if (auto *page = shownPage<WendlowSettingsView>(delegate))
-                        width = page->speech()->width();
-                }
+                const int width = widthOnTheSettingsPage(delegate, &WendlowSettingsView::speech);
                 const SpeechModel before = SpeechModel::chosen();
                 SpeechModel::setChosen(chosen);
                 state.onDone([before] { SpeechModel::setChosen(before); });
@@ -82,15 +102,7 @@ WindowState speechSection(const char *name, SpeechModel chosen, bool installed,
                     library = state.hold(std::make_shared<LoopbackLibrary>(*answer)).base();
                 auto &session = state.hold(std::make_shared<StateSession>(delegate.container().mainContext(), library,
                                                                           StateSession::files(installed)));
-                auto &window = state.hold(std::make_shared<QWidget>());
-                window.setWindowTitle(QStringLiteral("Wendlow"));
-                auto *layout = new QVBoxLayout(&window);
-                layout->addWidget(new SpeechModelSection(session.session(), session.files()));
-                layout->addStretch(1);
-                window.resize(width + layout->contentsMargins().left() + layout->contentsMargins().right(),
-                              window.sizeHint().height());
-                window.show();
-                WindowStates::waitShown(&window);
+                QWidget &window = showInAWindowOfItsOwn(state, new SpeechModelSection(session.session(), session.files()), width);
                 if (then)
                     then(session);
                 WindowStates::settleLayouts();
@@ -108,12 +120,7 @@ WindowState cleanupSection(const char *name, bool installed, std::optional<Loopb
     return {QStringLiteral("settings-cleanup-") + QLatin1String(name), false,
             [installed, answer, memoryGb, then](AppDelegate &delegate) {
                 ShownState state;
-                int width = 600;
-                {
-                    mainPage(delegate, WendlowMainView::Page::settings);
-                    if (auto *page = shownPage<WendlowSettingsView>(delegate))
-                        width = page->cleanupSection()->width();
-                }
+                const int width = widthOnTheSettingsPage(delegate, &WendlowSettingsView::cleanupSection);
                 const QString folder = state.hold(std::make_shared<QTemporaryDir>()).path();
                 const QByteArray content(1000, 'w');
                 const ModelManifest model{QStringLiteral("shots/cleanup"), QStringLiteral("0"),
@@ -141,15 +148,7 @@ WindowState cleanupSection(const char *name, bool installed, std::optional<Loopb
                     if (cleanup.isDownloading())
                         cleanup.cancelDownload();
                 });
-                auto &window = state.hold(std::make_shared<QWidget>());
-                window.setWindowTitle(QStringLiteral("Wendlow"));
-                auto *layout = new QVBoxLayout(&window);
-                layout->addWidget(new CleanupAddOnSection(cleanup));
-                layout->addStretch(1);
-                window.resize(width + layout->contentsMargins().left() + layout->contentsMargins().right(),
-                              window.sizeHint().height());
-                window.show();
-                WindowStates::waitShown(&window);
+                QWidget &window = showInAWindowOfItsOwn(state, new CleanupAddOnSection(cleanup), width);
                 if (then)
                     then(cleanup);
                 WindowStates::settleLayouts();
