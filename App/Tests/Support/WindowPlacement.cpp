@@ -1,46 +1,29 @@
 #include "WindowPlacement.h"
 
+#include "DesktopWindows.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QScreen>
 #include <QWidget>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 namespace {
 
-Display *display()
+// What the window manager of the application's display publishes.
+const DesktopWindows &desktop()
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
+    static const DesktopWindows windows;
+    return windows;
 }
 
-// The CARDINAL or WINDOW items of a property of the root window.
-QList<quint64> rootProperty(const char *name, Atom type)
+// The work area of the current desktop; the primary screen's available geometry without one.
+QRect workArea()
 {
-    QList<quint64> values;
-    Display *x = display();
-    if (!x)
-        return values;
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, name, False), 0, 4096, False, type, &actual,
-                           &format, &count, &after, &data) == Success
-        && data) {
-        if (format == 32) {
-            const auto *items = reinterpret_cast<const unsigned long *>(data);
-            for (unsigned long i = 0; i < count; ++i)
-                values << quint64(items[i]);
-        }
-        XFree(data);
-    }
-    return values;
+    if (const std::optional<QRect> area = desktop().workArea())
+        return *area;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 QString rect(const QRect &r)
@@ -49,29 +32,6 @@ QString rect(const QRect &r)
 }
 
 } // namespace
-
-QRect WindowPlacement::workArea()
-{
-    const QList<quint64> area = rootProperty("_NET_WORKAREA", XA_CARDINAL);
-    const QList<quint64> current = rootProperty("_NET_CURRENT_DESKTOP", XA_CARDINAL);
-    const qsizetype desktop = current.isEmpty() ? 0 : qsizetype(current.first());
-    if (area.size() >= (desktop + 1) * 4)
-        return QRect(int(area[desktop * 4]), int(area[desktop * 4 + 1]), int(area[desktop * 4 + 2]),
-                     int(area[desktop * 4 + 3]));
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
-QList<quint64> WindowPlacement::stacking()
-{
-    return rootProperty("_NET_CLIENT_LIST_STACKING", XA_WINDOW);
-}
-
-quint64 WindowPlacement::activeWindow()
-{
-    const QList<quint64> active = rootProperty("_NET_ACTIVE_WINDOW", XA_WINDOW);
-    return active.isEmpty() ? 0 : active.first();
-}
 
 QList<LayoutFault> WindowPlacement::outsideWorkArea(QWidget *window)
 {
@@ -90,20 +50,20 @@ QList<LayoutFault> WindowPlacement::sheetBehind(QWidget *sheet, QWidget *parent)
 {
     if (!sheet || !parent)
         return {};
-    const quint64 sheetId = sheet->winId();
-    const quint64 parentId = parent->winId();
+    const unsigned long sheetId = sheet->winId();
+    const unsigned long parentId = parent->winId();
     const auto fine = [&] {
-        const QList<quint64> order = stacking();
+        const QList<unsigned long> order = desktop().stacking();
         return order.indexOf(sheetId) > order.indexOf(parentId) && order.contains(parentId)
-            && activeWindow() == sheetId;
+            && desktop().activeWindow() == sheetId;
     };
     const QDeadlineTimer deadline(5000);
     while (!fine() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (fine())
         return {};
-    const QList<quint64> order = stacking();
-    const quint64 active = activeWindow();
+    const QList<unsigned long> order = desktop().stacking();
+    const quint64 active = desktop().activeWindow();
     return {LayoutFault{QStringLiteral("a sheet is not in front of its window with the focus"),
                         LayoutFault::objectPath(sheet), sheet->windowTitle(),
                         QStringLiteral("stacking position %1 (its window %2) of %3, active window %4")

@@ -12,12 +12,6 @@ class QWidget;
 // its parent in _NET_CLIENT_LIST_STACKING and be the active window (_NET_ACTIVE_WINDOW).
 namespace WindowPlacement {
 
-// The work area of the current desktop; the primary screen's available geometry without one.
-QRect workArea();
-// Top-level window ids, bottom to top.
-QList<quint64> stacking();
-quint64 activeWindow();
-
 QList<LayoutFault> outsideWorkArea(QWidget *window);
 // Waits (on the condition, within a generous bound) for the sheet to come above its parent
 // with the focus, and reports it when it does not.
