@@ -25,17 +25,26 @@ void WelcomeSheet::presentOverItsWindow()
 {
     QWidget *top = parentWidget() ? parentWidget()->window() : nullptr;
     QWindow *handle = top ? top->windowHandle() : nullptr;
-    if (!handle || handle->isExposed())
-        return present();
+    // The view appears before its window is mapped again, and the window may still count as
+    // exposed from its last showing: the sheet is mapped after the window in either case.
+    if (!handle || handle->isExposed()) {
+        QMetaObject::invokeMethod(this, &WelcomeSheet::present, Qt::QueuedConnection);
+        return;
+    }
     m_awaited = handle;
     handle->installEventFilter(this);
 }
 
 bool WelcomeSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    const bool fromItsWindow = parentWidget() && watched == parentWidget()->window();
     // The window under an open sheet never keeps the focus, whoever handed it over last.
-    if (event->type() == QEvent::WindowActivate && isVisible() && parentWidget() && watched == parentWidget()->window())
+    if (event->type() == QEvent::WindowActivate && isVisible() && fromItsWindow)
         QMetaObject::invokeMethod(this, &WelcomeSheet::bringToFront, Qt::QueuedConnection);
+    // A sheet goes away with its window rather than float on its own; it is not finished, so
+    // the next showing of the window brings a new one.
+    if (event->type() == QEvent::Hide && !event->spontaneous() && isVisible() && fromItsWindow)
+        reject();
     if (watched == m_awaited && event->type() == QEvent::Expose && m_awaited->isExposed()) {
         m_awaited->removeEventFilter(this);
         m_awaited = nullptr;
@@ -47,6 +56,9 @@ bool WelcomeSheet::eventFilter(QObject *watched, QEvent *event)
 
 void WelcomeSheet::present()
 {
+    // A window closed meanwhile takes its sheet with it.
+    if (parentWidget() && !parentWidget()->window()->isVisible())
+        return;
     open();
     bringToFront();
 }

@@ -9,8 +9,9 @@ class WelcomeReadyView;
 
 // The welcome step as the main window's sheet: window-modal and transient for that window, opened
 // only once the window is on screen (a sheet mapped before its window ends up under it), then
-// raised with the focus, which it takes back whenever its window is activated. Its height is always its content's height for its width, so no line of
-// the view is ever cut. Pressing "Start Using Wendlow" closes and deletes it.
+// raised with the focus, which it takes back whenever its window is activated. It closes when its
+// window is closed. Its height is always its content's height for its width, so no line of the
+// view is ever cut. Pressing "Start Using Wendlow" closes and deletes it.
 class WelcomeSheet : public QDialog
 {
     Q_OBJECT

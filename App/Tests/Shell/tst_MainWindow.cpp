@@ -438,6 +438,9 @@ private Q_SLOTS:
         if (closeSheetFirst)
             first->reject();
         window->window()->hide();
+        // The sheet goes with its window, unfinished.
+        QTRY_VERIFY(!first || !first->isVisible());
+        QVERIFY(!Defaults::shared().boolValue(WendlowMainView::welcomeShownKey).value_or(false));
         // A closed sheet is deleted later; the window comes back before that, mapped anew as at
         // a launch, so that the focus the closed sheet hands back cannot land on it.
         if (closeSheetFirst)
