@@ -90,10 +90,12 @@ void MainWindow::show(std::optional<WendlowMainView::Page> page)
     else
         m_window->show();
     m_window->raise();
-    m_window->activateWindow();
-    // A sheet stays in front of its window, with the focus.
-    if (WelcomeSheet *sheet = m_view->welcomeSheet())
+    // An open sheet stays in front of its window and takes the focus in its place.
+    WelcomeSheet *sheet = m_view->welcomeSheet();
+    if (sheet && sheet->isVisible())
         sheet->bringToFront();
+    else
+        m_window->activateWindow();
 }
 
 void MainWindow::build()
