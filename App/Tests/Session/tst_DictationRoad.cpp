@@ -13,6 +13,7 @@
 #include "Microphones.h"
 #include "ModelContext.h"
 #include "NoiseSource.h"
+#include "Surfaces/Indicator.h"
 #include "Surfaces/Notice.h"
 #include "Surfaces/NoticeView.h"
 #include "TargetProgram.h"
@@ -48,9 +49,11 @@ class TestDictationRoad : public QObject
 
     void doubleTapAlt() { m_keys->doubleTap(TestInputDevice::leftAlt); }
 
-    // Double tap, and wait until the microphone runs and has recorded a second.
-    // The start tone is short: the sound server is asked for our streams all along the start,
-    // so a tone that has already ended is still seen.
+    // Double tap, and wait until the microphone runs, the session has taken the start (tone
+    // and indicator) and a second is recorded. The source can hand over its first second in one
+    // burst, before the session has handled the start. The start tone is short: the sound
+    // server is asked for our streams all along the start, so a tone that has already ended is
+    // still seen.
     bool startByHotkey()
     {
         m_toneSeen = false;
@@ -64,6 +67,9 @@ class TestDictationRoad : public QObject
         if (!QTest::qWaitFor(watching([&] { return m_session->phase() == DictationSession::Phase::listening; }), longWait))
             return false;
         if (!QTest::qWaitFor(watching([&] { return m_session->recorder().lastStart().has_value(); }), longWait))
+            return false;
+        if (!QTest::qWaitFor(watching([&] { return Indicator::model().state() == Indicator::State::listening; }),
+                             longWait))
             return false;
         return QTest::qWaitFor(watching([&] { return m_session->recorder().recordedSeconds() >= 1.0; }), longWait);
     }
@@ -114,7 +120,8 @@ private Q_SLOTS:
     void hotkeyToPastedText()
     {
         QVERIFY(startByHotkey());
-        QVERIFY(m_toneSeen); // the start tone
+        // The start tone, handed over with the start.
+        QTRY_VERIFY_WITH_TIMEOUT(m_toneSeen || (m_toneSeen = ourSinkInputs() > 0), longWait);
         doubleTapAlt();
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), DictationSession::Phase::idle, longWait);
         const auto typed = records(DictationStatus::typed);

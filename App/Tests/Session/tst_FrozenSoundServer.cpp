@@ -15,6 +15,7 @@
 #include "Session/SoundStyle.h"
 #include "Session/Tones.h"
 #include "Shell/Permissions.h"
+#include "Surfaces/Indicator.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -120,13 +121,17 @@ private:
         }, longWait);
     }
 
-    // Starts a dictation and lets the microphone record for about a second.
+    // Starts a dictation and lets the microphone record for about a second, once the session has
+    // taken the start (its tone and indicator): the source can hand over its first second in one
+    // burst, before that.
     bool listen()
     {
         m_session->start(StartedBy::toggle);
         if (m_session->phase() != Phase::listening)
             return false;
         if (!waitHearing([&] { return m_session->recorder().lastStart().has_value(); }))
+            return false;
+        if (!waitHearing([&] { return Indicator::model().state() == Indicator::State::listening; }))
             return false;
         return waitHearing([&] { return m_session->recorder().recordedSeconds() >= 1.0; });
     }
@@ -204,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(listen());
         m_session->stop();
         QVERIFY(waitHearing([&] { return m_session->phase() == Phase::idle; }));
-        QVERIFY(m_toneHeard);
+        QVERIFY(waitHearing([&] { return m_toneHeard; }));
         QCOMPARE(typed().size(), before + 1);
 
         QVERIFY(listen());
@@ -232,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(listen());
         m_session->stop();
         QVERIFY(waitHearing([&] { return m_session->phase() == Phase::idle; }));
-        QVERIFY(m_toneHeard);
+        QVERIFY(waitHearing([&] { return m_toneHeard; }));
         QCOMPARE(typed().size(), before + 3);
         QVERIFY(!typed().last()->text().isEmpty());
         // All along, the devices were read off the main thread only.
