@@ -7,6 +7,8 @@
 #include "Microphones.h"
 #include "Pactl.h"
 #include "PrivateSoundServer.h"
+#include "PulseConnection.h"
+#include "PulsePlayback.h"
 #include "SettingsFixture.h"
 #include "Settings/DictationSection.h"
 #include "Settings/ExplainedRow.h"
@@ -162,8 +164,19 @@ private Q_SLOTS:
         if (!soundServer())
             QSKIP("needs the sound server of scripts/desktop-session");
         QTRY_COMPARE_WITH_TIMEOUT(ourSinkInputs(), 0, longWait);
+        // A tone that cannot start within its time is left out: the tones' connection to the
+        // server is made first. The tone is short: the server's own announcement of its stream
+        // is waited for.
+        const auto connected = [] {
+            const std::shared_ptr<PulseConnection> pulse = PulsePlayback::connection();
+            PulseConnection::Locker lock(*pulse);
+            return pulse->readyContext() != nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(connected(), longWait);
+        NewPlaybackStreams streams;
+        QVERIFY(streams.isListening());
         QTest::mouseClick(m_section->playButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(ourSinkInputs() > 0, longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(streams.count() > 0, longWait);
     }
 
     // The slider stores as it moves and plays only when let go.
