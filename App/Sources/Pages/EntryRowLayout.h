@@ -26,8 +26,6 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSize() const override;
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void setGeometry(const QRect &rect) override;
 

@@ -29,6 +29,9 @@ public:
     }
 
     int count() const override { return int(m_items.size()); }
+    // A row takes the width it is given and grows as high as its items need there.
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
 
     QLayoutItem *itemAt(int index) const override
     {

@@ -236,6 +236,19 @@ DictationSession &sentenceSession(AppDelegate &delegate, ShownState &state, std:
     return state.hold(std::make_shared<DictationSession>(delegate.container().mainContext(), std::move(parts)));
 }
 
+// A page shown in a window of its own, titled and sized as the main window.
+QMainWindow &showInWindowOfItsOwn(AppDelegate &delegate, ShownState &state, QWidget *page)
+{
+    auto &window = state.hold(std::make_shared<QMainWindow>());
+    window.setWindowTitle(QStringLiteral("Wendlow"));
+    window.resize(delegate.mainWindow().window()->size());
+    window.setMinimumSize(delegate.mainWindow().window()->minimumSize());
+    window.setCentralWidget(page);
+    window.show();
+    WindowStates::waitShown(&window);
+    return window;
+}
+
 // The Files page with five files: two written down and ticked (the selection bar shows), one
 // being written down, one that is no audio and one moved away.
 ShownState filledFiles(AppDelegate &delegate)
@@ -253,14 +266,8 @@ ShownState filledFiles(AppDelegate &delegate)
         queue.cancelAll();
     });
 
-    auto &window = state.hold(std::make_shared<QMainWindow>());
-    window.setWindowTitle(QStringLiteral("Wendlow"));
-    window.resize(delegate.mainWindow().window()->size());
-    window.setMinimumSize(delegate.mainWindow().window()->minimumSize());
     auto *page = new WendlowFilesView(session, onDisk);
-    window.setCentralWidget(page);
-    window.show();
-    WindowStates::waitShown(&window);
+    QMainWindow &window = showInWindowOfItsOwn(delegate, state, page);
 
     const QString folder = dir.path();
     queue.add({QUrl::fromLocalFile(writeWav(folder, QStringLiteral("Errands.m4a.wav"), 1.5)),
@@ -296,14 +303,8 @@ ShownState historyRetrying(AppDelegate &delegate)
     DictationSession &session = sentenceSession(delegate, state, std::make_shared<SentenceEngine>(gate, 0));
     state.onDone([gate] { gate->release(); });
 
-    auto &window = state.hold(std::make_shared<QMainWindow>());
-    window.setWindowTitle(QStringLiteral("Wendlow"));
-    window.resize(delegate.mainWindow().window()->size());
-    window.setMinimumSize(delegate.mainWindow().window()->minimumSize());
     auto *page = new WendlowHistoryView(context, session);
-    window.setCentralWidget(page);
-    window.show();
-    WindowStates::waitShown(&window);
+    QMainWindow &window = showInWindowOfItsOwn(delegate, state, page);
     for (Dictation *record : page->model().entries()) {
         if (record->status() == DictationStatus::failed) {
             session.retry(record, false);

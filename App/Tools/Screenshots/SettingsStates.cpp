@@ -37,23 +37,34 @@
 
 namespace {
 
-// The Settings page scrolled so that the section `pick` returns is in view, and the section
-// itself as the picture.
+// The shown Settings page scrolled so that the section `pick` returns is in view, and the
+// section itself as the picture.
+void frameSection(AppDelegate &delegate, ShownState &state, QWidget *(*pick)(WendlowSettingsView &))
+{
+    if (auto *page = shownPage<WendlowSettingsView>(delegate)) {
+        QWidget *shown = pick(*page);
+        if (auto *scroll = page->findChild<QScrollArea *>())
+            scroll->ensureWidgetVisible(shown, 0, 0);
+        state.part = shown;
+    }
+    WindowStates::settleLayouts();
+}
+
+QWidget *dictationSection(WendlowSettingsView &page)
+{
+    return page.dictation();
+}
+
+// The Settings page at the section `pick` returns, after `then` has set it up.
 WindowState section(const char *name, QWidget *(*pick)(WendlowSettingsView &),
                     std::function<void(WendlowSettingsView &, ShownState &)> then = {})
 {
     return {QStringLiteral("settings-") + QLatin1String(name), false, [pick, then](AppDelegate &delegate) {
                 ShownState state = mainPage(delegate, WendlowMainView::Page::settings);
-                if (auto *page = shownPage<WendlowSettingsView>(delegate)) {
-                    if (then)
-                        then(*page, state);
-                    WindowStates::settleLayouts();
-                    QWidget *shown = pick(*page);
-                    if (auto *scroll = page->findChild<QScrollArea *>())
-                        scroll->ensureWidgetVisible(shown, 0, 0);
-                    WindowStates::settleLayouts();
-                    state.part = shown;
-                }
+                if (auto *page = shownPage<WendlowSettingsView>(delegate); page && then)
+                    then(*page, state);
+                WindowStates::settleLayouts();
+                frameSection(delegate, state, pick);
                 return state;
             }};
 }
@@ -163,9 +174,9 @@ QList<WindowState> settingsStates()
 {
     return {
         mainState(QStringLiteral("settings"), WendlowMainView::Page::settings),
-        section("dictation", [](WendlowSettingsView &page) -> QWidget * { return page.dictation(); }),
+        section("dictation", dictationSection),
         // The hotkey box waiting for a new key.
-        section("dictation-hotkey-recording", [](WendlowSettingsView &page) -> QWidget * { return page.dictation(); },
+        section("dictation-hotkey-recording", dictationSection,
                 [](WendlowSettingsView &page, ShownState &state) {
                     QAbstractButton *box = page.dictation()->hotkeyBox()->box();
                     box->click();
@@ -175,7 +186,7 @@ QList<WindowState> settingsStates()
                     });
                 }),
         // A stop sound of its own: the Stop sound row shows.
-        section("dictation-stop-sound", [](WendlowSettingsView &page) -> QWidget * { return page.dictation(); },
+        section("dictation-stop-sound", dictationSection,
                 [](WendlowSettingsView &page, ShownState &state) {
                     Switch *different = page.dictation()->differentStopSwitch();
                     if (different->isChecked())
@@ -187,7 +198,7 @@ QList<WindowState> settingsStates()
                     });
                 }),
         // The start and stop tones turned off, as a choice in the picker does.
-        section("dictation-sound-off", [](WendlowSettingsView &page) -> QWidget * { return page.dictation(); },
+        section("dictation-sound-off", dictationSection,
                 [](WendlowSettingsView &page, ShownState &state) {
                     QComboBox *picker = page.dictation()->soundPicker();
                     const int off = picker->findText(QStringLiteral("Off"));
@@ -211,12 +222,7 @@ QList<WindowState> settingsStates()
              // The page reads the choice as it is made.
              ShownState state = mainPage(delegate, WendlowMainView::Page::settings);
              state.onDone([before] { Microphones::setChosen(before); });
-             if (auto *page = shownPage<WendlowSettingsView>(delegate)) {
-                 if (auto *scroll = page->findChild<QScrollArea *>())
-                     scroll->ensureWidgetVisible(page->dictation(), 0, 0);
-                 state.part = page->dictation();
-             }
-             WindowStates::settleLayouts();
+             frameSection(delegate, state, dictationSection);
              return state;
          }},
         // A Bluetooth headset chosen: the note that it is slow to start.
@@ -234,12 +240,7 @@ QList<WindowState> settingsStates()
              Microphones::setChosen(headset.name);
              state.onDone([before] { Microphones::setChosen(before); });
              state.adopt(mainPage(delegate, WendlowMainView::Page::settings));
-             if (auto *page = shownPage<WendlowSettingsView>(delegate)) {
-                 if (auto *scroll = page->findChild<QScrollArea *>())
-                     scroll->ensureWidgetVisible(page->dictation(), 0, 0);
-                 state.part = page->dictation();
-             }
-             WindowStates::settleLayouts();
+             frameSection(delegate, state, dictationSection);
              return state;
          }},
         section("speech", [](WendlowSettingsView &page) -> QWidget * { return page.speech(); }),
