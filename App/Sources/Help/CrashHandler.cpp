@@ -1,9 +1,12 @@
 #include "Help/CrashHandler.h"
 
 #include "AppVersion.h"
+#include "OwnerOnly.h"
+#include "PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cstring>
@@ -133,8 +136,8 @@ void writeReport(int signal)
     ::memcpy(path, reportFolder, folderLength);
     ::memcpy(path + folderLength, name.text, name.length + 1);
 
-    ::mkdir(reportFolder, 0700);
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ::mkdir(reportFolder, OwnerOnly::folderMode);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, OwnerOnly::fileMode);
     if (fd < 0)
         return;
     writeAll(fd, reportHeader, ::strlen(reportHeader));
@@ -190,8 +193,10 @@ void install()
     if (size_t(path.size()) + 1 > sizeof reportFolder)
         return;
     ::memcpy(reportFolder, path.constData(), size_t(path.size()) + 1);
-    if (QDir().mkpath(folder()))
-        QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Both folders are Wendlow's own: made 0700, or tightened to it when made beforehand.
+    const QString reports = folder();
+    if (PrivateFolder::own(QFileInfo(reports).path()))
+        PrivateFolder::own(reports);
 
     const QByteArray header = "Wendlow crash report\nVersion: " + AppVersion::current().display().toUtf8() + '\n';
     ::strncpy(reportHeader, header.constData(), sizeof reportHeader - 1);

@@ -73,6 +73,12 @@ std::optional<qsizetype> added(std::optional<qsizetype> before, std::optional<qs
     return std::max<qsizetype>(0, *after - *before);
 }
 
+// A name or a heard form is one line of words: a tab in one from a file is a space.
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+}
+
 QString countedPart(qsizetype n, const QString &one, const QString &many)
 {
     return n == 1 ? QStringLiteral("1 ") + one : QString::number(n) + QLatin1Char(' ') + many;
@@ -280,9 +286,9 @@ Outcome apply(const WendlowSettingsFile &file, const Parts &parts)
         VocabularyBatch batch(parts.context);
         batch.limitTerms(std::max<qsizetype>(0, WendlowSettingsFile::maxEntries - fixes.size()));
         for (const QString &hint : vocabulary->hints.value_or(QStringList()))
-            batch.addTerms(hint);
+            batch.addTerms(oneLine(hint));
         for (const WendlowSettingsFile::Fix &fix : fixes)
-            batch.addFix(fix.heard, fix.written);
+            batch.addFix(oneLine(fix.heard), fix.written);
         const bool saved = batch.save();
         const Counts after = count(parts.context);
         addedHints = added(before.hints, after.hints);

@@ -382,6 +382,20 @@ private Q_SLOTS:
             << QVariantMap{} << ""
             << QStringList{"Imported. New: 2 names and terms, 1 exact fix. Your other settings now match the file."}
             << QVariantMap{{"@terms", QStringList{"Acme", "evil"}}, {"@fixes", QStringList{"teh=the[31m\nnext\tline"}}} << "";
+        QTest::newRow("a tab inside a name or heard form becomes a space, the written side keeps it")
+            << QJsonObject{{"vocabulary", QJsonObject{{"hints", QJsonArray{"Ac\tme", "\tBolt\t, Cl\teo"}},
+                                                      {"fixes", QJsonArray{QJsonObject{{"heard", "wend\tlow, when\tlow"},
+                                                                                       {"written", "Wend\tlow"}}}}}}}
+            << QVariantMap{} << ""
+            << QStringList{"Imported. New: 3 names and terms, 1 exact fix. Your other settings now match the file."}
+            << QVariantMap{{"@terms", QStringList{"Ac me", "Bolt", "Cl eo"}}, {"@fixes", QStringList{"wend low, when low=Wend\tlow"}}}
+            << "";
+        QTest::newRow("a tab instead of a space is no new name or heard form")
+            << QJsonObject{{"vocabulary", QJsonObject{{"hints", QJsonArray{"ac\tME"}},
+                                                      {"fixes", QJsonArray{QJsonObject{{"heard", "Wend\tLow"}, {"written", "x"}}}}}}}
+            << QVariantMap{{"@terms", QStringList{"Ac me"}}, {"@fixes", QStringList{"wend low=Wendlow"}}} << ""
+            << QStringList{nothingNewKept}
+            << QVariantMap{{"@terms", QStringList{"Ac me"}}, {"@fixes", QStringList{"wend low=Wendlow"}}} << "";
         QTest::newRow("empty fixes are left out, and said so")
             << QJsonObject{{"vocabulary", QJsonObject{{"fixes", QJsonArray{QJsonObject{{"heard", " , "}, {"written", "x"}},
                                                                           QJsonObject{{"heard", "a"}, {"written", ""}},

@@ -1,6 +1,7 @@
 // The real program started on a store file it cannot open: from a newer version, with a damaged
-// header, cut short, or on a full disk. It runs on a memory-only store and says so, and its
-// sweeps leave everything on disk as it was: the store file, every recording, the received files.
+// header, cut short, on a full disk, or a link to a store on a drive that is not there. It runs
+// on a memory-only store and says so, and its sweeps leave everything on disk as it was: the
+// store file (or the link, with nothing made where it leads), every recording, the received files.
 #include "AudioFiles.h"
 #include "DesktopTest.h"
 #include "Dictation.h"
@@ -112,7 +113,9 @@ private Q_SLOTS:
         QTest::newRow("damaged header") << "header" << false;
         QTest::newRow("truncated file") << "truncated" << false;
         QTest::newRow("full disk at start") << "full" << false;
+        QTest::newRow("a link to a store on a drive not mounted") << "dangling" << false;
         QTest::newRow("a store that opens") << "" << true;
+        QTest::newRow("a link to a store that opens") << "linked" << true;
     }
 
     void nothingOnDiskIsTouched()
@@ -140,6 +143,19 @@ private Q_SLOTS:
             QVERIFY(QFile::resize(disk.store, QFileInfo(disk.store).size() / 2));
         else if (how == QLatin1String("full"))
             QVERIFY(volume->fill());
+        // The store moved onto a drive: the link leads into its mount folder, which is empty
+        // while the drive is not mounted.
+        const QString mountFolder = program.home() + QStringLiteral("/drive");
+        const QString linked = mountFolder + QStringLiteral("/Wendlow.store");
+        if (how == QLatin1String("dangling") || how == QLatin1String("linked")) {
+            QVERIFY(QDir().mkpath(mountFolder));
+            QVERIFY(!QFile::exists(disk.store + QStringLiteral("-wal")));
+            if (how == QLatin1String("linked"))
+                QVERIFY(QFile::rename(disk.store, linked));
+            else
+                QVERIFY(QFile::remove(disk.store));
+            QVERIFY(QFile::link(linked, disk.store));
+        }
         const QByteArray store = read(disk.store);
 
         QVERIFY(program.start());
@@ -170,6 +186,11 @@ private Q_SLOTS:
         QCOMPARE(read(disk.store), store);
         for (const QString &recording : std::as_const(disk.recordings))
             QVERIFY2(QFile::exists(recording), qPrintable(recording));
+        if (how == QLatin1String("dangling")) {
+            QCOMPARE(QFileInfo(disk.store).symLinkTarget(), linked);
+            QCOMPARE(QDir(mountFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                     QStringList());
+        }
     }
 };
 

@@ -19,7 +19,7 @@ QString shareFolder()
 
 bool prepare()
 {
-    return PrivateFolder::create(folder());
+    return PrivateFolder::own(folder());
 }
 
 QString newFolder()

@@ -13,7 +13,8 @@ QString folder();
 // The folder the share program hands its copies over in: always that of the real data folder.
 QString shareFolder();
 
-// Creates the folder (with the data folder when missing). False when that failed.
+// Creates the folder (with the data folder when missing), or tightens it to 0700 when it
+// exists already. False when it could not be made.
 bool prepare();
 
 // A new per-drop folder; throws std::system_error.

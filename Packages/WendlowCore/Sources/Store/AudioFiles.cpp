@@ -1,5 +1,6 @@
 #include "AudioFiles.h"
 
+#include "OwnerOnly.h"
 #include "PrivateFolder.h"
 #include "UuidName.h"
 #include "WavFile.h"
@@ -97,14 +98,14 @@ std::optional<QString> save(const std::vector<float> &samples, double sampleRate
         pcm[i] = toPcm16(samples[i]);
 
     const QString recordings = folder(dataFolder);
-    if (!PrivateFolder::create(recordings))
+    if (!PrivateFolder::own(recordings))
         return std::nullopt;
 
     const QString name = UuidName::make({}, QStringLiteral(".wav"));
     const QByteArray temporary = QFile::encodeName(QDir(recordings).filePath(QLatin1Char('.') + name + QStringLiteral(".partial")));
     const QByteArray target = QFile::encodeName(QDir(recordings).filePath(name));
 
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, OwnerOnly::fileMode);
     if (fd < 0)
         return std::nullopt;
     bool written = WavFile::writePcm16(fd, pcm, int(sampleRate));

@@ -1,6 +1,7 @@
 #include "ModelContainer.h"
 
 #include "ModelContext.h"
+#include "OwnerOnly.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "StoreEntity.h"
@@ -9,10 +10,13 @@
 #include "WendlowStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +87,52 @@ void createSchema(SqliteDatabase &db, const QString &path)
     }
 }
 
+QString errorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// An existing entry of the store's name: true for an empty file, false for a store of this
+// schema; anything else is refused. A link to a file that does not exist is refused too: the
+// store it stood for may be on a drive that is not there now, and a new store in its place would
+// name none of the recordings.
+bool isEmptyFile(const QByteArray &native, const QString &path)
+{
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        refuse(path, errno == ENOENT ? QStringLiteral("it is a link to %1, which does not exist").arg(QFile::symLinkTarget(path))
+                                     : errorText(errno));
+    if (!S_ISREG(info.st_mode))
+        refuse(path, QStringLiteral("it is not a file"));
+    if (info.st_size == 0)
+        return true;
+    SqliteDatabase check(path, SqliteDatabase::Mode::ReadOnly);
+    return inspect(check, path) == Shape::Empty;
+}
+
+// A new store is made only where nothing of its name exists: an empty file for the owner
+// alone, whatever the umask. SQLite gives the -wal and -shm files it makes the mode of this file.
+void createEmpty(const QByteArray &native, const QString &path)
+{
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerOnly::fileMode);
+    if (fd < 0)
+        refuse(path, errno == EEXIST ? QStringLiteral("it changed while it was opened") : errorText(errno));
+    const bool exact = ::fchmod(fd, OwnerOnly::fileMode) == 0;
+    const int code = errno;
+    ::close(fd);
+    if (!exact)
+        refuse(path, errorText(code));
+}
+
+// A store made under a wide umask, and the side files SQLite made with its mode, become the
+// owner's alone. They lie where SQLite puts them: beside the file the path leads to.
+void tightenStoreFiles(const QString &path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        OwnerOnly::tighten(file + QLatin1String(suffix));
+}
+
 } // namespace
 
 ModelContainer::ModelContainer(std::shared_ptr<SqliteDatabase> database, const QString &path)
@@ -96,17 +146,15 @@ ModelContainer::~ModelContainer() = default;
 std::unique_ptr<ModelContainer> ModelContainer::openFile(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
+    struct stat entry {};
     bool fresh = true;
-    if (::stat(native.constData(), &info) == 0) {
-        if (!S_ISREG(info.st_mode))
-            refuse(path, QStringLiteral("it is not a file"));
-        if (info.st_size > 0) {
-            SqliteDatabase check(path, SqliteDatabase::Mode::ReadOnly);
-            fresh = inspect(check, path) == Shape::Empty;
-        }
-    } else if (errno != ENOENT) {
-        refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (::lstat(native.constData(), &entry) == 0) {
+        fresh = isEmptyFile(native, path);
+        tightenStoreFiles(path);
+    } else if (errno == ENOENT) {
+        createEmpty(native, path);
+    } else {
+        refuse(path, errorText(errno));
     }
 
     auto db = std::make_shared<SqliteDatabase>(path, SqliteDatabase::Mode::ReadWrite);

@@ -12,10 +12,12 @@ class SqliteDatabase;
 class ModelContainer
 {
 public:
-    // Opens the store file at the path. A missing or empty file becomes a new store; an
-    // existing file is first checked through a read-only connection and is opened for writing
-    // only when it is a store of this schema. Throws StoreError otherwise; the file is then
-    // left exactly as it was.
+    // Opens the store file at the path. Where no entry of the name exists at all, a new store
+    // is made, for its owner alone whatever the umask; an existing empty file becomes a new
+    // store too. An existing file is first checked through a read-only connection and is opened
+    // for writing only when it is a store of this schema; its files are then tightened to the
+    // owner. Throws StoreError otherwise (a link to a file that does not exist among the
+    // refusals); the entry and whatever it leads to are then left exactly as they were.
     static std::unique_ptr<ModelContainer> openFile(const QString &path);
     static std::unique_ptr<ModelContainer> openMemory();
 

@@ -1,5 +1,7 @@
 #include "PrivateFolder.h"
 
+#include "OwnerOnly.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -31,9 +33,17 @@ bool create(const QString &path, QString *error)
         }
         if (errno != ENOENT)
             return fail(current, errno);
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(native.constData(), OwnerOnly::folderMode) != 0 && errno != EEXIST)
             return fail(current, errno);
     }
+    return true;
+}
+
+bool own(const QString &path, QString *error)
+{
+    if (!create(path, error))
+        return false;
+    OwnerOnly::tighten(path);
     return true;
 }
 

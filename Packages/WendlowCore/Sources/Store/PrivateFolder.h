@@ -9,5 +9,9 @@ namespace PrivateFolder {
 // Creates the folder and its missing parents. An existing folder is fine. On failure returns
 // false and, when asked, the reason (for example a file in the way).
 bool create(const QString &path, QString *error = nullptr);
+// For a folder Wendlow names itself, never one the user chose: create(), then the folder
+// itself (not its parents, not through a link) is tightened to 0700 (OwnerOnly), so that one
+// made beforehand under a wide umask shows nothing in it to other users.
+bool own(const QString &path, QString *error = nullptr);
 
 } // namespace PrivateFolder

@@ -18,7 +18,8 @@ SqliteDatabase::SqliteDatabase(const QString &path, Mode mode)
         name = QFile::encodeName(path);
         break;
     case Mode::ReadWrite:
-        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        // The file exists already: where it does not, SQLite is not to make one of its own.
+        flags |= SQLITE_OPEN_READWRITE;
         name = QFile::encodeName(path);
         break;
     case Mode::Memory:

@@ -9,6 +9,7 @@ struct sqlite3;
 class SqliteDatabase
 {
 public:
+    // ReadWrite opens an existing file only.
     enum class Mode { ReadOnly, ReadWrite, Memory };
 
     SqliteDatabase(const QString &path, Mode mode);

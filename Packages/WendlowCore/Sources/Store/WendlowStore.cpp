@@ -1,10 +1,12 @@
 #include "WendlowStore.h"
 
+#include "AudioFiles.h"
 #include "DemoMode.h"
 #include "Dictation.h"
 #include "ExactFix.h"
 #include "ModelContainer.h"
 #include "NameTerm.h"
+#include "OwnerOnly.h"
 #include "PrivateFolder.h"
 #include "StoreError.h"
 #include "StoreSchema.h"
@@ -40,11 +42,26 @@ const StoreSchema &schema()
     return schema;
 }
 
+namespace {
+
+// The data folders Wendlow names itself: the real one and the demo folder it chooses when none
+// is named.
+bool isOwnFolder(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    return clean == QDir::cleanPath(realFolder()) || clean == QDir::cleanPath(DemoMode::defaultFolder());
+}
+
+} // namespace
+
 std::unique_ptr<ModelContainer> container(const QString &folder)
 {
     QString error;
-    if (!PrivateFolder::create(folder, &error))
+    const bool own = isOwnFolder(folder);
+    if (!(own ? PrivateFolder::own(folder, &error) : PrivateFolder::create(folder, &error)))
         throw StoreError(error);
+    if (own)
+        OwnerOnly::tighten(AudioFiles::folder(folder));
     return ModelContainer::openFile(QDir(folder).filePath(QLatin1String(storeFileName)));
 }
 

@@ -22,9 +22,11 @@ QString folder();
 // Version 1.0.0 with Dictation, ExactFix and NameTerm; built once.
 const StoreSchema &schema();
 
-// Creates the folder (missing components 0700) and opens "Wendlow.store" in it. Throws
-// StoreError when the folder cannot be made or the store cannot be opened; a store file that
-// cannot be opened is never modified, moved or deleted.
+// Creates the folder (missing components 0700) and opens "Wendlow.store" in it. The data
+// folders Wendlow names itself (the real one, the default demo folder) are Wendlow's own: when
+// they exist already they are tightened to 0700, and so is their folder of recordings; a demo
+// folder the user named keeps its mode. Throws StoreError when the folder cannot be made or the
+// store cannot be opened; a store file that cannot be opened is never modified, moved or deleted.
 std::unique_ptr<ModelContainer> container(const QString &folder);
 // true: a memory-only store; false: container() of the data folder.
 std::unique_ptr<ModelContainer> container(bool inMemory);

@@ -1,5 +1,7 @@
+#include "AudioFiles.h"
 #include "Dictation.h"
 #include "ExactFix.h"
+#include "FileModes.h"
 #include "ModelContainer.h"
 #include "ModelContext.h"
 #include "NameTerm.h"
@@ -12,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -252,6 +255,90 @@ private Q_SLOTS:
         fallback->mainContext().insert(typed(QStringLiteral("kept in memory")));
         QVERIFY(fallback->mainContext().save());
         QCOMPARE(digestOf(store), digest);
+    }
+
+    void aLinkToNothingIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("target"); // under the temporary folder
+        QTest::addRow("a file that does not exist, in a folder that does") << "drive/Wendlow.store";
+        QTest::addRow("a folder that does not exist") << "gone/Wendlow.store";
+    }
+
+    // A store moved onto a drive that is not mounted: the link leads into the empty mount folder.
+    void aLinkToNothingIsLeftAlone()
+    {
+        QFETCH(QString, target);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("drive"))));
+        const QString link = folder + QStringLiteral("/Wendlow.store");
+        QVERIFY(QFile::link(dir.filePath(target), link));
+
+        QVERIFY_THROWS_EXCEPTION(StoreError, WendlowStore::container(folder));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), dir.filePath(target));
+        const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("drive"))).entryList(everything), QStringList());
+        QCOMPARE(QDir(folder).entryList(everything), QStringList{"Wendlow.store"});
+    }
+
+    void storeFilesAreTheOwnersAlone_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<bool>("earlier"); // a store and its side files made 0644 by an earlier run
+        QTest::addRow("a new store, umask 022") << 022 << false;
+        QTest::addRow("a new store, umask 000") << 0 << false;
+        QTest::addRow("a new store, umask 277") << 0277 << false;
+        QTest::addRow("a store of an earlier run, 0644 with its side files") << 022 << true;
+    }
+
+    void storeFilesAreTheOwnersAlone()
+    {
+        QFETCH(int, mask);
+        QFETCH(bool, earlier);
+        QTemporaryDir dir;
+        const QString store = dir.filePath(QStringLiteral("Wendlow.store"));
+        const QStringList files{store, store + QStringLiteral("-wal"), store + QStringLiteral("-shm")};
+        sqlite3 *other = nullptr; // another connection keeps the side files there
+        if (earlier) {
+            WendlowStore::container(dir.path());
+            QCOMPARE(sqlite3_open(QFile::encodeName(store).constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "SELECT count(*) FROM Dictation", nullptr, nullptr, nullptr), SQLITE_OK);
+            for (const QString &file : files)
+                QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+            QCOMPARE(FileModes::wrong(files, QStringLiteral("644")), QStringList());
+        }
+        {
+            const FileModes::Umask creation{mode_t(mask)};
+            auto container = WendlowStore::container(dir.path());
+            container->mainContext().insert(typed(QStringLiteral("Private words.")));
+            QVERIFY(container->mainContext().save());
+            QCOMPARE(FileModes::wrong(files, QStringLiteral("600")), QStringList());
+        }
+        sqlite3_close(other);
+    }
+
+    void wendlowsOwnFoldersAreTightened_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("mode");
+        QTest::addRow("the real data folder") << true << "700";
+        QTest::addRow("a folder the user named") << false << "755";
+    }
+
+    void wendlowsOwnFoldersAreTightened()
+    {
+        QFETCH(bool, own);
+        QFETCH(QString, mode);
+        QTemporaryDir dir;
+        const QString folder = own ? WendlowStore::realFolder() : dir.filePath(QStringLiteral("chosen"));
+        const QStringList folders{folder, AudioFiles::folder(folder)};
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther;
+        for (const QString &made : folders)
+            QVERIFY(QDir().mkpath(made) && QFile::setPermissions(made, open));
+        WendlowStore::container(folder);
+        QCOMPARE(FileModes::wrong(folders, mode), QStringList());
     }
 
     void emptyStoreFileBecomesAStore()
