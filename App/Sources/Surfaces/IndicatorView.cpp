@@ -88,6 +88,12 @@ int IndicatorView::litDot(double seconds, bool reduceMotion)
     return int(std::fmod(std::floor(seconds / 0.3), 3.0));
 }
 
+bool IndicatorView::isAnimating() const
+{
+    return m_glowAnimation.state() == QAbstractAnimation::Running
+        || m_levelAnimation.state() == QAbstractAnimation::Running;
+}
+
 void IndicatorView::rebuildGlow(const QColor &color)
 {
     QColor glow = color;

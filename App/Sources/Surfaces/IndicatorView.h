@@ -32,6 +32,9 @@ public:
     QRect pillRect() const { return QRect(margin, margin, pillSize().width(), pillSize().height()); }
     // The title, shortened at its end when a long microphone name does not fit.
     QList<PaintedTextRun> paintedText() const override;
+    // Whether the glow or the meter is still on its way to the model's step and levels (the
+    // working dots are not counted: they keep going while the work runs).
+    bool isAnimating() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

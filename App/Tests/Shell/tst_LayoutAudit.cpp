@@ -1,22 +1,136 @@
 // Every window state that scripts/screenshots pictures, checked as a user would look at it, in
 // the light and the dark appearance, at its opening size and, when the window can be resized,
 // at its smallest size and after being made 300 px wider and back: no text cut off, every text
-// readable on its background, every window inside the work area and every sheet in front of
-// its window with the focus.
+// readable on its background, nothing under a scroll bar, no sideways scrolling where text
+// should wrap, every window inside the work area and every sheet in front of its window with
+// the focus. Before that, the scroll-bar checks are tried on small views made for them, and
+// states that once showed something else are checked for what their names say.
 #include "CutText.h"
 #include "LayoutFault.h"
+#include "MainWindowStates.h"
+#include "ScrollBarCover.h"
 #include "TextContrast.h"
+#include "UnwrappedText.h"
 #include "WindowPlacement.h"
 #include "WindowState.h"
 
 #include "DesktopTest.h"
+#include "Pages/HistoryModel.h"
+#include "Pages/WendlowHistoryView.h"
+#include "Settings/SettingsSection.h"
+#include "Settings/WendlowSettingsView.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/AppDelegate.h"
+#include "Surfaces/Indicator.h"
+#include "Surfaces/IndicatorView.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// Small views with and without the faults the scroll-bar checks look for.
+enum class Fixture {
+    rowsWiderThanTheList,
+    rowsInTheList,
+    wideRowsScrollingSideways,
+    wrappingTextWithALongWord,
+    readOnlyTextThatDoesNotWrap,
+    editableTextThatDoesNotWrap,
+    wrappingText,
+    wrappedLabelWiderThanTheView,
+    wrappedLabelInTheView,
+};
+
+// What a state must show for its name to be true.
+enum class Shows { picking, historyOff, indicatorAtRest, settingsSection };
+
+const QString sentence = QStringLiteral("The full text of the Apache-2.0 license, which the licenses of some parts "
+                                        "refer to, follows here. ");
+
+// A list of six rows, each at least `rowWidth` wide, `sideways` deciding its horizontal bar.
+QScrollArea *listOfRows(int rowWidth, Qt::ScrollBarPolicy sideways)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(sideways);
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    for (int row = 0; row < 6; ++row) {
+        auto *label = new QLabel(QStringLiteral("Microphone %1").arg(row + 1), list);
+        label->setObjectName(QStringLiteral("row"));
+        label->setFixedHeight(40);
+        label->setMinimumWidth(rowWidth);
+        rows->addWidget(label);
+    }
+    scroll->setWidget(list);
+    return scroll;
+}
+
+// A wrapping label in a scroll area, over a content at least `contentWidth` wide.
+QScrollArea *wrappedLabel(int contentWidth)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    content->setMinimumWidth(contentWidth);
+    auto *column = new QVBoxLayout(content);
+    auto *label = new QLabel(sentence, content);
+    label->setWordWrap(true);
+    column->addWidget(label);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+template <typename TextView>
+TextView *textView(const QString &text, typename TextView::LineWrapMode mode, bool readOnly)
+{
+    auto *view = new TextView;
+    view->setPlainText(text);
+    view->setLineWrapMode(mode);
+    view->setReadOnly(readOnly);
+    return view;
+}
+
+QAbstractScrollArea *makeFixture(Fixture fixture)
+{
+    const QString lines = QString(sentence + QLatin1Char('\n')).repeated(12);
+    switch (fixture) {
+    case Fixture::rowsWiderThanTheList:
+        return listOfRows(400, Qt::ScrollBarAlwaysOff);
+    case Fixture::rowsInTheList:
+        return listOfRows(0, Qt::ScrollBarAlwaysOff);
+    case Fixture::wideRowsScrollingSideways:
+        return listOfRows(400, Qt::ScrollBarAsNeeded);
+    case Fixture::wrappingTextWithALongWord: {
+        auto *view = textView<QTextEdit>(QStringLiteral("See https://example.com/") + QString(120, QLatin1Char('a')),
+                                         QTextEdit::WidgetWidth, true);
+        view->setWordWrapMode(QTextOption::WordWrap);
+        return view;
+    }
+    case Fixture::readOnlyTextThatDoesNotWrap:
+        return textView<QPlainTextEdit>(lines, QPlainTextEdit::NoWrap, true);
+    case Fixture::editableTextThatDoesNotWrap:
+        return textView<QPlainTextEdit>(lines, QPlainTextEdit::NoWrap, false);
+    case Fixture::wrappingText:
+        return textView<QPlainTextEdit>(lines, QPlainTextEdit::WidgetWidth, true);
+    case Fixture::wrappedLabelWiderThanTheView:
+        return wrappedLabel(400);
+    case Fixture::wrappedLabelInTheView:
+        return wrappedLabel(0);
+    }
+    return nullptr;
+}
+
+} // namespace
 
 class TestLayoutAudit : public QObject
 {
@@ -43,6 +157,8 @@ class TestLayoutAudit : public QObject
             layOut(subject->window());
             const QString size = QStringLiteral("%1 (%2)").arg(LayoutFault::size(subject->window()->size()), sizeName);
             QList<LayoutFault> faults = CutText::find(subject);
+            faults += ScrollBarCover::find(subject);
+            faults += UnwrappedText::find(subject);
             const QImage picture = subject->window()->grab().toImage();
             faults += TextContrast::find(subject, picture);
             // WENDLOW_AUDIT_PICTURES=DIR keeps what was checked, to look at.
@@ -98,6 +214,125 @@ private Q_SLOTS:
         if (m_delegate)
             m_delegate->willTerminate();
         m_delegate.reset();
+    }
+
+    // The scroll-bar checks on views made for them: each finds its fault, and nothing where there is none.
+    void scrollBarChecks_data()
+    {
+        QTest::addColumn<int>("fixture");
+        QTest::addColumn<bool>("underScrollBar");
+        QTest::addColumn<bool>("sideways");
+        const auto row = [](const char *name, Fixture fixture, bool under, bool sideways) {
+            QTest::newRow(name) << int(fixture) << under << sideways;
+        };
+        row("rows wider than the list run under its scroll bar", Fixture::rowsWiderThanTheList, true, false);
+        row("rows inside the list", Fixture::rowsInTheList, false, false);
+        row("wide rows the list scrolls sideways to", Fixture::wideRowsScrollingSideways, false, false);
+        row("wrapping text with a word wider than the view", Fixture::wrappingTextWithALongWord, false, true);
+        row("read-only text that does not wrap", Fixture::readOnlyTextThatDoesNotWrap, false, true);
+        row("editable text that does not wrap", Fixture::editableTextThatDoesNotWrap, false, false);
+        row("wrapping text", Fixture::wrappingText, false, false);
+        row("a wrapping label over content wider than the view", Fixture::wrappedLabelWiderThanTheView, false, true);
+        row("a wrapping label inside the view", Fixture::wrappedLabelInTheView, false, false);
+    }
+
+    void scrollBarChecks()
+    {
+        QFETCH(int, fixture);
+        QFETCH(bool, underScrollBar);
+        QFETCH(bool, sideways);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        QAbstractScrollArea *view = makeFixture(Fixture(fixture));
+        view->setFixedSize(240, 120);
+        layout->addWidget(view);
+        window.show();
+        QVERIFY(WindowStates::waitShown(&window));
+
+        const QList<LayoutFault> covered = ScrollBarCover::find(&window);
+        const QList<LayoutFault> unwrapped = UnwrappedText::find(&window);
+        const auto described = [&window](const QList<LayoutFault> &faults) {
+            QStringList lines{QStringLiteral("faults found:")};
+            for (const LayoutFault &fault : faults)
+                lines += fault.lines(QStringLiteral("fixture"), LayoutFault::size(window.size()));
+            return lines.join(QLatin1Char('\n'));
+        };
+        QVERIFY2(covered.isEmpty() != underScrollBar, qPrintable(described(covered)));
+        QVERIFY2(unwrapped.isEmpty() != sideways, qPrintable(described(unwrapped)));
+        for (const LayoutFault &fault : covered)
+            QVERIFY2(fault.path.contains(QStringLiteral("/QLabel#row")), qPrintable(fault.path));
+        for (const LayoutFault &fault : unwrapped)
+            QVERIFY2(fault.path.endsWith(QLatin1String(view->metaObject()->className())), qPrintable(fault.path));
+    }
+
+    // States that once showed something else than their name: each waits for what it names.
+    void statesShowWhatTheyName_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("shows");
+        const auto row = [](const char *state, Shows shows) {
+            QTest::newRow(state) << QString::fromLatin1(state) << int(shows);
+        };
+        row("main-history-select", Shows::picking);
+        row("main-history-delete-one", Shows::picking);
+        row("main-history-off", Shows::historyOff);
+        row("indicator-listening", Shows::indicatorAtRest);
+        row("indicator-typing", Shows::indicatorAtRest);
+        row("indicator-cleanup", Shows::indicatorAtRest);
+        row("indicator-bottom", Shows::indicatorAtRest);
+        row("settings-speech-downloading", Shows::settingsSection);
+        row("settings-speech-failed", Shows::settingsSection);
+        row("settings-speech-use-remove", Shows::settingsSection);
+        row("settings-speech-missing", Shows::settingsSection);
+        row("settings-cleanup-downloading", Shows::settingsSection);
+        row("settings-cleanup-installed", Shows::settingsSection);
+        row("settings-cleanup-failed", Shows::settingsSection);
+        row("settings-cleanup-unavailable", Shows::settingsSection);
+    }
+
+    void statesShowWhatTheyName()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, shows);
+        const auto named = std::find_if(m_states.cbegin(), m_states.cend(),
+                                        [&state](const WindowState &each) { return each.name == state; });
+        QVERIFY2(named != m_states.cend(), "no state of that name");
+        const ShownState shown = named->show(*m_delegate);
+        QVERIFY2(shown.subject(), "the state shows nothing to look at");
+        switch (Shows(shows)) {
+        case Shows::picking: {
+            auto *page = shownPage<WendlowHistoryView>(*m_delegate);
+            QVERIFY(page);
+            QVERIFY(page->model().isSelecting());
+            QVERIFY(!page->model().pickedEntries().isEmpty());
+            QVERIFY(page->doneButton()->isVisibleTo(page));
+            QVERIFY(page->deleteSelectedButton()->isEnabled());
+            break;
+        }
+        case Shows::historyOff: {
+            auto *page = shownPage<WendlowHistoryView>(*m_delegate);
+            QVERIFY(page);
+            QVERIFY(page->historyOffLabel()->isVisibleTo(page));
+            break;
+        }
+        case Shows::indicatorAtRest: {
+            auto *view = Indicator::panel() ? Indicator::panel()->findChild<IndicatorView *>() : nullptr;
+            QVERIFY(view);
+            QVERIFY(!view->isAnimating());
+            break;
+        }
+        case Shows::settingsSection: {
+            auto *section = qobject_cast<SettingsSection *>(shown.subject());
+            QVERIFY2(section, "the picture is not a section of the Settings page");
+            QVERIFY(section->titleLabel()->isVisibleTo(section));
+            auto *page = shownPage<WendlowSettingsView>(*m_delegate);
+            QVERIFY(page);
+            const SettingsSection *onThePage = page->section(section->scrollId());
+            QVERIFY(onThePage);
+            QCOMPARE(section->width(), onThePage->width());
+            break;
+        }
+        }
     }
 
     void everyState_data()

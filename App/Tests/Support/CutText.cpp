@@ -272,17 +272,8 @@ void check(const QWidget *widget, QList<LayoutFault> &faults)
 QList<LayoutFault> CutText::find(QWidget *root)
 {
     QList<LayoutFault> faults;
-    if (!root)
-        return faults;
-    QList<QWidget *> widgets{root};
-    widgets += root->findChildren<QWidget *>();
-    for (const QWidget *widget : widgets) {
-        if (widget->window() != root->window() || (widget != root && !widget->isVisibleTo(root)))
-            continue;
-        if (widget->width() <= 0 || widget->height() <= 0)
-            continue;
+    for (const QWidget *widget : LayoutFault::shownWidgets(root))
         check(widget, faults);
-    }
     return faults;
 }
 

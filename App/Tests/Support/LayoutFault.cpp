@@ -45,3 +45,19 @@ QString LayoutFault::size(const QSize &size)
 {
     return QStringLiteral("%1×%2").arg(size.width()).arg(size.height());
 }
+
+QList<QWidget *> LayoutFault::shownWidgets(QWidget *root)
+{
+    QList<QWidget *> shown;
+    if (!root)
+        return shown;
+    QList<QWidget *> widgets{root};
+    widgets += root->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (widget->window() != root->window() || (widget != root && !widget->isVisibleTo(root)))
+            continue;
+        if (widget->width() > 0 && widget->height() > 0)
+            shown << widget;
+    }
+    return shown;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -23,4 +24,7 @@ struct LayoutFault
     // from the window down to the widget, with the widget's place among siblings of its class.
     static QString objectPath(const QWidget *widget);
     static QString size(const QSize &size);
+    // `root` and every widget inside it that is on screen with it, in its window and of some size:
+    // what the checks look at.
+    static QList<QWidget *> shownWidgets(QWidget *root);
 };

@@ -207,11 +207,7 @@ QList<LayoutFault> TextContrast::find(QWidget *root, const QImage &picture)
     if (!root || picture.isNull())
         return faults;
     const double scale = picture.devicePixelRatio();
-    QList<QWidget *> widgets{root};
-    widgets += root->findChildren<QWidget *>();
-    for (const QWidget *widget : widgets) {
-        if (widget->window() != root->window() || (widget != root && !widget->isVisibleTo(root)))
-            continue;
+    for (const QWidget *widget : LayoutFault::shownWidgets(root)) {
         for (const TextItem &item : itemsOf(widget)) {
             if (item.text.trimmed().isEmpty() || item.rect.isEmpty())
                 continue;

@@ -72,6 +72,18 @@ WindowState confirmationState(const QString &name, WendlowMainView::Page page,
             }};
 }
 
+QMainWindow &showInWindowOfItsOwn(AppDelegate &delegate, ShownState &state, QWidget *page)
+{
+    auto &window = state.hold(std::make_shared<QMainWindow>());
+    window.setWindowTitle(QStringLiteral("Wendlow"));
+    window.resize(delegate.mainWindow().window()->size());
+    window.setMinimumSize(delegate.mainWindow().window()->minimumSize());
+    window.setCentralWidget(page);
+    window.show();
+    WindowStates::waitShown(&window);
+    return window;
+}
+
 QWidget *currentMainPage(AppDelegate &delegate)
 {
     WendlowMainView *view = delegate.mainWindow().view();

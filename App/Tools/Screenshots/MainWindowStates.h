@@ -7,6 +7,7 @@
 #include <functional>
 
 class AppDelegate;
+class QMainWindow;
 
 // Shows the main window on a page made afresh (setup marked complete and the welcome finished,
 // so that no sheet covers it) and hands it back as the window to look at.
@@ -20,6 +21,8 @@ WindowState mainState(const QString &name, WendlowMainView::Page page,
 WindowState confirmationState(const QString &name, WendlowMainView::Page page,
                               std::function<void(AppDelegate &, ShownState &)> then,
                               std::function<void(AppDelegate &)> ask);
+// A page shown in a window of its own, titled and sized as the main window.
+QMainWindow &showInWindowOfItsOwn(AppDelegate &delegate, ShownState &state, QWidget *page);
 // The page the main window shows now, as its class.
 template <typename Page> Page *shownPage(AppDelegate &delegate);
 QWidget *currentMainPage(AppDelegate &delegate);

@@ -47,6 +47,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -236,19 +237,6 @@ DictationSession &sentenceSession(AppDelegate &delegate, ShownState &state, std:
     return state.hold(std::make_shared<DictationSession>(delegate.container().mainContext(), std::move(parts)));
 }
 
-// A page shown in a window of its own, titled and sized as the main window.
-QMainWindow &showInWindowOfItsOwn(AppDelegate &delegate, ShownState &state, QWidget *page)
-{
-    auto &window = state.hold(std::make_shared<QMainWindow>());
-    window.setWindowTitle(QStringLiteral("Wendlow"));
-    window.resize(delegate.mainWindow().window()->size());
-    window.setMinimumSize(delegate.mainWindow().window()->minimumSize());
-    window.setCentralWidget(page);
-    window.show();
-    WindowStates::waitShown(&window);
-    return window;
-}
-
 // The Files page with five files: two written down and ticked (the selection bar shows), one
 // being written down, one that is no audio and one moved away.
 ShownState filledFiles(AppDelegate &delegate)
@@ -397,11 +385,14 @@ QList<WindowState> pagesStates()
             auto *page = shownPage<WendlowHistoryView>(delegate);
             if (!page)
                 return;
+            // The page lists the new dictations on its next turn, and enables Select… then.
+            WindowStates::waitFor([page] { return page->selectButton()->isEnabled(); });
             page->selectButton()->click();
             if (every)
                 page->model().toggleAllPicks();
             else if (!page->model().entries().isEmpty())
                 page->model().togglePick(page->model().entries().first()->id());
+            WindowStates::waitFor([page] { return page->deleteSelectedButton()->isEnabled(); });
             state.onDone([page = QPointer(page)] {
                 if (page)
                     page->doneButton()->click();
@@ -509,6 +500,10 @@ QList<WindowState> pagesStates()
                       const KeepHistory before = KeepHistory::current();
                       KeepHistory::setCurrent(KeepHistory::off);
                       state.onDone([before] { KeepHistory::setCurrent(before); });
+                      // The page reads the choice as it is made: it is made again.
+                      mainPage(delegate, Page::history);
+                      if (auto *page = shownPage<WendlowHistoryView>(delegate))
+                          WindowStates::waitFor([page] { return page->historyOffLabel()->isVisibleTo(page); });
                   }),
         mainState(QStringLiteral("files"), Page::files),
         // A recording dragged over the drop area.

@@ -2,7 +2,6 @@
 #include "MainWindowStates.h"
 
 #include "Settings/AppSection.h"
-#include "Settings/CleanupAddOnSection.h"
 #include "Settings/DictationSection.h"
 #include "Settings/FilePanel.h"
 #include "Settings/HotkeyBox.h"
@@ -31,28 +30,41 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMainWindow>
-#include <QVBoxLayout>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
 namespace {
 
-// The shown Settings page scrolled so that the section `pick` returns is in view, and the
-// section itself as the picture.
+// A Settings page scrolled so that the section `pick` returns is in view, and the section
+// itself as the picture.
+void frameSection(WendlowSettingsView &page, ShownState &state, QWidget *(*pick)(WendlowSettingsView &))
+{
+    QWidget *shown = pick(page);
+    page.scrollArea()->ensureWidgetVisible(shown, 0, 0);
+    state.part = shown;
+    WindowStates::settleLayouts();
+}
+
+// The same on the Settings page the main window shows.
 void frameSection(AppDelegate &delegate, ShownState &state, QWidget *(*pick)(WendlowSettingsView &))
 {
-    if (auto *page = shownPage<WendlowSettingsView>(delegate)) {
-        QWidget *shown = pick(*page);
-        if (auto *scroll = page->findChild<QScrollArea *>())
-            scroll->ensureWidgetVisible(shown, 0, 0);
-        state.part = shown;
-    }
-    WindowStates::settleLayouts();
+    if (auto *page = shownPage<WendlowSettingsView>(delegate))
+        frameSection(*page, state, pick);
 }
 
 QWidget *dictationSection(WendlowSettingsView &page)
 {
     return page.dictation();
+}
+
+QWidget *speechRecognitionSection(WendlowSettingsView &page)
+{
+    return page.speech();
+}
+
+QWidget *aiCleanupSection(WendlowSettingsView &page)
+{
+    return page.cleanupSection();
 }
 
 // The Settings page at the section `pick` returns, after `then` has set it up.
@@ -69,42 +81,27 @@ WindowState section(const char *name, QWidget *(*pick)(WendlowSettingsView &),
             }};
 }
 
-// The width a section of the Settings page has there.
-template <typename Section>
-int widthOnTheSettingsPage(AppDelegate &delegate, Section *(WendlowSettingsView::*section)() const)
+// A Settings page over `parts` in a window of its own, as large as the main window, as the
+// state's window.
+WendlowSettingsView &showPageOfItsOwn(AppDelegate &delegate, ShownState &state, const WendlowSettingsView::Parts &parts)
 {
-    mainPage(delegate, WendlowMainView::Page::settings);
-    if (auto *page = shownPage<WendlowSettingsView>(delegate))
-        return (page->*section)()->width();
-    return 600;
+    auto *page = new WendlowSettingsView(parts);
+    state.windows = {&showInWindowOfItsOwn(delegate, state, page)};
+    return *page;
 }
 
-// Shows `section` alone in a window of the state's own, `width` wide inside its margins.
-QWidget &showInAWindowOfItsOwn(ShownState &state, QWidget *section, int width)
-{
-    auto &window = state.hold(std::make_shared<QWidget>());
-    window.setWindowTitle(QStringLiteral("Wendlow"));
-    auto *layout = new QVBoxLayout(&window);
-    layout->addWidget(section);
-    layout->addStretch(1);
-    window.resize(width + layout->contentsMargins().left() + layout->contentsMargins().right(),
-                  window.sizeHint().height());
-    window.show();
-    WindowStates::waitShown(&window);
-    return window;
-}
-
-// The speech-recognition section over a session of its own, in a window as wide as the section
-// is on the Settings page, with `chosen` the model in use; `then` brings the session into the
-// state's download.
+// The speech-recognition section of a Settings page over a session of its own, in a window of
+// its own as large as the main window, with `chosen` the model in use; `then` brings the session
+// into the state's download.
 WindowState speechSection(const char *name, SpeechModel chosen, bool installed,
                           std::optional<LoopbackLibrary::Answer> answer,
                           std::function<void(StateSession &)> then = {})
 {
     return {QStringLiteral("settings-speech-") + QLatin1String(name), false,
             [chosen, installed, answer, then](AppDelegate &delegate) {
+                // The main window, whose size the page's window takes, is made if no state has shown it yet.
+                mainPage(delegate, WendlowMainView::Page::settings);
                 ShownState state;
-                const int width = widthOnTheSettingsPage(delegate, &WendlowSettingsView::speech);
                 const SpeechModel before = SpeechModel::chosen();
                 SpeechModel::setChosen(chosen);
                 state.onDone([before] { SpeechModel::setChosen(before); });
@@ -113,25 +110,29 @@ WindowState speechSection(const char *name, SpeechModel chosen, bool installed,
                     library = state.hold(std::make_shared<LoopbackLibrary>(*answer)).base();
                 auto &session = state.hold(std::make_shared<StateSession>(delegate.container().mainContext(), library,
                                                                           StateSession::files(installed)));
-                QWidget &window = showInAWindowOfItsOwn(state, new SpeechModelSection(session.session(), session.files()), width);
+                WendlowSettingsView &page = showPageOfItsOwn(delegate, state,
+                                                             {delegate.container().mainContext(), session.session(),
+                                                              delegate.hotkeys(), delegate.floatingButton(), nullptr,
+                                                              session.files()});
                 if (then)
                     then(session);
                 WindowStates::settleLayouts();
-                state.windows = {&window};
+                frameSection(page, state, speechRecognitionSection);
                 return state;
             }};
 }
 
-// The cleanup section over a cleanup manager of its own, in a window as wide as the section is
-// on the Settings page: its model (one file of 1000 bytes) on disk or fetched from `library`,
-// on a computer with `memoryGb` of memory; `then` brings the manager into the state.
+// The cleanup section of a Settings page over a cleanup manager of its own, in a window of its
+// own as large as the main window: its model (one file of 1000 bytes) on disk or fetched from
+// `library`, on a computer with `memoryGb` of memory; `then` brings the manager into the state.
 WindowState cleanupSection(const char *name, bool installed, std::optional<LoopbackLibrary::Answer> answer,
                            qint64 memoryGb, std::function<void(Cleanup &)> then = {})
 {
     return {QStringLiteral("settings-cleanup-") + QLatin1String(name), false,
             [installed, answer, memoryGb, then](AppDelegate &delegate) {
+                // The main window, whose size the page's window takes, is made if no state has shown it yet.
+                mainPage(delegate, WendlowMainView::Page::settings);
                 ShownState state;
-                const int width = widthOnTheSettingsPage(delegate, &WendlowSettingsView::cleanupSection);
                 const QString folder = state.hold(std::make_shared<QTemporaryDir>()).path();
                 const QByteArray content(1000, 'w');
                 const ModelManifest model{QStringLiteral("shots/cleanup"), QStringLiteral("0"),
@@ -159,11 +160,13 @@ WindowState cleanupSection(const char *name, bool installed, std::optional<Loopb
                     if (cleanup.isDownloading())
                         cleanup.cancelDownload();
                 });
-                QWidget &window = showInAWindowOfItsOwn(state, new CleanupAddOnSection(cleanup), width);
+                WendlowSettingsView &page = showPageOfItsOwn(delegate, state,
+                                                             {delegate.container().mainContext(), delegate.session(),
+                                                              delegate.hotkeys(), delegate.floatingButton(), &cleanup});
                 if (then)
                     then(cleanup);
                 WindowStates::settleLayouts();
-                state.windows = {&window};
+                frameSection(page, state, aiCleanupSection);
                 return state;
             }};
 }
@@ -243,7 +246,7 @@ QList<WindowState> settingsStates()
              frameSection(delegate, state, dictationSection);
              return state;
          }},
-        section("speech", [](WendlowSettingsView &page) -> QWidget * { return page.speech(); }),
+        section("speech", speechRecognitionSection),
         speechSection("downloading", SpeechModel::parakeetV3, false, LoopbackLibrary::Answer::stall,
                       [](StateSession &own) {
                           own.session().startDownload(SpeechModel::parakeetV2);
@@ -260,7 +263,7 @@ QList<WindowState> settingsStates()
         speechSection("use-remove", SpeechModel::parakeetV3, true, std::nullopt),
         // The model in use has lost its files.
         speechSection("missing", SpeechModel::parakeetV3, false, std::nullopt),
-        section("cleanup", [](WendlowSettingsView &page) -> QWidget * { return page.cleanupSection(); }),
+        section("cleanup", aiCleanupSection),
         cleanupSection("downloading", false, LoopbackLibrary::Answer::stall, 24,
                        [](Cleanup &cleanup) {
                            cleanup.startDownload(QStringLiteral("settings"));

@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "Session/DictationSession.h"
 #include "Surfaces/Indicator.h"
+#include "Surfaces/IndicatorView.h"
 #include "Surfaces/Notice.h"
 #include "TypingSpot.h"
 
@@ -50,6 +51,10 @@ WindowState indicator(const char *name, Indicator::State step, Indicator::Positi
                 if (position == Indicator::Position::nearTyping)
                     WindowStates::waitFor([] { return Indicator::anchoredSpot().has_value(); });
                 WindowStates::waitShown(Indicator::panel());
+                // The glow turns from the previous step's colour to this step's, and the meter rises to
+                // its levels: the state is there once both have arrived.
+                if (auto *view = Indicator::panel()->findChild<IndicatorView *>())
+                    WindowStates::waitFor([view] { return !view->isAnimating(); });
                 state.windows = {Indicator::panel()};
                 return state;
             }};
