@@ -30,6 +30,7 @@
 #include "Session/StartTiming.h"
 #include "Session/StopTiming.h"
 #include "Session/Tones.h"
+#include "RecorderStopFailure.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -37,6 +38,8 @@
 #include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
 
 namespace {
 
@@ -82,6 +85,40 @@ std::function<void()> &polishWatch()
 {
     static std::function<void()> watch;
     return watch;
+}
+
+// Logs what failed and the cause in the failure's own words. The recorder's and the recogniser's
+// failures carry no dictated text.
+void logFailure(const QString &what, const std::exception_ptr &failure)
+{
+    QString cause;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        cause = QString::fromUtf8(error.what());
+    } catch (...) {
+        cause = QStringLiteral("an error of unknown type");
+    }
+    qCCritical(logDictation).noquote() << what + QStringLiteral(": ") + cause;
+}
+
+// The recording a stop handed over. When the recorder failed to stop, the cause is logged,
+// `failed` becomes true and what it had recorded until then (maybe nothing) is handed over.
+Recording stoppedRecording(const QFuture<Recording> &done, bool &failed)
+{
+    const QString what = QStringLiteral("The recorder did not stop");
+    failed = true;
+    try {
+        Recording recording = FutureWatch::valueOf(done);
+        failed = false;
+        return recording;
+    } catch (const RecorderStopFailure &failure) {
+        logFailure(what, std::current_exception());
+        return failure.recording();
+    } catch (...) {
+        logFailure(what, std::current_exception());
+        return Recording();
+    }
 }
 
 } // namespace
@@ -191,6 +228,7 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run)
                             try {
                                 ok = !FutureWatch::valueOf(started).has_value();
                             } catch (...) {
+                                logFailure(QStringLiteral("The recorder did not start"), std::current_exception());
                             }
                             if (ok) {
                                 if (const auto report = m_recorder.lastStart())
@@ -250,12 +288,13 @@ void DictationSession::stop()
         if (!started.result())
             return;
         FutureWatch::onDone(stopped, this, [this, run](QFuture<Recording> done) {
-            Recording recording;
-            try {
-                recording = FutureWatch::valueOf(done);
-            } catch (...) {
-            }
+            bool failed = false;
+            Recording recording = stoppedRecording(done, failed);
             StopTiming::mark(StopTiming::Step::recorderStop);
+            if (failed) {
+                endAsFailed(recording, run);
+                return;
+            }
             qCInfo(logDictation).noquote()
                 << QString::asprintf("Transcribing %.2f s", recording.duration());
             finish(std::move(recording), run);
@@ -283,10 +322,8 @@ void DictationSession::cancel()
             if (!started.result())
                 return;
             FutureWatch::onDone(stopped, this, [this](QFuture<Recording> done) {
-                try {
-                    save(FutureWatch::valueOf(done), DictationStatus::cancelled);
-                } catch (...) {
-                }
+                bool failed = false;
+                save(stoppedRecording(done, failed), DictationStatus::cancelled);
             });
         });
     }
@@ -309,7 +346,8 @@ void DictationSession::finish(Recording recording, qint64 run)
                             try {
                                 text = FutureWatch::valueOf(done);
                             } catch (...) {
-                                transcriptionFailed(*kept, run);
+                                logFailure(QStringLiteral("Transcription failed"), std::current_exception());
+                                endAsFailed(*kept, run);
                                 return;
                             }
                             StopTiming::mark(StopTiming::Step::transcription);
@@ -317,14 +355,13 @@ void DictationSession::finish(Recording recording, qint64 run)
                         });
 }
 
-void DictationSession::transcriptionFailed(const Recording &recording, qint64 run)
+void DictationSession::endAsFailed(const Recording &recording, qint64 run)
 {
     if (!isCurrent(run)) {
         save(recording, DictationStatus::cancelled);
         return;
     }
     setPhase(Phase::idle);
-    qCCritical(logDictation) << "Transcription failed";
     bool stored = false;
     if (Dictation *record = save(recording, DictationStatus::failed, &stored)) {
         QPointer<DictationSession> self(this);
@@ -578,6 +615,7 @@ void DictationSession::retry(Dictation *record, bool typeIt)
                             try {
                                 text = FutureWatch::valueOf(done);
                             } catch (...) {
+                                logFailure(QStringLiteral("Transcription failed"), std::current_exception());
                                 Notice::show(retryFailedText());
                                 ended();
                                 return;

@@ -138,7 +138,9 @@ private:
     void polished(const std::shared_ptr<const Recording> &recording, qint64 run, const QString &text,
                   const QString &fixed);
     void limitReached();
-    void transcriptionFailed(const Recording &recording, qint64 run);
+    // The dictation ends as failed, its audio kept in History as a failed record (as a cancelled
+    // one when the dictation is no longer the current one).
+    void endAsFailed(const Recording &recording, qint64 run);
     void insert(const Recording &recording, const Cleaned &cleaned);
     bool isCurrent(qint64 run) const { return run == m_generation; }
 

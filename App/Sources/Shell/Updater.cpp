@@ -82,6 +82,7 @@ void Updater::check(bool userInitiated)
             m_deadline.start(m_deadlineMs);
         return;
     }
+    ++m_checks;
     const QUrl address(feedAddress(), QUrl::StrictMode);
     if (!UpdateFeed::isAllowedAddress(address)) {
         conclude(Outcome::failed, QStringLiteral("the feed address is not https"));

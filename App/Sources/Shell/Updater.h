@@ -61,9 +61,11 @@ public:
     void checkForUpdates();
 
     bool isChecking() const { return m_reply != nullptr; }
-    // Requests sent since this updater was made.
+    // Requests for the feed sent since this updater was made.
     int requestsMade() const { return m_requests; }
-    int checksStarted() const { return m_requests; }
+    // Checks begun since this updater was made, those refused before any request (an address
+    // that is not allowed, no valid key) among them; a check that joins a running one is none.
+    int checksStarted() const { return m_checks; }
     void setTimeoutForTesting(int ms) { m_timeoutMs = ms; }
     void setDeadlineForTesting(int ms) { m_deadlineMs = ms; }
 
@@ -89,6 +91,7 @@ private:
     bool m_started = false;
     bool m_userWaiting = false;
     int m_requests = 0;
+    int m_checks = 0;
     int m_timeoutMs = timeoutMs;
     int m_deadlineMs = deadlineMs;
     QTimer m_deadline;

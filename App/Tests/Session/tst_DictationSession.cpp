@@ -21,6 +21,7 @@
 #include "Shell/ShowSettingsRequest.h"
 #include "Session/StartTiming.h"
 #include "SmallVolume.h"
+#include "StopFailingDevices.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -44,6 +45,40 @@ QString noticeText()
 {
     return Notice::current() ? Notice::current()->message() : QString();
 }
+
+// The lines the session logs while it lives.
+class DictationLog
+{
+public:
+    DictationLog()
+    {
+        QMutexLocker locker(&s_lock);
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(collect);
+    }
+    ~DictationLog() { qInstallMessageHandler(s_previous); }
+
+    QStringList lines() const
+    {
+        QMutexLocker locker(&s_lock);
+        return s_lines;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (context.category && qstrcmp(context.category, "com.pardu.wendlow.dictation") == 0) {
+            QMutexLocker locker(&s_lock);
+            s_lines.append(message);
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QMutex s_lock;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 } // namespace
 
@@ -227,8 +262,11 @@ private Q_SLOTS:
     void failedTranscriptionIsKeptAndRetried()
     {
         SpeechModel::setChosen(SpeechModel::parakeetV2); // recognition fails on this model
+        DictationLog log;
         dictate();
         QCOMPARE(noticeText(), DictationSession::transcriptionFailedText());
+        // The log says why, in the failure's own words.
+        QCOMPARE(log.lines().filter(u"Transcription failed"_qs), QStringList{u"Transcription failed: transcriptionFailed"_qs});
         QCOMPARE(records(DictationStatus::failed).size(), 1);
         Dictation *failed = records(DictationStatus::failed).first();
         const QString audio = failed->audioFileName().value();
@@ -240,6 +278,7 @@ private Q_SLOTS:
         QCOMPARE(m_session->retrying(), QSet<QUuid>{failed->id()});
         QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
         QCOMPARE(noticeText(), DictationSession::retryFailedText());
+        QCOMPARE(log.lines().filter(u"Transcription failed"_qs).size(), 2);
         QCOMPARE(failed->status(), DictationStatus::failed);
         QVERIFY(AudioFiles::exists(audio));
 
@@ -500,6 +539,67 @@ private Q_SLOTS:
         QCOMPARE(noticeText(), DictationSession::noWorkingMicrophoneText());
         QTest::qWait(200);
         QVERIFY(context().fetch<Dictation>()->isEmpty());
+    }
+
+    // A recorder that fails to stop ends the dictation as failed and logs why: what it recorded
+    // until then is kept in History as a failed record (as a cancelled one after a cancel), never
+    // transcribed as an empty recording, and the next dictation records as usual.
+    void aRecorderThatFailsToStop_data()
+    {
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("stopped after a second of speech") << true << false << DictationSession::transcriptionFailedText();
+        QTest::newRow("stopped with nothing recorded") << false << false
+                                                        << DictationSession::transcriptionFailedUnsavedText();
+        QTest::newRow("cancelled after a second of speech") << true << true << QString();
+    }
+
+    void aRecorderThatFailsToStop()
+    {
+        QFETCH(bool, sound);
+        QFETCH(bool, cancelled);
+        QFETCH(QString, notice);
+        StopFailingDevices devices;
+        devices.setSilent(!sound);
+        // Without sound the start gives up waiting for it soon.
+        m_session->recorder().setFirstWait(0.05);
+        m_session->recorder().setRetryWait(0.05);
+        DictationLog log;
+        QVERIFY(listen());
+        // The start has ended (a silent one restarts its stream once): the next stop is the user's.
+        QTRY_COMPARE_WITH_TIMEOUT(Indicator::model().state(), Indicator::State::listening, longWait);
+        if (sound)
+            QVERIFY(record());
+        devices.failNextStop();
+        const DictationStatus status = cancelled ? DictationStatus::cancelled : DictationStatus::failed;
+        if (cancelled) {
+            m_session->cancel();
+            QTRY_COMPARE_WITH_TIMEOUT(records(status).size(), 1, longWait);
+        } else {
+            m_session->stop();
+            QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
+            QCOMPARE(noticeText(), notice);
+            QCOMPARE(records(status).size(), sound ? 1 : 0);
+        }
+        QVERIFY(!indicatorShown());
+        const QStringList lines = log.lines();
+        QVERIFY2(lines.contains(u"The recorder did not stop: "_qs + QLatin1String(StopFailingDevices::cause)),
+                 qPrintable(lines.join(u" | "_qs)));
+        for (const QString &line : lines)
+            QVERIFY2(!line.startsWith(u"Transcribing"), qPrintable(line));
+        QVERIFY(records(DictationStatus::typed).isEmpty());
+        if (sound) {
+            const Dictation *record = records(status).first();
+            QVERIFY(AudioFiles::exists(record->audioFileName()));
+            QVERIFY(AudioFiles::load(*record->audioFileName())->size() >= std::size_t(0.9 * 16000));
+        }
+
+        // The stream that failed is not used again: the next dictation records and types.
+        devices.setSilent(false);
+        dictate();
+        QCOMPARE(records(DictationStatus::typed).size(), 1);
+        QCOMPARE(records(DictationStatus::typed).first()->text(), u"hello"_qs);
     }
 
     // Thousands of exact fixes take a while: the polish of a dictation and of a file never runs

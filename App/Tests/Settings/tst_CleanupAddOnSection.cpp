@@ -10,6 +10,9 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -152,6 +155,28 @@ private Q_SLOTS:
         QTest::mouseClick(m_section->removeButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_section->shownState(), State::notInstalled, longWait);
         QCOMPARE(controls(), (QStringList{"row", "Download (2.3 GB)"}));
+    }
+
+    // A damaged copy of the weights placed by hand is checked at the next launch: the section
+    // names the file it removed and offers Try Again.
+    void aDamagedCopyPlacedByHandIsNamed()
+    {
+        build(SettingsFixture::CleanupState::notInstalled);
+        QByteArray weights = m_fixture->cleanupWeights();
+        weights[100] = char(weights.at(100) ^ 1);
+        const QString copy = m_cleanup->files().folder() + u"/model.safetensors"_qs;
+        QVERIFY(QDir().mkpath(m_cleanup->files().folder()));
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(weights), weights.size());
+        file.close();
+
+        m_cleanup->resumeIfNeeded();
+        QTRY_COMPARE_WITH_TIMEOUT(m_section->shownState(), State::failed, longWait);
+        QCOMPARE(controls(), (QStringList{"error", "row", "Try Again"}));
+        QCOMPARE(m_section->errorLabel()->text(), u"“model.safetensors” didn’t match the expected file, so Wendlow "
+                                                  u"removed it. Download it again or click Try Again."_qs);
+        QVERIFY(!QFileInfo::exists(copy));
     }
 
     void anInstalledModelShowsInstalled()

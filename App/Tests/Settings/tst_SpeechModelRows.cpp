@@ -11,9 +11,13 @@
 #include "Settings/Switch.h"
 #include "Settings/SymbolLabel.h"
 #include "Surfaces/Notice.h"
+#include "Surfaces/NoticeView.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -185,6 +189,38 @@ private Q_SLOTS:
         QTest::mouseClick(row(v2)->downloadButton(), Qt::LeftButton);
         QVERIFY(!row(v2)->warningLabel()->isVisibleTo(row(v2)));
         QTRY_VERIFY_WITH_TIMEOUT(m_fixture->sessions().installed(v2), longWait);
+    }
+
+    // Copies placed by hand that fail their checks are removed before anything is fetched, and
+    // the notice and the warning under the row name them, so the user knows what to fetch again.
+    void aDamagedCopyPlacedByHandIsNamed()
+    {
+        m_fixture->serveSpeechModel(v2);
+        const QString folder = m_fixture->sessions().folderOf(v2);
+        QVERIFY(QDir().mkpath(folder));
+        const QString damaged = m_fixture->largestSpeechFile(v2);
+        for (const ModelFile &file : TinyModels::manifest(SessionFixture::tinyName(v2)).files) {
+            QByteArray data = m_fixture->speechFile(v2, file.name);
+            if (file.name == damaged)
+                data[0] = char(data.at(0) ^ 1);
+            QFile copy(folder + QLatin1Char('/') + file.name);
+            QVERIFY(copy.open(QIODevice::WriteOnly));
+            QCOMPARE(copy.write(data), data.size());
+        }
+        QTest::mouseClick(row(v2)->downloadButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->session().downloadingModel(), longWait);
+        const QString named =
+            u"“%1” didn’t match the expected file, so Wendlow removed it. Download it again or click Download."_qs.arg(damaged);
+        QCOMPARE(shown(row(v2)), lookOf(false, false, true, false, true, {}, named));
+        QVERIFY(Notice::current());
+        QCOMPARE(Notice::current()->message(), u"The speech model didn’t finish downloading. "_qs + named);
+        QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + damaged));
+        QVERIFY(m_fixture->server().requests().isEmpty());
+
+        // Download again fetches only the removed file.
+        QTest::mouseClick(row(v2)->downloadButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fixture->sessions().installed(v2), longWait);
+        QCOMPARE(m_fixture->server().requests(), QStringList{m_fixture->speechFilePath(v2, damaged)});
     }
 
     void downloadUseAndRemove()

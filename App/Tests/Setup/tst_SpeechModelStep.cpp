@@ -261,7 +261,7 @@ private Q_SLOTS:
 
     // Copies of the model's files put into its folder by hand (with no way to the library) are
     // checked when the step downloads: good ones install the model without a request; a damaged
-    // one is deleted and refused with the usual message, and Try Again goes on from there.
+    // one is deleted and refused with a message that names it, and Try Again goes on from there.
     void filesPlacedByHandAreTakenOrRefused_data()
     {
         QTest::addColumn<bool>("damaged");
@@ -294,7 +294,9 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(rig.session->modelDownloadProblem().has_value(), longWait);
         QCOMPARE(rig.requests(), 0);
-        QCOMPARE(step->messageLabel()->text(), DownloadProblem::make(DownloadProblem::unknown).message(u"Try Again"_qs));
+        QCOMPARE(step->messageLabel()->text(),
+                 u"“%1” didn’t match the expected file, so Wendlow removed it. Download it again or click Try Again."_qs
+                     .arg(last.name));
         QCOMPARE(step->actionButton()->text(), u"Try Again"_qs);
         QVERIFY(!QFileInfo::exists(rig.folderOf(model) + QLatin1Char('/') + last.name));
 

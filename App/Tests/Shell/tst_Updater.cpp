@@ -360,6 +360,49 @@ private Q_SLOTS:
         QCOMPARE(updater.requestsMade(), 0);
     }
 
+    // A check refused before any request is a check without a request; a user's check that joins
+    // a running one starts none of its own.
+    void checksAndRequestsAreCountedApart_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("key");
+        QTest::addColumn<bool>("joins");
+        QTest::addColumn<int>("checks");
+        QTest::addColumn<int>("requests");
+        QTest::addRow("a served feed") << "served" << true << false << 1 << 1;
+        QTest::addRow("the user joins a background check") << "served" << true << true << 1 << 1;
+        QTest::addRow("an address that is not https") << "http" << true << false << 1 << 0;
+        QTest::addRow("no public key") << "served" << false << false << 1 << 0;
+        QTest::addRow("no address") << "" << true << false << 0 << 0;
+    }
+
+    void checksAndRequestsAreCountedApart()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, key);
+        QFETCH(bool, joins);
+        QFETCH(int, checks);
+        QFETCH(int, requests);
+        m_server->serve(u"/feed"_qs, m_key.document(feed(u"1.0.0"_qs)));
+        useServer(u"/feed"_qs);
+        if (address == u"http")
+            Defaults::shared().setString(Updater::feedAddressKey, u"http://updates.wendlow.example/feed"_qs);
+        else if (address.isEmpty())
+            Defaults::shared().remove(Updater::feedAddressKey);
+        if (!key)
+            Defaults::shared().remove(Updater::publicKeyKey);
+        Updater updater(u"0.9.2"_qs);
+        QSignalSpy finished(&updater, &Updater::checkFinished);
+        updater.start();
+        if (joins)
+            updater.checkForUpdatesInBackground();
+        updater.checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(updater.checksStarted(), checks);
+        QCOMPARE(updater.requestsMade(), requests);
+        QCOMPARE(m_server->requestCount(u"/feed"_qs), requests);
+    }
+
     void automaticChecksOffWaitForTheUser()
     {
         m_server->serve(u"/feed"_qs, m_key.document(feed(u"0.9.2"_qs)));

@@ -3,6 +3,7 @@
 #include "AudioDevices.h"
 #include "AudioEngine.h"
 #include "Log.h"
+#include "RecorderStopFailure.h"
 #include "SerialQueue.h"
 
 #include <QPromise>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <semaphore>
+#include <string>
 #include <utility>
 
 // State of one start, shared by the audio thread and the waiting start; kept through the restart.
@@ -56,10 +58,15 @@ template <typename T> QFuture<T> AudioRecorder::run(std::function<T()> work)
     QFuture<T> future = promise->future();
     promise->start();
     m_queue->async([promise, work = std::move(work)] {
-        if constexpr (std::is_void_v<T>)
-            work();
-        else
-            promise->addResult(work());
+        try {
+            if constexpr (std::is_void_v<T>)
+                work();
+            else
+                promise->addResult(work());
+        } catch (...) {
+            // What went wrong reaches whoever waits for the future.
+            promise->setException(std::current_exception());
+        }
         promise->finish();
     });
     return future;
@@ -73,11 +80,30 @@ QFuture<std::optional<CaptureError>> AudioRecorder::start(const std::optional<QS
 QFuture<Recording> AudioRecorder::stop()
 {
     return run<Recording>([this] {
-        stopEngine();
-        std::lock_guard lock(m_lock);
-        // Handed over, not copied: the recorder keeps nothing of a recording once stopped.
-        return Recording{std::exchange(m_samples, std::vector<float>())};
+        std::optional<std::string> failure;
+        try {
+            stopEngine();
+        } catch (const std::exception &error) {
+            failure = error.what();
+        } catch (...) {
+            failure = "the stream failed to stop";
+        }
+        Recording recording = takeSamples();
+        if (failure) {
+            // A stream that did not stop is not used again; the next start makes a new one.
+            m_running = false;
+            m_engine.reset();
+            throw RecorderStopFailure(*failure, std::move(recording));
+        }
+        return recording;
     });
+}
+
+Recording AudioRecorder::takeSamples()
+{
+    std::lock_guard lock(m_lock);
+    // Handed over, not copied: the recorder keeps nothing of a recording once stopped.
+    return Recording{std::exchange(m_samples, std::vector<float>())};
 }
 
 QFuture<void> AudioRecorder::discard()

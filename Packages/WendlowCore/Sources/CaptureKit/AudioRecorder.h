@@ -36,6 +36,7 @@ public:
     // source when none is given or it is not connected. The result is the error, if any.
     QFuture<std::optional<CaptureError>> start(const std::optional<QString> &microphoneID);
     // Stops capture and hands over every sample since the last start; a second stop has none.
+    // When the stream fails to stop, the future fails with a RecorderStopFailure that holds them.
     QFuture<Recording> stop();
     // Stops capture like stop and drops the samples.
     QFuture<void> discard();
@@ -77,6 +78,7 @@ private:
                                       const AudioSource &device);
     // Stops a running stream; nothing when none runs.
     void stopEngine();
+    Recording takeSamples();
     void receive(const std::shared_ptr<Tap> &tap, const float *samples, std::size_t count);
 
     // Only touched on the queue.

@@ -3,7 +3,7 @@
 QString DownloadError::description() const
 {
     static const char *const names[] = {"network", "http", "offline", "file", "posix",
-                                        "verification", "cancelled", "address"};
+                                        "verification", "cancelled", "address", "refusedCopies"};
     QString text = QStringLiteral("%1 %2").arg(QLatin1String(names[int(domain)])).arg(code);
     if (!detail.isEmpty())
         text += QStringLiteral(" (%1)").arg(detail);

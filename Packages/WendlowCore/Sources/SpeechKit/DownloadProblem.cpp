@@ -25,24 +25,34 @@ QString gigabytes(qint64 bytes, Rounding rounding)
                   : QStringLiteral("%1 GB").arg(units);
 }
 
+// “a”, “b” and “c”.
+QString quotedList(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << QStringLiteral("“%1”").arg(name);
+    const QString last = quoted.takeLast();
+    return quoted.isEmpty() ? last : quoted.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
 } // namespace
 
 DownloadProblem::DownloadProblem(const DownloadError &error)
-    : m_kind(classify(error))
+    : DownloadProblem(classified(error))
 {
 }
 
 DownloadProblem::DownloadProblem(const SpeechFailure &failure)
-    : m_kind(failure.cause() ? classify(*failure.cause()) : unknown)
+    : DownloadProblem(failure.cause() ? classified(*failure.cause()) : make(unknown))
 {
 }
 
-DownloadProblem::Kind DownloadProblem::classify(const DownloadError &error)
+DownloadProblem DownloadProblem::classified(const DownloadError &error)
 {
     using Domain = DownloadError::Domain;
     switch (error.domain) {
     case Domain::offline:
-        return noInternet;
+        return make(noInternet);
     case Domain::network:
         switch (error.code) {
         // Connection dropped, no network session, network access turned off.
@@ -50,7 +60,7 @@ DownloadProblem::Kind DownloadProblem::classify(const DownloadError &error)
         case QNetworkReply::TemporaryNetworkFailureError:
         case QNetworkReply::NetworkSessionFailedError:
         case QNetworkReply::BackgroundRequestNotAllowedError:
-            return noInternet;
+            return make(noInternet);
         // Name or connection failures, time-outs, TLS failures, proxies, bad answers.
         case QNetworkReply::HostNotFoundError:
         case QNetworkReply::ConnectionRefusedError:
@@ -65,27 +75,29 @@ DownloadProblem::Kind DownloadProblem::classify(const DownloadError &error)
         case QNetworkReply::UnknownProxyError:
         case QNetworkReply::UnknownNetworkError: // among others, a proxy that denies the connection
         case QNetworkReply::ProtocolFailure:
-            return libraryUnreachable;
+            return make(libraryUnreachable);
         default:
             break;
         }
         break;
     case Domain::http:
-        return fileNotInLibrary;
+        return make(fileNotInLibrary);
     case Domain::file:
         if (error.code == DownloadError::cannotCreateFile || error.code == DownloadError::cannotWriteToFile)
-            return diskFull;
+            return make(diskFull);
         break;
     case Domain::posix:
         if (error.code == ENOSPC)
-            return diskFull;
+            return make(diskFull);
         break;
+    case Domain::refusedCopies:
+        return makeRefusedCopies(error.copies);
     case Domain::verification:
     case Domain::cancelled:
     case Domain::address:
         break;
     }
-    return error.underlying ? classify(*error.underlying) : unknown;
+    return error.underlying ? classified(*error.underlying) : make(unknown);
 }
 
 QString DownloadProblem::message(const QString &button) const
@@ -108,6 +120,16 @@ QString DownloadProblem::message(const QString &button) const
         return QStringLiteral("This download needs about %1 free, and your computer has %2. Free up some space, "
                               "then click %3.")
             .arg(gigabytes(m_needed, Rounding::up), gigabytes(m_available, Rounding::down), button);
+    case refusedCopies:
+        if (m_copies.isEmpty())
+            break;
+        if (m_copies.size() == 1)
+            return QStringLiteral("%1 didn’t match the expected file, so Wendlow removed it. Download it again or "
+                                  "click %2.")
+                .arg(quotedList(m_copies), button);
+        return QStringLiteral("%1 didn’t match the expected files, so Wendlow removed them. Download them again "
+                              "or click %2.")
+            .arg(quotedList(m_copies), button);
     case unknown:
         break;
     }
@@ -128,6 +150,8 @@ QString DownloadProblem::description() const
         return QStringLiteral("fileNotInLibrary");
     case diskFull:
         return QStringLiteral("diskFull");
+    case refusedCopies:
+        return QStringLiteral("refusedCopies(%1)").arg(m_copies.join(QStringLiteral(", ")));
     case unknown:
         break;
     }

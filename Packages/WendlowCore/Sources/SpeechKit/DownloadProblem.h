@@ -4,6 +4,7 @@
 #include "SpeechError.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,8 +14,9 @@ class DownloadProblem
 {
 public:
     // fileNotInLibrary: the library answered, but with an HTTP error instead of the file (not
-    // found, refused, a failure of its own), so the network is not to blame.
-    enum Kind { notEnoughSpace, noInternet, libraryUnreachable, fileNotInLibrary, diskFull, unknown };
+    // found, refused, a failure of its own), so the network is not to blame. refusedCopies:
+    // copies placed by hand failed their checks and were removed; copies() names them.
+    enum Kind { notEnoughSpace, noInternet, libraryUnreachable, fileNotInLibrary, diskFull, unknown, refusedCopies };
 
     static constexpr qint64 speechModelSpace = 1000000000;
     static constexpr qint64 cleanupSpace = 3500000000;
@@ -29,10 +31,17 @@ public:
     {
         return DownloadProblem(notEnoughSpace, needed, available);
     }
+    static DownloadProblem makeRefusedCopies(const QStringList &copies)
+    {
+        DownloadProblem problem(refusedCopies, 0, 0);
+        problem.m_copies = copies;
+        return problem;
+    }
 
     Kind kind() const { return m_kind; }
     qint64 needed() const { return m_needed; }
     qint64 available() const { return m_available; }
+    const QStringList &copies() const { return m_copies; }
 
     // The message; `button` is the title of the button it points to ("Download", "Try Again").
     QString message(const QString &button) const;
@@ -47,7 +56,8 @@ public:
     friend bool operator==(const DownloadProblem &a, const DownloadProblem &b)
     {
         return a.m_kind == b.m_kind
-            && (a.m_kind != notEnoughSpace || (a.m_needed == b.m_needed && a.m_available == b.m_available));
+            && (a.m_kind != notEnoughSpace || (a.m_needed == b.m_needed && a.m_available == b.m_available))
+            && a.m_copies == b.m_copies;
     }
 
 private:
@@ -55,9 +65,10 @@ private:
         : m_kind(kind), m_needed(needed), m_available(available)
     {
     }
-    static Kind classify(const DownloadError &error);
+    static DownloadProblem classified(const DownloadError &error);
 
     Kind m_kind = unknown;
     qint64 m_needed = 0;
     qint64 m_available = 0;
+    QStringList m_copies;
 };

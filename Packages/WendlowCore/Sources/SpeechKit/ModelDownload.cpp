@@ -154,12 +154,17 @@ bool ModelDownload::hasPlacedFiles() const
 
 std::optional<DownloadError> ModelDownload::takePlacedFiles()
 {
-    // Every placed file is checked, so that one refusal names the first bad copy and leaves none.
+    // Every placed file is checked, so that one refusal names every bad copy and leaves none.
     std::optional<DownloadError> firstRefusal;
+    QStringList removed;
+    bool allRemoved = true;
     for (const ModelFile &file : placedFiles()) {
         const QString path = m_folder + QLatin1Char('/') + file.name;
         if (auto refused = ModelFolder::check(path, file)) {
-            QFile::remove(path);
+            if (QFile::remove(path))
+                removed << file.name;
+            else
+                allRemoved = false;
             if (!firstRefusal)
                 firstRefusal = refused;
             continue;
@@ -173,7 +178,10 @@ std::optional<DownloadError> ModelDownload::takePlacedFiles()
         if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0)
             return fileError(DownloadError::cannotMoveFile, file.name, errno);
     }
-    return firstRefusal;
+    // The copies are named as removed only when every bad one is gone.
+    if (!firstRefusal || !allRemoved)
+        return firstRefusal;
+    return DownloadError::refused(DownloadError::VerificationCode(firstRefusal->code), removed);
 }
 
 bool ModelDownload::hasEveryFile() const

@@ -35,9 +35,10 @@ struct ModelDownloadOptions
 //
 // Files placed by hand where the model's files go (in a model folder without a marker, or, in
 // place, files the marker does not name) are checked first, by size and hash as a downloaded file
-// is: those that pass are taken and not fetched, and one that fails is deleted and ends the
-// download with its verification error. With every file taken, nothing is fetched and the
-// network is not asked for.
+// is: those that pass are taken and not fetched, and those that fail are deleted and end the
+// download with one refusal that names them all (refusedCopies; the first one's verification
+// error when one of them could not be deleted). With every file taken, nothing is fetched and
+// the network is not asked for.
 //
 // Lives in the thread that creates it and needs that thread's event loop.
 class ModelDownload : public QObject

@@ -329,7 +329,7 @@ private Q_SLOTS:
 
     // The model's files copied into its folder by hand are checked at the next launch as a
     // download checks its own: good copies are taken without fetching anything and the model
-    // loads; a damaged one is deleted and the usual message of a failed download is shown.
+    // loads; a damaged one is deleted and the message names it.
     void filesPlacedByHandAreCheckedAtTheNextLaunch_data()
     {
         QTest::addColumn<bool>("damaged");
@@ -362,7 +362,9 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(!cleanup->isDownloaded());
-        QCOMPARE(cleanup->downloadError(), DownloadProblem::make(DownloadProblem::unknown).message(QStringLiteral("Try Again")));
+        QCOMPARE(cleanup->downloadError(),
+                 u"“%1” didn’t match the expected file, so Wendlow removed it. Download it again or click Try Again."_qs
+                     .arg(weightsFile.name));
         QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + weightsFile.name));
         QVERIFY(onlyVerifiedFiles(m_folder, m_model.table));
         QCOMPARE(m_loads->load(), 0);

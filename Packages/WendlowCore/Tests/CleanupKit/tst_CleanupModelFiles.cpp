@@ -128,7 +128,8 @@ private Q_SLOTS:
     }
 
     // Files copied into the folder by hand count only once a download has checked them as its
-    // own: good copies are taken without the network, a copy that fails is deleted and refused.
+    // own: good copies are taken without the network, copies that fail are deleted and refused
+    // by name.
     void filesPlacedByHandAreCheckedBeforeTheyCount_data()
     {
         QTest::addColumn<int>("damagedIndex");
@@ -171,10 +172,16 @@ private Q_SLOTS:
             QCOMPARE(filesBelow(m_folder), names(m_model.table));
             return;
         }
+        QStringList refused;
+        for (const ModelFile &f : m_model.table.files) {
+            if (damagedIndex == -2 || f.name == m_model.table.files.at(damagedIndex).name)
+                refused << f.name;
+        }
         QVERIFY(run.error);
-        QCOMPARE(run.error->domain, DownloadError::Domain::verification);
+        QCOMPARE(run.error->domain, DownloadError::Domain::refusedCopies);
         QCOMPARE(run.error->code, int(shortened ? DownloadError::wrongSize : DownloadError::wrongHash));
-        QCOMPARE(DownloadProblem(*run.error), DownloadProblem::make(DownloadProblem::unknown));
+        QCOMPARE(run.error->copies, refused);
+        QCOMPARE(DownloadProblem(*run.error), DownloadProblem::makeRefusedCopies(refused));
         QVERIFY(!files.isDownloaded());
         QVERIFY(onlyVerifiedFiles(m_folder, m_model.table));
 

@@ -63,6 +63,8 @@ private Q_SLOTS:
         row("ENOSPC", error(Domain::posix, ENOSPC), DownloadProblem::diskFull);
         row("other errno", error(Domain::posix, EACCES), DownloadProblem::unknown);
         row("hash mismatch", error(Domain::verification, DownloadError::wrongHash), DownloadProblem::unknown);
+        row("copies placed by hand refused", DownloadError::refused(DownloadError::wrongHash, {u"tokens.txt"_qs}),
+            DownloadProblem::refusedCopies);
         row("cancelled", error(Domain::network, QNetworkReply::OperationCanceledError), DownloadProblem::unknown);
         row("cancelled over ENOSPC",
             error(Domain::network, QNetworkReply::OperationCanceledError, inner(Domain::posix, ENOSPC)),
@@ -127,6 +129,18 @@ private Q_SLOTS:
             << DownloadProblem::makeNotEnoughSpace(10000000000, 9999999999) << "Download"
             << "This download needs about 10 GB free, and your computer has 9.9 GB. Free up some space, then click "
                "Download.";
+        // Copies placed by hand that failed their checks are named, so the user knows what to fetch again.
+        QTest::newRow("one refused copy")
+            << DownloadProblem(DownloadError::refused(DownloadError::wrongHash, {u"encoder.int8.onnx"_qs})) << "Download"
+            << "“encoder.int8.onnx” didn’t match the expected file, so Wendlow removed it. Download it again or "
+               "click Download.";
+        QTest::newRow("three refused copies, from a failed preparation")
+            << DownloadProblem(SpeechFailure(SpeechError::downloadFailed,
+                                             DownloadError::refused(DownloadError::wrongSize,
+                                                                    {u"config.json"_qs, u"merges.txt"_qs, u"vocab.json"_qs})))
+            << "Try Again"
+            << "“config.json”, “merges.txt” and “vocab.json” didn’t match the expected files, so Wendlow removed them. "
+               "Download them again or click Try Again.";
         QTest::newRow("unknown") << DownloadProblem::make(DownloadProblem::unknown) << "Download"
                                  << "The download didn’t finish. Click Download. If it keeps failing, email "
                                     "support@pardu.com.";
@@ -197,6 +211,9 @@ private Q_SLOTS:
         QCOMPARE(DownloadProblem::makeNotEnoughSpace(1, 0), DownloadProblem::makeNotEnoughSpace(1, 0));
         QVERIFY(!(DownloadProblem::makeNotEnoughSpace(1, 0) == DownloadProblem::makeNotEnoughSpace(2, 0)));
         QVERIFY(!(DownloadProblem::make(DownloadProblem::diskFull) == DownloadProblem::make(DownloadProblem::unknown)));
+        QCOMPARE(DownloadProblem(DownloadError::refused(DownloadError::wrongHash, {u"a.txt"_qs})),
+                 DownloadProblem::makeRefusedCopies({u"a.txt"_qs}));
+        QVERIFY(!(DownloadProblem::makeRefusedCopies({u"a.txt"_qs}) == DownloadProblem::makeRefusedCopies({u"b.txt"_qs})));
     }
 
     void spaceCheck_data()

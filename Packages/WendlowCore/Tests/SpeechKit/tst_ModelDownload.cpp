@@ -313,8 +313,9 @@ private Q_SLOTS:
         serveAll(server);
         const auto refused = download(server.baseUrl());
         QVERIFY(refused);
-        QCOMPARE(refused->domain, DownloadError::Domain::verification);
+        QCOMPARE(refused->domain, DownloadError::Domain::refusedCopies);
         QCOMPARE(refused->code, int(DownloadError::wrongSize));
+        QCOMPARE(refused->copies, QStringList{u"encoder.int8.onnx"_qs});
         QVERIFY(!stray.exists());
         QVERIFY(server.requests().isEmpty());
         QCOMPARE(download(server.baseUrl()), std::nullopt);
@@ -323,23 +324,26 @@ private Q_SLOTS:
 
     // Copies of the model's files put into its folder by hand (from another computer, or fetched
     // past a firewall) are checked as downloaded files are: good ones are taken and not fetched,
-    // a bad one is deleted and refused with the verification error, whose message is the usual
-    // one of a failed download.
+    // bad ones are deleted and refused with one error that names them all, so that the user
+    // learns which files to fetch again.
     void placedFilesAreTakenOrRefused_data()
     {
         QTest::addColumn<bool>("inPlace");
         QTest::addColumn<QStringList>("placed");
-        QTest::addColumn<QString>("damaged");
+        QTest::addColumn<QStringList>("damaged");
         QTest::addColumn<QStringList>("fetched");
         const QStringList all{u"encoder.int8.onnx"_qs, u"decoder.int8.onnx"_qs, u"tokens.txt"_qs};
         for (const bool inPlace : {false, true}) {
             const char *mode = inPlace ? "in place" : "staged";
-            QTest::addRow("%s: every file placed, offline", mode) << inPlace << all << QString() << QStringList();
+            QTest::addRow("%s: every file placed, offline", mode) << inPlace << all << QStringList() << QStringList();
             QTest::addRow("%s: one placed, the rest fetched", mode)
-                << inPlace << QStringList{u"decoder.int8.onnx"_qs} << QString()
+                << inPlace << QStringList{u"decoder.int8.onnx"_qs} << QStringList()
                 << QStringList{u"encoder.int8.onnx"_qs, u"tokens.txt"_qs};
             QTest::addRow("%s: one damaged copy", mode)
-                << inPlace << all << u"decoder.int8.onnx"_qs << QStringList{u"decoder.int8.onnx"_qs};
+                << inPlace << all << QStringList{u"decoder.int8.onnx"_qs} << QStringList{u"decoder.int8.onnx"_qs};
+            QTest::addRow("%s: two damaged copies", mode)
+                << inPlace << all << QStringList{u"encoder.int8.onnx"_qs, u"tokens.txt"_qs}
+                << QStringList{u"encoder.int8.onnx"_qs, u"tokens.txt"_qs};
         }
     }
 
@@ -347,12 +351,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, inPlace);
         QFETCH(QStringList, placed);
-        QFETCH(QString, damaged);
+        QFETCH(QStringList, damaged);
         QFETCH(QStringList, fetched);
         QVERIFY(QDir().mkpath(m_folder));
         for (const QString &name : placed) {
             QByteArray data = m_model.content.value(name);
-            if (name == damaged)
+            if (damaged.contains(name))
                 data[10] = char(data.at(10) ^ 1);
             QFile file(m_folder + QLatin1Char('/') + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -369,14 +373,14 @@ private Q_SLOTS:
             QCOMPARE(first, std::nullopt);
         } else {
             QVERIFY(first);
-            QCOMPARE(first->domain, DownloadError::Domain::verification);
+            QCOMPARE(first->domain, DownloadError::Domain::refusedCopies);
             QCOMPARE(first->code, int(DownloadError::wrongHash));
-            QCOMPARE(first->detail, damaged);
-            QCOMPARE(DownloadProblem(*first).message(u"Try Again"_qs),
-                     DownloadProblem::make(DownloadProblem::unknown).message(u"Try Again"_qs));
+            QCOMPARE(first->copies, damaged);
+            QCOMPARE(DownloadProblem(*first), DownloadProblem::makeRefusedCopies(damaged));
             QVERIFY(server.requests().isEmpty());
-            QVERIFY(!QFileInfo::exists(m_folder + QLatin1Char('/') + damaged));
-            // The good copies stay, and the next download fetches only the refused one.
+            for (const QString &name : damaged)
+                QVERIFY(!QFileInfo::exists(m_folder + QLatin1Char('/') + name));
+            // The good copies stay, and the next download fetches only the refused ones.
             options.isOffline = [](const QUrl &) { return false; };
             QCOMPARE(download(server.baseUrl(), options), std::nullopt);
         }
