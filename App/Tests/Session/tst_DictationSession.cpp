@@ -265,8 +265,11 @@ private Q_SLOTS:
         DictationLog log;
         dictate();
         QCOMPARE(noticeText(), DictationSession::transcriptionFailedText());
-        // The log says why, in the failure's own words.
-        QCOMPARE(log.lines().filter(u"Transcription failed"_qs), QStringList{u"Transcription failed: transcriptionFailed"_qs});
+        // The log says why, in the speech engine's own words.
+        const QStringList failures = log.lines().filter(u"Transcription failed"_qs);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().startsWith(u"Transcription failed: transcriptionFailed (Got invalid dimensions"_qs),
+                 qPrintable(failures.first()));
         QCOMPARE(records(DictationStatus::failed).size(), 1);
         Dictation *failed = records(DictationStatus::failed).first();
         const QString audio = failed->audioFileName().value();

@@ -1,8 +1,8 @@
 #include "SpeechError.h"
 
-const char *SpeechFailure::what() const noexcept
+const char *SpeechFailure::name(SpeechError error)
 {
-    switch (m_error) {
+    switch (error) {
     case SpeechError::modelNotDownloaded:
         return "modelNotDownloaded";
     case SpeechError::downloadFailed:

@@ -220,8 +220,10 @@ QString Transcriber::runTranscription(const std::vector<float> &samples, SpeechM
         if (m_loaded == model)
             recognizer = m_manager;
     }
-    if (!recognizer || samples.empty())
-        throw SpeechFailure(SpeechError::transcriptionFailed);
+    if (!recognizer)
+        throw SpeechFailure(SpeechError::transcriptionFailed, "the model is not loaded");
+    if (samples.empty())
+        throw SpeechFailure(SpeechError::transcriptionFailed, "the recording is empty");
     // A long recording goes in pieces as a long file does, cut at quiet points, and their texts
     // are joined with a space.
     QStringList texts;
@@ -235,8 +237,10 @@ QString Transcriber::runTranscription(const std::vector<float> &samples, SpeechM
                 piece.assign(samples.begin() + std::ptrdiff_t(from), samples.begin() + std::ptrdiff_t(from + length));
                 texts.append(recognizer->recognize(piece).trimmed());
             }
+        } catch (const std::exception &engine) {
+            throw SpeechFailure(SpeechError::transcriptionFailed, engine.what());
         } catch (...) {
-            throw SpeechFailure(SpeechError::transcriptionFailed);
+            throw SpeechFailure(SpeechError::transcriptionFailed, "the recognition failed");
         }
         from += length;
     }
