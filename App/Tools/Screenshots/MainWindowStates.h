@@ -20,6 +20,9 @@ WindowState mainState(const QString &name, WendlowMainView::Page page,
 WindowState confirmationState(const QString &name, WendlowMainView::Page page,
                               std::function<void(AppDelegate &, ShownState &)> then,
                               std::function<void(AppDelegate &)> ask);
+// The confirmation that `ask` brings up, open in front of the state's window as its sheet,
+// waiting for an answer; cancelled after the state. Nothing to look at when no question came.
+ShownState withConfirmation(ShownState state, const std::function<void(ShownState &)> &ask);
 // The page the main window shows now, as its class.
 template <typename Page> Page *shownPage(AppDelegate &delegate);
 QWidget *currentMainPage(AppDelegate &delegate);
