@@ -170,11 +170,13 @@ QList<HelpSection> HelpPageModel::sections(const QString &query) const
 bool HelpPageModel::find(const QString &text)
 {
     const QString needle = trimmed(text);
-    if (needle.isEmpty() || !m_folded)
+    QList<FoldedText::Range> matches;
+    if (!needle.isEmpty() && m_folded)
+        matches = m_folded->matches(needle);
+    if (matches.isEmpty()) {
+        unmark();
         return false;
-    const QList<FoldedText::Range> matches = m_folded->matches(needle);
-    if (matches.isEmpty())
-        return false;
+    }
     const int after = m_findFrom.value_or(m_browser->textCursor().selectionEnd());
     m_findFrom.reset();
     FoldedText::Range next = matches.first();
@@ -190,6 +192,19 @@ bool HelpPageModel::find(const QString &text)
     m_browser->setTextCursor(cursor);
     m_browser->ensureCursorVisible();
     return true;
+}
+
+void HelpPageModel::unmark()
+{
+    QTextCursor cursor = m_browser->textCursor();
+    if (!cursor.hasSelection())
+        return;
+    // Setting the cursor brings it into view: the reader's place is kept.
+    QScrollBar *bar = m_browser->verticalScrollBar();
+    const int top = bar->value();
+    cursor.clearSelection();
+    m_browser->setTextCursor(cursor);
+    bar->setValue(top);
 }
 
 double HelpPageModel::zoomStep(double requested)

@@ -62,8 +62,11 @@ public:
     QList<HelpSection> sections(const QString &query) const;
     // Selects the next match of the trimmed text after the current selection (after the
     // element scrolled to, right after a scroll), starting again at the top after the last
-    // one. False when there is none (or nothing to look for).
+    // one. False when there is none (or nothing to look for); then no earlier match stays
+    // marked.
     bool find(const QString &text);
+    // Leaves no match marked; the guide stays where it is scrolled to.
+    void unmark();
     // 0.7 or less gives 0.7; otherwise at most 2.5, in tenths. Applied and stored.
     void zoom(double factor);
     // Scrolls the element with that id to the top and makes it current at once.

@@ -72,9 +72,11 @@ LicensesSheet::LicensesSheet(const QString &folder, QWidget *parent)
     m_text->setReadOnly(true);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setFont(Brand::Font::code());
-    // Licence texts are laid out in lines of their own: they scroll sideways, never re-wrap.
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The text wraps at the view's width, a word longer than a line (an address) anywhere in it,
+    // so nothing scrolls sideways.
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setAccessibleName(QStringLiteral("License text"));
     m_text->document()->setDocumentMargin(16);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -13,8 +13,9 @@ class QPushButton;
 
 // The sheet of every part Wendlow is built with and its licence: the ".txt" files of the
 // licences folder ("Qt-LICENSE.txt" is listed as "Qt", "Foo-NOTICE.txt" as "Foo (notice)"),
-// in the file manager's order, with the text of the chosen one beside the list. The folder is
-// read each time the sheet is shown; a text that is not valid UTF-8 shows as empty.
+// in the file manager's order, with the text of the chosen one beside the list, wrapped at the
+// view's width. The folder is read each time the sheet is shown; a text that is not valid UTF-8
+// shows as empty.
 class LicensesSheet : public QDialog
 {
     Q_OBJECT

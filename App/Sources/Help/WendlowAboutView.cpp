@@ -6,6 +6,7 @@
 #include "Help/LicensesSheet.h"
 #include "Help/SmoothScroll.h"
 #include "Settings/ExplainedRow.h"
+#include "Settings/Switch.h"
 #include "Shell/AppActions.h"
 #include "Shell/AppTheme.h"
 #include "Shell/Updater.h"
@@ -15,7 +16,6 @@
 #include "Surfaces/WendlowMarkView.h"
 #include "SupportInfo.h"
 
-#include <QCheckBox>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -147,8 +147,7 @@ QWidget *WendlowAboutView::makeUpdatesSection()
     header->addWidget(m_check, 0, Qt::AlignVCenter);
     rows->addLayout(header);
 
-    m_automatic = new QCheckBox(body);
-    m_automatic->setAccessibleName(updateTitle());
+    m_automatic = new Switch(updateTitle(), body);
     // The stored choice, also without an address: the note under the row says why it is kept.
     m_automatic->setChecked(updater.automaticallyChecksForUpdates());
     m_automatic->setEnabled(hasAddress);
@@ -163,7 +162,7 @@ QWidget *WendlowAboutView::makeUpdatesSection()
 
     connect(m_check, &QPushButton::clicked, this, [] { Updates::controller().checkForUpdates(); });
     // Only the user's own changes reach the updater; building the page writes nothing.
-    connect(m_automatic, &QCheckBox::toggled, this,
+    connect(m_automatic, &Switch::toggled, this,
             [](bool on) { Updates::controller().setAutomaticallyChecksForUpdates(on); });
 
     QWidget *section = card(body, this);

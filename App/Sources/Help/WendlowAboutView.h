@@ -11,10 +11,10 @@ class CopySupportInfoButton;
 class QBoxLayout;
 class ExplainedRow;
 class Permissions;
-class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class Switch;
 struct AppVersion;
 
 // The About page: what Wendlow is and which build runs, the update switch and "Check for
@@ -35,7 +35,7 @@ public:
     explicit WendlowAboutView(const Permissions &permissions, QWidget *parent = nullptr);
 
     QPushButton *checkButton() const { return m_check; }
-    QCheckBox *automaticSwitch() const { return m_automatic; }
+    Switch *automaticSwitch() const { return m_automatic; }
     ExplainedRow *updateRow() const { return m_updateRow; }
     // Under the update row when there is no update address; null otherwise.
     QLabel *noAddressNote() const { return m_noAddressNote; }
@@ -83,7 +83,7 @@ private:
     QMap<QString, QWidget *> m_sections;
     QLabel *m_version = nullptr;
     QPushButton *m_check = nullptr;
-    QCheckBox *m_automatic = nullptr;
+    Switch *m_automatic = nullptr;
     ExplainedRow *m_updateRow = nullptr;
     QLabel *m_noAddressNote = nullptr;
     QLabel *m_makerLink = nullptr;

@@ -156,6 +156,9 @@ QWidget *WendlowHelpView::makeSearchBox()
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_clear->setVisible(!text.isEmpty());
         rebuildList();
+        // No search, or one the guide has nothing for, leaves nothing marked in the guide.
+        if (HelpPageModel::trimmed(text).isEmpty() || m_model.sections(text).isEmpty())
+            m_model.unmark();
     });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { m_model.find(m_search->text()); });
     connect(m_clear, &QToolButton::clicked, m_search, &QLineEdit::clear);

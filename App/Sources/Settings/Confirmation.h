@@ -4,10 +4,10 @@
 
 #include <functional>
 
-class QMessageBox;
+class ConfirmationDialog;
 class QWidget;
 
-// The confirmation before a change that deletes data: a modal message box with one destructive
+// The confirmation before a change that deletes data: a modal dialog with one destructive
 // button beside Cancel, which is the default. Tests answer in place of the user.
 namespace Confirmation {
 
@@ -22,9 +22,9 @@ struct Question
 // True when the user chose the action.
 bool ask(QWidget *parent, const Question &question);
 
-// The same message box shown without waiting for the answer (a picture of the question, say);
-// it deletes itself once closed.
-QMessageBox *present(QWidget *parent, const Question &question);
+// The same dialog shown without waiting for the answer (a picture of the question, say); it
+// deletes itself once closed.
+ConfirmationDialog *present(QWidget *parent, const Question &question);
 
 // Each question goes to the function instead of a dialog; an empty function restores the dialog.
 void setAnswerForTesting(std::function<bool(const Question &)> answer);

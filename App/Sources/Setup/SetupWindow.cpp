@@ -117,6 +117,10 @@ void SetupWindow::present(QWidget *content, const QString &title, std::optional<
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     if (ready) {
+        // The size of its content and no other: a window of its own, minimised like any other,
+        // with nothing to maximise.
+        window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         QPointer<SetupWindow> self(this);
         window->onClose = [self] {

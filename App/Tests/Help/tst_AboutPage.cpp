@@ -10,6 +10,7 @@
 #include "Help/WendlowAboutView.h"
 #include "Pages/HelpLink.h"
 #include "Settings/ExplainedRow.h"
+#include "Settings/Switch.h"
 #include "Shell/Permissions.h"
 #include "Shell/Updater.h"
 #include "Surfaces/ReduceMotion.h"
@@ -17,7 +18,6 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -111,6 +111,18 @@ private Q_SLOTS:
         QCOMPARE(page.automaticSwitch()->accessibleName(), u"Check for updates automatically"_qs);
         QVERIFY(!explanation.contains(u"  "_qs));
         QCOMPARE(page.noAddressNote() != nullptr, !enabled);
+    }
+
+    // The update row's control is the switch of the Settings rows, of their size, as the note
+    // without an address calls it.
+    void theUpdateControlIsTheSettingsSwitch()
+    {
+        WendlowAboutView page(*m_permissions);
+        auto *control = qobject_cast<Switch *>(page.updateRow()->control());
+        QVERIFY(control);
+        QCOMPARE(control->sizeHint(), Switch(u"Open at login"_qs).sizeHint());
+        QVERIFY(control->isCheckable());
+        QVERIFY(page.noAddressNote()->text().contains(u"The switch"_qs));
     }
 
     // The update card at the narrowest page of the smallest window and wider: every text whole,

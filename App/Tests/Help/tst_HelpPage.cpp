@@ -601,6 +601,53 @@ private Q_SLOTS:
         QVERIFY(view.rows().at(3)->isSelected());
     }
 
+    // A match found with Return, the guide scrolled away from it, then a search with nothing to
+    // find: no mark is left in the guide, and the guide stays where the reader took it.
+    void noMarksWithoutAMatch_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addRow("a word the guide lacks typed") << u"type xylophone"_qs;
+        QTest::addRow("Return on a word the guide lacks") << u"return xylophone"_qs;
+        QTest::addRow("the search box emptied") << u"type"_qs;
+        QTest::addRow("only spaces left") << u"type    "_qs;
+        QTest::addRow("the clear button") << u"clear"_qs;
+    }
+
+    void noMarksWithoutAMatch()
+    {
+        QFETCH(QString, then);
+        auto model = fixtureModel();
+        WendlowHelpView view(*model, *m_permissions);
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTextBrowser *guide = model->browser();
+        view.searchField()->setText(u"hotkey"_qs);
+        QTest::keyClick(view.searchField(), Qt::Key_Return);
+        QCOMPARE(guide->textCursor().selectedText(), u"hotkey"_qs);
+        QScrollBar *bar = guide->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->value() == bar->maximum() ? 0 : bar->maximum());
+        const int place = bar->value();
+
+        const QString command = then.section(u' ', 0, 0);
+        const QString words = then.section(u' ', 1);
+        if (command == u"clear") {
+            view.clearButton()->click();
+        } else {
+            view.searchField()->setText(words);
+            if (command == u"return")
+                QTest::keyClick(view.searchField(), Qt::Key_Return);
+        }
+        QVERIFY(!guide->textCursor().hasSelection());
+        QVERIFY(guide->extraSelections().isEmpty());
+        QCOMPARE(bar->value(), place);
+        // The next search finds again, from where the last match was.
+        view.searchField()->setText(u"hotkey"_qs);
+        QTest::keyClick(view.searchField(), Qt::Key_Return);
+        QCOMPARE(guide->textCursor().selectedText(), u"hotkey"_qs);
+    }
+
     void onlyTroubleshootingInItsTitleCarriesTheSupportButton()
     {
         auto model = fixtureModel();

@@ -2,10 +2,12 @@
 // texts), and the texts that ship: one for every library the real wendlow and wendlow-share
 // programs link (their NEEDED entries, read with readelf), for the speech engine, ONNX Runtime
 // and the two models.
+#include "DesktopWindows.h"
 #include "Help/HelpSidebarRow.h"
 #include "Help/LicensesSheet.h"
 #include "TestEnvironment.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -73,6 +75,29 @@ QRgb sidebarPixel(const QString &title, bool selected, QSize size, QPoint at, co
     return window.grab().toImage().pixel(at);
 }
 
+// The first line of the view's text that runs past the view's width, or a horizontal scroll
+// bar; empty when every line wraps within the view.
+QString fault(QPlainTextEdit &view)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (view.horizontalScrollBar()->isVisible() || view.horizontalScrollBar()->maximum() > 0)
+        return QStringLiteral("a horizontal scroll bar");
+    QAbstractTextDocumentLayout *layout = view.document()->documentLayout();
+    const qreal room = view.viewport()->width() - 2 * view.document()->documentMargin();
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        layout->blockBoundingRect(block);
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            if (line.naturalTextWidth() > room)
+                return QStringLiteral("“%1” is %2 wide in %3")
+                    .arg(block.text().mid(line.textStart(), line.textLength()))
+                    .arg(line.naturalTextWidth())
+                    .arg(room);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestLicensesSheet : public QObject
@@ -122,10 +147,10 @@ private Q_SLOTS:
         QCOMPARE(sheet.text(), u"zero"_qs);
     }
 
-    // An 80-column text keeps its lines (one laid-out line each, scrolled sideways) in a
-    // fixed-width font; the list's rows have the height, the fills and the ink of the Help
-    // sidebar's rows.
-    void textsKeepTheirLinesAndRowsLookLikeTheHelpSidebar()
+    // A text in a fixed-width font wraps at the view's width, with no horizontal scroll bar:
+    // 80-column lines take two lines each, an address longer than a line breaks inside; the
+    // list's rows have the height, the fills and the ink of the Help sidebar's rows.
+    void textsWrapAndRowsLookLikeTheHelpSidebar()
     {
         QTemporaryDir temporary;
         const QDir folder(temporary.path());
@@ -133,6 +158,7 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i)
             lines << QStringLiteral("Permission is hereby granted, free of charge, to any person obtaining a copy %1")
                          .arg(i, 2, 10, QLatin1Char('0'));
+        lines << u"https://example.org/"_qs + QString(120, u'x');
         write(folder, u"Alpha-LICENSE.txt"_qs, lines.join(u'\n').toUtf8());
         write(folder, u"Beta-LICENSE.txt"_qs, "beta");
         LicensesSheet sheet(folder.path());
@@ -141,11 +167,12 @@ private Q_SLOTS:
 
         QPlainTextEdit *text = sheet.textView();
         QVERIFY(QFontInfo(text->font()).fixedPitch());
-        QCOMPARE(text->document()->blockCount(), 12);
+        QCOMPARE(text->document()->blockCount(), 13);
+        QCOMPARE(fault(*text), QString());
         for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next())
-            QVERIFY2(block.layout()->lineCount() == 1, qPrintable(block.text()));
-        QTRY_VERIFY(text->horizontalScrollBar()->isVisible());
-        QVERIFY(text->horizontalScrollBar()->maximum() > 0);
+            QVERIFY2(block.layout()->lineCount() >= 2, qPrintable(block.text()));
+        QVERIFY(!text->horizontalScrollBar()->isVisible());
+        QCOMPARE(text->horizontalScrollBar()->maximum(), 0);
 
         QListWidget *list = sheet.list();
         const QRect first = list->visualItemRect(list->item(0));
@@ -197,6 +224,46 @@ private Q_SLOTS:
                             [](QLabel *label) { return label->text() == LicensesSheet::explanation(); }));
         sheet.doneButton()->click();
         QVERIFY(!sheet.isVisible());
+    }
+
+    // A sheet of one size over its window: neither a minimise nor a maximise button, and the
+    // window manager can neither maximise nor resize it.
+    void theSheetKeepsOneSize()
+    {
+        if (QGuiApplication::platformName() != u"xcb"_qs)
+            QSKIP("needs the window manager of scripts/desktop-session");
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        LicensesSheet sheet(LicensesSheet::bundledFolder, &window);
+        sheet.setWindowModality(Qt::WindowModal);
+        sheet.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QCOMPARE(sheet.size(), QSize(720, 520));
+        const DesktopWindows desktop;
+        QTRY_COMPARE(desktop.frameOffers(sheet.winId()).value_or(FrameOffers()), FrameOffers::fixedDialog());
+    }
+
+    // Every text that ships wraps at the view of the sheet's size.
+    void everyShippedTextWraps_data()
+    {
+        QTest::addColumn<int>("row");
+        const QList<LicensesSheet::Entry> entries = LicensesSheet::entriesIn(LicensesSheet::bundledFolder);
+        QVERIFY(!entries.isEmpty());
+        for (int row = 0; row < entries.size(); ++row)
+            QTest::addRow("%s", qPrintable(entries.at(row).name)) << row;
+    }
+
+    void everyShippedTextWraps()
+    {
+        QFETCH(int, row);
+        LicensesSheet sheet;
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        sheet.list()->setCurrentRow(row);
+        QVERIFY(!sheet.text().isEmpty());
+        QCOMPARE(fault(*sheet.textView()), QString());
     }
 
     void everyLibraryOfTheProgramHasItsText_data()

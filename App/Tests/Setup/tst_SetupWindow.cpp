@@ -6,6 +6,7 @@
 #include "CutText.h"
 #include "Defaults.h"
 #include "DesktopTest.h"
+#include "DesktopWindows.h"
 #include "HotkeyController.h"
 #include "Pages/WendlowMainView.h"
 #include "Session/DictationSession.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -313,6 +315,22 @@ private Q_SLOTS:
         // The setup shown afterwards is the permissions-only one.
         QCOMPARE(view()->header()->title(), u"Allow Wendlow again"_qs);
         QCOMPARE(view()->step(), 1);
+    }
+
+    // The ready window keeps the size of its content: the window manager is offered no
+    // maximise button and can neither maximise nor resize it; it keeps its minimise button, as
+    // a window of its own in the taskbar.
+    void theReadyWindowKeepsOneSize()
+    {
+        m_setup->finishSetup();
+        QPointer<QWidget> ready = m_setup->window();
+        const auto closing = qScopeGuard([&ready] {
+            if (ready)
+                ready->close();
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(ready));
+        const DesktopWindows desktop;
+        QTRY_COMPARE(desktop.frameOffers(ready->winId()).value_or(FrameOffers()), FrameOffers::fixedWindow());
     }
 
     void showAgainStartsAfresh()

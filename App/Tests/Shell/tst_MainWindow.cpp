@@ -403,6 +403,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(shown));
         QCOMPARE(shown->windowModality(), Qt::WindowModal);
         QCOMPARE(shown->windowHandle()->transientParent(), window->window()->windowHandle());
+        // Of one size, with neither a minimise nor a maximise button.
+        const DesktopWindows desktop;
+        QTRY_COMPARE(desktop.frameOffers(shown->winId()).value_or(FrameOffers()), FrameOffers::fixedDialog());
         for (QLabel *label : shown->findChildren<QLabel *>()) {
             if (!label->isVisibleTo(shown) || label->text().isEmpty())
                 continue;

@@ -1,5 +1,7 @@
 #include "DesktopWindows.h"
 
+#include <QTest>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -142,4 +144,55 @@ std::optional<QRect> DesktopWindows::frame(unsigned long window) const
     if (!extents)
         return std::nullopt;
     return clientGeometry(window).marginsAdded(*extents);
+}
+
+QList<QByteArray> DesktopWindows::atomNames(unsigned long window, const char *property) const
+{
+    QList<QByteArray> names;
+    for (const unsigned long atom : cardinals(window, property, XA_ATOM)) {
+        char *name = XGetAtomName(m_display, atom);
+        names << QByteArray(name ? name : "");
+        if (name)
+            XFree(name);
+    }
+    return names;
+}
+
+std::optional<FrameOffers> DesktopWindows::frameOffers(unsigned long window) const
+{
+    const QList<QByteArray> allowed = atomNames(window, "_NET_WM_ALLOWED_ACTIONS");
+    if (allowed.isEmpty())
+        return std::nullopt;
+    FrameOffers offers;
+    offers.type = atomNames(window, "_NET_WM_WINDOW_TYPE").value(0).mid(20).toLower();
+
+    // Flags, functions, decorations: with the "all" bit set, the other bits name what is left out.
+    const QList<unsigned long> motif = cardinals(window, "_MOTIF_WM_HINTS", AnyPropertyType);
+    const auto offered = [&motif](int field, unsigned long flag, unsigned long bit) {
+        if (motif.size() < 3 || !(motif.at(0) & flag))
+            return true;
+        const unsigned long bits = motif.at(field);
+        return (bits & 1) ? !(bits & bit) : bool(bits & bit);
+    };
+    constexpr unsigned long functions = 1, decorations = 2;
+    offers.minimiseButton = offered(1, functions, 8) && offered(2, decorations, 32);
+    offers.maximiseButton = offered(1, functions, 16) && offered(2, decorations, 64);
+
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(m_display, window, &hints, &supplied) && (hints.flags & PMinSize) && (hints.flags & PMaxSize))
+        offers.oneSize = hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+
+    offers.maximiseAllowed = allowed.contains("_NET_WM_ACTION_MAXIMIZE_HORZ") || allowed.contains("_NET_WM_ACTION_MAXIMIZE_VERT");
+    offers.resizeAllowed = allowed.contains("_NET_WM_ACTION_RESIZE");
+    return offers;
+}
+
+char *QTest::toString(const FrameOffers &offers)
+{
+    const auto yes = [](bool on) { return on ? "yes" : "no"; };
+    return qstrdup(QByteArray("type ") + offers.type + ", minimise button " + yes(offers.minimiseButton)
+                   + ", maximise button " + yes(offers.maximiseButton) + ", one size " + yes(offers.oneSize)
+                   + "; allowed: maximise " + yes(offers.maximiseAllowed) + ", resize "
+                   + yes(offers.resizeAllowed));
 }

@@ -10,6 +10,33 @@
 
 typedef struct _XDisplay Display;
 
+// What a window's frame offers: what the window asks of the window manager (its first window
+// type, without "_NET_WM_WINDOW_TYPE_", in lower case; minimise and maximise buttons by its
+// _MOTIF_WM_HINTS; one size when WM_NORMAL_HINTS give the same least and greatest size) and
+// what the manager then allows (_NET_WM_ALLOWED_ACTIONS). Minimising is left out of the
+// latter: openbox allows it for every dialog, whatever the dialog asks.
+struct FrameOffers
+{
+    QByteArray type;
+    bool minimiseButton = true;
+    bool maximiseButton = true;
+    bool oneSize = false;
+    bool maximiseAllowed = true;
+    bool resizeAllowed = true;
+
+    bool operator==(const FrameOffers &) const = default;
+
+    // A sheet or a confirmation of one size: a dialog with neither a minimise nor a maximise
+    // button, which nobody can maximise or resize.
+    static FrameOffers fixedDialog() { return {"dialog", false, false, true, false, false}; }
+    // A window of its own, of one size: a minimise button and no maximise button.
+    static FrameOffers fixedWindow() { return {"normal", true, false, true, false, false}; }
+};
+
+namespace QTest {
+char *toString(const FrameOffers &offers);
+}
+
 // What the window manager of an X display publishes about its windows (EWMH root and client
 // properties), read over a connection of its own, so that the readings never wait on the
 // test's own Qt connection.
@@ -46,8 +73,11 @@ public:
     QRect clientGeometry(unsigned long window) const;
     // The area with the manager's frame around it (title bar and borders).
     std::optional<QRect> frame(unsigned long window) const;
+    // None until the manager has published the window's allowed actions.
+    std::optional<FrameOffers> frameOffers(unsigned long window) const;
 
 private:
+    QList<QByteArray> atomNames(unsigned long window, const char *property) const;
     QList<unsigned long> cardinals(unsigned long window, const char *property, unsigned long type) const;
 
     Display *m_display = nullptr;

@@ -16,7 +16,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
@@ -45,6 +49,38 @@ WindowState aboutSheet(const char *name, Sheet *(*open)(WendlowAboutView &), std
                 state.sheet = sheet;
                 return state;
             }};
+}
+
+// The text with the longest line chosen in the licences sheet, that line brought towards the
+// middle of the view: the line that would run furthest past the view's width unwrapped.
+void showLongestLine(LicensesSheet &sheet)
+{
+    int chosen = -1;
+    qsizetype longest = 0;
+    for (qsizetype row = 0; row < sheet.entries().size(); ++row)
+        for (const QString &line : LicensesSheet::textOf(sheet.entries().at(row).path).split(u'\n'))
+            if (line.size() > longest) {
+                longest = line.size();
+                chosen = int(row);
+            }
+    if (chosen < 0)
+        return;
+    sheet.list()->setCurrentRow(chosen);
+    WindowStates::settleLayouts();
+    QPlainTextEdit *view = sheet.textView();
+    QTextBlock block = view->document()->begin();
+    while (block.isValid() && block.length() - 1 < longest)
+        block = block.next();
+    if (!block.isValid())
+        return;
+    view->setTextCursor(QTextCursor(block));
+    view->centerCursor();
+}
+
+LicensesSheet *openLicenses(WendlowAboutView &about)
+{
+    about.licensesButton()->click();
+    return about.licensesSheet();
 }
 
 } // namespace
@@ -110,13 +146,17 @@ QList<WindowState> helpStates()
              state.onDone([] { Defaults::shared().remove(Updater::feedAddressKey); });
              return state;
          }},
+        aboutSheet<LicensesSheet>("licenses", openLicenses, [](LicensesSheet &sheet) { sheet.list()->setCurrentRow(0); }),
+        // Scrolled to the longest line of the texts.
         aboutSheet<LicensesSheet>(
-            "licenses",
+            "licenses-long-paragraph",
             [](WendlowAboutView &about) {
-                about.licensesButton()->click();
-                return about.licensesSheet();
+                LicensesSheet *sheet = openLicenses(about);
+                if (sheet)
+                    showLongestLine(*sheet);
+                return sheet;
             },
-            [](LicensesSheet &sheet) { sheet.list()->setCurrentRow(0); }),
+            showLongestLine),
         aboutSheet<SupportInfoSheet>("support-info", [](WendlowAboutView &about) {
             about.supportButton()->click();
             return about.supportButton()->sheet();

@@ -2,12 +2,12 @@
 
 #include "Defaults.h"
 #include "Settings/Confirmation.h"
+#include "Settings/ConfirmationDialog.h"
 #include "Setup/SetupWindow.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
 
 #include <QMainWindow>
-#include <QMessageBox>
 
 #include <optional>
 
@@ -40,6 +40,29 @@ WindowState mainState(const QString &name, WendlowMainView::Page page,
             }};
 }
 
+ShownState withConfirmation(ShownState state, const std::function<void(ShownState &)> &ask)
+{
+    // The question is taken down as it is put, then shown without waiting for the answer.
+    std::optional<Confirmation::Question> asked;
+    Confirmation::setAnswerForTesting([&asked](const Confirmation::Question &question) {
+        asked = question;
+        return false;
+    });
+    ask(state);
+    Confirmation::setAnswerForTesting({});
+    if (!asked)
+        return ShownState();
+    ConfirmationDialog *dialog = Confirmation::present(state.window(), *asked);
+    WindowStates::waitShown(dialog);
+    state.onDone([dialog = QPointer(dialog)] {
+        if (dialog)
+            dialog->close();
+    });
+    state.windows.prepend(dialog);
+    state.sheet = dialog;
+    return state;
+}
+
 WindowState confirmationState(const QString &name, WendlowMainView::Page page,
                               std::function<void(AppDelegate &, ShownState &)> then,
                               std::function<void(AppDelegate &)> ask)
@@ -49,26 +72,7 @@ WindowState confirmationState(const QString &name, WendlowMainView::Page page,
                 if (then)
                     then(delegate, state);
                 WindowStates::settleLayouts();
-                // The question the page asks is taken down as it is put, then shown without
-                // waiting for the answer.
-                std::optional<Confirmation::Question> asked;
-                Confirmation::setAnswerForTesting([&asked](const Confirmation::Question &question) {
-                    asked = question;
-                    return false;
-                });
-                ask(delegate);
-                Confirmation::setAnswerForTesting({});
-                if (!asked)
-                    return ShownState();
-                QMessageBox *box = Confirmation::present(state.window(), *asked);
-                WindowStates::waitShown(box);
-                state.onDone([box = QPointer(box)] {
-                    if (box)
-                        box->close();
-                });
-                state.windows.prepend(box);
-                state.sheet = box;
-                return state;
+                return withConfirmation(std::move(state), [&](ShownState &) { ask(delegate); });
             }};
 }
 

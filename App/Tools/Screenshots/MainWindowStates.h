@@ -23,6 +23,9 @@ WindowState confirmationState(const QString &name, WendlowMainView::Page page,
                               std::function<void(AppDelegate &)> ask);
 // A page shown in a window of its own, titled and sized as the main window.
 QMainWindow &showInWindowOfItsOwn(AppDelegate &delegate, ShownState &state, QWidget *page);
+// The confirmation that `ask` brings up, open in front of the state's window as its sheet,
+// waiting for an answer; cancelled after the state. Nothing to look at when no question came.
+ShownState withConfirmation(ShownState state, const std::function<void(ShownState &)> &ask);
 // The page the main window shows now, as its class.
 template <typename Page> Page *shownPage(AppDelegate &delegate);
 QWidget *currentMainPage(AppDelegate &delegate);

@@ -40,6 +40,7 @@
 #include "Vocabulary.h"
 #include "WavFile.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDragEnterEvent>
@@ -313,6 +314,52 @@ void emptyStore(AppDelegate &delegate, ShownState &state)
     state.onDone([&context] { removeAll(context); });
 }
 
+// Clicks the button once it can be clicked (a page enables its buttons as it reads the store).
+void clickOnceEnabled(QAbstractButton *button)
+{
+    if (WindowStates::waitFor([button] { return button->isEnabled(); }))
+        button->click();
+}
+
+// The filled History, and in front of it the confirmation that `ask` brings up through the
+// page's own buttons.
+WindowState historyConfirmation(const QString &name, std::function<void(WendlowHistoryView &, ShownState &)> ask)
+{
+    return {name, false, [ask](AppDelegate &delegate) {
+                ShownState state = mainPage(delegate, Page::history);
+                emptyStore(delegate, state);
+                fillHistory(delegate.container().mainContext());
+                auto *page = shownPage<WendlowHistoryView>(delegate);
+                if (!page)
+                    return ShownState();
+                WindowStates::settleLayouts();
+                return withConfirmation(std::move(state), [&](ShownState &shown) { ask(*page, shown); });
+            }};
+}
+
+// The newest dictation picked, and Delete Selected asking whether it should go.
+WindowState confirmDeleteOne()
+{
+    return historyConfirmation(QStringLiteral("confirm-delete-one"), [](WendlowHistoryView &page, ShownState &state) {
+        clickOnceEnabled(page.selectButton());
+        if (!page.model().entries().isEmpty())
+            page.model().togglePick(page.model().entries().first()->id());
+        state.onDone([page = QPointer(&page)] {
+            if (page)
+                page->doneButton()->click();
+        });
+        clickOnceEnabled(page.deleteSelectedButton());
+    });
+}
+
+// Delete All… asking whether every saved dictation should go.
+WindowState confirmDeleteAll()
+{
+    return historyConfirmation(QStringLiteral("confirm-delete-all"), [](WendlowHistoryView &page, ShownState &) {
+        clickOnceEnabled(page.deleteAllButton());
+    });
+}
+
 // Home with accessibility off after the accessibility prompt, and a reset of the bus that just
 // worked or failed (the dates stop counting after a while, and are put back after the state).
 WindowState afterReset(const char *name, const QString &key)
@@ -453,6 +500,8 @@ QList<WindowState> pagesStates()
             if (auto *page = shownPage<WendlowHistoryView>(delegate))
                 page->deleteAllButton()->click();
         }),
+        confirmDeleteOne(),
+        confirmDeleteAll(),
         // One dictation deleted, the banner offering to undo it.
         mainState(QStringLiteral("history-undo"), Page::history,
                   [history](AppDelegate &delegate, ShownState &state) {
