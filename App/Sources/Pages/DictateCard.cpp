@@ -19,22 +19,28 @@ DictateCard::DictateCard(QWidget *parent)
     m_button = new DictateButton(content);
     row->addWidget(m_button, 0, Qt::AlignVCenter);
 
+    // The texts stand together, centred as a group beside the button, whatever the height
+    // the row gives them.
     auto *text = new QVBoxLayout;
     text->setSpacing(6);
+    text->addStretch(1);
     m_title = new QLabel(content);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Brand::Font::title2());
     text->addWidget(m_title);
     m_detail = HomeCard::note(QString(), content);
     text->addWidget(m_detail);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    // Cancel's row is hidden with it, its space above too.
+    m_cancelRow = new QWidget(content);
+    auto *cancelRow = new QHBoxLayout(m_cancelRow);
+    cancelRow->setContentsMargins(0, 4, 0, 0);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), m_cancelRow);
     m_cancel->setAutoDefault(false);
     m_cancel->setMinimumHeight(30);
-    auto *cancelRow = new QHBoxLayout;
-    cancelRow->setContentsMargins(0, 4, 0, 0);
     cancelRow->addWidget(m_cancel);
     cancelRow->addStretch(1);
-    text->addLayout(cancelRow);
+    text->addWidget(m_cancelRow);
+    text->addStretch(1);
     row->addLayout(text, 1);
     HomeCard::wrap(this, content);
 
@@ -47,7 +53,7 @@ void DictateCard::setPhase(Phase phase, const HotkeyWording &wording)
     m_button->setPhase(phase);
     m_title->setText(statusTitle(phase));
     m_detail->setText(statusDetail(phase, wording));
-    m_cancel->setVisible(canCancel(phase));
+    m_cancelRow->setVisible(canCancel(phase));
 }
 
 bool DictateCard::canCancel(Phase phase)

@@ -42,5 +42,6 @@ private:
     DictateButton *m_button = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_detail = nullptr;
+    QWidget *m_cancelRow = nullptr;
     QPushButton *m_cancel = nullptr;
 };

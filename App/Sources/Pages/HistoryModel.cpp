@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Dictation.h"
 #include "ModelContext.h"
+#include "Surfaces/ShortTime.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -359,10 +360,8 @@ QString HistoryModel::dateText(const QDateTime &date)
 {
     const QLocale locale;
     const QDateTime local = date.toLocalTime();
-    QString time = locale.timeFormat(QLocale::ShortFormat);
-    time.remove(QStringLiteral(":ss")); // the C locale's short form still has seconds
     return locale.toString(local.date(), abbreviatedDateFormat(locale)) + QStringLiteral(" at ")
-        + locale.toString(local.time(), time);
+        + ShortTime::text(local.time(), locale);
 }
 
 QString HistoryModel::deletedBannerText(const QDateTime &date)

@@ -41,14 +41,14 @@ AppSection::AppSection(QWidget *parent)
 
     m_taskbar = new Switch(QStringLiteral("Show in taskbar"), this);
     m_taskbar->setChecked(DockIcon::isShown());
-    if (!DockIcon::canHide()) {
-        m_taskbar->setEnabled(false);
-        m_taskbar->setToolTip(noTrayToolTip());
-    }
+    m_taskbar->setEnabled(DockIcon::canHide());
     connect(m_taskbar, &Switch::toggled, this, &AppSection::taskbarSwitched);
     addRow(new ExplainedRow(QStringLiteral("Show in taskbar"),
                             QStringLiteral("Off keeps Wendlow in the panel only. Open this window again from the panel icon."),
                             QStringLiteral("show-in-dock"), m_taskbar));
+    m_noTray = new SymbolLabel(QStringLiteral("info.circle"), SymbolLabel::Tone::secondary, noTrayText(), this);
+    addRow(m_noTray);
+    m_noTray->setVisible(!DockIcon::canHide());
 }
 
 QString AppSection::loginRefusedText()
@@ -57,7 +57,7 @@ QString AppSection::loginRefusedText()
                           "your desktop’s Settings.");
 }
 
-QString AppSection::noTrayToolTip()
+QString AppSection::noTrayText()
 {
     return QStringLiteral("Your desktop has no panel icons, so the taskbar is the way back to this window.");
 }

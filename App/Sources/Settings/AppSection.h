@@ -8,7 +8,7 @@ class Switch;
 
 // The "App" section: the appearance (the whole application follows it at once), opening at
 // login through the desktop's autostart entry, and the taskbar entry, which stays on when the
-// desktop has no tray to reach the window from.
+// desktop has no tray to reach the window from (the reason stands under its row).
 class AppSection : public SettingsSection
 {
     Q_OBJECT
@@ -20,9 +20,10 @@ public:
     Switch *openAtLoginSwitch() const { return m_openAtLogin; }
     SymbolLabel *loginRefusedLabel() const { return m_loginRefused; }
     Switch *taskbarSwitch() const { return m_taskbar; }
+    SymbolLabel *noTrayLabel() const { return m_noTray; }
 
     static QString loginRefusedText();
-    static QString noTrayToolTip();
+    static QString noTrayText();
 
 private:
     void showAppearance();
@@ -33,4 +34,5 @@ private:
     Switch *m_openAtLogin = nullptr;
     SymbolLabel *m_loginRefused = nullptr;
     Switch *m_taskbar = nullptr;
+    SymbolLabel *m_noTray = nullptr;
 };

@@ -88,22 +88,37 @@ int MicrophonePicker::widthFor(const QString &text) const
     return style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, this).width();
 }
 
-QString MicrophonePicker::shownText() const
+QRect MicrophonePicker::field() const
 {
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    return fontMetrics().elidedText(currentText(), Qt::ElideRight, field.width() - 4);
+    return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+}
+
+QString MicrophonePicker::shownText() const
+{
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, field().width() - 4);
 }
 
 QSize MicrophonePicker::sizeHint() const
 {
-    return {qMax(widest, widthFor(systemDefaultText())), QComboBox::sizeHint().height()};
+    return {widest, QComboBox::sizeHint().height()};
 }
 
 QSize MicrophonePicker::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+QList<PaintedTextRun> MicrophonePicker::paintedText() const
+{
+    PaintedTextRun run;
+    run.text = shownText();
+    run.rect = field();
+    run.font = font();
+    run.colour = palette().color(QPalette::Text);
+    run.elidesOnPurpose = true;
+    return {run};
 }
 
 void MicrophonePicker::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Microphone.h"
+#include "Surfaces/PaintedText.h"
 
 #include <QComboBox>
 #include <QList>
@@ -13,9 +14,9 @@ class SourceWatch;
 // saved choice that is not connected as "Saved mic (not connected)", so that it stays visible
 // and chosen. The list follows the sound server as devices come and go; the choice is never
 // dropped because its device is gone, and is stored at once (Microphones::setChosen). The
-// closed picker is at most 240 wide, or as wide as "System default" needs whole; a longer
-// device name is shortened with an ellipsis there (the open list shows it whole).
-class MicrophonePicker : public QComboBox
+// closed picker is 240 wide; an entry longer than that, "System default (follows your
+// computer)" or a device's name, is shortened with an ellipsis there.
+class MicrophonePicker : public QComboBox, public PaintedText
 {
     Q_OBJECT
 
@@ -37,6 +38,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    QList<PaintedTextRun> paintedText() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -48,6 +50,7 @@ Q_SIGNALS:
 private:
     void rebuild();
     void choose(int index);
+    QRect field() const;
 
     SourceWatch *m_watch = nullptr;
     QList<Microphone> m_microphones;

@@ -1,6 +1,7 @@
 #include "Setup/MicrophoneStep.h"
 
 #include "Microphones.h"
+#include "Setup/GrowingScrollArea.h"
 #include "Setup/SetupChoice.h"
 #include "Setup/StepTitle.h"
 #include "Surfaces/Brand.h"
@@ -10,7 +11,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,12 +41,7 @@ MicrophoneStep::MicrophoneStep(QWidget *parent)
     headerRow->addWidget(m_refresh);
     layout->addLayout(headerRow);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(280);
-    auto *listArea = new QWidget(scroll);
+    auto *listArea = new QWidget;
     listArea->setAutoFillBackground(false);
     m_list = new QVBoxLayout(listArea);
     m_list->setContentsMargins(2, 2, 2, 2);
@@ -56,9 +51,10 @@ MicrophoneStep::MicrophoneStep(QWidget *parent)
     m_none->setWordWrap(true);
     m_none->setContentsMargins(4, 0, 4, 0);
     TextTone::apply(m_none, TextTone::Warning);
-    scroll->setWidget(listArea);
-    scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll);
+    // As tall as its rows, up to 280, and scrolling from there.
+    m_scroll = new GrowingScrollArea(listArea, 280, this);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_scroll);
 
     connect(m_refresh, &QToolButton::clicked, this, &MicrophoneStep::refresh);
     rebuild();

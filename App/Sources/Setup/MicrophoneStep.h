@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class GrowingScrollArea;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -29,6 +30,7 @@ public:
     QList<SetupChoice *> microphoneRows() const { return m_rows; }
     QLabel *noMicrophoneLabel() const { return m_none; }
     QToolButton *refreshButton() const { return m_refresh; }
+    GrowingScrollArea *list() const { return m_scroll; }
     const QList<Microphone> &microphones() const { return m_microphones; }
     std::optional<QString> chosen() const { return m_chosen; }
 
@@ -50,6 +52,7 @@ private:
     QList<Microphone> m_microphones;
     std::optional<QString> m_chosen;
     QToolButton *m_refresh = nullptr;
+    GrowingScrollArea *m_scroll;
     QVBoxLayout *m_list;
     SetupChoice *m_systemDefault = nullptr;
     QLabel *m_none;

@@ -1,5 +1,6 @@
 #include "Setup/SetupChoice.h"
 
+#include "Setup/OneLineLabel.h"
 #include "Setup/RowIcon.h"
 #include "Setup/SetupRow.h"
 #include "Surfaces/Brand.h"
@@ -7,7 +8,6 @@
 #include "Surfaces/TextTone.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -24,12 +24,10 @@ SetupChoice::SetupChoice(const QString &symbol, const QString &title, const QStr
     m_content->addWidget(m_icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    m_title = new QLabel(title, this);
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new OneLineLabel(title, this);
     m_title->setFont(Brand::Font::rowTitle());
     texts->addWidget(m_title);
-    m_detail = new QLabel(detail, this);
-    m_detail->setTextFormat(Qt::PlainText);
+    m_detail = new OneLineLabel(detail, this);
     m_detail->setFont(Brand::Font::rowDetail());
     TextTone::apply(m_detail, TextTone::Secondary);
     m_detail->setVisible(!detail.isEmpty());

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "Setup/OneLineLabel.h"
+
 #include <QAbstractButton>
 
 class QHBoxLayout;
-class QLabel;
 class RowIcon;
 
 // A setup row that is a button as a whole, for one choice of a list: a click anywhere on the
 // card chooses it. The chosen row is checked, and shows a checkmark instead of its symbol;
-// screen readers read it as a checked button.
+// screen readers read it as a checked button. Title and detail keep to one line each and end
+// in "…" where the row is too narrow for them (a device's long name).
 class SetupChoice : public QAbstractButton
 {
     Q_OBJECT
@@ -19,8 +21,8 @@ public:
 
     void setSelected(bool selected);
     bool isSelected() const { return isChecked(); }
-    QLabel *titleLabel() const { return m_title; }
-    QLabel *detailLabel() const { return m_detail; }
+    OneLineLabel *titleLabel() const { return m_title; }
+    OneLineLabel *detailLabel() const { return m_detail; }
     RowIcon *icon() const { return m_icon; }
 
     QSize sizeHint() const override;
@@ -34,6 +36,6 @@ private:
     QString m_symbol;
     QHBoxLayout *m_content;
     RowIcon *m_icon;
-    QLabel *m_title;
-    QLabel *m_detail;
+    OneLineLabel *m_title;
+    OneLineLabel *m_detail;
 };

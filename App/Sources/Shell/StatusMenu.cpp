@@ -20,11 +20,12 @@
 #include "Surfaces/Brand.h"
 #include "Surfaces/ButtonText.h"
 #include "Surfaces/PlainClipboard.h"
+#include "Surfaces/ShortTime.h"
 #include "Surfaces/WendlowMark.h"
 
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -82,6 +83,13 @@ Entry checkItem(const QString &title, Command command, bool checked, const QVari
     return entry;
 }
 
+Entry choiceItem(const QString &title, Command command, bool checked, const QVariant &data = {}, bool fromData = false)
+{
+    Entry entry = checkItem(title, command, checked, data, fromData);
+    entry.exclusive = true;
+    return entry;
+}
+
 bool hasText(const std::optional<QString> &text)
 {
     return text && !text->isEmpty();
@@ -89,12 +97,12 @@ bool hasText(const std::optional<QString> &text)
 
 Entry microphoneMenu(const StatusMenu::State &state)
 {
-    QList<Entry> children{checkItem(QStringLiteral("System default (follows your computer)"), Command::chooseMicrophone,
-                                    !state.chosenMicrophone),
+    QList<Entry> children{choiceItem(QStringLiteral("System default (follows your computer)"), Command::chooseMicrophone,
+                                     !state.chosenMicrophone),
                           separator()};
     for (const Microphone &microphone : state.microphones)
-        children << checkItem(microphone.name, Command::chooseMicrophone, state.chosenMicrophone == microphone.id,
-                              microphone.id, true);
+        children << choiceItem(microphone.name, Command::chooseMicrophone, state.chosenMicrophone == microphone.id,
+                               microphone.id, true);
     return submenu(QStringLiteral("Microphone"), children);
 }
 
@@ -268,8 +276,7 @@ QString StatusMenu::shortened(const QString &text)
 
 QString StatusMenu::recentTitle(const Recent &recent)
 {
-    const QString time = QLocale().toString(recent.date.toLocalTime().time(), QLocale::ShortFormat);
-    return time + QStringLiteral("  ") + shortened(recent.text);
+    return ShortTime::text(recent.date.toLocalTime().time()) + QStringLiteral("  ") + shortened(recent.text);
 }
 
 QString StatusMenu::itemText(const QString &title, bool exported)
@@ -327,6 +334,7 @@ QList<StatusMenu::Entry> StatusMenu::entries(const State &state)
 void StatusMenu::fill(QMenu *menu, const QList<Entry> &entries, bool exported,
                       const std::function<void(Command, const QVariant &)> &chosen)
 {
+    QActionGroup *choices = nullptr;
     for (const Entry &entry : entries) {
         const QString text = entry.fromData ? itemText(entry.title, exported) : entry.title;
         switch (entry.kind) {
@@ -345,6 +353,11 @@ void StatusMenu::fill(QMenu *menu, const QList<Entry> &entries, bool exported,
             action->setCheckable(entry.checkable);
             action->setChecked(entry.checked);
             action->setData(entry.data);
+            if (entry.exclusive) {
+                if (!choices)
+                    choices = new QActionGroup(menu);
+                choices->addAction(action);
+            }
             if (entry.kind == Entry::Kind::item && entry.command != Command::none) {
                 const Command command = entry.command;
                 const QVariant data = entry.data;
@@ -360,6 +373,7 @@ void StatusMenu::rebuild(QMenu *menu, bool exported)
 {
     // Submenus are children of their menu and outlive clear(): drop them with the old items.
     const auto submenus = menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
+    qDeleteAll(menu->findChildren<QActionGroup *>(QString(), Qt::FindDirectChildrenOnly));
     menu->clear();
     for (QMenu *sub : submenus)
         sub->deleteLater();

@@ -88,6 +88,9 @@ public:
         bool enabled = true;
         bool checkable = false;
         bool checked = false;
+        // One of the menu's choices of which one at most is checked (a radio item): the
+        // menu's exclusive items form one group.
+        bool exclusive = false;
         QList<Entry> children;
     };
 
@@ -124,7 +127,7 @@ public:
 
     static QString headerTitle(bool recording, const Hotkey &hotkey, HotkeyMode mode);
     static QString modeWord(HotkeyMode mode);
-    // "10:42  first 48 characters…" with line breaks as spaces.
+    // "10:42  first 48 characters…" with line breaks as spaces, the time in hours and minutes.
     static QString recentTitle(const Recent &recent);
     static QString shortened(const QString &text);
     // A title from data as a menu item's text: "&" never makes a mnemonic, and over D-Bus an

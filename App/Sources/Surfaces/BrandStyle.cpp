@@ -45,11 +45,8 @@ int padding(const QWidget *widget)
 
 QColor prominentFill(const QStyleOption &option)
 {
-    if (!(option.state & QStyle::State_Enabled)) {
-        QColor fill = option.palette.color(QPalette::Disabled, QPalette::WindowText);
-        fill.setAlphaF(0.18f);
-        return fill;
-    }
+    if (!(option.state & QStyle::State_Enabled))
+        return option.palette.color(QPalette::Disabled, QPalette::Button);
     const QColor blue = Brand::blue();
     if (option.state & QStyle::State_Sunken)
         return blue.darker(125);
@@ -114,8 +111,7 @@ void BrandStyle::drawPushButton(const QStyleOptionButton &button, QPainter *pain
     if (prominent) {
         drawProminentBevel(button, painter);
         plain.palette.setColor(QPalette::ButtonText, Qt::white);
-        plain.palette.setColor(QPalette::Disabled, QPalette::ButtonText,
-                               button.palette.color(QPalette::Disabled, QPalette::WindowText));
+        plain.palette.setColor(QPalette::Disabled, QPalette::ButtonText, borderColor(button.palette));
     } else {
         proxy()->drawControl(CE_PushButtonBevel, &plain, painter, widget);
     }
@@ -140,7 +136,8 @@ void BrandStyle::drawProminentBevel(const QStyleOptionButton &button, QPainter *
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(button.rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter->setPen(Qt::NoPen);
+    const bool enabled = button.state & State_Enabled;
+    painter->setPen(enabled ? QPen(Qt::NoPen) : QPen(borderColor(button.palette), 1));
     painter->setBrush(prominentFill(button));
     painter->drawRoundedRect(area, 7, 7);
     if ((button.state & State_HasFocus) && (button.state & State_KeyboardFocusChange)) {

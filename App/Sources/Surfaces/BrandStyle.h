@@ -13,7 +13,9 @@ class QStyleOptionToolButton;
 //  - A button with a menu (a push button, or a titled tool button that opens its menu on a
 //    click) keeps room for its arrow beside the label.
 //  - A prominent button (the dynamic property "prominent" set to true) is filled with the
-//    brand blue and has a white title.
+//    brand blue and has a white title. Disabled, it still reads as a button, whatever lies
+//    behind it: an opaque button fill, with its title and a 1-pixel outline in the border
+//    colour.
 //  - Line edits, combo boxes and spin boxes share one inner padding and one least height.
 //  - Check boxes, radio buttons and field frames have borders that read on their background
 //    (3:1 or more) in the light and the dark appearance.

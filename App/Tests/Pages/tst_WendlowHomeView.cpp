@@ -146,6 +146,41 @@ private Q_SLOTS:
                  phase == Phase::listening ? Brand::red() : enabled ? Brand::accentColor() : Brand::orange());
     }
 
+    // Title and detail stand 6 apart and, with Cancel while it shows, are centred as a group
+    // beside the big button, whatever the phase.
+    void dictateCardKeepsItsTextsTogether_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::addRow("idle") << Phase::idle;
+        QTest::addRow("listening") << Phase::listening;
+        QTest::addRow("transcribing") << Phase::transcribing;
+        QTest::addRow("inserting") << Phase::inserting;
+    }
+
+    void dictateCardKeepsItsTextsTogether()
+    {
+        QFETCH(Phase, phase);
+        auto page = makePage();
+        QVERIFY(page);
+        DictateCard *card = page->dictateCard();
+        card->setPhase(phase, HotkeyWording(Hotkey::standard(), HotkeyMode::standard()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QLabel *titleLabel = card->titleLabel();
+        QLabel *detailLabel = card->detailLabel();
+        // Each label is as tall as its text, so the space between them is the space between the texts.
+        QCOMPARE(titleLabel->height(), titleLabel->sizeHint().height());
+        QCOMPARE(detailLabel->height(), detailLabel->heightForWidth(detailLabel->width()));
+        const QRect title = titleLabel->geometry();
+        const QRect detail = detailLabel->geometry();
+        QCOMPARE(detail.top() - title.bottom() - 1, 6);
+        QPushButton *cancel = card->cancelButton();
+        const int bottom = cancel->isVisible() ? cancel->mapTo(titleLabel->parentWidget(), QPoint(0, cancel->height() - 1)).y()
+                                               : detail.bottom();
+        const int buttonCentre = card->bigButton()->geometry().center().y();
+        QVERIFY2(std::abs((title.top() + bottom) / 2 - buttonCentre) <= 1,
+                 qPrintable(u"texts from %1 to %2, button centre %3"_qs.arg(title.top()).arg(bottom).arg(buttonCentre)));
+    }
+
     void noLastTextBeforeTheFirstDictation()
     {
         auto page = makePage();

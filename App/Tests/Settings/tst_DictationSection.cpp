@@ -236,8 +236,9 @@ private Q_SLOTS:
         QVERIFY(!Defaults::shared().contains(Microphones::key));
     }
 
-    // With a device of a long name listed, the closed picker is at most 240 wide, or as wide as
-    // "System default" needs whole; the long name, chosen, is shortened with an ellipsis.
+    // With a device of a long name listed, the closed picker is at most 240 wide; what does not
+    // fit there, "System default (follows your computer)" or the long name chosen, is shortened
+    // with an ellipsis.
     void theMicrophonePickerIsAtMost240Wide()
     {
         if (!soundServer())
@@ -248,10 +249,12 @@ private Q_SLOTS:
         MicrophonePicker *picker = m_section->microphonePicker();
         QTRY_VERIFY_WITH_TIMEOUT(items(picker).contains(longName), longWait);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const int first = picker->widthFor(MicrophonePicker::systemDefaultText());
-        QVERIFY2(picker->width() <= std::max(240, first),
-                 qPrintable(QStringLiteral("%1 wide, the first entry needs %2").arg(picker->width()).arg(first)));
-        QCOMPARE(picker->shownText(), MicrophonePicker::systemDefaultText());
+        QVERIFY2(picker->width() <= 240, qPrintable(QStringLiteral("%1 wide").arg(picker->width())));
+        QCOMPARE(picker->currentText(), MicrophonePicker::systemDefaultText());
+        if (picker->widthFor(MicrophonePicker::systemDefaultText()) > picker->width())
+            QVERIFY2(picker->shownText().endsWith(QChar(0x2026)), qPrintable(picker->shownText()));
+        else
+            QCOMPARE(picker->shownText(), MicrophonePicker::systemDefaultText());
 
         SettingsFixture::choose(picker, longName);
         QCOMPARE(picker->currentText(), longName);

@@ -379,7 +379,35 @@ private Q_SLOTS:
         build();
         QVERIFY(m_page->app()->taskbarSwitch()->isChecked());
         QVERIFY(!m_page->app()->taskbarSwitch()->isEnabled());
-        QCOMPARE(m_page->app()->taskbarSwitch()->toolTip(), AppSection::noTrayToolTip());
+    }
+
+    // Without a tray the taskbar switch stays on, and the reason stands under its row.
+    void theTaskbarRowSaysWhyItStaysOn_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("with a tray") << true;
+        QTest::newRow("without a tray") << false;
+    }
+
+    void theTaskbarRowSaysWhyItStaysOn()
+    {
+        QFETCH(bool, tray);
+        DockIcon::setTrayAvailableForTesting(tray);
+        build();
+        AppSection *app = m_page->app();
+        QCOMPARE(app->taskbarSwitch()->isEnabled(), tray);
+        SymbolLabel *reason = app->noTrayLabel();
+        QCOMPARE(reason->isVisibleTo(m_page.get()), !tray);
+        QCOMPARE(reason->text(), AppSection::noTrayText());
+        if (tray)
+            return;
+        m_page->scrollArea()->ensureWidgetVisible(reason);
+        QTRY_VERIFY(reason->isVisible());
+        QWidget *row = app->taskbarSwitch()->parentWidget();
+        const QRect rowArea(row->mapTo(m_page.get(), QPoint(0, 0)), row->size());
+        const QRect reasonArea(reason->mapTo(m_page.get(), QPoint(0, 0)), reason->size());
+        QVERIFY2(reasonArea.top() > rowArea.bottom(), "the reason is not under the row");
+        QVERIFY(reason->textLabel()->height() >= reason->textLabel()->heightForWidth(reason->textLabel()->width()));
     }
 };
 

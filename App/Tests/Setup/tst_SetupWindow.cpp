@@ -8,9 +8,13 @@
 #include "DesktopTest.h"
 #include "DesktopWindows.h"
 #include "HotkeyController.h"
+#include "Pactl.h"
 #include "Pages/WendlowMainView.h"
 #include "Session/DictationSession.h"
+#include "Setup/GrowingScrollArea.h"
+#include "Setup/MicrophoneStep.h"
 #include "Setup/OnboardingBrandHeader.h"
+#include "Setup/SetupChoice.h"
 #include "Setup/SetupButtons.h"
 #include "Setup/SetupView.h"
 #include "Setup/SetupWindow.h"
@@ -21,15 +25,19 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <atomic>
 #include <mutex>
 
 using Reading = Permissions::Reading;
-using Microphone = Permissions::Microphone;
+using Access = Permissions::Microphone;
 Q_DECLARE_METATYPE(Reading)
 
 namespace {
@@ -38,7 +46,7 @@ constexpr int longWait = 20000;
 
 Reading reading(bool microphone, bool accessibility)
 {
-    return {microphone ? Microphone::granted : Microphone::denied, accessibility, true};
+    return {microphone ? Access::granted : Access::denied, accessibility, true};
 }
 
 } // namespace
@@ -181,6 +189,60 @@ private Q_SLOTS:
         window->resize(width, window->height());
         QTRY_COMPARE_WITH_TIMEOUT(window->width(), width, longWait);
         QTRY_COMPARE_WITH_TIMEOUT(CutText::described(window), QStringList(), longWait);
+    }
+
+    // Microphones plugged in one after another and found with Refresh: the list grows with its
+    // rows while the window has room, up to 280, and scrolls from there. Every row ends clear of
+    // the scroll bar, and a long name ends in "…" inside its row.
+    void theMicrophoneListGrowsWithItsRows()
+    {
+        const QString longName = u"Logitech BRIO 4K Stream Edition Webcam Analog Stereo Microphone (USB Audio)"_qs;
+        setReading(reading(true, true));
+        m_setup->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_setup->window()));
+        auto *step = view()->findChild<MicrophoneStep *>();
+        QVERIFY(step);
+        QScrollArea *list = step->list();
+        QStringList modules;
+        const auto unload = qScopeGuard([&] {
+            for (const QString &module : std::as_const(modules))
+                pactl({u"unload-module"_qs, module});
+        });
+        for (bool scrolls = false; !scrolls;) {
+            const QString name = u"wendlow_list_%1_%2"_qs.arg(QCoreApplication::applicationPid()).arg(modules.size());
+            const QString description = modules.isEmpty() ? longName : u"Desk Mic %1"_qs.arg(modules.size());
+            const QString module = pactl({u"load-module"_qs, u"module-null-source"_qs, u"source_name="_qs + name,
+                                          u"description=\""_qs + description + u"\""_qs});
+            QVERIFY(!module.isEmpty());
+            modules << module;
+            const int before = step->microphoneRows().size();
+            step->refreshButton()->click();
+            QCOMPARE(step->microphoneRows().size(), before + 1);
+            // The new rows show once the list is laid out again.
+            QTRY_VERIFY_WITH_TIMEOUT(step->microphoneRows().constLast()->isVisible(), longWait);
+
+            const int rows = list->widget()->sizeHint().height();
+            scrolls = rows > 280;
+            QTRY_COMPARE_WITH_TIMEOUT(list->height(), std::min(rows, 280), longWait);
+            QTRY_COMPARE_WITH_TIMEOUT(list->verticalScrollBar()->isVisible(), scrolls, longWait);
+            QScrollBar *bar = list->verticalScrollBar();
+            const int clear = scrolls ? bar->mapTo(list, QPoint(0, 0)).x() : list->width();
+            QList<SetupChoice *> all = step->microphoneRows();
+            all.prepend(step->systemDefaultRow());
+            for (SetupChoice *row : std::as_const(all)) {
+                const int right = row->mapTo(list, QPoint(row->width(), 0)).x();
+                QVERIFY2(right <= clear, qPrintable(u"%1 ends at %2, past %3"_qs.arg(row->accessibleName()).arg(right).arg(clear)));
+            }
+            SetupChoice *named = nullptr;
+            for (SetupChoice *row : step->microphoneRows())
+                if (row->accessibleName() == longName)
+                    named = row;
+            QVERIFY(named);
+            QLabel *title = named->titleLabel();
+            QVERIFY2(title->text().endsWith(u'…'), qPrintable(title->text()));
+            QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+            QVERIFY(title->geometry().right() < named->width());
+        }
     }
 
     void firstRunWalksThroughAndBack()

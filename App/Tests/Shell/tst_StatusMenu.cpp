@@ -23,8 +23,10 @@
 #include "Shell/StatusMenu.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ReduceMotion.h"
+#include "Surfaces/ShortTime.h"
 #include "TestEnvironment.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusArgument>
@@ -34,6 +36,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QThreadPool>
@@ -403,6 +406,33 @@ private Q_SLOTS:
         QVERIFY(submenu->children.at(3).fromData);
     }
 
+    // The microphone is one choice of many: radio items of one exclusive group, the system
+    // default's across the separator too. The floating button's switch stays a check box.
+    void microphonesAreOneChoice()
+    {
+        StatusMenu::State state = stateNamed(u"idle"_qs);
+        state.microphones = {{u"usb"_qs, u"USB Mic"_qs}, {u"dock"_qs, u"Dock Mic"_qs}};
+        state.chosenMicrophone = u"usb"_qs;
+        QMenu menu;
+        StatusMenu::fill(&menu, StatusMenu::entries(state), false, [](Command, const QVariant &) {});
+        QAction *systemDefault = actionTitled(&menu, u"System default (follows your computer)"_qs);
+        QAction *usb = actionTitled(&menu, u"USB Mic"_qs);
+        QAction *dock = actionTitled(&menu, u"Dock Mic"_qs);
+        QVERIFY(systemDefault && usb && dock);
+        QActionGroup *group = usb->actionGroup();
+        QVERIFY(group);
+        QCOMPARE(group->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
+        QCOMPARE(group->actions(), (QList<QAction *>{systemDefault, usb, dock}));
+        QCOMPARE(group->checkedAction(), usb);
+        QVERIFY(!actionTitled(&menu, u"Show Floating Dictate Button"_qs)->actionGroup());
+
+        // Choosing another moves the mark while the menu is open.
+        dock->trigger();
+        QVERIFY(dock->isChecked());
+        QVERIFY(!usb->isChecked());
+        QVERIFY(!systemDefault->isChecked());
+    }
+
     void recentTitles_data()
     {
         QTest::addColumn<QString>("text");
@@ -423,8 +453,50 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QCOMPARE(StatusMenu::shortened(text), shown);
         const QDateTime date = QDateTime::currentDateTime();
-        QCOMPARE(StatusMenu::recentTitle({date, text}),
-                 QLocale().toString(date.time(), QLocale::ShortFormat) + u"  "_qs + shown);
+        QCOMPARE(StatusMenu::recentTitle({date, text}), ShortTime::text(date.time()) + u"  "_qs + shown);
+    }
+
+    // A recent dictation's time is its hours and minutes in the user's locale, also where the
+    // locale's own short style has seconds (the C locale's).
+    void recentTimes_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("C locale") << u"C"_qs << u"14:40  Hello."_qs;
+        QTest::addRow("en_US") << u"en_US"_qs << u"2:40 PM  Hello."_qs;
+        QTest::addRow("de_DE") << u"de_DE"_qs << u"14:40  Hello."_qs;
+        QTest::addRow("fi_FI") << u"fi_FI"_qs << u"14.40  Hello."_qs;
+    }
+
+    void recentTimes()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, title);
+        const QLocale before;
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale(locale));
+        const QDateTime date(QDate(2024, 5, 3), QTime(14, 40, 57));
+        QCOMPARE(StatusMenu::recentTitle({date, u"Hello."_qs}), title);
+    }
+
+    // Seconds and their fractions go with the separator before them; text in quotes stays.
+    void timeFormatsLoseTheirSeconds_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("kept");
+        QTest::addRow("C locale") << u"HH:mm:ss"_qs << u"HH:mm"_qs;
+        QTest::addRow("before the day period") << u"h:mm:ss AP"_qs << u"h:mm AP"_qs;
+        QTest::addRow("with milliseconds") << u"HH:mm:ss.zzz"_qs << u"HH:mm"_qs;
+        QTest::addRow("no seconds") << u"H.mm"_qs << u"H.mm"_qs;
+        QTest::addRow("seconds first") << u"ss:mm:HH"_qs << u"mm:HH"_qs;
+        QTest::addRow("quoted letters") << u"HH:mm 'sharp'"_qs << u"HH:mm 'sharp'"_qs;
+    }
+
+    void timeFormatsLoseTheirSeconds()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, kept);
+        QCOMPARE(ShortTime::withoutSeconds(format), kept);
     }
 
     void recentMenus_data()
@@ -698,11 +770,19 @@ private Q_SLOTS:
         QVERIFY(recent);
         const Node *header = findNode(root, [](const Node &node) { return node.label() == u"Your text"_qs; });
         QVERIFY(header && !header->enabled());
+        // The desktop draws the microphones as radio items, the floating button's switch as a
+        // check box.
+        const Node *systemDefault = findNode(root, [](const Node &node) {
+            return node.label() == u"System default (follows your computer)"_qs;
+        });
+        QVERIFY(systemDefault);
+        QCOMPARE(systemDefault->properties.value(u"toggle-type"_qs).toString(), u"radio"_qs);
 
         // A click on the desktop's menu runs the item.
         const Node *button = findNode(root, [](const Node &node) { return node.label() == u"Show Floating Dictate Button"_qs; });
         QVERIFY(button);
         QCOMPARE(button->properties.value(u"toggle-state"_qs).toInt(), 1);
+        QCOMPARE(button->properties.value(u"toggle-type"_qs).toString(), u"checkmark"_qs);
         QDBusMessage event = QDBusMessage::createMethodCall(service, path, u"com.canonical.dbusmenu"_qs, u"Event"_qs);
         event << button->id << u"clicked"_qs << QVariant::fromValue(QDBusVariant(0)) << uint(0);
         callAndWait(event);

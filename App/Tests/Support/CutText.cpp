@@ -259,8 +259,11 @@ void check(const QWidget *widget, QList<LayoutFault> &faults)
         checkToolButton(tool, faults);
     else if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
         checkLineEdit(edit, faults);
-    else if (const auto *combo = qobject_cast<const QComboBox *>(widget))
-        checkComboBox(combo, faults);
+    else if (const auto *combo = qobject_cast<const QComboBox *>(widget)) {
+        // A combo box that paints its text itself says what it shows (below).
+        if (!dynamic_cast<const PaintedText *>(widget))
+            checkComboBox(combo, faults);
+    }
     if (const auto *area = qobject_cast<const QAbstractScrollArea *>(widget))
         checkSideways(area, faults);
     if (const auto *painted = dynamic_cast<const PaintedText *>(widget))

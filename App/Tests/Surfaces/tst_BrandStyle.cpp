@@ -11,6 +11,7 @@
 #include "Surfaces/CardBackground.h"
 #include "Surfaces/TextTone.h"
 #include "TestEnvironment.h"
+#include "TextContrast.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -89,6 +91,19 @@ QImage grabbed(QWidget *widget)
 {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
+
+// A plain colour behind the widgets on it, as a picture would be: their palette is left alone.
+class Backdrop : public QWidget
+{
+public:
+    explicit Backdrop(const QColor &colour) : m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
 
 using Maker = std::function<QWidget *(QWidget *parent)>;
 using ButtonMaker = std::function<QPushButton *(QWidget *host)>;
@@ -284,6 +299,59 @@ private Q_SLOTS:
         const QImage disabled = grabbed(button);
         const QColor disabledFill = disabled.pixelColor(BrandStyle::buttonPadding / 2 + 1, disabled.height() / 2);
         QVERIFY2(difference(disabledFill.rgb(), Brand::blue().rgb()) > 40, qPrintable(disabledFill.name()));
+    }
+
+    // A disabled prominent button (setup's Continue before the permissions are given) still
+    // reads as a button, on the window and over the setup window's picture: the same opaque fill
+    // on both, its label at 3:1 or more on that fill and its outline at 3:1 or more on what lies
+    // around it.
+    void disabledProminentButtonsStillRead_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("picture");
+        // The portrait's shade where it lies behind Continue.
+        QTest::addRow("light") << false << QColor(0xDE, 0xE3, 0xF3);
+        QTest::addRow("dark") << true << QColor(0x1F, 0x24, 0x34);
+    }
+
+    void disabledProminentButtonsStillRead()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, picture);
+        setDark(dark);
+        QList<QColor> fills;
+        for (const QColor &behind : {qApp->palette().color(QPalette::Window), picture}) {
+            Backdrop host(behind);
+            auto *layout = new QHBoxLayout(&host);
+            layout->setContentsMargins(12, 12, 12, 12);
+            auto *buttons = new SetupButtons;
+            buttons->set(false, false, QStringLiteral("Continue"));
+            layout->addWidget(buttons);
+            host.resize(420, host.sizeHint().height());
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            QPushButton *button = buttons->nextButton();
+            QVERIFY(!button->isEnabled());
+            const QImage image = grabbed(&host);
+            const QRect area(button->mapTo(&host, QPoint(0, 0)), button->size());
+            const int y = area.center().y();
+            const QColor around = image.pixelColor(area.left() - 3, y);
+            const QColor fill = image.pixelColor(area.left() + BrandStyle::largeButtonPadding / 2, y);
+            fills << fill;
+            double outline = 1;
+            for (int x = area.left(); x <= area.left() + 1; ++x)
+                outline = std::max(outline, TextContrast::ratio(image.pixelColor(x, y), around));
+            double label = 1;
+            const QRect inside = area.adjusted(BrandStyle::largeButtonPadding, 4, -BrandStyle::largeButtonPadding, -4);
+            for (int py = inside.top(); py <= inside.bottom(); ++py)
+                for (int px = inside.left(); px <= inside.right(); ++px)
+                    label = std::max(label, TextContrast::ratio(image.pixelColor(px, py), fill));
+            const QString on = behind.name();
+            QVERIFY2(label >= 3.0, qPrintable(QStringLiteral("label %1:1 on %2 over %3").arg(label).arg(fill.name(), on)));
+            QVERIFY2(outline >= 3.0, qPrintable(QStringLiteral("outline %1:1 over %2").arg(outline).arg(on)));
+        }
+        QVERIFY2(difference(fills.first().rgb(), fills.last().rgb()) <= 2,
+                 qPrintable(QStringLiteral("fill %1 on the window, %2 over the picture").arg(fills.first().name(), fills.last().name())));
     }
 
     void buttonsKeepTheirPadding_data()

@@ -5,6 +5,7 @@
 #include "SetupPlan.h"
 #include "Session/DictationSession.h"
 #include "Transcriber.h"
+#include "Setup/MicrophoneStep.h"
 #include "Setup/ModelProgress.h"
 #include "Setup/SetupButtons.h"
 #include "Setup/SetupView.h"
@@ -21,6 +22,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -29,7 +31,7 @@
 namespace {
 
 using Reading = Permissions::Reading;
-using Microphone = Permissions::Microphone;
+using Access = Permissions::Microphone;
 
 constexpr qint64 plentyOfSpace = StateSession::plentyOfSpace;
 
@@ -126,7 +128,7 @@ ShownState permissionsStep(AppDelegate &delegate, const Reading &reading, int st
 ShownState speechModelStep(AppDelegate &delegate, const QUrl &library, qint64 freeSpace = plentyOfSpace,
                            DictationSession **session = nullptr)
 {
-    return setupAt(delegate, {Microphone::granted, true, true}, SetupPlan::make(false, true), 1, library, false,
+    return setupAt(delegate, {Access::granted, true, true}, SetupPlan::make(false, true), 1, library, false,
                    freeSpace, session);
 }
 
@@ -153,6 +155,48 @@ ShownState downloading(AppDelegate &delegate, bool cancelled)
         if (auto *step = state.window()->findChild<SpeechModelStep *>())
             step->progress()->cancelButton()->click();
     }
+    WindowStates::settleLayouts();
+    return state;
+}
+
+// Stand-in microphones named as real devices are, the first of them the default input with a
+// long name; `count` of them are plugged in.
+std::vector<AudioSource> namedMicrophones(int count)
+{
+    static const char *const names[] = {
+        "Logitech BRIO 4K Stream Edition Webcam Analog Stereo Microphone (USB Audio)",
+        "Built-in Audio Analog Stereo",
+        "Jabra Evolve2 65 Headset",
+        "Blue Yeti Stereo Microphone",
+        "Rode NT-USB",
+        "HD Pro Webcam C920 Analog Stereo",
+        "Elgato Wave:3",
+    };
+    std::vector<AudioSource> sources;
+    for (int i = 0; i < count && i < int(std::size(names)); ++i) {
+        AudioSource source;
+        source.index = quint32(i + 1);
+        source.name = QStringLiteral("alsa_input.stand_in_%1").arg(i + 1);
+        source.description = QString::fromUtf8(names[i]);
+        source.sampleRate = 48000;
+        source.channels = 2;
+        sources.push_back(source);
+    }
+    return sources;
+}
+
+// The microphone step with six microphones listed, after a seventh was plugged in and Refresh
+// read the list again.
+ShownState manyMicrophones(AppDelegate &delegate)
+{
+    ShownState state;
+    state.hold(std::make_shared<StandInMicrophones>(namedMicrophones(6)));
+    state.adopt(permissionsStep(delegate, {Access::granted, true, true}, 1));
+    state.hold(std::make_shared<StandInMicrophones>(namedMicrophones(7)));
+    auto *step = state.window() ? state.window()->findChild<MicrophoneStep *>() : nullptr;
+    if (!step)
+        return {};
+    step->refreshButton()->click();
     WindowStates::settleLayouts();
     return state;
 }
@@ -202,28 +246,29 @@ QList<WindowState> setupStates()
 {
     return {
         {QStringLiteral("setup-permissions"), true,
-         [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::notAsked, false, true}); }},
+         [](AppDelegate &delegate) { return permissionsStep(delegate, {Access::notAsked, false, true}); }},
         {QStringLiteral("setup-permissions-unavailable"), true,
-         [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::denied, false, false}); }},
+         [](AppDelegate &delegate) { return permissionsStep(delegate, {Access::denied, false, false}); }},
         {QStringLiteral("setup-permissions-granted"), true,
-         [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::granted, true, true}); }},
+         [](AppDelegate &delegate) { return permissionsStep(delegate, {Access::granted, true, true}); }},
         {QStringLiteral("setup-microphone"), true,
-         [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::granted, true, true}, 1); }},
+         [](AppDelegate &delegate) { return permissionsStep(delegate, {Access::granted, true, true}, 1); }},
         // No sound input at all.
         {QStringLiteral("setup-microphone-none"), true,
          [](AppDelegate &delegate) {
              ShownState state;
              state.hold(std::make_shared<StandInMicrophones>());
-             state.adopt(permissionsStep(delegate, {Microphone::granted, true, true}, 1));
+             state.adopt(permissionsStep(delegate, {Access::granted, true, true}, 1));
              return state;
          }},
+        {QStringLiteral("setup-microphone-many"), true, manyMicrophones},
         {QStringLiteral("setup-speech-model-installed"), true,
-         [](AppDelegate &delegate) { return permissionsStep(delegate, {Microphone::granted, true, true}, 2); }},
+         [](AppDelegate &delegate) { return permissionsStep(delegate, {Access::granted, true, true}, 2); }},
         {QStringLiteral("setup-allow-again"), true,
          [](AppDelegate &delegate) {
              ShownState state;
              setPromptShown(state, true);
-             state.adopt(setupAt(delegate, {Microphone::granted, false, true}, SetupPlan::make(true, false), 0));
+             state.adopt(setupAt(delegate, {Access::granted, false, true}, SetupPlan::make(true, false), 0));
              return state;
          }},
         {QStringLiteral("setup-speech-model-downloading"), true,

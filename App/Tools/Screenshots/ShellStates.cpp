@@ -1,6 +1,9 @@
 #include "AreaStates.h"
 
 #include "Defaults.h"
+#include "Dictation.h"
+#include "ModelContainer.h"
+#include "ModelContext.h"
 #include "Session/LastDictation.h"
 #include "Setup/SetupWindow.h"
 #include "Setup/WelcomeSheet.h"
@@ -106,6 +109,45 @@ ShownState traySubmenu(AppDelegate &delegate, const QString &title)
     // Reopening the menu would make its submenus anew: the open ones follow the appearance.
     state.again = {};
     state.windows = {submenu, menu};
+    return state;
+}
+
+// The tray menu with its recent dictations open, five of them typed yesterday at times with
+// seconds, and taken out of the store again after the state.
+ShownState trayRecent(AppDelegate &delegate)
+{
+    struct Typed
+    {
+        QTime time;
+        const char *text;
+    };
+    const Typed typed[] = {
+        {QTime(9, 5, 12), "Good morning everyone, the stand-up moves to half past nine today."},
+        {QTime(10, 42, 30), "Thanks, that works for me."},
+        {QTime(12, 18, 44), "Can you send me the slides from Tuesday?"},
+        {QTime(14, 40, 57), "Remind Jürgen that the café meeting moved to Thursday at three, and bring the "
+                            "printed contracts."},
+        {QTime(16, 3, 9), "See you at the café at ten."},
+    };
+    ModelContext &context = delegate.container().mainContext();
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    QList<QUuid> ids;
+    for (const Typed &entry : typed) {
+        Dictation::Fields fields;
+        fields.date = QDateTime(yesterday, entry.time);
+        fields.text = QString::fromUtf8(entry.text);
+        ids << fields.id;
+        context.insert(new Dictation(fields));
+    }
+    context.save();
+    ShownState state;
+    state.onDone([&context, ids] {
+        for (Dictation *record : context.fetch<Dictation>().value_or(QList<Dictation *>()))
+            if (ids.contains(record->id()))
+                context.remove(record);
+        context.save();
+    });
+    state.adopt(traySubmenu(delegate, QStringLiteral("Recent Dictations")));
     return state;
 }
 
@@ -236,8 +278,7 @@ QList<WindowState> shellStates()
         {QStringLiteral("tray-menu-listening"), false, trayMenuListening},
         {QStringLiteral("tray-menu-microphone"), false,
          [](AppDelegate &delegate) { return traySubmenu(delegate, QStringLiteral("Microphone")); }},
-        {QStringLiteral("tray-menu-recent"), false,
-         [](AppDelegate &delegate) { return traySubmenu(delegate, QStringLiteral("Recent Dictations")); }},
+        {QStringLiteral("tray-menu-recent"), false, trayRecent},
         {QStringLiteral("tray-icons"), false, trayIcons},
         floatingButton("idle", Phase::idle, false),
         floatingButton("listening", Phase::listening, false),
