@@ -2,9 +2,9 @@
 
 #include "AudioIntake.h"
 #include "Log.h"
+#include "NativePath.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QCursor>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -35,7 +35,7 @@ struct ShareViewController::Copies
 
 // Runs off the window's thread: the folder and the copies touch the disk. A share that copied
 // nothing takes its folder away again.
-ShareViewController::Copies ShareViewController::makeCopies(const QStringList &paths, const QString &receivedFolder,
+ShareViewController::Copies ShareViewController::makeCopies(const QList<QUrl> &files, const QString &receivedFolder,
                                                             std::shared_ptr<const std::atomic_bool> stop)
 {
     Copies copies;
@@ -46,15 +46,15 @@ ShareViewController::Copies ShareViewController::makeCopies(const QStringList &p
         return copies;
     }
     QList<AudioIntake::Item> items;
-    for (const QString &path : paths)
-        items << AudioIntake::itemFor(QUrl::fromLocalFile(path));
+    for (const QUrl &file : files)
+        items << AudioIntake::itemFor(file);
     copies.outcomes = AudioIntake::files(items, copies.folder, true, stop.get());
     if (!copies.hasFiles())
         AudioIntake::removeFolder(copies.folder);
     return copies;
 }
 
-ShareViewController::ShareViewController(const QStringList &paths, const QString &receivedFolder,
+ShareViewController::ShareViewController(const QList<QByteArray> &paths, const QString &receivedFolder,
                                          const QDBusConnection &bus, QWidget *parent)
     : QDialog(parent)
     , m_receivedFolder(receivedFolder)
@@ -62,9 +62,9 @@ ShareViewController::ShareViewController(const QStringList &paths, const QString
     , m_label(new QLabel(sendingText(), this))
 {
     // Resolved now, against the folder the program was started in.
-    const QDir here = QDir::current();
-    for (const QString &path : paths)
-        m_paths << (QDir::isAbsolutePath(path) ? path : here.absoluteFilePath(path));
+    const QByteArray here = NativePath::currentFolder();
+    for (const QByteArray &path : paths)
+        m_files << NativePath::url(NativePath::absolute(path, here));
 
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Wendlow"));
@@ -116,7 +116,7 @@ void ShareViewController::start()
         copied(watcher->result());
     });
     m_copying = true;
-    watcher->setFuture(QtConcurrent::run(&ShareViewController::makeCopies, m_paths, m_receivedFolder,
+    watcher->setFuture(QtConcurrent::run(&ShareViewController::makeCopies, m_files, m_receivedFolder,
                                          std::shared_ptr<const std::atomic_bool>(m_stop)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "WendlowHandOver.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QList>
 #include <QSize>
@@ -34,9 +35,9 @@ public:
     static constexpr int closeGap = 12;        // between a message and the Close button beside it
     static constexpr int messageInset = 8;     // least space above and below a message
 
-    // `paths` as given on the command line (relative ones against the current folder), each
-    // a file whatever it looks like.
-    ShareViewController(const QStringList &paths, const QString &receivedFolder, const QDBusConnection &bus,
+    // `paths` as given on the command line, byte for byte (relative ones against the current
+    // folder), each a file whatever it looks like.
+    ShareViewController(const QList<QByteArray> &paths, const QString &receivedFolder, const QDBusConnection &bus,
                         QWidget *parent = nullptr);
 
     static QString sendingText();
@@ -68,7 +69,7 @@ protected:
 private:
     struct Copies;
 
-    static Copies makeCopies(const QStringList &paths, const QString &receivedFolder,
+    static Copies makeCopies(const QList<QUrl> &files, const QString &receivedFolder,
                              std::shared_ptr<const std::atomic_bool> stop);
     void start();
     void copied(const Copies &copies);
@@ -76,7 +77,7 @@ private:
     void layoutContents();
     void placeInTheMiddle();
 
-    QStringList m_paths;
+    QList<QUrl> m_files;
     QString m_receivedFolder;
     WendlowHandOver *m_handOver = nullptr;
     QLabel *m_label = nullptr;

@@ -2,19 +2,19 @@
 #include "ShareViewController.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDBusConnection>
-#include <QFile>
-#include <QStringList>
+#include <QList>
 
 // wendlow-share FILE...: copies the files into Wendlow's received files and hands them to it.
 // Exits with 0 once Wendlow has them, with 1 when its window is closed on a failure.
 int main(int argc, char *argv[])
 {
     // Every argument is a file, whatever it looks like ("-x.wav", "-platform"): Qt is shown only
-    // the program's name.
-    QStringList paths;
+    // the program's name. The paths stay bytes, so that a name that is not UTF-8 still opens.
+    QList<QByteArray> paths;
     for (int i = 1; i < argc; ++i)
-        paths << QFile::decodeName(argv[i]);
+        paths << QByteArray(argv[i]);
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
 

@@ -1,6 +1,7 @@
 #include "DemoMode.h"
 #include "Help/CrashHandler.h"
 #include "Log.h"
+#include "NativePath.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/LaunchArguments.h"
 #include "Shell/QuitSignals.h"
@@ -8,8 +9,7 @@
 #include "Surfaces/WendlowMarkView.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
+#include <QByteArray>
 #include <QIcon>
 #include <QPixmap>
 
@@ -29,11 +29,17 @@ QIcon applicationIcon()
 
 int main(int argc, char *argv[])
 {
-    QStringList arguments;
+    // Kept as bytes: a file name that is not UTF-8 is still the file's name.
+    QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
+        arguments << QByteArray(argv[i]);
     const LaunchArguments launch = LaunchArguments::parse(arguments);
     // Answered before anything else exists: no bus, no store, no window.
+    if (!launch.unknownOptions.isEmpty()) {
+        const QString text = LaunchArguments::unknownOptionText(launch.unknownOptions.first()) + LaunchArguments::usageText();
+        std::fputs(text.toLocal8Bit().constData(), stderr);
+        return 2;
+    }
     if (launch.help || launch.version) {
         const QString text = launch.help ? LaunchArguments::usageText() : LaunchArguments::versionText();
         std::fputs(text.toLocal8Bit().constData(), stdout);
@@ -55,7 +61,7 @@ int main(int argc, char *argv[])
     // The name is claimed before anything of the user's is opened: a second copy only forwards.
     SingleInstance instance;
     if (instance.claim() == SingleInstance::Claim::secondary) {
-        const auto forwarded = SingleInstance::forward(launch.files, QDir::currentPath());
+        const auto forwarded = SingleInstance::forward(launch.files, NativePath::currentFolder());
         if (forwarded.answered)
             return 0;
         std::fprintf(stderr, "wendlow: the running Wendlow did not answer: %s\n", qPrintable(forwarded.problem));
@@ -71,10 +77,9 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::opened, &delegate, &AppDelegate::open);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
 
-    QList<QUrl> files;
-    for (const QString &uri : SingleInstance::fileUris(launch.files, QDir::currentPath()))
-        files << QUrl(uri);
-    delegate.open(files);
+    // The same hand-over, with the same bound, as a running copy's Open.
+    const auto opened = SingleInstance::handOver(SingleInstance::fileUris(launch.files, NativePath::currentFolder()));
+    delegate.open(opened.files, opened.leftOut);
     delegate.didFinishLaunching();
     return app.exec();
 }

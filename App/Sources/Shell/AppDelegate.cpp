@@ -27,6 +27,7 @@
 #include "Shell/Permissions.h"
 #include "AccessibilityAccess.h"
 #include "Shell/ShowSettingsRequest.h"
+#include "Shell/SingleInstance.h"
 #include "Shell/StatusMenu.h"
 #include "Shell/Updater.h"
 #include "Shell/WaylandSession.h"
@@ -130,8 +131,13 @@ MainWindow &AppDelegate::mainWindow()
     return *m_mainWindow;
 }
 
-void AppDelegate::open(const QList<QUrl> &urls)
+void AppDelegate::open(const QList<QUrl> &urls, qsizetype leftOut)
 {
+    if (leftOut > 0) {
+        qCWarning(logApp, "Left out %lld opened file(s) beyond the first %lld of one hand-over", qint64(leftOut),
+                  qint64(SingleInstance::handOverLimit));
+        Notice::show(SingleInstance::leftOutMessage(leftOut));
+    }
     QList<QUrl> files;
     for (const QUrl &url : urls)
         if (url.isLocalFile())

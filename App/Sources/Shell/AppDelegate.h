@@ -41,7 +41,8 @@ public:
     static void setLaunchedAtLogin(bool atLogin);
 
     // Files handed to the application: queued, then the Files page (or, during launch, noted).
-    void open(const QList<QUrl> &urls);
+    // `leftOut` files beyond the bound of one hand-over were not taken; the user is told.
+    void open(const QList<QUrl> &urls, qsizetype leftOut = 0);
     // The start-up sequence.
     void didFinishLaunching();
     // A second launch or the desktop asked for the application.

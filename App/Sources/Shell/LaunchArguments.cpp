@@ -4,23 +4,36 @@
 #include "DemoMode.h"
 #include "Shell/OpenAtLogin.h"
 
-LaunchArguments LaunchArguments::parse(const QStringList &arguments)
+#include <QFile>
+
+#include <sys/stat.h>
+
+bool LaunchArguments::isThere(const QByteArray &path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0;
+}
+
+LaunchArguments LaunchArguments::parse(const QList<QByteArray> &arguments, const Exists &exists)
 {
     LaunchArguments launch;
     bool optionsEnded = false;
-    for (const QString &argument : arguments) {
+    for (const QByteArray &bytes : arguments) {
+        const QString argument = QFile::decodeName(bytes);
         if (!optionsEnded && argument == QLatin1String("--"))
             optionsEnded = true;
         else if (!optionsEnded && argument == OpenAtLogin::launchArgument)
             launch.autostart = true;
         else if (!optionsEnded && argument == DemoMode::launchArgument)
             continue;
-        else if (!optionsEnded && argument == helpArgument)
+        else if (!optionsEnded && (argument == helpArgument || argument == shortHelpArgument))
             launch.help = true;
         else if (!optionsEnded && argument == versionArgument)
             launch.version = true;
-        else if (!argument.isEmpty())
-            launch.files << argument;
+        else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && !exists(bytes))
+            launch.unknownOptions << argument;
+        else if (!bytes.isEmpty())
+            launch.files << bytes;
     }
     return launch;
 }
@@ -36,9 +49,14 @@ QString LaunchArguments::usageText()
         "\n"
         "  --autostart   start as at login: no window unless one is needed\n"
         "  -WendlowDemo  demo-data mode: sample history and vocabulary in a throw-away folder\n"
-        "  --help        show this help and quit\n"
+        "  -h, --help    show this help and quit\n"
         "  --version     show the version and quit\n"
         "  --            every argument after it is a file, even one that starts with \"-\"\n");
+}
+
+QString LaunchArguments::unknownOptionText(const QString &option)
+{
+    return QStringLiteral("wendlow: unknown option '") + option + QStringLiteral("'\n");
 }
 
 QString LaunchArguments::versionText()

@@ -1,12 +1,13 @@
 #include "Shell/SingleInstance.h"
 
 #include "Log.h"
+#include "NativePath.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
-#include <QFileInfo>
+
+#include <algorithm>
 
 SingleInstance::SingleInstance(QObject *parent)
     : QObject(parent)
@@ -34,16 +35,16 @@ SingleInstance::Claim SingleInstance::claim()
     return Claim::secondary;
 }
 
-QStringList SingleInstance::fileUris(const QStringList &files, const QString &workingFolder)
+QStringList SingleInstance::fileUris(const QList<QByteArray> &files, const QByteArray &workingFolder)
 {
     QStringList uris;
-    const QDir base(workingFolder);
-    for (const QString &file : files)
-        uris << QUrl::fromLocalFile(QDir::cleanPath(base.absoluteFilePath(file))).toString(QUrl::FullyEncoded);
+    for (const QByteArray &file : files)
+        uris << NativePath::url(NativePath::cleaned(NativePath::absolute(file, workingFolder))).toString(QUrl::FullyEncoded);
     return uris;
 }
 
-SingleInstance::Forwarded SingleInstance::forward(const QStringList &files, const QString &workingFolder, int timeoutMs)
+SingleInstance::Forwarded SingleInstance::forward(const QList<QByteArray> &files, const QByteArray &workingFolder,
+                                                  int timeoutMs)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -70,15 +71,30 @@ QList<QUrl> SingleInstance::acceptedFiles(const QStringList &uris)
         const bool local = url.isValid() && url.scheme() == QLatin1String("file")
             && (url.host().isEmpty() || url.host() == QLatin1String("localhost")) && !url.hasQuery()
             && !url.hasFragment();
-        const QString path = local ? url.path(QUrl::FullyDecoded) : QString();
-        if (!local || path.isEmpty() || !QDir::isAbsolutePath(path)) {
+        // As bytes: a name that is not UTF-8 comes percent-encoded and stays as it is.
+        const QByteArray path = local ? NativePath::of(url) : QByteArray();
+        if (!path.startsWith('/')) {
             qCWarning(logApp, "Ignored an opened address that is not a local file (%lld characters)",
                       qint64(uri.size()));
             continue;
         }
-        files << QUrl::fromLocalFile(QDir::cleanPath(path));
+        files << NativePath::url(NativePath::cleaned(path));
     }
     return files;
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const QStringList &uris)
+{
+    const qsizetype taken = std::min(uris.size(), handOverLimit);
+    return {acceptedFiles(uris.mid(0, taken)), uris.size() - taken};
+}
+
+QString SingleInstance::leftOutMessage(qsizetype leftOut)
+{
+    const QString limit = QString::number(handOverLimit);
+    return QStringLiteral("Wendlow took the first ") + limit + QStringLiteral(" files and left out ")
+        + QString::number(leftOut) + QStringLiteral(" more. Open the rest in groups of ") + limit
+        + QStringLiteral(" or fewer.");
 }
 
 void SingleInstance::Activate(const QVariantMap &)
@@ -88,12 +104,14 @@ void SingleInstance::Activate(const QVariantMap &)
 
 void SingleInstance::Open(const QStringList &uris, const QVariantMap &)
 {
-    const QList<QUrl> files = acceptedFiles(uris);
-    if (files.isEmpty())
+    // Only the first URIs are looked at, so the answer never waits on a hand-over without end.
+    const HandOver taken = handOver(uris);
+    if (taken.files.isEmpty() && taken.leftOut == 0)
         return;
     // The caller is answered first: queueing a large hand-over and showing the Files page
     // happen once this call has returned, so the answer never waits on them.
-    QMetaObject::invokeMethod(this, [this, files] { Q_EMIT opened(files); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, taken] { Q_EMIT opened(taken.files, taken.leftOut); }, Qt::QueuedConnection);
 }
 
 void SingleInstance::ActivateAction(const QString &, const QVariantList &, const QVariantMap &)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -27,17 +28,31 @@ public:
     // Exports the interface and asks for the name without queueing.
     Claim claim();
 
+    // One hand-over (an Open, a command line) brings at most this many files.
+    static constexpr qsizetype handOverLimit = 10000;
+
     struct Forwarded
     {
         bool answered = false;
         QString problem;
     };
-    // From a second copy: files become absolute against `workingFolder` and are sent with
-    // Open; no files sends Activate. Waits at most `timeoutMs` for the answer.
-    static Forwarded forward(const QStringList &files, const QString &workingFolder, int timeoutMs = 5000);
-    static QStringList fileUris(const QStringList &files, const QString &workingFolder);
+    // From a second copy: files (paths as bytes) become absolute against `workingFolder` and are
+    // sent with Open; no files sends Activate. Waits at most `timeoutMs` for the answer.
+    static Forwarded forward(const QList<QByteArray> &files, const QByteArray &workingFolder, int timeoutMs = 5000);
+    // File URIs that keep every byte of the paths.
+    static QStringList fileUris(const QList<QByteArray> &files, const QByteArray &workingFolder);
     // The local files among the URIs: only absolute file: URIs without a remote host.
     static QList<QUrl> acceptedFiles(const QStringList &uris);
+
+    struct HandOver
+    {
+        QList<QUrl> files;
+        qsizetype leftOut = 0; // URIs beyond the limit, not looked at
+    };
+    // The accepted files among the first handOverLimit URIs.
+    static HandOver handOver(const QStringList &uris);
+    // What the user is told when a hand-over brought more than the limit.
+    static QString leftOutMessage(qsizetype leftOut);
 
 public Q_SLOTS:
     void Activate(const QVariantMap &platformData);
@@ -47,5 +62,5 @@ public Q_SLOTS:
 Q_SIGNALS:
     void activated();
     // From the event loop after Open has answered its caller.
-    void opened(const QList<QUrl> &files);
+    void opened(const QList<QUrl> &files, qsizetype leftOut);
 };

@@ -4,6 +4,7 @@
 #include "Surfaces/Brand.h"
 #include "FileTranscriptionQueue.h"
 #include "FixedClock.h"
+#include "NoiseWav.h"
 #include "Pages/ElidedLabel.h"
 #include "Pages/FileDropArea.h"
 #include "Pages/PagePanel.h"
@@ -14,7 +15,6 @@
 #include "SessionFixture.h"
 #include "Surfaces/TextTone.h"
 #include "TestEnvironment.h"
-#include "WavFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,13 +26,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,14 +48,7 @@ QString noiseWav(const QString &folder, const QString &name)
 {
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(name);
-    std::vector<int16_t> pcm;
-    for (const float sample : TinyModels::noise(2.0))
-        pcm.push_back(int16_t(sample * 32767));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const bool written = fd >= 0 && WavFile::writePcm16(fd, pcm, 16000);
-    if (fd >= 0)
-        ::close(fd);
-    return written ? path : QString();
+    return writeNoiseWav(QFile::encodeName(path)) ? path : QString();
 }
 
 QByteArray contentsOf(const QString &path)
@@ -285,15 +278,31 @@ private Q_SLOTS:
         QCOMPARE(card.removeButton()->accessibleName(), QStringLiteral("Remove ") + name);
     }
 
+    void aMissingFileSaysSoWithoutTryAgain_data()
+    {
+        QTest::addColumn<bool>("lostName");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("gone") << false << FileAudioError(FileAudioError::missing).message();
+        // The file is there, but its name came as text that lost the byte that was not UTF-8
+        // (as a file chooser gives it): it says so, never that the file is missing.
+        QTest::newRow("its name lost a byte on the way") << true << FileAudioError(FileAudioError::unreadableName).message();
+    }
+
     // A file that is gone says so, and offers no Try Again: it would only fail the same way.
     void aMissingFileSaysSoWithoutTryAgain()
     {
+        QFETCH(bool, lostName);
+        QFETCH(QString, message);
+        const QByteArray there = QFile::encodeName(m_dir.path()) + "/bad\xff.wav";
+        // QTemporaryDir removes only what it can name.
+        const auto removed = qScopeGuard([&] { ::unlink(there.constData()); });
+        QVERIFY(writeNoiseWav(there));
         auto page = makePage();
         page->show();
-        queue().add({QUrl::fromLocalFile(QStringLiteral("/no/such/file.wav"))});
+        queue().add({QUrl::fromLocalFile(lostName ? QFile::decodeName(there) : QStringLiteral("/no/such/file.wav"))});
         QTRY_VERIFY_WITH_TIMEOUT(allFinished(), transcribed);
         FileResultCard *card = page->cards().first();
-        QCOMPARE(card->failureLabel()->text(), FileAudioError(FileAudioError::missing).message());
+        QCOMPARE(card->failureLabel()->text(), message);
         QVERIFY(card->failureLabel()->isVisible());
         QVERIFY(!card->tryAgainButton()->isVisible());
         QVERIFY(card->removeButton()->isVisible());
@@ -353,6 +362,23 @@ private Q_SLOTS:
         data.setUrls({QUrl::fromLocalFile(wav), QUrl::fromLocalFile(wav)});
         drop(page->dropArea(), &data);
         QCOMPARE(queue().items().size(), 5);
+    }
+
+    // A drop's addresses keep a name that is not UTF-8 percent-encoded ("bad%FF.wav"), and the
+    // file is transcribed from them.
+    void aDroppedNameThatIsNotUtf8IsTranscribed()
+    {
+        auto page = makePage();
+        const QByteArray path = QFile::encodeName(m_dir.path()) + "/dropped\xff.wav";
+        const auto removed = qScopeGuard([&] { ::unlink(path.constData()); });
+        QVERIFY(writeNoiseWav(path));
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), "file://" + path.toPercentEncoding("/") + "\r\n");
+        drop(page->dropArea(), &data);
+        QCOMPARE(queue().items().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(allFinished(), transcribed);
+        QCOMPARE(queue().items().first().state, (State{State::done, QStringLiteral("hello")}));
+        QCOMPARE(page->cards().first()->nameLabel()->text(), QStringLiteral("dropped\uFFFD.wav"));
     }
 
     void dropsOfDataAndOfNothingUsable()

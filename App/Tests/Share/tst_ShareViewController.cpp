@@ -5,6 +5,7 @@
 #include "AccessibleTree.h"
 #include "AudioIntake.h"
 #include "FakeApplication.h"
+#include "FileAudioError.h"
 #include "PrivateBus.h"
 #include "PrivateDesktop.h"
 #include "ShareRun.h"
@@ -75,6 +76,15 @@ QString receivedFolderOf(const WendlowProgram &home)
     return dataFolderOf(home) + QStringLiteral("/Received Files");
 }
 
+// A file that stands where a folder belongs.
+void placeFileAt(const QString &path)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile placeholder(path);
+    QVERIFY(placeholder.open(QIODevice::WriteOnly));
+    placeholder.write("not a folder");
+}
+
 bool tapKey(KeySym key)
 {
     Display *display = XOpenDisplay(nullptr);
@@ -110,20 +120,25 @@ private Q_SLOTS:
 
 void tst_ShareViewController::program_data()
 {
-    QTest::addColumn<QString>("folder");       // the received-files folder: present, missing, a file
+    QTest::addColumn<QString>("folder");       // the received-files folder: present, missing, a file,
+                                                // or "data file" (a file where the data folder belongs)
     QTest::addColumn<QStringList>("files");     // files made beside the program
     QTest::addColumn<QStringList>("fifos");
     QTest::addColumn<QStringList>("arguments"); // as given, relative to the program's folder
     QTest::addColumn<bool>("refuse");           // Wendlow answers Open with a D-Bus error
-    QTest::addColumn<QString>("message");       // the failure shown; empty for a success
+    QTest::addColumn<QString>("message");       // the failure shown, {received} and {data} for those
+                                                // folders' paths; empty for a success
     QTest::addColumn<QStringList>("handed");    // the copies made, and handed over when any is
 
     const QString openFirst = AudioIntake::openWendlowFirstMessage();
     QTest::newRow("no received folder") << "missing" << QStringList{"talk.wav"} << QStringList{}
                                         << QStringList{"talk.wav"} << false << openFirst << QStringList{};
     QTest::newRow("a file where the folder belongs")
-        << "file" << QStringList{"talk.wav"} << QStringList{} << QStringList{"talk.wav"} << false << openFirst
-        << QStringList{};
+        << "file" << QStringList{"talk.wav"} << QStringList{} << QStringList{"talk.wav"} << false
+        << AudioIntake::folderTakenMessage("{received}") << QStringList{};
+    QTest::newRow("a file where the data folder belongs")
+        << "data file" << QStringList{"talk.wav"} << QStringList{} << QStringList{"talk.wav"} << false
+        << AudioIntake::folderTakenMessage("{data}") << QStringList{};
     QTest::newRow("two recordings and a text")
         << "present" << QStringList{"talk.wav", "memo.m4a", "notes.txt"} << QStringList{}
         << QStringList{"talk.wav", "memo.m4a", "notes.txt"} << false << QString()
@@ -133,6 +148,8 @@ void tst_ShareViewController::program_data()
     QTest::newRow("a missing file beside a recording")
         << "present" << QStringList{"talk.wav"} << QStringList{} << QStringList{"gone.wav", "talk.wav"} << false
         << QString() << QStringList{"talk.wav"};
+    QTest::newRow("only a missing file") << "present" << QStringList{} << QStringList{} << QStringList{"gone.wav"}
+                                         << false << FileAudioError(FileAudioError::missing).message() << QStringList{};
     QTest::newRow("a FIFO") << "present" << QStringList{} << QStringList{"pipe.wav"} << QStringList{"pipe.wav"}
                             << false << AudioIntake::couldNotGetMessage() << QStringList{};
     QTest::newRow("no arguments") << "present" << QStringList{} << QStringList{} << QStringList{} << false
@@ -158,16 +175,15 @@ void tst_ShareViewController::program()
         wendlow.errorName = QStringLiteral("org.freedesktop.DBus.Error.Failed");
 
     WendlowProgram home; // its home only: the test answers for Wendlow
+    message.replace("{received}", receivedFolderOf(home)).replace("{data}", dataFolderOf(home));
     QTemporaryDir scratch;
     makeFiles(scratch.path(), files, fifos);
     if (folder == "present")
         QVERIFY(QDir().mkpath(receivedFolderOf(home)));
-    if (folder == "file") {
-        QVERIFY(QDir().mkpath(dataFolderOf(home)));
-        QFile placeholder(receivedFolderOf(home));
-        QVERIFY(placeholder.open(QIODevice::WriteOnly));
-        placeholder.write("not a folder");
-    }
+    if (folder == "file")
+        placeFileAt(receivedFolderOf(home));
+    if (folder == "data file")
+        placeFileAt(dataFolderOf(home));
 
     ShareRun run(shareEnvironment(home, QStringLiteral("offscreen")), scratch.path());
     QVERIFY(run.start(arguments));
@@ -183,6 +199,9 @@ void tst_ShareViewController::program()
     } else if (folder == "file") {
         QCOMPARE(entries(dataFolderOf(home)), QStringList{"Received Files"});
         QCOMPARE(read(receivedFolderOf(home)), QByteArray("not a folder"));
+    } else if (folder == "data file") {
+        QCOMPARE(entries(home.dataHome()), QStringList{"com.pardu.wendlow"});
+        QCOMPARE(read(dataFolderOf(home)), QByteArray("not a folder"));
     }
     if (folder != "present") {
         QCOMPARE(wendlow.opened, QList<QStringList>());
@@ -297,6 +316,10 @@ void tst_ShareViewController::layout_data()
     QTest::newRow("could not get it") << AudioIntake::couldNotGetMessage();
     QTest::newRow("not audio") << AudioIntake::notAudioMessage();
     QTest::newRow("did not open") << ShareViewController::didNotOpenMessage();
+    QTest::newRow("a folder taken by a file")
+        << AudioIntake::folderTakenMessage("/home/christopher.longname/.local/share/com.pardu.wendlow/Received Files");
+    QTest::newRow("a file that is not there") << FileAudioError(FileAudioError::missing).message();
+    QTest::newRow("a name that cannot be read") << FileAudioError(FileAudioError::unreadableName).message();
 }
 
 void tst_ShareViewController::layout()
@@ -375,7 +398,7 @@ void tst_ShareViewController::startsOnce()
     makeFiles(dir.path(), {"talk.wav"}, {});
 
     // A connection of its own, as the share program has.
-    ShareViewController window({dir.filePath("talk.wav")}, received,
+    ShareViewController window({QFile::encodeName(dir.filePath("talk.wav"))}, received,
                                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("share")));
     QSignalSpy ended(&window, &ShareViewController::ended);
     window.show();
@@ -429,8 +452,8 @@ void tst_ShareViewController::closingWhileCopyingLeavesNothing()
     });
     const auto restore = qScopeGuard([] { AudioIntake::setCopyWatchForTesting({}); });
 
-    ShareViewController window({dir.filePath("first.wav"), dir.filePath("second.wav")}, received,
-                               QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("share")));
+    ShareViewController window({QFile::encodeName(dir.filePath("first.wav")), QFile::encodeName(dir.filePath("second.wav"))},
+                               received, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("share")));
     QSignalSpy ended(&window, &ShareViewController::ended);
     window.show();
     window.activateWindow();

@@ -3,11 +3,11 @@
 // model) queues and transcribes what it is handed, both finding the same received-files folder.
 #include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
+#include "NoiseWav.h"
 #include "PrivateBus.h"
 #include "ShareRun.h"
 #include "ShareViewController.h"
 #include "TestEnvironment.h"
-#include "WavFile.h"
 #include "WendlowHandOver.h"
 #include "WendlowProgram.h"
 
@@ -23,8 +23,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -72,20 +70,6 @@ QHash<QString, QString> desktopEntry(const QString &path)
             values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
     }
     return values;
-}
-
-// 16-bit mono noise at 16 kHz, which the tiny model hears as its word.
-bool writeNoiseWav(const QString &path, double seconds)
-{
-    std::vector<int16_t> samples;
-    for (const float s : TinyModels::noise(seconds))
-        samples.push_back(int16_t(s * 32767));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = WavFile::writePcm16(fd, samples, 16000);
-    ::close(fd);
-    return written;
 }
 
 // A running Wendlow on the bus that takes every Open and answers it late (never), or refuses it.
@@ -293,7 +277,7 @@ void tst_WendlowHandOver::realWendlowQueuesAndTranscribes()
     const QString received = receivedFolderIn(dataHome);
     QTemporaryDir scratch;
     const QString recording = scratch.filePath("talk.wav");
-    QVERIFY(writeNoiseWav(recording, 2.0));
+    QVERIFY(writeNoiseWav(QFile::encodeName(recording), 2.0));
 
     QVERIFY(wendlow.start());
     // Running: its name is on the bus and it has made its received-files folder.

@@ -1,7 +1,8 @@
 // The real wendlow program, started as a child of the test on its own session bus: single
-// instance, opened files, the first window, the store fallback, quitting by signal, demo mode,
-// a whole dictation, the menus' keys typed into its window, and the welcome sheet in front of the
-// main window on a desktop of its own.
+// instance, opened files (names that are not UTF-8 among them, and more than one hand-over
+// takes), the command line's options, the first window, the store fallback, quitting by signal,
+// demo mode, a whole dictation, the menus' keys typed into its window, and the welcome sheet in
+// front of the main window on a desktop of its own.
 #include "DesktopTest.h"
 #include "FakePlayer.h"
 #include "LoopbackHttpServer.h"
@@ -9,10 +10,14 @@
 #include "ModelContext.h"
 #include "Dictation.h"
 #include "NoiseSource.h"
+#include "NoiseWav.h"
 #include "PrivateBus.h"
 #include "PrivateDesktop.h"
+#include "RawArguments.h"
 #include "Shell/LaunchArguments.h"
 #include "Shell/OpenAtLogin.h"
+#include "Shell/SingleInstance.h"
+#include "ShareRun.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
 #include "TestInputDevice.h"
@@ -25,12 +30,15 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +51,13 @@ QString storedPage(WendlowProgram &program)
     return settings.value(QStringLiteral("WendlowSelectedPage")).toString();
 }
 
+// The notice shown last, as the program keeps it.
+QString lastNotice(WendlowProgram &program)
+{
+    QSettings settings(program.configHome() + QStringLiteral("/com.pardu.wendlow/Wendlow.conf"), QSettings::IniFormat);
+    return settings.value(QStringLiteral("WendlowLastNotice")).toString();
+}
+
 void chord(TestInputDevice &keys, const QList<unsigned> &modifiers, unsigned key)
 {
     for (const unsigned modifier : modifiers)
@@ -53,6 +68,15 @@ void chord(TestInputDevice &keys, const QList<unsigned> &modifiers, unsigned key
 }
 
 constexpr unsigned keyComma = 59, keyW = 25, keyQ = 24, keyDigit1 = 10;
+
+// A method of the running Wendlow's org.freedesktop.Application, called over the test's bus.
+QDBusMessage callWendlow(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("com.pardu.wendlow"), QStringLiteral("/com/pardu/wendlow"),
+                                                          QStringLiteral("org.freedesktop.Application"), method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block);
+}
 
 } // namespace
 
@@ -136,34 +160,111 @@ private Q_SLOTS:
         QCOMPARE(program->log().filter(QStringLiteral("Ignored an opened address")).size(), 4);
     }
 
-    // Ten thousand files handed over at once: Open is answered (within the bus's own default
-    // wait), they are queued in one piece, the Files page shows, and the program goes on
-    // answering while the queue works through them.
+    void aLargeHandOverIsAnsweredAndQueuedAtOnce_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("commandLine"); // given at launch, not in an Open
+        QTest::addColumn<int>("leftOut");
+        QTest::newRow("ten thousand") << 10000 << false << 0;
+        QTest::newRow("two hundred thousand") << 200000 << false << 190000;
+        QTest::newRow("10 001 on the command line") << 10001 << true << 1;
+    }
+
+    // Many files handed over at once: Open is answered (within the bus's own default wait), at
+    // most ten thousand are queued, in one piece, the rest are left out and the user is told, the
+    // Files page shows, and the program goes on answering while the queue works through them.
     void aLargeHandOverIsAnsweredAndQueuedAtOnce()
     {
-        auto program = launched();
+        QFETCH(int, count);
+        QFETCH(bool, commandLine);
+        QFETCH(int, leftOut);
         QTemporaryDir folder;
-        QStringList uris;
-        for (int i = 0; i < 10000; ++i)
-            uris << QUrl::fromLocalFile(folder.filePath(QStringLiteral("talk %1.wav").arg(i))).toString(QUrl::FullyEncoded);
-        const auto call = [](const QString &method, const QVariantList &arguments) {
-            QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("com.pardu.wendlow"),
-                                                                  QStringLiteral("/com/pardu/wendlow"),
-                                                                  QStringLiteral("org.freedesktop.Application"), method);
-            message.setArguments(arguments);
-            return QDBusConnection::sessionBus().call(message, QDBus::Block);
-        };
-        const QDBusMessage reply = call(QStringLiteral("Open"), {uris, QVariantMap()});
-        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        QStringList files;
+        for (int i = 0; i < count; ++i)
+            files << folder.filePath(QStringLiteral("talk %1.wav").arg(i));
+        auto program = launched(commandLine ? files : QStringList());
+        if (!commandLine) {
+            QStringList uris;
+            for (const QString &file : std::as_const(files))
+                uris << QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+            const QDBusMessage reply = callWendlow(QStringLiteral("Open"), {uris, QVariantMap()});
+            QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        }
         QVERIFY2(program->waitForLog(QStringLiteral("File queue: 10000 added (10000 waiting); 10000 in the queue"), longWait),
-                 qPrintable(program->log().join(QLatin1Char('\n'))));
+                 qPrintable(program->log().filter(QStringLiteral("File queue: ")).join(QLatin1Char('\n'))));
         QVERIFY(program->waitForLog(QStringLiteral("Showing the Files page"), longWait));
         QCOMPARE(program->log().filter(QStringLiteral("File queue: ")).filter(QStringLiteral(" added ")).size(), 1);
+        if (leftOut == 0) {
+            QVERIFY(!program->hasLog(QStringLiteral("Left out ")));
+        } else {
+            QVERIFY2(program->hasLog(QStringLiteral("Left out %1 opened file(s) beyond the first 10000").arg(leftOut)),
+                     qPrintable(program->log().filter(QStringLiteral("Left out ")).join(QLatin1Char('\n'))));
+            QTRY_COMPARE_WITH_TIMEOUT(lastNotice(*program), SingleInstance::leftOutMessage(leftOut), longWait);
+        }
         for (int i = 0; i < 3; ++i) {
-            const QDBusMessage activated = call(QStringLiteral("Activate"), {QVariantMap()});
+            const QDBusMessage activated = callWendlow(QStringLiteral("Activate"), {QVariantMap()});
             QVERIFY2(activated.type() == QDBusMessage::ReplyMessage, qPrintable(activated.errorMessage()));
         }
         QVERIFY(program->isRunning());
+    }
+
+    // A file whose name is not UTF-8 ("bad\xff.wav") is transcribed whichever way it comes: on the
+    // command line, forwarded by a second copy, in an Open of the bus, or through the share program.
+    void aNameThatIsNotUtf8IsTranscribed_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("command line") << u"command line"_qs;
+        QTest::newRow("second copy") << u"second copy"_qs;
+        QTest::newRow("Open on the bus") << u"bus"_qs;
+        QTest::newRow("share program") << u"share"_qs;
+    }
+
+    void aNameThatIsNotUtf8IsTranscribed()
+    {
+        QFETCH(QString, way);
+        QTemporaryDir folder;
+        const QByteArray name = "bad\xff.wav";
+        const QByteArray path = QFile::encodeName(folder.path()) + '/' + name;
+        // QTemporaryDir removes only what it can name.
+        const auto removed = qScopeGuard([&] { ::unlink(path.constData()); });
+        QVERIFY(writeNoiseWav(path));
+        WendlowProgram program;
+        program.markSetUp();
+        program.installTinySpeechModel();
+        if (way == u"command line"_qs) {
+            QVERIFY(program.startWithBytes({name}, folder.path()));
+        } else {
+            QVERIFY(program.start());
+            QVERIFY2(program.waitForLog(firstWindowLine, longWait), qPrintable(program.log().join(QLatin1Char('\n'))));
+        }
+        if (way == u"second copy"_qs) {
+            QProcess second;
+            second.setProcessEnvironment(program.environment());
+            second.setWorkingDirectory(folder.path());
+            const RawArguments raw = RawArguments::of(WendlowProgram::binary(), {name});
+            second.start(raw.program, raw.arguments);
+            QVERIFY(second.waitForFinished(longWait));
+            QCOMPARE(second.exitCode(), 0);
+        } else if (way == u"bus"_qs) {
+            const QString uri = QString::fromLatin1("file://" + path.toPercentEncoding("/"));
+            const QDBusMessage reply = callWendlow(QStringLiteral("Open"), {QStringList{uri}, QVariantMap()});
+            QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        } else if (way == u"share"_qs) {
+            const QString received = program.dataHome() + QStringLiteral("/com.pardu.wendlow/Received Files");
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(received).isDir(), longWait);
+            QProcessEnvironment environment = program.environment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            ShareRun share(environment, folder.path());
+            QVERIFY(share.startWithBytes({name}));
+            QVERIFY2(share.waitForOutcome(), qPrintable(share.log()));
+            QCOMPARE(share.failure(), QString());
+            QCOMPARE(share.exitCode(), 0);
+        }
+        QVERIFY2(program.waitForLog(QStringLiteral("File queue: an item finished ("), 2 * longWait),
+                 qPrintable(program.log().join(QLatin1Char('\n'))));
+        QVERIFY2(program.hasLog(QStringLiteral("File queue: an item finished (done, ")),
+                 qPrintable(program.log().join(QLatin1Char('\n'))));
+        QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
     }
 
     void firstWindow_data()
@@ -507,6 +608,7 @@ private Q_SLOTS:
         QTest::newRow("help") << QStringList{u"--help"_qs} << LaunchArguments::usageText();
         QTest::newRow("version") << QStringList{u"--version"_qs} << LaunchArguments::versionText();
         QTest::newRow("help before files") << QStringList{u"--help"_qs, u"a.wav"_qs} << LaunchArguments::usageText();
+        QTest::newRow("-h") << QStringList{u"-h"_qs} << LaunchArguments::usageText();
     }
 
     void helpAndVersionPrintAndExit()
@@ -523,6 +625,19 @@ private Q_SLOTS:
         for (const QString &line : printed.trimmed().split(QLatin1Char('\n')))
             lines << line.trimmed();
         QCOMPARE(program.log(), lines);
+        for (const QString &folder : {program.configHome(), program.dataHome(), program.home() + u"/.local/state"_qs})
+            QVERIFY2(QDir(folder).isEmpty(), qPrintable(folder));
+    }
+
+    // As common tools do: the unknown option named, the usage, both on standard error, and 2.
+    void anUnknownOptionPrintsTheUsageAndExitsWith2()
+    {
+        WendlowProgram program;
+        program.environment().remove(u"DISPLAY"_qs);
+        program.environment().insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, u"unix:path="_qs + program.home() + u"/no-bus"_qs);
+        QString errors;
+        QCOMPARE(runSecondCopy(program, {u"--verbose"_qs, u"a.wav"_qs}, program.home(), &errors), std::optional<int>(2));
+        QCOMPARE(errors, u"wendlow: unknown option '--verbose'\n"_qs + LaunchArguments::usageText());
         for (const QString &folder : {program.configHome(), program.dataHome(), program.home() + u"/.local/state"_qs})
             QVERIFY2(QDir(folder).isEmpty(), qPrintable(folder));
     }

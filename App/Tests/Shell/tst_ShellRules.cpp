@@ -1,8 +1,10 @@
 // The shell's rules as tables: stored switches read back from INI text, the autostart entry,
-// the launch arguments, the opened addresses a running copy accepts, the first window size.
+// the launch arguments, the opened addresses a running copy accepts and how many one hand-over
+// takes, the first window size.
 #include "AppVersion.h"
 #include "Defaults.h"
 #include "DemoMode.h"
+#include "NativePath.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/AppTheme.h"
 #include "Shell/DockIcon.h"
@@ -14,6 +16,7 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -319,86 +322,134 @@ private Q_SLOTS:
 
     void launchArguments_data()
     {
-        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QByteArrayList>("existing"); // the files that are there
         QTest::addColumn<bool>("autostart");
         QTest::addColumn<bool>("help");
         QTest::addColumn<bool>("version");
-        QTest::addColumn<QStringList>("files");
-        QTest::newRow("nothing") << QStringList{} << false << false << false << QStringList{};
-        QTest::newRow("login") << QStringList{u"--autostart"_qs} << true << false << false << QStringList{};
-        QTest::newRow("files and demo") << QStringList{u"-WendlowDemo"_qs, u"a.wav"_qs, u"b c.mp3"_qs} << false << false
-                                        << false << QStringList{u"a.wav"_qs, u"b c.mp3"_qs};
+        QTest::addColumn<QStringList>("unknown");
+        QTest::addColumn<QByteArrayList>("files");
+        const QByteArrayList none;
+        QTest::newRow("nothing") << none << none << false << false << false << QStringList{} << none;
+        QTest::newRow("login") << QByteArrayList{"--autostart"} << none << true << false << false << QStringList{} << none;
+        QTest::newRow("files and demo") << QByteArrayList{"-WendlowDemo", "a.wav", "b c.mp3"} << none << false << false
+                                        << false << QStringList{} << QByteArrayList{"a.wav", "b c.mp3"};
         QTest::newRow("after -- everything is a file")
-            << QStringList{u"--"_qs, u"--autostart"_qs, u"-x.wav"_qs} << false << false << false
-            << QStringList{u"--autostart"_qs, u"-x.wav"_qs};
-        QTest::newRow("help") << QStringList{u"--help"_qs} << false << true << false << QStringList{};
-        QTest::newRow("version beside a file") << QStringList{u"a.wav"_qs, u"--version"_qs} << false << false << true
-                                               << QStringList{u"a.wav"_qs};
+            << QByteArrayList{"--", "--autostart", "-x.wav"} << none << false << false << false << QStringList{}
+            << QByteArrayList{"--autostart", "-x.wav"};
+        QTest::newRow("help") << QByteArrayList{"--help"} << none << false << true << false << QStringList{} << none;
+        QTest::newRow("-h is help") << QByteArrayList{"-h"} << none << false << true << false << QStringList{} << none;
+        QTest::newRow("version beside a file") << QByteArrayList{"a.wav", "--version"} << none << false << false << true
+                                               << QStringList{} << QByteArrayList{"a.wav"};
         QTest::newRow("a file named --help after --")
-            << QStringList{u"--"_qs, u"--help"_qs, u"--version"_qs} << false << false << false
-            << QStringList{u"--help"_qs, u"--version"_qs};
-        QTest::newRow("options of Qt are files")
-            << QStringList{u"-platform"_qs, u"good.wav"_qs, u"-h"_qs, u"-style=x"_qs} << false << false << false
-            << QStringList{u"-platform"_qs, u"good.wav"_qs, u"-h"_qs, u"-style=x"_qs};
+            << QByteArrayList{"--", "--help", "--version"} << none << false << false << false << QStringList{}
+            << QByteArrayList{"--help", "--version"};
+        QTest::newRow("options of Qt that name files are files")
+            << QByteArrayList{"-platform", "good.wav", "-style=x"} << QByteArrayList{"-platform", "-style=x"} << false
+            << false << false << QStringList{} << QByteArrayList{"-platform", "good.wav", "-style=x"};
+        QTest::newRow("an option Wendlow does not have")
+            << QByteArrayList{"--verbose", "a.wav"} << none << false << false << false << QStringList{u"--verbose"_qs}
+            << QByteArrayList{"a.wav"};
+        QTest::newRow("an option of Qt that names no file")
+            << QByteArrayList{"-platform", "xcb", "-x.wav"} << QByteArrayList{"xcb"} << false << false << false
+            << QStringList{u"-platform"_qs, u"-x.wav"_qs} << QByteArrayList{"xcb"};
+        QTest::newRow("a lone dash") << QByteArrayList{"-"} << none << false << false << false << QStringList{u"-"_qs}
+                                     << none;
+        QTest::newRow("an unknown option beside help") << QByteArrayList{"--help", "--verbose"} << none << false << true
+                                                       << false << QStringList{u"--verbose"_qs} << none;
+        QTest::newRow("after -- no option is unknown")
+            << QByteArrayList{"--", "--verbose", "-"} << none << false << false << false << QStringList{}
+            << QByteArrayList{"--verbose", "-"};
+        QTest::newRow("a name that is not UTF-8 keeps its bytes")
+            << QByteArrayList{"bad\xff.wav", "-\xfe.wav", "--", "-\xfd.wav"} << QByteArrayList{"-\xfe.wav"} << false
+            << false << false << QStringList{} << QByteArrayList{"bad\xff.wav", "-\xfe.wav", "-\xfd.wav"};
     }
 
     void launchArguments()
     {
-        QFETCH(QStringList, arguments);
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QByteArrayList, existing);
         QFETCH(bool, autostart);
         QFETCH(bool, help);
         QFETCH(bool, version);
-        QFETCH(QStringList, files);
-        const LaunchArguments launch = LaunchArguments::parse(arguments);
+        QFETCH(QStringList, unknown);
+        QFETCH(QByteArrayList, files);
+        const LaunchArguments launch =
+            LaunchArguments::parse(arguments, [&](const QByteArray &path) { return existing.contains(path); });
         QCOMPARE(launch.autostart, autostart);
         QCOMPARE(launch.help, help);
         QCOMPARE(launch.version, version);
+        QCOMPARE(launch.unknownOptions, unknown);
         QCOMPARE(launch.files, files);
+    }
+
+    // Without a rule of its own, a file counts when it is there, in the current folder.
+    void aNameLikeAnOptionIsAFileWhenItIsThere()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QFile(folder.filePath(u"-x.wav"_qs)).open(QIODevice::WriteOnly));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        const LaunchArguments launch = LaunchArguments::parse({"-x.wav", "-y.wav"});
+        QCOMPARE(launch.files, QByteArrayList{"-x.wav"});
+        QCOMPARE(launch.unknownOptions, QStringList{u"-y.wav"_qs});
     }
 
     void usageNamesEveryOption()
     {
         const QString usage = LaunchArguments::usageText();
+        // The options of a line: "  -h, --help    show …" lists "-h" and "--help".
+        QStringList listed;
+        for (const QString &line : usage.split(QLatin1Char('\n')))
+            if (line.startsWith(u"  "_qs))
+                listed << line.trimmed().section(u"  "_qs, 0, 0).split(u", "_qs);
         for (const QString &option : {OpenAtLogin::launchArgument, DemoMode::launchArgument, LaunchArguments::helpArgument,
-                                      LaunchArguments::versionArgument, u"--"_qs})
-            QVERIFY2(usage.contains(u"  "_qs + option + u" "_qs), qPrintable(option));
+                                      LaunchArguments::shortHelpArgument, LaunchArguments::versionArgument, u"--"_qs})
+            QVERIFY2(listed.contains(option), qPrintable(listed.join(u" | "_qs)));
         QVERIFY(usage.startsWith(u"Usage: wendlow "_qs));
         QVERIFY(usage.endsWith(u'\n'));
         QCOMPARE(LaunchArguments::versionText(), u"Wendlow "_qs + AppVersion::current().display() + u"\n"_qs);
+        QCOMPARE(LaunchArguments::unknownOptionText(u"--verbose"_qs), u"wendlow: unknown option '--verbose'\n"_qs);
     }
 
     void forwardedFilesAreAbsolute()
     {
-        QCOMPARE(SingleInstance::fileUris({u"talk.wav"_qs, u"../up/a b#1.wav"_qs, u"/abs/x.mp3"_qs}, u"/home/u/Music"_qs),
+        QCOMPARE(SingleInstance::fileUris({"talk.wav", "../up/a b#1.wav", "/abs/x.mp3", "bad\xff.wav", "/abs/./c\xe9.mp3"},
+                                          "/home/u/Music"),
                  (QStringList{u"file:///home/u/Music/talk.wav"_qs, u"file:///home/u/up/a%20b%231.wav"_qs,
-                              u"file:///abs/x.mp3"_qs}));
+                              u"file:///abs/x.mp3"_qs, u"file:///home/u/Music/bad%FF.wav"_qs, u"file:///abs/c%E9.mp3"_qs}));
     }
 
     void acceptedOpenedAddresses_data()
     {
         QTest::addColumn<QString>("uri");
-        QTest::addColumn<QString>("accepted");
-        QTest::newRow("absolute local file") << u"file:///home/u/a%20b.wav"_qs << u"/home/u/a b.wav"_qs;
-        QTest::newRow("localhost") << u"file://localhost/tmp/x.wav"_qs << u"/tmp/x.wav"_qs;
-        QTest::newRow("dot segments are cleaned") << u"file:///tmp/a/../x.wav"_qs << u"/tmp/x.wav"_qs;
-        QTest::newRow("web address") << u"https://example.com/x.wav"_qs << QString();
-        QTest::newRow("another host") << u"file://server/share/x.wav"_qs << QString();
-        QTest::newRow("relative file uri") << u"file:x.wav"_qs << QString();
-        QTest::newRow("a bare path") << u"/tmp/x.wav"_qs << QString();
-        QTest::newRow("with a query") << u"file:///tmp/x.wav?y"_qs << QString();
-        QTest::newRow("empty") << QString() << QString();
+        QTest::addColumn<QByteArray>("accepted"); // the path's bytes
+        QTest::newRow("absolute local file") << u"file:///home/u/a%20b.wav"_qs << QByteArray("/home/u/a b.wav");
+        QTest::newRow("localhost") << u"file://localhost/tmp/x.wav"_qs << QByteArray("/tmp/x.wav");
+        QTest::newRow("dot segments are cleaned") << u"file:///tmp/a/../x.wav"_qs << QByteArray("/tmp/x.wav");
+        QTest::newRow("a name that is not UTF-8") << u"file:///tmp/bad%FF.wav"_qs << QByteArray("/tmp/bad\xff.wav");
+        QTest::newRow("not UTF-8, dot segments cleaned")
+            << u"file:///tmp/%FE/../a/./bad%FF.wav"_qs << QByteArray("/tmp/a/bad\xff.wav");
+        QTest::newRow("web address") << u"https://example.com/x.wav"_qs << QByteArray();
+        QTest::newRow("another host") << u"file://server/share/x.wav"_qs << QByteArray();
+        QTest::newRow("relative file uri") << u"file:x.wav"_qs << QByteArray();
+        QTest::newRow("a bare path") << u"/tmp/x.wav"_qs << QByteArray();
+        QTest::newRow("with a query") << u"file:///tmp/x.wav?y"_qs << QByteArray();
+        QTest::newRow("empty") << QString() << QByteArray();
     }
 
     void acceptedOpenedAddresses()
     {
         QFETCH(QString, uri);
-        QFETCH(QString, accepted);
+        QFETCH(QByteArray, accepted);
         const QList<QUrl> files = SingleInstance::acceptedFiles({uri});
         if (accepted.isEmpty()) {
             QVERIFY(files.isEmpty());
         } else {
             QCOMPARE(files.size(), 1);
-            QCOMPARE(files.first().toLocalFile(), accepted);
+            QCOMPARE(NativePath::of(files.first()), accepted);
+            QCOMPARE(files.first().toLocalFile(), QFile::decodeName(accepted));
         }
     }
 
@@ -421,6 +472,43 @@ private Q_SLOTS:
         instance.Open({QStringLiteral("https://example.com/x.wav")}, {});
         QCoreApplication::processEvents();
         QCOMPARE(opened.count(), 1);
+    }
+
+    // One hand-over takes at most the bound, counted in addresses before any is looked at; the
+    // rest are left out, and the user is told how many.
+    void aHandOverTakesAtMostTheBound_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("webFirst"); // the first address is not a local file
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<int>("leftOut");
+        QTest::newRow("at the bound") << 10000 << false << 10000 << 0;
+        QTest::newRow("one beyond") << 10001 << false << 10000 << 1;
+        QTest::newRow("200 000") << 200000 << false << 10000 << 190000;
+        QTest::newRow("an address that is no file still counts") << 10001 << true << 9999 << 1;
+    }
+
+    void aHandOverTakesAtMostTheBound()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, webFirst);
+        QFETCH(int, taken);
+        QFETCH(int, leftOut);
+        QStringList uris;
+        for (int i = 0; i < count; ++i)
+            uris << QStringLiteral("file:///tmp/hand-over/%1.wav").arg(i);
+        if (webFirst)
+            uris.first() = u"https://example.com/x.wav"_qs;
+        SingleInstance instance;
+        QSignalSpy opened(&instance, &SingleInstance::opened);
+        instance.Open(uris, {});
+        QTRY_COMPARE(opened.count(), 1);
+        const auto files = opened.first().at(0).value<QList<QUrl>>();
+        QCOMPARE(files.size(), taken);
+        QCOMPARE(files.last().toLocalFile(), QStringLiteral("/tmp/hand-over/%1.wav").arg(SingleInstance::handOverLimit - 1));
+        QCOMPARE(opened.first().at(1).value<qsizetype>(), qsizetype(leftOut));
+        if (leftOut > 0)
+            QVERIFY(SingleInstance::leftOutMessage(leftOut).contains(u" left out "_qs + QString::number(leftOut) + u" "_qs));
     }
 
     void firstWindowSize_data()

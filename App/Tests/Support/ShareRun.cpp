@@ -1,5 +1,7 @@
 #include "ShareRun.h"
 
+#include "RawArguments.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -30,6 +32,13 @@ bool ShareRun::start(const QStringList &arguments)
     m_process.setArguments(arguments);
     m_process.start();
     return m_process.waitForStarted(5000);
+}
+
+bool ShareRun::startWithBytes(const QList<QByteArray> &arguments)
+{
+    const RawArguments raw = RawArguments::of(m_process.program(), arguments);
+    m_process.setProgram(raw.program);
+    return start(raw.arguments);
 }
 
 void ShareRun::read()

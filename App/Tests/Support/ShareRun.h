@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -18,6 +20,8 @@ public:
     ~ShareRun();
 
     bool start(const QStringList &arguments);
+    // With arguments that are bytes (RawArguments), such as a file name that is not UTF-8.
+    bool startWithBytes(const QList<QByteArray> &arguments);
     // Waits until the program has ended or shown a failure; false on timeout.
     bool waitForOutcome(int timeoutMs = 20000);
     // The exit status once it has ended by itself.

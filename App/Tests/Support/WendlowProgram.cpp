@@ -1,5 +1,7 @@
 #include "WendlowProgram.h"
 
+#include "RawArguments.h"
+
 #include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include <QCoreApplication>
@@ -72,6 +74,15 @@ bool WendlowProgram::start(const QStringList &arguments, const QString &workingF
     m_process.setProcessEnvironment(m_environment);
     m_process.setWorkingDirectory(workingFolder.isEmpty() ? home() : workingFolder);
     m_process.start(binary(), arguments);
+    return m_process.waitForStarted(10000);
+}
+
+bool WendlowProgram::startWithBytes(const QList<QByteArray> &arguments, const QString &workingFolder)
+{
+    const RawArguments raw = RawArguments::of(binary(), arguments);
+    m_process.setProcessEnvironment(m_environment);
+    m_process.setWorkingDirectory(workingFolder.isEmpty() ? home() : workingFolder);
+    m_process.start(raw.program, raw.arguments);
     return m_process.waitForStarted(10000);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -32,6 +34,8 @@ public:
     void installTinySpeechModel();
 
     bool start(const QStringList &arguments = {}, const QString &workingFolder = {});
+    // With arguments that are bytes (RawArguments), such as a file name that is not UTF-8.
+    bool startWithBytes(const QList<QByteArray> &arguments, const QString &workingFolder = {});
     qint64 pid() const { return m_process.processId(); }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     // Waits until a log line holds the text; true when it came.

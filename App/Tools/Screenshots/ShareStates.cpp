@@ -17,7 +17,7 @@ WindowState share(const char *name, std::optional<QString> message)
                           auto &nowhere = shown.hold(std::make_shared<QTemporaryDir>());
                           const QString missing = nowhere.filePath(QStringLiteral("Received Files"));
                           auto &window = shown.hold(
-                              std::make_shared<ShareViewController>(QStringList(), missing, QDBusConnection(QString())));
+                              std::make_shared<ShareViewController>(QList<QByteArray>(), missing, QDBusConnection(QString())));
                           if (message)
                               window.fail(*message);
                           shown.windows = {&window};

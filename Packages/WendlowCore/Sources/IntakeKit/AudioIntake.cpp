@@ -1,7 +1,9 @@
 #include "AudioIntake.h"
 
+#include "FileAudioError.h"
 #include "FileDates.h"
 #include "Log.h"
+#include "NativePath.h"
 #include "PrivateFolder.h"
 #include "UuidName.h"
 #include "WholeFile.h"
@@ -335,10 +337,33 @@ QString resolved(const QString &path)
     return parent.isEmpty() ? clean : parent + QLatin1Char('/') + info.fileName();
 }
 
+// The path itself when there is an entry of that name (a link to nothing counts), else the
+// nearest of its parent folders that has one.
+QString nearestEntry(const QString &path)
+{
+    QString at = QDir::cleanPath(path);
+    for (;;) {
+        const QFileInfo info(at);
+        const QString parent = info.path();
+        if (info.exists() || info.isSymLink() || parent == at)
+            return at;
+        at = parent;
+    }
+}
+
 bool isNoSpace(const std::system_error &error)
 {
     return error.code() == std::errc::no_space_on_device;
 }
+
+// Nothing is at the path, not even at the end of a link.
+bool isNothingAt(const QByteArray &path)
+{
+    struct stat info {};
+    return ::stat(path.constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+QString copyFrom(const QByteArray &source, const QString &folder, const QString &name, const std::atomic_bool *stop);
 
 std::optional<Outcome> fromFileUrl(const Item &item, const QString &folder, bool copyFileURLs,
                                    const std::atomic_bool *stop)
@@ -347,8 +372,7 @@ std::optional<Outcome> fromFileUrl(const Item &item, const QString &folder, bool
         return Outcome::ofFile(item.url);
     try {
         const QString original = item.url.fileName();
-        const QString copy = copyIn(item.url.toLocalFile(), folder,
-                                    fileName(original, typeOfName(original)), stop);
+        const QString copy = copyFrom(NativePath::of(item.url), folder, fileName(original, typeOfName(original)), stop);
         return Outcome::ofFile(QUrl::fromLocalFile(copy));
     } catch (const std::system_error &error) {
         if (isNoSpace(error))
@@ -364,6 +388,10 @@ Outcome outcomeFor(const Item &item, const QString &folder, bool copyFileURLs, c
     if (item.url.isLocalFile()) {
         if (const auto outcome = fromFileUrl(item, folder, copyFileURLs, stop))
             return *outcome;
+        // A named file that is not there is said as the Files page says it.
+        const QByteArray path = NativePath::of(item.url);
+        if (item.data.isEmpty() && isNothingAt(path))
+            return Outcome::ofProblem(FileAudioError::nothingAt(path).message());
         if (audioType(item.types).isEmpty())
             return Outcome::ofProblem(couldNotGetMessage());
     }
@@ -420,6 +448,12 @@ QString openWendlowFirstMessage()
                           "recording again.");
 }
 
+QString folderTakenMessage(const QString &path)
+{
+    return QStringLiteral("A file is in the way of Wendlow’s folder ") + path
+        + QStringLiteral(". Move it, then share again.");
+}
+
 QString receivedFolder(const QString &dataFolder)
 {
     return QDir(dataFolder).filePath(QStringLiteral("Received Files"));
@@ -427,7 +461,10 @@ QString receivedFolder(const QString &dataFolder)
 
 std::optional<QString> shareProblem(const QString &receivedFolder)
 {
-    if (QFileInfo(receivedFolder).isDir())
+    const QString entry = nearestEntry(receivedFolder);
+    if (!QFileInfo(entry).isDir())
+        return folderTakenMessage(entry);
+    if (entry == QDir::cleanPath(receivedFolder))
         return std::nullopt;
     return openWendlowFirstMessage();
 }
@@ -489,8 +526,16 @@ void setCopyWatchForTesting(std::function<void()> watch)
 
 QString copyIn(const QString &source, const QString &folder, const QString &name, const std::atomic_bool *stop)
 {
+    return copyFrom(QFile::encodeName(source), folder, name, stop);
+}
+
+namespace {
+
+// copyIn from the bytes of the source's path.
+QString copyFrom(const QByteArray &source, const QString &folder, const QString &name, const std::atomic_bool *stop)
+{
     char real[PATH_MAX];
-    if (!::realpath(QFile::encodeName(source).constData(), real))
+    if (!::realpath(source.constData(), real))
         throwErrno(errno);
     Descriptor input(::open(real, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (input.get() < 0)
@@ -522,6 +567,8 @@ QString copyIn(const QString &source, const QString &folder, const QString &name
         }
     });
 }
+
+} // namespace
 
 QString writeIn(const QByteArray &data, const QString &folder, const QString &name)
 {

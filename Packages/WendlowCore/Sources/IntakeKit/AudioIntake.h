@@ -46,6 +46,8 @@ struct Item
 QString notAudioMessage();
 QString couldNotGetMessage();
 QString openWendlowFirstMessage();
+// A file (or anything but a folder) is where the folder at the path has to be.
+QString folderTakenMessage(const QString &path);
 QString notEnoughSpaceMessage();
 
 // A copy is taken in only while its volume keeps this much free beyond the copy itself.
@@ -59,7 +61,8 @@ inline constexpr qint64 sweepAge = 86400;
 // The received-files folder inside a data folder.
 QString receivedFolder(const QString &dataFolder);
 
-// None when the received-files folder exists, else openWendlowFirstMessage(). The share program
+// None when the received-files folder exists; folderTakenMessage() when a file stands where it
+// or one of its parent folders has to be, else openWendlowFirstMessage(). The share program
 // asks this before it copies anything; it never creates the folder itself.
 std::optional<QString> shareProblem(const QString &receivedFolder);
 

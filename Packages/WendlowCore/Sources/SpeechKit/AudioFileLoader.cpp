@@ -3,6 +3,7 @@
 #include "AudioFileReader.h"
 #include "FFmpegAudioDecoder.h"
 #include "FileAudioError.h"
+#include "NativePath.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -65,7 +66,7 @@ std::unique_ptr<AudioPieces> pieces(const QUrl &url)
     if (!url.isLocalFile())
         throw FileAudioError(FileAudioError::unreadable);
     return std::make_unique<AudioFileReader>(
-        std::make_unique<FFmpegAudioDecoder>(url.toLocalFile()));
+        std::make_unique<FFmpegAudioDecoder>(NativePath::of(url)));
 }
 
 QFuture<Recording> samples(const QUrl &url)

@@ -26,7 +26,7 @@ bool isSupported(const QUrl &url);
 bool isSupported(const QString &fileName);
 
 // The whole file decoded on a background thread. The future fails with a FileAudioError:
-// notAudio (before any file access), missing, unreadable, noAudioTrack or empty.
+// notAudio (before any file access), missing or unreadableName, unreadable, noAudioTrack or empty.
 QFuture<Recording> samples(const QUrl &url);
 
 // The file opened for decoding piece by piece. Blocking (it opens and probes the file), so call

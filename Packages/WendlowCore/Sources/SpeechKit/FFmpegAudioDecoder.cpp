@@ -3,6 +3,7 @@
 #include "FileAudioError.h"
 #include "Recording.h"
 
+#include <QByteArray>
 #include <QFile>
 
 extern "C" {
@@ -128,7 +129,7 @@ struct FFmpegAudioDecoder::Parts
             ::close(fd);
     }
 
-    void openFile(const QString &path);
+    void openFile(const QByteArray &path);
     void openContainer();
     void openTrack();
     void feedPacket();
@@ -141,7 +142,7 @@ struct FFmpegAudioDecoder::Parts
     void noteDecodeError();
 };
 
-FFmpegAudioDecoder::FFmpegAudioDecoder(const QString &path)
+FFmpegAudioDecoder::FFmpegAudioDecoder(const QByteArray &path)
     : d(std::make_unique<Parts>())
 {
     configureLibrary();
@@ -150,17 +151,21 @@ FFmpegAudioDecoder::FFmpegAudioDecoder(const QString &path)
     d->openTrack();
 }
 
+FFmpegAudioDecoder::FFmpegAudioDecoder(const QString &path)
+    : FFmpegAudioDecoder(QFile::encodeName(path))
+{
+}
+
 FFmpegAudioDecoder::~FFmpegAudioDecoder() = default;
 
-void FFmpegAudioDecoder::Parts::openFile(const QString &path)
+void FFmpegAudioDecoder::Parts::openFile(const QByteArray &path)
 {
     // Opened without blocking so that a FIFO or device is seen and refused, not waited on.
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty())
+    if (path.isEmpty())
         fail(FileAudioError::unreadable);
-    fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        fail(errno == ENOENT || errno == ENOTDIR ? FileAudioError::missing : FileAudioError::unreadable);
+        fail(errno == ENOENT || errno == ENOTDIR ? FileAudioError::nothingAt(path) : FileAudioError::unreadable);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         fail(FileAudioError::unreadable);

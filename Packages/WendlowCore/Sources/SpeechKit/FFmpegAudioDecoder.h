@@ -2,6 +2,7 @@
 
 #include "AudioDecoder.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -13,9 +14,11 @@
 class FFmpegAudioDecoder final : public AudioDecoder
 {
 public:
-    // Opens the first audio track of the file. Throws FileAudioError::missing when nothing is
-    // at the path, ::unreadable when the file is not a readable regular media file of an
-    // allowed kind, ::noAudioTrack when it has none.
+    // Opens the first audio track of the file at the path's bytes. Throws
+    // FileAudioError::nothingAt(path) when nothing is there, ::unreadable when the file is not a
+    // readable regular media file of an allowed kind, ::noAudioTrack when it has none.
+    explicit FFmpegAudioDecoder(const QByteArray &path);
+    // The same for a path as text, which QFile::encodeName turns into bytes.
     explicit FFmpegAudioDecoder(const QString &path);
     ~FFmpegAudioDecoder() override;
 

@@ -73,14 +73,15 @@ auto findItem(Items &items, const QUuid &id)
     return std::find_if(items.begin(), items.end(), [&](const auto &item) { return item.id == id; });
 }
 
-// The file was not there: trying it again cannot help until it is added from where it is now.
+// The file was not there, or not under the name it came with: trying it again cannot help until
+// it is added from where it is now.
 bool isGone(const std::exception_ptr &error)
 {
     try {
         if (error)
             std::rethrow_exception(error);
     } catch (const FileAudioError &fileError) {
-        return fileError == FileAudioError::missing;
+        return fileError == FileAudioError::missing || fileError == FileAudioError::unreadableName;
     } catch (...) {
     }
     return false;

@@ -1,5 +1,7 @@
 #include "AudioIntake.h"
+#include "FileAudioError.h"
 #include "FileDates.h"
+#include "NativePath.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <numeric>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 using AudioIntake::Item;
 using AudioIntake::Outcome;
@@ -72,10 +75,14 @@ private Q_SLOTS:
     void aStoppedCopyLeavesNothing_data();
     void aStoppedCopyLeavesNothing();
     void files();
+    void namedFilesByTheirBytes_data();
+    void namedFilesByTheirBytes();
     void roomRule_data();
     void roomRule();
     void copyTheVolumeCannotTakeIsRefused();
     void newFolderAndShareProblem();
+    void shareProblem_data();
+    void shareProblem();
     void sweepRemovesOldUnusedFolders();
     void sweepTakesTheNewerDate();
 };
@@ -299,7 +306,7 @@ void tst_AudioIntake::files()
     QCOMPARE(copied, (QList<Outcome>{inDrop("Memo.m4a"), inDrop("Memo 2.m4a"), inDrop("Team call.m4a"),
                                      Outcome::ofProblem(AudioIntake::notAudioMessage()),
                                      Outcome::ofProblem(AudioIntake::notAudioMessage()),
-                                     Outcome::ofProblem(AudioIntake::couldNotGetMessage()),
+                                     Outcome::ofProblem(FileAudioError(FileAudioError::missing).message()),
                                      inDrop("pipe.mp3"),
                                      Outcome::ofProblem(AudioIntake::notAudioMessage()),
                                      inDrop("notes.txt")}));
@@ -308,6 +315,44 @@ void tst_AudioIntake::files()
     QCOMPARE(read(drop + "/Team call.m4a"), QByteArray("mp4 bytes"));
     QCOMPARE(read(drop + "/pipe.mp3"), QByteArray("mp3 bytes"));
     QCOMPARE(AudioIntake::files({}, drop, true), QList<Outcome>());
+}
+
+// A file named by its path (the share program's arguments) is copied from the path's bytes, also
+// when they are not UTF-8; one that is not there is said as the Files page says it.
+void tst_AudioIntake::namedFilesByTheirBytes_data()
+{
+    QTest::addColumn<QString>("named"); // how the item names bad\xff.wav
+    QTest::addColumn<QString>("problem"); // empty when it is copied
+    QTest::newRow("by its bytes") << "bytes" << QString();
+    QTest::newRow("a file that is not there") << "missing" << FileAudioError(FileAudioError::missing).message();
+    QTest::newRow("by a name that lost its bytes on the way")
+        << "lost" << FileAudioError(FileAudioError::unreadableName).message();
+}
+
+void tst_AudioIntake::namedFilesByTheirBytes()
+{
+    QFETCH(QString, named);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + "/bad\xff.wav";
+    // QTemporaryDir removes only what it can name.
+    const auto removed = qScopeGuard([&] { ::unlink(path.constData()); });
+    const QString drop = dir.path() + "/drop";
+    if (named != "missing") {
+        QFile file;
+        QVERIFY(file.open(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600), QIODevice::WriteOnly,
+                          QFileDevice::AutoCloseHandle));
+        file.write("recording");
+    }
+    const QUrl url = named == "lost" ? QUrl::fromLocalFile(QFile::decodeName(path)) : NativePath::url(path);
+    const QList<Outcome> outcomes = AudioIntake::files({AudioIntake::itemFor(url)}, drop, true);
+    if (!problem.isEmpty()) {
+        QCOMPARE(outcomes, QList<Outcome>{Outcome::ofProblem(problem)});
+        return;
+    }
+    // The copy takes a name that can be read.
+    QCOMPARE(outcomes, QList<Outcome>{Outcome::ofFile(QUrl::fromLocalFile(drop + "/bad\uFFFD.wav"))});
+    QCOMPARE(read(drop + "/bad\uFFFD.wav"), QByteArray("recording"));
 }
 
 void tst_AudioIntake::roomRule_data()
@@ -374,6 +419,46 @@ void tst_AudioIntake::newFolderAndShareProblem()
     QCOMPARE(AudioIntake::shareProblem(received), std::nullopt);
     QVERIFY(AudioIntake::newFolder(received) != drop);
     QVERIFY_THROWS_EXCEPTION(std::system_error, AudioIntake::newFolder(write(dir.path() + "/file", "x")));
+}
+
+void tst_AudioIntake::shareProblem_data()
+{
+    QTest::addColumn<QString>("made"); // what stands at data/Received Files
+    QTest::addColumn<QString>("problem"); // {received} and {data} for those folders' paths
+    const QString openFirst = AudioIntake::openWendlowFirstMessage();
+    QTest::newRow("nothing yet") << "nothing" << openFirst;
+    QTest::newRow("a data folder without it") << "data folder" << openFirst;
+    QTest::newRow("the folder") << "folder" << QString();
+    QTest::newRow("a link to a folder") << "link to a folder" << QString();
+    QTest::newRow("a file in its place") << "file" << AudioIntake::folderTakenMessage("{received}");
+    QTest::newRow("a link to nothing in its place") << "link to nothing" << AudioIntake::folderTakenMessage("{received}");
+    QTest::newRow("a file where the data folder belongs") << "data file" << AudioIntake::folderTakenMessage("{data}");
+}
+
+// What the share program says before it copies anything: nothing when the folder is there, the
+// folder that a file is in the way of, or else that Wendlow has not made it yet.
+void tst_AudioIntake::shareProblem()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString data = dir.path() + "/data";
+    const QString received = data + "/Received Files";
+    if (made == "data folder")
+        QVERIFY(QDir().mkpath(data));
+    if (made == "folder")
+        QVERIFY(QDir().mkpath(received));
+    if (made == "link to a folder")
+        QVERIFY(QDir().mkpath(data) && QDir().mkpath(dir.path() + "/elsewhere")
+                && QFile::link(dir.path() + "/elsewhere", received));
+    if (made == "link to nothing")
+        QVERIFY(QDir().mkpath(data) && QFile::link(dir.path() + "/gone", received));
+    if (made == "file")
+        QVERIFY(!write(received, "x").isEmpty());
+    if (made == "data file")
+        QVERIFY(!write(data, "x").isEmpty());
+    problem.replace("{received}", received).replace("{data}", data);
+    QCOMPARE(AudioIntake::shareProblem(received), problem.isEmpty() ? std::nullopt : std::optional<QString>(problem));
 }
 
 void tst_AudioIntake::sweepRemovesOldUnusedFolders()

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -32,9 +33,9 @@ struct Decoded
 };
 
 // Waits for the decode with a generous limit; a decode that hangs shows as unfinished.
-Decoded decode(const QString &path, int timeoutMs = 60000)
+Decoded decode(const QUrl &url, int timeoutMs = 60000)
 {
-    QFuture<Recording> future = AudioFileLoader::samples(QUrl::fromLocalFile(path));
+    QFuture<Recording> future = AudioFileLoader::samples(url);
     Decoded decoded;
     QDeadlineTimer deadline(timeoutMs);
     while (!future.isFinished() && !deadline.hasExpired())
@@ -48,6 +49,25 @@ Decoded decode(const QString &path, int timeoutMs = 60000)
         decoded.error = error;
     }
     return decoded;
+}
+
+Decoded decode(const QString &path, int timeoutMs = 60000)
+{
+    return decode(QUrl::fromLocalFile(path), timeoutMs);
+}
+
+// The path of a tone under a name that is not UTF-8, which QTemporaryDir cannot remove.
+QByteArray toneInBytesPath(const QString &folder)
+{
+    return QFile::encodeName(folder) + "/tone\xff.wav";
+}
+
+// A tone under a name that is not UTF-8; its path's bytes.
+QByteArray toneNamedInBytes(const QString &folder)
+{
+    const QByteArray path = toneInBytesPath(folder);
+    const QString made = tone(folder, "tone-in-bytes.wav", 1.0);
+    return !made.isEmpty() && ::rename(QFile::encodeName(made).constData(), path.constData()) == 0 ? path : QByteArray();
 }
 
 // Counts the times a file is opened while it is watched.
@@ -108,10 +128,12 @@ class tst_AudioFileLoader : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void extensions_data();
     void extensions();
     void decodesEachKind_data();
     void decodesEachKind();
+    void decodesANameThatIsNotUtf8();
     void failures_data();
     void failures();
     void minimumLength_data();
@@ -137,6 +159,11 @@ private:
 void tst_AudioFileLoader::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+}
+
+void tst_AudioFileLoader::cleanupTestCase()
+{
+    ::unlink(toneInBytesPath(folder()).constData());
 }
 
 void tst_AudioFileLoader::extensions_data()
@@ -196,6 +223,19 @@ void tst_AudioFileLoader::decodesEachKind()
     QVERIFY2(std::abs(frequency - 440.0) < 15.0, qPrintable(QString::number(frequency)));
 }
 
+// Its file URL keeps the name's bytes percent-encoded, and the file is opened by them.
+void tst_AudioFileLoader::decodesANameThatIsNotUtf8()
+{
+    const QByteArray path = toneNamedInBytes(folder());
+    QVERIFY(!path.isEmpty());
+    const QUrl url = QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
+    QVERIFY(url.toString(QUrl::FullyEncoded).endsWith("/tone%FF.wav"));
+    const Decoded decoded = decode(url);
+    QVERIFY(decoded.finished);
+    QVERIFY2(decoded.recording, decoded.error ? qPrintable(decoded.error->message()) : "");
+    QVERIFY(decoded.recording->samples.size() > 15000);
+}
+
 void tst_AudioFileLoader::failures_data()
 {
     QTest::addColumn<QString>("path");
@@ -210,6 +250,10 @@ void tst_AudioFileLoader::failures_data()
     QTest::newRow("missing") << dir + "/missing.wav" << int(FileAudioError::missing);
     QFile::link(dir + "/gone.wav", dir + "/dangling.wav");
     QTest::newRow("link to nothing") << dir + "/dangling.wav" << int(FileAudioError::missing);
+    // Made from the text of its name, which has lost the byte that was not UTF-8: the file is
+    // there, under a name that text cannot give.
+    QTest::newRow("a name that lost its bytes on the way") << QFile::decodeName(toneNamedInBytes(dir))
+                                                           << int(FileAudioError::unreadableName);
     QDir(dir).mkdir("folder.wav");
     QTest::newRow("folder") << dir + "/folder.wav" << int(FileAudioError::unreadable);
     QTest::newRow("fifo") << makeFifo(dir, "pipe.mp3") << int(FileAudioError::unreadable);

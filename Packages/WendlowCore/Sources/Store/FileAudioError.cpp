@@ -1,5 +1,10 @@
 #include "FileAudioError.h"
 
+FileAudioError FileAudioError::nothingAt(const QByteArray &path)
+{
+    return path.contains("\xEF\xBF\xBD") ? unreadableName : missing;
+}
+
 QString FileAudioError::message() const
 {
     switch (value) {
@@ -15,6 +20,8 @@ QString FileAudioError::message() const
         return QStringLiteral("This file is too short to hold any speech.");
     case missing:
         return QStringLiteral("Wendlow can’t find this file. It may have been moved, renamed, or deleted.");
+    case unreadableName:
+        return QStringLiteral("Wendlow can’t read this file’s name. Rename the file, then add it again.");
     }
     return {};
 }
