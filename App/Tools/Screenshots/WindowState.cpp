@@ -2,9 +2,13 @@
 
 #include "AreaStates.h"
 
-#include <QCoreApplication>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QWindow>
 
 namespace {
@@ -22,6 +26,17 @@ public:
         return false;
     }
 };
+
+// A text view lays its document out a piece at a time, on a timer, after each change of its
+// width: the shown ones are laid out to their end now, so that their size and scroll bars are
+// what the user sees once the view is still.
+void finishTextLayouts()
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *text = qobject_cast<QTextEdit *>(widget); text && text->isVisible())
+            text->document()->documentLayout()->blockBoundingRect(text->document()->lastBlock());
+    }
+}
 
 } // namespace
 
@@ -68,6 +83,7 @@ void WindowStates::settleLayouts()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // Pages replaced by a switch go now, not at some later turn of the loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        finishTextLayouts();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (counter.count == 0)
