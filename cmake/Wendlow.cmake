@@ -22,7 +22,7 @@ function(wendlow_add_kit kit)
   endif()
 endfunction()
 
-# wendlow_add_tests(<label> LIBS <targets>... [GUI <tst_name>...])
+# wendlow_add_tests(<label> LIBS <targets>... [X11 <tst_name>...])
 # One Qt Test executable per tst_*.cpp of the calling folder; the other .cpp files of the
 # folder are shared by that folder's tests. Tests run on the offscreen platform unless
 # named under X11 (they then need scripts/desktop-session).
