@@ -22,7 +22,7 @@ function(wendlow_add_kit kit)
   endif()
 endfunction()
 
-# wendlow_add_tests(<label> LIBS <targets>... [GUI <tst_name>...])
+# wendlow_add_tests(<label> LIBS <targets>... [X11 <tst_name>...])
 # One Qt Test executable per tst_*.cpp of the calling folder; the other .cpp files of the
 # folder are shared by that folder's tests. Tests run on the offscreen platform unless
 # named under X11 (they then need scripts/desktop-session).
@@ -49,9 +49,13 @@ function(wendlow_add_tests label)
     target_compile_definitions(${target} PRIVATE
       WENDLOW_SOURCE_DIR="${WENDLOW_ROOT}" WENDLOW_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
     add_test(NAME ${label}.${name} COMMAND ${target})
+    # A suite whose every test function skipped (or whose initTestCase did) ran nothing: CTest
+    # reports it as skipped, not passed. Qt counts initTestCase and cleanupTestCase among the
+    # passes, so skips beside no failure and at most two passes mean no test function passed.
     set_tests_properties(${label}.${name} PROPERTIES
       LABELS ${label} TIMEOUT ${WENDLOW_TEST_TIMEOUT}
-      ENVIRONMENT "WENDLOW_SOURCE_DIR=${WENDLOW_ROOT}")
+      ENVIRONMENT "WENDLOW_SOURCE_DIR=${WENDLOW_ROOT}"
+      SKIP_REGULAR_EXPRESSION "Totals: [0-2] passed, 0 failed, [1-9][0-9]* skipped")
     if(name IN_LIST ARG_X11)
       # Tests on the shared desktop take turns: focus, the pointer and the clipboard are one.
       set_property(TEST ${label}.${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=xcb)
@@ -65,7 +69,8 @@ endfunction()
 # wendlow_add_fuzzer(<name> SOURCES <files>... LIBS <targets>... [CORPUS <folder>]
 #                    [RSS_LIMIT_MB <megabytes>])
 # A libFuzzer target, built only in the fuzz configuration, run for 20 seconds as a test. An input
-# that makes the process grow beyond the memory limit (2048 MB unless given) is a finding.
+# that makes the process grow beyond the memory limit (2048 MB unless given) is a finding. The
+# inputs it finds go into a corpus folder of the build, which the run makes when it is missing.
 function(wendlow_add_fuzzer name)
   if(NOT WENDLOW_FUZZ)
     return()
@@ -84,9 +89,6 @@ function(wendlow_add_fuzzer name)
                    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
                    LSAN_OPTIONS=suppressions=${WENDLOW_ROOT}/cmake/lsan.supp
                    $<TARGET_FILE:${name}> -max_total_time=20 -timeout=10 -rss_limit_mb=${ARG_RSS_LIMIT_MB}
-                   ${corpus} ${ARG_CORPUS})
-  set_tests_properties(Fuzz.${name} PROPERTIES LABELS Fuzz TIMEOUT 120
-                       FIXTURES_REQUIRED ${name}-corpus)
-  add_test(NAME Fuzz.${name}.corpus COMMAND ${CMAKE_COMMAND} -E make_directory ${corpus})
-  set_tests_properties(Fuzz.${name}.corpus PROPERTIES FIXTURES_SETUP ${name}-corpus LABELS Fuzz)
+                   -create_missing_dirs=1 ${corpus} ${ARG_CORPUS})
+  set_tests_properties(Fuzz.${name} PROPERTIES LABELS Fuzz TIMEOUT 120)
 endfunction()

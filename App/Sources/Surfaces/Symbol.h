@@ -7,8 +7,8 @@
 
 class QPainter;
 
-// The small line glyphs of tabs, buttons and menus, drawn in code under the names the design
-// gives them ("mic.circle", "questionmark.circle", ...), so that no picture depends on the
+// The small line glyphs of tabs, buttons and menus, drawn in code under the names the views
+// ask for ("mic.circle", "questionmark.circle", ...), so that no picture depends on the
 // desktop's icon theme. An unknown name draws an empty circle.
 namespace Symbol {
 

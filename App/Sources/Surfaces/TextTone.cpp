@@ -107,7 +107,8 @@ void clear(QWidget *widget)
     for (const QPalette::ColorRole role : textRoles) {
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
             palette.setColor(group, role, parent.color(group, role));
-            palette.setResolveMask(palette.resolveMask() & ~(QPalette::ResolveMask(1) << (group * QPalette::NColorRoles + role)));
+            const int bit = int(group) * int(QPalette::NColorRoles) + int(role);
+            palette.setResolveMask(palette.resolveMask() & ~(QPalette::ResolveMask(1) << bit));
         }
     }
     widget->setPalette(palette);

@@ -262,13 +262,14 @@ private Q_SLOTS:
     void everyAnchorOfTheSourcesIsInTheGuide_data()
     {
         QTest::addColumn<QString>("anchor");
-        // The design's anchors, some of them opened by pages that have yet to use them.
+        // The anchors the guide keeps for the pages' Help links, some of them for links that no
+        // page opens yet.
         for (const char *anchor : {"hotkey", "how-the-hotkey-works", "microphone", "floating-dictate-button",
                                    "listening-indicator", "sound", "pause-browser-video", "parakeet-v3--parakeet-v2",
                                    "remove-um-and-uh", "ai-cleanup-optional-free", "keep-history",
                                    "move-to-another-mac", "appearance", "open-at-login", "show-in-dock",
                                    "exact-fixes-rules", "names--terms-hints", "wendlow-and-updates"})
-            QTest::addRow("design: %s", anchor) << QString::fromLatin1(anchor);
+            QTest::addRow("kept: %s", anchor) << QString::fromLatin1(anchor);
         const QList<FoundAnchor> found = anchorsInSources();
         QVERIFY2(std::any_of(found.begin(), found.end(),
                              [](const FoundAnchor &f) { return f.anchor == u"wendlow-and-updates"; }),

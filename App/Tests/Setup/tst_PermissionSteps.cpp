@@ -3,6 +3,7 @@
 #include "AccessibilityAccess.h"
 #include "Defaults.h"
 #include "DesktopTest.h"
+#include "FakeSettingsProgram.h"
 #include "Microphones.h"
 #include "Pactl.h"
 #include "PrivateSoundServer.h"
@@ -29,6 +30,8 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
+
+#include <optional>
 
 using Content = PermissionRow::Content;
 using Access = Permissions::Microphone;
@@ -244,8 +247,26 @@ private Q_SLOTS:
         QVERIFY(!shown.showsSwitchPicture);
     }
 
+    // Switched off elsewhere after the first request ("Allow Wendlow again"): with a settings
+    // program the row says where to turn it on and its button opens the program there; without
+    // one it offers the same Allow as the first run, which turns it on again.
+    void allowTurnsTheRealBusOn_data()
+    {
+        QTest::addColumn<QString>("settingsProgram");
+        QTest::newRow("no settings program: Allow again") << QString();
+        QTest::newRow("a settings program: Open Settings") << u"gnome-control-center"_qs;
+    }
+
     void allowTurnsTheRealBusOn()
     {
+        QFETCH(QString, settingsProgram);
+        std::optional<FakeSettingsProgram> settings;
+        if (!settingsProgram.isEmpty()) {
+            settings.emplace(settingsProgram);
+            QVERIFY(settings->isReady());
+        } else if (DesktopSettings::command(DesktopSettings::Page::accessibility)) {
+            QSKIP("a desktop settings program is installed: Allow again is not offered");
+        }
         QVERIFY(AccessibilityAccess::setBusEnabled(false));
         Permissions permissions;
         PermissionsStep step(permissions);
@@ -267,16 +288,19 @@ private Q_SLOTS:
         QVERIFY(!row->allowButton()->isVisible());
         QVERIFY(row->isSelected());
 
-        // Switched off elsewhere after the first request ("Allow Wendlow again"): with a settings
-        // program the row says where to turn it on; without one, as here, it offers the same
-        // Allow as the first run, which turns it on again.
         QVERIFY(AccessibilityAccess::setBusEnabled(false));
         permissions.refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!permissions.accessibility(), longWait);
-        if (DesktopSettings::command(DesktopSettings::Page::accessibility)) {
+        if (settings) {
+            const auto restore = qScopeGuard([] { AccessibilityAccess::setBusEnabled(true); });
             QCOMPARE(row->detailLabel()->text(), PermissionsStep::accessibilityOffText());
-            QVERIFY(AccessibilityAccess::setBusEnabled(true));
-            QSKIP("a desktop settings program is installed: Allow again is not offered");
+            QVERIFY(row->allowButton()->isVisible());
+            QCOMPARE(row->allowButton()->text(), PermissionsStep::openSettingsText());
+            row->allowButton()->click();
+            QTRY_VERIFY(settings->lastStart());
+            QCOMPARE(*settings->lastStart(), (QStringList{settingsProgram, u"universal-access"_qs}));
+            QVERIFY(!AccessibilityAccess::isBusEnabled());
+            return;
         }
         QCOMPARE(row->detailLabel()->text(),
                  PermissionsStep::accessibilityOffAgainText() + u" "_qs + Permissions::allowEffectText());

@@ -1,10 +1,13 @@
 // The permissions record: readings come from a probe on a worker, so a probe that hangs never
 // stalls the main thread; only changes are published and logged; on a real accessibility bus
-// IsEnabled off means accessibility off while X11 input, which the hotkey needs, stays.
+// IsEnabled off means accessibility off while X11 input, which the hotkey needs, stays, and a
+// request after the first opens the desktop's settings program where there is one.
 #include "PrivateBus.h"
 
+#include "AccessibilityAccess.h"
 #include "Defaults.h"
 #include "DesktopTest.h"
+#include "FakeSettingsProgram.h"
 #include "Shell/DesktopSettings.h"
 #include "Shell/Permissions.h"
 #include "TestEnvironment.h"
@@ -18,6 +21,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -110,10 +114,28 @@ private Q_SLOTS:
         QVERIFY(permissions.accessibility());
     }
 
+    // Asked again after the consent, where the desktop has a settings program, the request opens
+    // it at its accessibility page and leaves the bus alone; with none, it switches the bus on
+    // again as the first request did.
+    void theRealAccessibilityBus_data()
+    {
+        QTest::addColumn<QString>("settingsProgram");
+        QTest::newRow("no settings program: the bus on again") << QString();
+        QTest::newRow("a settings program: its accessibility page") << u"gnome-control-center"_qs;
+    }
+
     void theRealAccessibilityBus()
     {
+        QFETCH(QString, settingsProgram);
         if (!DesktopTest::available())
             QSKIP("needs scripts/desktop-session");
+        std::optional<FakeSettingsProgram> settings;
+        if (!settingsProgram.isEmpty()) {
+            settings.emplace(settingsProgram);
+            QVERIFY(settings->isReady());
+        } else if (DesktopSettings::command(DesktopSettings::Page::accessibility)) {
+            QSKIP("a desktop settings program is installed: the request would open it");
+        }
         QVERIFY(PrivateBus::setAccessibilityEnabled(false));
         Permissions permissions;
         permissions.refresh();
@@ -131,11 +153,13 @@ private Q_SLOTS:
         QVERIFY(PrivateBus::setAccessibilityEnabled(false));
         permissions.refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!permissions.accessibility(), 10000);
-        // Asked again where the desktop has a settings program, the request opens it; here, with
-        // none, it switches the bus on again as the first request did.
-        if (DesktopSettings::command(DesktopSettings::Page::accessibility))
-            QSKIP("a desktop settings program is installed: the request would open it");
         permissions.requestAccessibility();
+        if (settings) {
+            QTRY_VERIFY(settings->lastStart());
+            QCOMPARE(*settings->lastStart(), (QStringList{settingsProgram, u"universal-access"_qs}));
+            QVERIFY(!AccessibilityAccess::isBusEnabled());
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(permissions.accessibility(), 10000);
     }
 };

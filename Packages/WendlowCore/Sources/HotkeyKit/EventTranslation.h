@@ -30,7 +30,8 @@ public:
 
     std::optional<InputEvent> keyPressed(quint32 xKeycode);
     std::optional<InputEvent> keyReleased(quint32 xKeycode);
-    // The left and right buttons give presses only, as the design's listener watches them.
+    // The left and right buttons give presses only: no hotkey is made of them, and only their
+    // press counts (as other input, or as the end of recording a hotkey).
     static std::optional<InputEvent> buttonPressed(quint32 xButton);
     static std::optional<InputEvent> buttonReleased(quint32 xButton);
 

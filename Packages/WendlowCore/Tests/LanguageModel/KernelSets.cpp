@@ -1,11 +1,11 @@
 #include "KernelSets.h"
 
-QList<const Kernels::Set *> everyKernelSet()
+QList<KernelSet> everyKernelSet()
 {
-    QList<const Kernels::Set *> sets{&Kernels::portable()};
-    for (const Kernels::Set *set : {Kernels::avx2(), Kernels::avx512(), Kernels::avx512Vnni()}) {
-        if (set)
-            sets << set;
-    }
-    return sets;
+    return {
+        {"portable", &Kernels::portable(), nullptr},
+        {"avx2", Kernels::avx2(), "this CPU lacks AVX2 or FMA"},
+        {"avx512", Kernels::avx512(), "this CPU lacks AVX-512 F, BW, DQ or VL"},
+        {"avx512-vnni", Kernels::avx512Vnni(), "this CPU lacks AVX-512 F, BW, DQ, VL or VNNI"},
+    };
 }

@@ -121,12 +121,12 @@ private Q_SLOTS:
 
     void stepwisePassEqualsOneTokenPasses_data()
     {
-        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<KernelSet>("set");
         QTest::addColumn<int>("count");
-        for (const Kernels::Set *set : everyKernelSet()) {
+        for (const KernelSet &set : everyKernelSet()) {
             // One token, a block of attention and more, more than a batch piece.
             for (const int count : {1, 3, 9, 17})
-                QTest::addRow("%s, %d tokens", set->name, count) << set << count;
+                QTest::addRow("%s, %d tokens", set.name, count) << set << count;
         }
     }
 
@@ -134,7 +134,7 @@ private Q_SLOTS:
     // keys and values exactly as appending the tokens one by one does, at any thread count.
     void stepwisePassEqualsOneTokenPasses()
     {
-        QFETCH(const Kernels::Set *, set);
+        QFETCH_KERNEL_SET(set);
         QFETCH(int, count);
         const std::vector<int> prompt = TinyModel::prompts()[1].ids;
         std::vector<int> tokens;
@@ -155,14 +155,14 @@ private Q_SLOTS:
 
     void draftedReplyEqualsPlainReply_data()
     {
-        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<KernelSet>("set");
         QTest::addColumn<QString>("source");
         QTest::addColumn<int>("maxTokens");
-        for (const Kernels::Set *set : everyKernelSet()) {
+        for (const KernelSet &set : everyKernelSet()) {
             for (const char *source : {"a copy of the reply", "an edit at the start", "an edit in the middle",
                                        "an edit at the end", "words left out", "nothing of the reply"})
-                QTest::addRow("%s, %s", set->name, source) << set << QString::fromLatin1(source) << 48;
-            QTest::addRow("%s, a reply cut by the token limit", set->name) << set << QStringLiteral("a copy of the reply") << 21;
+                QTest::addRow("%s, %s", set.name, source) << set << QString::fromLatin1(source) << 48;
+            QTest::addRow("%s, a reply cut by the token limit", set.name) << set << QStringLiteral("a copy of the reply") << 21;
         }
     }
 
@@ -171,7 +171,7 @@ private Q_SLOTS:
     // fewer passes where the source holds the reply.
     void draftedReplyEqualsPlainReply()
     {
-        QFETCH(const Kernels::Set *, set);
+        QFETCH_KERNEL_SET(set);
         QFETCH(QString, source);
         QFETCH(int, maxTokens);
         ThreadPool pool(2);

@@ -163,24 +163,27 @@ private Q_SLOTS:
             QVERIFY2(std::memcmp(row.data(), expected.constData() + qsizetype(r) * w.cols * 4, w.cols * 4) == 0,
                      qPrintable(QStringLiteral("row %1").arg(r)));
             Kernels::toNibbleMajor(row.data(), w.cols, nibbleMajor.data());
-            for (const Kernels::Set *set : everyKernelSet()) {
-                set->dequantizeNibbleMajor(w, r, r + 1, fromKernel.data());
+            // The sets this CPU cannot run are named by the skipped rows of the tests below.
+            for (const KernelSet &kernels : everyKernelSet()) {
+                if (!kernels.set)
+                    continue;
+                kernels.set->dequantizeNibbleMajor(w, r, r + 1, fromKernel.data());
                 QVERIFY2(std::memcmp(fromKernel.data(), nibbleMajor.data(), w.cols * 4) == 0,
-                         qPrintable(QStringLiteral("%1 row %2").arg(QLatin1String(set->name)).arg(r)));
+                         qPrintable(QStringLiteral("%1 row %2").arg(QLatin1String(kernels.name)).arg(r)));
             }
         }
     }
 
     void matrixVectorProductOfEveryKernelSet_data()
     {
-        QTest::addColumn<const Kernels::Set *>("set");
-        for (const Kernels::Set *set : everyKernelSet())
-            QTest::newRow(set->name) << set;
+        QTest::addColumn<KernelSet>("set");
+        for (const KernelSet &set : everyKernelSet())
+            QTest::newRow(set.name) << set;
     }
 
     void matrixVectorProductOfEveryKernelSet()
     {
-        QFETCH(const Kernels::Set *, set);
+        QFETCH_KERNEL_SET(set);
         const RandomMatrix wide(45, 640, 5);
         for (const QuantizedMatrix *w : {&m_model->embedding(), &m_model->layers()[0].down, &m_model->layers()[0].k, &wide.w}) {
             std::vector<float> x(w->cols), out(w->rows), row(w->cols);
@@ -204,15 +207,15 @@ private Q_SLOTS:
 
     void attentionProductsOfEveryKernelSet_data()
     {
-        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<KernelSet>("set");
         QTest::addColumn<int>("group");
         QTest::addColumn<int>("dim");
         QTest::addColumn<int>("positions");
-        for (const Kernels::Set *set : everyKernelSet()) {
-            QTest::addRow("%s, 4 heads of 128, 37 positions", set->name) << set << 4 << 128 << 37;
-            QTest::addRow("%s, 2 heads of 48, 1 position", set->name) << set << 2 << 48 << 1;
+        for (const KernelSet &set : everyKernelSet()) {
+            QTest::addRow("%s, 4 heads of 128, 37 positions", set.name) << set << 4 << 128 << 37;
+            QTest::addRow("%s, 2 heads of 48, 1 position", set.name) << set << 2 << 48 << 1;
             // Heads beyond a multiple of four, dimensions beyond a multiple of the vector width.
-            QTest::addRow("%s, 7 heads of 44, 19 positions", set->name) << set << 7 << 44 << 19;
+            QTest::addRow("%s, 7 heads of 44, 19 positions", set.name) << set << 7 << 44 << 19;
         }
     }
 
@@ -220,7 +223,7 @@ private Q_SLOTS:
     // against double-precision sums; nothing is written past a row's positions or heads.
     void attentionProductsOfEveryKernelSet()
     {
-        QFETCH(const Kernels::Set *, set);
+        QFETCH_KERNEL_SET(set);
         QFETCH(int, group);
         QFETCH(int, dim);
         QFETCH(int, positions);
@@ -261,12 +264,12 @@ private Q_SLOTS:
 
     void softmaxAndSiluOfEveryKernelSet_data()
     {
-        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<KernelSet>("set");
         QTest::addColumn<int>("n");
-        for (const Kernels::Set *set : everyKernelSet()) {
-            QTest::addRow("%s, 1 value", set->name) << set << 1;
-            QTest::addRow("%s, 37 values", set->name) << set << 37;
-            QTest::addRow("%s, 509 values", set->name) << set << 509;
+        for (const KernelSet &set : everyKernelSet()) {
+            QTest::addRow("%s, 1 value", set.name) << set << 1;
+            QTest::addRow("%s, 37 values", set.name) << set << 37;
+            QTest::addRow("%s, 509 values", set.name) << set << 509;
         }
     }
 
@@ -274,7 +277,7 @@ private Q_SLOTS:
     // float32: softmax weights within 1e-6 of the largest, silu within 1e-6 relative.
     void softmaxAndSiluOfEveryKernelSet()
     {
-        QFETCH(const Kernels::Set *, set);
+        QFETCH_KERNEL_SET(set);
         QFETCH(int, n);
         QRandomGenerator random(static_cast<quint32>(n));
         std::vector<float> x(n), up(n);
@@ -301,11 +304,11 @@ private Q_SLOTS:
 
     void batchedProductOfEveryKernelSet_data()
     {
-        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<KernelSet>("set");
         QTest::addColumn<int>("count");
-        for (const Kernels::Set *set : everyKernelSet()) {
+        for (const KernelSet &set : everyKernelSet()) {
             for (const int count : {1, 2, 13, 70})
-                QTest::addRow("%s, batch of %d", set->name, count) << set << count;
+                QTest::addRow("%s, batch of %d", set.name, count) << set << count;
         }
     }
 
@@ -315,7 +318,7 @@ private Q_SLOTS:
     // prepared piece by piece is laid out as the whole.
     void batchedProductOfEveryKernelSet()
     {
-        QFETCH(const Kernels::Set *, set);
+        QFETCH_KERNEL_SET(set);
         QFETCH(int, count);
         const RandomMatrix wide(45, 640, 3);
         for (const QuantizedMatrix *w : {&m_model->embedding(), &m_model->layers()[0].down, &m_model->layers()[1].k, &wide.w}) {
@@ -359,11 +362,11 @@ private Q_SLOTS:
 
     void matrixVectorProductOfSeveralTokens_data()
     {
-        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<KernelSet>("set");
         QTest::addColumn<int>("count");
-        for (const Kernels::Set *set : everyKernelSet()) {
+        for (const KernelSet &set : everyKernelSet()) {
             for (const int count : {2, 5, 17})
-                QTest::addRow("%s, %d tokens", set->name, count) << set << count;
+                QTest::addRow("%s, %d tokens", set.name, count) << set << count;
         }
     }
 
@@ -371,7 +374,7 @@ private Q_SLOTS:
     // an output wider than the matrix, nothing written outside the rows.
     void matrixVectorProductOfSeveralTokens()
     {
-        QFETCH(const Kernels::Set *, set);
+        QFETCH_KERNEL_SET(set);
         QFETCH(int, count);
         for (const QuantizedMatrix *w : {&m_model->embedding(), &m_model->layers()[0].down, &m_model->layers()[1].k}) {
             const int ldy = w->rows + 3;
@@ -399,11 +402,11 @@ private Q_SLOTS:
 
     void errorAgainstDoubleSums_data()
     {
-        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<KernelSet>("set");
         QTest::addColumn<int>("count");
-        for (const Kernels::Set *set : everyKernelSet()) {
-            QTest::addRow("%s, one token", set->name) << set << 1;
-            QTest::addRow("%s, 70 tokens", set->name) << set << 70;
+        for (const KernelSet &set : everyKernelSet()) {
+            QTest::addRow("%s, one token", set.name) << set << 1;
+            QTest::addRow("%s, 70 tokens", set.name) << set << 70;
         }
     }
 
@@ -415,7 +418,7 @@ private Q_SLOTS:
     // 64 normal values) are off by step / √12 ≈ 2.2e-5 σ each, and so is the product.
     void errorAgainstDoubleSums()
     {
-        QFETCH(const Kernels::Set *, set);
+        QFETCH_KERNEL_SET(set);
         QFETCH(int, count);
         const int rows = 64, cols = 2560;
         const RandomMatrix m(rows, cols, 17);
@@ -455,18 +458,18 @@ private Q_SLOTS:
 
     void logitsMatchTheReference_data()
     {
-        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<KernelSet>("set");
         QTest::addColumn<int>("prompt");
-        for (const Kernels::Set *set : everyKernelSet()) {
+        for (const KernelSet &set : everyKernelSet()) {
             for (int p = 0; p < 3; ++p)
-                QTest::addRow("%s, prompt %d", set->name, p) << set << p;
+                QTest::addRow("%s, prompt %d", set.name, p) << set << p;
         }
     }
 
     // Whole prompt in one batched pass, logits of every position.
     void logitsMatchTheReference()
     {
-        QFETCH(const Kernels::Set *, set);
+        QFETCH_KERNEL_SET(set);
         QFETCH(int, prompt);
         const TinyModel::Prompt &p = m_prompts[prompt];
         ThreadPool pool(3);
@@ -481,15 +484,15 @@ private Q_SLOTS:
 
     void cachedDecodingMatchesTheReference_data()
     {
-        QTest::addColumn<const Kernels::Set *>("set");
-        for (const Kernels::Set *set : everyKernelSet())
-            QTest::newRow(set->name) << set;
+        QTest::addColumn<KernelSet>("set");
+        for (const KernelSet &set : everyKernelSet())
+            QTest::newRow(set.name) << set;
     }
 
     // Token by token through the cache: the positions continue from the cache length.
     void cachedDecodingMatchesTheReference()
     {
-        QFETCH(const Kernels::Set *, set);
+        QFETCH_KERNEL_SET(set);
         const Tolerance tolerance = logitTolerance(set);
         for (const TinyModel::Prompt &p : m_prompts) {
             ThreadPool pool(2);
@@ -504,11 +507,11 @@ private Q_SLOTS:
 
     void greedyTokensOfEveryKernelSet_data()
     {
-        QTest::addColumn<const Kernels::Set *>("set");
+        QTest::addColumn<KernelSet>("set");
         QTest::addColumn<int>("prompt");
-        for (const Kernels::Set *set : everyKernelSet()) {
+        for (const KernelSet &set : everyKernelSet()) {
             for (int p = 0; p < 3; ++p)
-                QTest::addRow("%s, prompt %d", set->name, p) << set << p;
+                QTest::addRow("%s, prompt %d", set.name, p) << set << p;
         }
     }
 
@@ -516,7 +519,7 @@ private Q_SLOTS:
     // including a stop id), with the prompt in one batched pass and the reply token by token.
     void greedyTokensOfEveryKernelSet()
     {
-        QFETCH(const Kernels::Set *, set);
+        QFETCH_KERNEL_SET(set);
         QFETCH(int, prompt);
         const TinyModel::Prompt &p = m_prompts[prompt];
         const QList<int> stops = TinyModel::reference().value(QLatin1String("stop_ids")).toVariant().value<QList<int>>();
