@@ -1,7 +1,7 @@
 #include "Pages/FileResultCard.h"
 
 #include "Clock.h"
-#include "Pages/ElidedLabel.h"
+#include "Surfaces/ElidedLabel.h"
 #include "Pages/PagePanel.h"
 #include "Pages/PageChrome.h"
 #include "Pages/TextSaving.h"

@@ -1,10 +1,10 @@
 #include "Setup/SetupChoice.h"
 
-#include "Setup/OneLineLabel.h"
 #include "Setup/RowIcon.h"
 #include "Setup/SetupRow.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ButtonText.h"
+#include "Surfaces/ElidedLabel.h"
 #include "Surfaces/TextTone.h"
 
 #include <QHBoxLayout>
@@ -24,10 +24,10 @@ SetupChoice::SetupChoice(const QString &symbol, const QString &title, const QStr
     m_content->addWidget(m_icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    m_title = new OneLineLabel(title, this);
+    m_title = new ElidedLabel(title, Qt::ElideRight, this);
     m_title->setFont(Brand::Font::rowTitle());
     texts->addWidget(m_title);
-    m_detail = new OneLineLabel(detail, this);
+    m_detail = new ElidedLabel(detail, Qt::ElideRight, this);
     m_detail->setFont(Brand::Font::rowDetail());
     TextTone::apply(m_detail, TextTone::Secondary);
     m_detail->setVisible(!detail.isEmpty());

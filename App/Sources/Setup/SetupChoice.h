@@ -1,9 +1,8 @@
 #pragma once
 
-#include "Setup/OneLineLabel.h"
-
 #include <QAbstractButton>
 
+class ElidedLabel;
 class QHBoxLayout;
 class RowIcon;
 
@@ -21,8 +20,8 @@ public:
 
     void setSelected(bool selected);
     bool isSelected() const { return isChecked(); }
-    OneLineLabel *titleLabel() const { return m_title; }
-    OneLineLabel *detailLabel() const { return m_detail; }
+    ElidedLabel *titleLabel() const { return m_title; }
+    ElidedLabel *detailLabel() const { return m_detail; }
     RowIcon *icon() const { return m_icon; }
 
     QSize sizeHint() const override;
@@ -36,6 +35,6 @@ private:
     QString m_symbol;
     QHBoxLayout *m_content;
     RowIcon *m_icon;
-    OneLineLabel *m_title;
-    OneLineLabel *m_detail;
+    ElidedLabel *m_title;
+    ElidedLabel *m_detail;
 };

@@ -5,7 +5,7 @@
 #include "FileTranscriptionQueue.h"
 #include "FixedClock.h"
 #include "NoiseWav.h"
-#include "Pages/ElidedLabel.h"
+#include "Surfaces/ElidedLabel.h"
 #include "Pages/FileDropArea.h"
 #include "Pages/PagePanel.h"
 #include "Pages/FileResultCard.h"

@@ -17,6 +17,7 @@
 #include "Setup/PermissionsStep.h"
 #include "Setup/RowIcon.h"
 #include "Setup/SetupChoice.h"
+#include "Surfaces/ElidedLabel.h"
 #include "Shell/DesktopSettings.h"
 #include "Shell/Permissions.h"
 #include "Shell/WaylandSession.h"

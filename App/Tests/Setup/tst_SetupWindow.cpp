@@ -15,6 +15,7 @@
 #include "Setup/MicrophoneStep.h"
 #include "Setup/OnboardingBrandHeader.h"
 #include "Setup/SetupChoice.h"
+#include "Surfaces/ElidedLabel.h"
 #include "Setup/SetupButtons.h"
 #include "Setup/SetupView.h"
 #include "Setup/SetupWindow.h"
@@ -238,9 +239,9 @@ private Q_SLOTS:
                 if (row->accessibleName() == longName)
                     named = row;
             QVERIFY(named);
-            QLabel *title = named->titleLabel();
-            QVERIFY2(title->text().endsWith(u'…'), qPrintable(title->text()));
-            QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+            ElidedLabel *title = named->titleLabel();
+            QVERIFY2(title->shownText().endsWith(u'…'), qPrintable(title->shownText()));
+            QVERIFY(title->fontMetrics().horizontalAdvance(title->shownText()) <= title->width());
             QVERIFY(title->geometry().right() < named->width());
         }
     }

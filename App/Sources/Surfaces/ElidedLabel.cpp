@@ -1,11 +1,17 @@
-#include "Pages/ElidedLabel.h"
+#include "Surfaces/ElidedLabel.h"
 
 #include <QPainter>
 
-ElidedLabel::ElidedLabel(QWidget *parent)
-    : QWidget(parent)
+ElidedLabel::ElidedLabel(QWidget *parent, Qt::TextElideMode mode)
+    : QWidget(parent), m_mode(mode)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+ElidedLabel::ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent)
+    : ElidedLabel(parent, mode)
+{
+    setText(text);
 }
 
 void ElidedLabel::setText(const QString &text)
@@ -21,7 +27,7 @@ void ElidedLabel::setText(const QString &text)
 
 QString ElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(m_text, Qt::ElideMiddle, width());
+    return fontMetrics().elidedText(m_text, m_mode, width());
 }
 
 QSize ElidedLabel::sizeHint() const
