@@ -50,7 +50,8 @@ function(wendlow_add_tests label)
       WENDLOW_SOURCE_DIR="${WENDLOW_ROOT}" WENDLOW_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
     # A suite whose every test function skipped (or whose initTestCase did) and which exited 0
     # ran nothing: run-suite tells CTest so by its exit status, from the suite's own totals, and
-    # CTest reports it as skipped, not passed. Any other exit status is the suite's own.
+    # CTest reports it as skipped, not passed. Any other exit status is the suite's own (but a
+    # 77 of its own, which reads as a failure).
     add_test(NAME ${label}.${name} COMMAND ${WENDLOW_ROOT}/cmake/run-suite $<TARGET_FILE:${target}>)
     set_tests_properties(${label}.${name} PROPERTIES
       LABELS ${label} TIMEOUT ${WENDLOW_TEST_TIMEOUT}
