@@ -6,11 +6,13 @@
 #     "installed-programs", which builds every installed program (scripts/run builds it).
 #   wendlow_install_desktop_entry(<file> PROGRAM <target> [COMPONENT <name>])
 #     installs the desktop entry with its Exec (and TryExec) naming the installed program by its
-#     absolute path, so that the desktop finds it whether or not the binary folder is on PATH.
+#     absolute path, so that the desktop finds it whether or not the binary folder is on PATH;
+#     the user's login entry of the same name, where there is one, then starts that program too.
 #   wendlow_finish_installation()
 #     called last by the top folder: before anything is copied the install checks that every
 #     installed program is built (and stops, having copied nothing, when one is not); after the
-#     copying it refreshes the prefix's desktop and icon caches where the tools exist.
+#     copying it refreshes the prefix's desktop and icon caches where the tools exist and keeps
+#     the programs that opened the media types the entries claim.
 include(GNUInstallDirs)
 # The component of rules that name none (install's own default).
 if(NOT CMAKE_INSTALL_DEFAULT_COMPONENT_NAME)
@@ -43,6 +45,7 @@ function(wendlow_install_desktop_entry file)
   cmake_parse_arguments(ARG "" "PROGRAM;COMPONENT" "" ${ARGN})
   wendlow_default_component()
   get_filename_component(name ${file} NAME)
+  set_property(GLOBAL APPEND PROPERTY WENDLOW_DESKTOP_ENTRIES ${name})
   install(CODE "set(wendlow_entry_source \"${file}\")
 set(wendlow_entry_program \"$<TARGET_FILE_NAME:${ARG_PROGRAM}>\")
 set(wendlow_entry_bindir \"${CMAKE_INSTALL_BINDIR}\")
@@ -63,7 +66,11 @@ function(wendlow_finish_installation)
   if(programs)
     add_dependencies(installed-programs ${programs})
   endif()
+  get_property(entries GLOBAL PROPERTY WENDLOW_DESKTOP_ENTRIES)
   install(CODE "set(wendlow_applications_dir \"${CMAKE_INSTALL_DATADIR}/applications\")
 set(wendlow_icons_dir \"${CMAKE_INSTALL_DATADIR}/icons/hicolor\")
-include(\"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/InstallCaches.cmake\")" ALL_COMPONENTS)
+include(\"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/InstallCaches.cmake\")
+set(wendlow_applications_dir \"${CMAKE_INSTALL_DATADIR}/applications\")
+set(wendlow_desktop_entries \"${entries}\")
+include(\"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/InstallOpenWith.cmake\")" ALL_COMPONENTS)
 endfunction()

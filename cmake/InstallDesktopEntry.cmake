@@ -1,5 +1,6 @@
 # Install step: one desktop entry whose Exec (and TryExec, where it has one) names the installed
-# program by its absolute path. Inputs: wendlow_entry_source (the entry, its Exec naming the bare
+# program by its absolute path; a login entry of the same name then starts that program too
+# (InstallLoginEntry.cmake). Inputs: wendlow_entry_source (the entry, its Exec naming the bare
 # program), wendlow_entry_program (the program's file name), wendlow_entry_bindir and
 # wendlow_entry_destination (relative to the prefix unless absolute), wendlow_entry_staging (where
 # the written entry waits to be copied).
@@ -42,3 +43,6 @@ if(wendlow_line)
 endif()
 file(WRITE "${wendlow_entry_staging}" "${wendlow_entry}")
 file(INSTALL "${wendlow_entry_staging}" DESTINATION "${wendlow_entry_destination}")
+
+get_filename_component(wendlow_entry_name "${wendlow_entry_staging}" NAME)
+include("${CMAKE_CURRENT_LIST_DIR}/InstallLoginEntry.cmake")

@@ -48,14 +48,15 @@ function(wendlow_add_tests label)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${extra} WendlowTestSupport Qt6::Test)
     target_compile_definitions(${target} PRIVATE
       WENDLOW_SOURCE_DIR="${WENDLOW_ROOT}" WENDLOW_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-    add_test(NAME ${label}.${name} COMMAND ${target})
-    # A suite whose every test function skipped (or whose initTestCase did) ran nothing: CTest
-    # reports it as skipped, not passed. Qt counts initTestCase and cleanupTestCase among the
-    # passes, so skips beside no failure and at most two passes mean no test function passed.
+    # A suite whose every test function skipped (or whose initTestCase did) and which exited 0
+    # ran nothing: run-suite tells CTest so by its exit status, from the suite's own totals, and
+    # CTest reports it as skipped, not passed. Any other exit status is the suite's own (but a
+    # 77 of its own, which reads as a failure).
+    add_test(NAME ${label}.${name} COMMAND ${WENDLOW_ROOT}/cmake/run-suite $<TARGET_FILE:${target}>)
     set_tests_properties(${label}.${name} PROPERTIES
       LABELS ${label} TIMEOUT ${WENDLOW_TEST_TIMEOUT}
       ENVIRONMENT "WENDLOW_SOURCE_DIR=${WENDLOW_ROOT}"
-      SKIP_REGULAR_EXPRESSION "Totals: [0-2] passed, 0 failed, [1-9][0-9]* skipped")
+      SKIP_RETURN_CODE 77)
     if(name IN_LIST ARG_X11)
       # Tests on the shared desktop take turns: focus, the pointer and the clipboard are one.
       set_property(TEST ${label}.${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=xcb)

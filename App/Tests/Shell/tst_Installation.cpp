@@ -1,9 +1,12 @@
 // The way onto a user's desktop: what scripts/setup plans to install and what it installs from
 // npm for a run and for the tests, the README's install command into a throw-away prefix (both
 // programs, stripped, desktop entries that name them by absolute path, found by GIO for "Open
-// With"), an install that stops before copying when a program is not built, and a configure
-// without the test-only packages.
+// With"; the players of media types kept as their defaults; a login entry pointed at the
+// installed program), an install that stops before copying when a program is not built, and a
+// configure without the test-only packages.
 #include "TestEnvironment.h"
+
+#include "Shell/OpenAtLogin.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +131,76 @@ QStringList gioOffers(const QString &prefix, const QString &mimeType, const QStr
         return {};
     }
     return gio.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The user's side of an install into a prefix that is the user's data folder, as ~/.local is:
+// no mimeapps.list anywhere, a stand-in player in a system data folder that claims WAV, MP3 and
+// MP4 (with the folder's MIME cache, as the system's package tools keep it), and the user's
+// config folder of its own.
+struct Desktop
+{
+    QString prefix;
+    QString config;
+    QProcessEnvironment environment;
+};
+
+Desktop desktopAt(const QString &folder, const QString &prefixName = u"local"_qs)
+{
+    Desktop desktop;
+    desktop.prefix = folder + QLatin1Char('/') + prefixName;
+    desktop.config = folder + QStringLiteral("/config");
+    const QString system = folder + QStringLiteral("/system");
+    QDir().mkpath(system + QStringLiteral("/applications"));
+    QDir().mkpath(desktop.config);
+    QDir().mkpath(folder + QStringLiteral("/config-dirs"));
+    QFile player(system + QStringLiteral("/applications/player.desktop"));
+    if (player.open(QIODevice::WriteOnly)) {
+        player.write("[Desktop Entry]\nType=Application\nName=Player\nExec=true %U\n"
+                     "MimeType=audio/x-wav;audio/mpeg;video/mp4;\n");
+        player.close();
+    }
+    run(QStringLiteral("update-desktop-database"), {system + QStringLiteral("/applications")});
+    desktop.environment = QProcessEnvironment::systemEnvironment();
+    desktop.environment.remove(u"XDG_CURRENT_DESKTOP"_qs);
+    desktop.environment.insert(u"XDG_DATA_HOME"_qs, desktop.prefix + QStringLiteral("/share"));
+    desktop.environment.insert(u"XDG_DATA_DIRS"_qs, system + QStringLiteral(":/usr/share"));
+    desktop.environment.insert(u"XDG_CONFIG_HOME"_qs, desktop.config);
+    desktop.environment.insert(u"XDG_CONFIG_DIRS"_qs, folder + QStringLiteral("/config-dirs"));
+    desktop.environment.insert(u"LC_ALL"_qs, u"C"_qs);
+    return desktop;
+}
+
+// The desktop id that "gio mime" names as the default for a type, and the ids it lists as
+// registered for it.
+struct GioAnswer
+{
+    QString defaultId;
+    QStringList registered;
+};
+
+GioAnswer gioMime(const Desktop &desktop, const QString &mimeType)
+{
+    const Run gio = run(QStringLiteral("gio"), {QStringLiteral("mime"), mimeType}, desktop.environment);
+    GioAnswer answer;
+    const QRegularExpression named(QStringLiteral("^Default application for .*: (\\S+)$"),
+                                   QRegularExpression::MultilineOption);
+    answer.defaultId = named.match(gio.output).captured(1);
+    const QString output = gio.output;
+    const qsizetype start = output.indexOf(QLatin1String("Registered applications:\n"));
+    if (start >= 0) {
+        for (const QString &line : output.mid(start).split(QLatin1Char('\n')).mid(1)) {
+            if (!line.startsWith(QLatin1Char('\t')))
+                break;
+            answer.registered << line.trimmed();
+        }
+    }
+    return answer;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool hasDebugSymbols(const QString &program)
@@ -318,6 +391,107 @@ private Q_SLOTS:
         const QString expected = QStringLiteral("com.pardu.wendlow.share.desktop\t%1com.pardu.wendlow.share.desktop\t%2/bin/wendlow-share")
                                      .arg(applications, prefix);
         QVERIFY2(offers.contains(expected), qPrintable(offers.join(u'\n')));
+    }
+
+    // Double-clicking a song, a recording or a video still starts the player after the install,
+    // and Wendlow is one more program for it; a type that no other program claims opens with
+    // Wendlow.
+    void theInstallKeepsThePlayerOfEachMediaType_data()
+    {
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QString>("opensWith");
+        QTest::newRow("WAV") << u"audio/x-wav"_qs << u"player.desktop"_qs;
+        QTest::newRow("MP3") << u"audio/mpeg"_qs << u"player.desktop"_qs;
+        QTest::newRow("MP4") << u"video/mp4"_qs << u"player.desktop"_qs;
+        QTest::newRow("CAF, which only Wendlow claims") << u"audio/x-caf"_qs << u"com.pardu.wendlow.share.desktop"_qs;
+    }
+
+    void theInstallKeepsThePlayerOfEachMediaType()
+    {
+        QFETCH(QString, mimeType);
+        QFETCH(QString, opensWith);
+        if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+            QSKIP("needs gio (libglib2.0-bin)");
+        QTemporaryDir folder;
+        const Desktop desktop = desktopAt(folder.path());
+        const GioAnswer before = gioMime(desktop, mimeType);
+        QCOMPARE(before.defaultId, opensWith == u"player.desktop" ? opensWith : QString());
+
+        const Run install = run(cmake, readmeInstallArguments(desktop.prefix), desktop.environment);
+        QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+        const GioAnswer after = gioMime(desktop, mimeType);
+        QCOMPARE(after.defaultId, opensWith);
+        QVERIFY2(after.registered.contains(u"com.pardu.wendlow.share.desktop"_qs), qPrintable(after.registered.join(u' ')));
+    }
+
+    // What mimeapps.list of the prefix held stays, a type it names keeps its program, and a
+    // second install adds nothing.
+    void theInstallKeepsWhatTheMimeappsListSays()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+            QSKIP("needs gio (libglib2.0-bin)");
+        QTemporaryDir folder;
+        const Desktop desktop = desktopAt(folder.path());
+        const QString list = desktop.prefix + QStringLiteral("/share/applications/mimeapps.list");
+        QVERIFY(QDir().mkpath(QFileInfo(list).absolutePath()));
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Default Applications]\naudio/mpeg=com.pardu.wendlow.share.desktop;\n"
+                   "[Added Associations]\ntext/plain=player.desktop;\n");
+        file.close();
+
+        for (int install = 0; install < 2; ++install) {
+            const Run done = run(cmake, readmeInstallArguments(desktop.prefix), desktop.environment);
+            QVERIFY2(done.exitCode == 0, qPrintable(done.output));
+        }
+        QCOMPARE(contents(list), QByteArray("[Default Applications]\n"
+                                            "audio/wav=player.desktop;\n"
+                                            "audio/x-wav=player.desktop;\n"
+                                            "video/mp4=player.desktop;\n"
+                                            "video/x-m4v=player.desktop;\n"
+                                            "audio/mpeg=com.pardu.wendlow.share.desktop;\n"
+                                            "[Added Associations]\n"
+                                            "text/plain=player.desktop;\n"));
+        QCOMPARE(gioMime(desktop, u"audio/mpeg"_qs).defaultId, u"com.pardu.wendlow.share.desktop"_qs);
+        QCOMPARE(gioMime(desktop, u"audio/x-wav"_qs).defaultId, u"player.desktop"_qs);
+    }
+
+    // Open at login, turned on from the clone's build by Finish Setup, starts the installed
+    // program after the install; turned off it stays off, and none is made where there was none.
+    void theInstallPointsTheLoginEntryAtTheInstalledProgram_data()
+    {
+        QTest::addColumn<QString>("prefixName");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("on") << u"local"_qs << u"on"_qs;
+        QTest::newRow("on, a prefix with a space, a quote and a dollar") << u"Ann's $HOME/local"_qs << u"on"_qs;
+        QTest::newRow("off, Hidden=true") << u"local"_qs << u"off"_qs;
+        QTest::newRow("none") << u"local"_qs << u"none"_qs;
+    }
+
+    void theInstallPointsTheLoginEntryAtTheInstalledProgram()
+    {
+        QFETCH(QString, prefixName);
+        QFETCH(QString, entry);
+        QTemporaryDir folder;
+        const Desktop desktop = desktopAt(folder.path(), prefixName);
+        const QString path = desktop.config + QStringLiteral("/autostart/") + OpenAtLogin::entryName;
+        const QString clone = buildDir + QStringLiteral("/App/wendlow");
+        const QByteArray written = OpenAtLogin::entry(clone, entry == u"off").toUtf8();
+        if (entry != u"none") {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(written);
+        }
+
+        const Run install = run(cmake, readmeInstallArguments(desktop.prefix), desktop.environment);
+        QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+        if (entry == u"on")
+            QCOMPARE(contents(path), OpenAtLogin::entry(desktop.prefix + QStringLiteral("/bin/wendlow")).toUtf8());
+        else if (entry == u"off")
+            QCOMPARE(contents(path), written);
+        else
+            QVERIFY(!QFileInfo::exists(path));
     }
 
     void aProgramNotBuiltStopsTheInstallBeforeItCopiesAnything()

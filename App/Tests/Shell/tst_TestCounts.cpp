@@ -1,11 +1,14 @@
 // How a run of the tests is counted, on a small project of Qt Test suites and a fuzzer added with
-// this project's own CMake helpers (data/test-counts): a suite that skipped as a whole is
-// skipped, not passed; the closing lines of scripts/test count passed, failed and skipped suites
-// and name the functions and rows skipped inside suites that passed; a fuzzer is one test, with
-// no set-up step counted beside it.
+// this project's own CMake helpers (data/test-counts): a suite that skipped as a whole and
+// exited 0 is skipped, not passed, judged by its own totals and never by a child's it shows; a
+// suite that exited otherwise failed; the closing lines of scripts/test count passed, failed and
+// skipped suites and name the functions and rows skipped inside suites that passed, and a run
+// without results says so and fails instead of counting nothing; a fuzzer is one test, with no
+// set-up step counted beside it.
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,6 +61,7 @@ class TestTestCounts : public QObject
     Q_OBJECT
 
     QTemporaryDir m_folder;
+    QString m_build;
     Run m_tests;
     Run m_summary;
 
@@ -65,13 +69,13 @@ private Q_SLOTS:
     // The suites built and run once, as scripts/test runs the project's.
     void initTestCase()
     {
-        const QString build = m_folder.filePath(QStringLiteral("tests"));
-        const Run configured = configure(build);
+        m_build = m_folder.filePath(QStringLiteral("tests"));
+        const Run configured = configure(m_build);
         QVERIFY2(configured.exitCode == 0, qPrintable(configured.output));
-        const Run built = run(cmake, {QStringLiteral("--build"), build, QStringLiteral("-j2")});
+        const Run built = run(cmake, {QStringLiteral("--build"), m_build, QStringLiteral("-j2")});
         QVERIFY2(built.exitCode == 0, qPrintable(built.output));
         const QString results = m_folder.filePath(QStringLiteral("tests.xml"));
-        m_tests = run(ctest(), {QStringLiteral("--test-dir"), build, QStringLiteral("--output-junit"), results,
+        m_tests = run(ctest(), {QStringLiteral("--test-dir"), m_build, QStringLiteral("--output-junit"), results,
                                 QStringLiteral("--test-output-size-passed"), QStringLiteral("100000000")});
         QVERIFY2(m_tests.exitCode != 0, qPrintable(m_tests.output));
         m_summary = run(sourceDir + QStringLiteral("/scripts/test-summary"), {results});
@@ -86,6 +90,12 @@ private Q_SLOTS:
         QTest::newRow("skipped in initTestCase") << u"Counts.tst_SkipsAtStart"_qs << u"***Skipped"_qs;
         QTest::newRow("every function skipped") << u"Counts.tst_SkipsEveryFunction"_qs << u"***Skipped"_qs;
         QTest::newRow("failed beside a skip") << u"Counts.tst_Fails"_qs << u"***Failed"_qs;
+        QTest::newRow("failed, a child's skip-only totals in its message")
+            << u"Counts.tst_FailsShowingAChild"_qs << u"***Failed"_qs;
+        QTest::newRow("passed, showing a child's skip-only totals") << u"Counts.tst_PassesShowingAChild"_qs << u"Passed"_qs;
+        QTest::newRow("every function skipped, then exit 23 as a leak checker's")
+            << u"Counts.tst_SkipsThenExits23"_qs << u"***Failed"_qs;
+        QTest::newRow("passed, then exit 77 of its own") << u"Counts.tst_PassesThenExits77"_qs << u"***Failed"_qs;
     }
 
     void eachSuiteIsReportedAsItRan()
@@ -108,10 +118,39 @@ private Q_SLOTS:
             u"Skipped inside tests that passed:"_qs,
             u"  Counts.tst_Passes: the second row needs what this machine lacks"_qs,
             u"    rows(second)"_qs,
-            u"Tests: 1 passed, 1 failed, 2 skipped (Counts.tst_SkipsAtStart, Counts.tst_SkipsEveryFunction); "
+            u"Tests: 2 passed, 4 failed, 2 skipped (Counts.tst_SkipsAtStart, Counts.tst_SkipsEveryFunction); "
             "1 function or row skipped inside tests that passed"_qs,
         };
         QCOMPARE(m_summary.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    }
+
+    // A results file that CTest never wrote, one cut off at nothing, and one of a run that
+    // matched no test.
+    void aRunWithoutResultsFailsTheSummary_data()
+    {
+        QTest::addColumn<QString>("results");
+        QTest::newRow("missing") << u"missing"_qs;
+        QTest::newRow("empty") << u"empty"_qs;
+        QTest::newRow("no test in it") << u"no test"_qs;
+    }
+
+    void aRunWithoutResultsFailsTheSummary()
+    {
+        QFETCH(QString, results);
+        const QString file = m_folder.filePath(results + QStringLiteral(".xml"));
+        if (results == u"empty") {
+            QFile empty(file);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        } else if (results == u"no test") {
+            const Run none = run(ctest(), {QStringLiteral("--test-dir"), m_build, QStringLiteral("-R"),
+                                           QStringLiteral("^nothing$"), QStringLiteral("--output-junit"), file});
+            QVERIFY2(QFileInfo::exists(file), qPrintable(none.output));
+        }
+        const Run summary = run(sourceDir + QStringLiteral("/scripts/test-summary"), {file});
+        QVERIFY2(summary.exitCode == 1, qPrintable(summary.output));
+        QVERIFY2(summary.output.startsWith(QStringLiteral("test-summary: no results in ") + file + QLatin1Char(':')),
+                 qPrintable(summary.output));
+        QVERIFY2(!summary.output.contains(QLatin1String("Tests:")), qPrintable(summary.output));
     }
 
     // Configured only: the listing of the fuzz build is its tests.
