@@ -30,16 +30,20 @@
 #include "Session/StartTiming.h"
 #include "Session/StopTiming.h"
 #include "Session/Tones.h"
+#include "Shell/HistoryStore.h"
 #include "RecorderStopFailure.h"
 
 #include <QClipboard>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -284,22 +288,33 @@ void DictationSession::stop()
 
     if (!starting)
         return;
+    ++m_stopping;
     FutureWatch::onDone(*starting, this, [this, run, stopped = *stopped](QFuture<bool> started) {
-        if (!started.result())
+        if (!started.result()) {
+            stopEnded();
             return;
+        }
         FutureWatch::onDone(stopped, this, [this, run](QFuture<Recording> done) {
             bool failed = false;
             Recording recording = stoppedRecording(done, failed);
             StopTiming::mark(StopTiming::Step::recorderStop);
             if (failed) {
                 endAsFailed(recording, run);
-                return;
+            } else {
+                qCInfo(logDictation).noquote()
+                    << QString::asprintf("Transcribing %.2f s", recording.duration());
+                finish(std::move(recording), run);
             }
-            qCInfo(logDictation).noquote()
-                << QString::asprintf("Transcribing %.2f s", recording.duration());
-            finish(std::move(recording), run);
+            stopEnded();
         });
     });
+}
+
+void DictationSession::stopEnded()
+{
+    --m_stopping;
+    if (m_settled && !isBusyAtQuit())
+        m_settled();
 }
 
 void DictationSession::limitReached()
@@ -318,28 +333,39 @@ void DictationSession::cancel()
     if (m_phase == Phase::listening && m_starting) {
         // Queued now, so it stops the recording that is starting and no later one.
         const QFuture<Recording> stopped = m_recorder.stop();
+        ++m_stopping;
         FutureWatch::onDone(*m_starting, this, [this, stopped](QFuture<bool> started) {
-            if (!started.result())
+            if (!started.result()) {
+                stopEnded();
                 return;
+            }
             FutureWatch::onDone(stopped, this, [this](QFuture<Recording> done) {
                 bool failed = false;
-                save(stoppedRecording(done, failed), DictationStatus::cancelled);
+                keepCancelled(stoppedRecording(done, failed));
+                stopEnded();
             });
         });
     }
     ++m_generation;
     Q_EMIT changed();
     setPhase(Phase::idle);
-    Tones::play(QString::fromLatin1(SoundStyle::cancelTone));
+    if (!m_quitting)
+        Tones::play(QString::fromLatin1(SoundStyle::cancelTone));
     Indicator::hide();
     qCInfo(logDictation) << "Cancelled";
 }
 
 void DictationSession::finish(Recording recording, qint64 run)
 {
+    // A recording handed over while quitting is kept at once: nothing is transcribed any more.
+    if (m_quitting) {
+        keepCancelled(recording);
+        return;
+    }
     // One copy goes to the recogniser; the session keeps the other, shared by every later step,
     // for the record of a failed or cancelled dictation.
     const auto kept = std::make_shared<const Recording>(std::move(recording));
+    m_unsaved.append(kept);
     FutureWatch::onDone(m_transcriber->transcribe(kept->samples, SpeechModel::chosen()), this,
                         [this, kept, run](QFuture<QString> done) {
                             QString text;
@@ -347,7 +373,8 @@ void DictationSession::finish(Recording recording, qint64 run)
                                 text = FutureWatch::valueOf(done);
                             } catch (...) {
                                 logFailure(QStringLiteral("Transcription failed"), std::current_exception());
-                                endAsFailed(*kept, run);
+                                if (take(kept))
+                                    endAsFailed(*kept, run);
                                 return;
                             }
                             StopTiming::mark(StopTiming::Step::transcription);
@@ -358,7 +385,7 @@ void DictationSession::finish(Recording recording, qint64 run)
 void DictationSession::endAsFailed(const Recording &recording, qint64 run)
 {
     if (!isCurrent(run)) {
-        save(recording, DictationStatus::cancelled);
+        keepCancelled(recording);
         return;
     }
     setPhase(Phase::idle);
@@ -366,7 +393,10 @@ void DictationSession::endAsFailed(const Recording &recording, qint64 run)
     if (Dictation *record = save(recording, DictationStatus::failed, &stored)) {
         QPointer<DictationSession> self(this);
         QPointer<Dictation> kept(record);
-        Notice::show(stored ? transcriptionFailedText() : transcriptionFailedNotStoredText(),
+        const QString text = !stored                     ? transcriptionFailedNotStoredText()
+                             : HistoryStore::isTemporary() ? transcriptionFailedTemporaryText()
+                                                           : transcriptionFailedText();
+        Notice::show(text,
                      Notice::Action{QStringLiteral("Type It"), [self, kept] {
                                         if (self && kept)
                                             self->retry(kept, true);
@@ -380,7 +410,7 @@ void DictationSession::endAsFailed(const Recording &recording, qint64 run)
 void DictationSession::heard(const std::shared_ptr<const Recording> &recording, qint64 run, const QString &text)
 {
     if (!isCurrent(run)) {
-        save(*recording, DictationStatus::cancelled);
+        keepCancelled(recording);
         return;
     }
     FutureWatch::onDone(polish(text), this, [this, recording, run, text](QFuture<QString> done) {
@@ -392,17 +422,19 @@ void DictationSession::polished(const std::shared_ptr<const Recording> &recordin
                                 const QString &fixed)
 {
     if (!isCurrent(run)) {
-        save(*recording, DictationStatus::cancelled);
+        keepCancelled(recording);
         return;
     }
     StopTiming::mark(StopTiming::Step::polish);
     if (fixed.isEmpty()) {
+        take(recording);
         setPhase(Phase::idle);
         Notice::show(nothingHeardText());
         Indicator::hide();
         return;
     }
     if (!m_cleanup->isReady()) {
+        take(recording);
         insert(*recording, Cleaned{fixed, std::nullopt});
         return;
     }
@@ -427,9 +459,10 @@ void DictationSession::polished(const std::shared_ptr<const Recording> &recordin
                                                   support](const std::optional<QString> &refixed) {
                                 if (!isCurrent(run)) {
                                     // A cancelled dictation tells the user nothing more.
-                                    save(*recording, DictationStatus::cancelled);
+                                    keepCancelled(recording);
                                     return;
                                 }
+                                take(recording);
                                 StopTiming::mark(StopTiming::Step::cleanup);
                                 Cleaned result{fixed, std::nullopt};
                                 if (refixed) {
@@ -454,31 +487,89 @@ void DictationSession::polished(const std::shared_ptr<const Recording> &recordin
 void DictationSession::insert(const Recording &recording, const Cleaned &cleaned)
 {
     setPhase(Phase::inserting);
-    const double duration = recording.duration();
-    FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, cleaned, duration](QFuture<void>) {
+    m_typing = Typing{cleaned, recording.duration(), std::nullopt};
+    FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this](QFuture<void>) {
         StopTiming::mark(StopTiming::Step::focusReturn);
         // One reading serves the final period and the insertion.
-        FutureWatch::onDone(Inserter::shared().read(), this, [this, cleaned, duration](QFuture<Inserter::Reading> read) {
+        FutureWatch::onDone(Inserter::shared().read(), this, [this](QFuture<Inserter::Reading> read) {
             StopTiming::mark(StopTiming::Step::fieldReading);
             const Inserter::Reading reading = read.result();
             const QString typed =
-                FinalPeriod::adjust(cleaned.text, FinalPeriod::field(reading.accessibility, reading.element));
-            FutureWatch::onDone(Inserter::shared().insert(typed, reading), this,
-                                [this, cleaned, duration, typed](QFuture<InsertResult> inserted) {
+                FinalPeriod::adjust(m_typing->cleaned.text, FinalPeriod::field(reading.accessibility, reading.element));
+            if (!m_typing->saved)
+                m_typing->cleaned.text = typed;
+            // The record is stored as soon as the text has left, not after the clipboard's restore.
+            QPointer<DictationSession> self(this);
+            const auto handedOver = [self] {
+                if (self)
+                    self->recordTyped();
+            };
+            FutureWatch::onDone(Inserter::shared().insert(typed, reading, handedOver), this,
+                                [this, typed](QFuture<InsertResult> inserted) {
                                     StopTiming::mark(StopTiming::Step::insertion);
                                     const InsertOutcome outcome = inserted.result().outcome;
-                                    // Without a rewrite the typed text is what was heard.
-                                    LastDictation::shared().record(cleaned.original.value_or(typed), typed);
-                                    const bool saved = saveTyped(typed, cleaned.original, duration);
+                                    const bool saved = recordTyped();
+                                    m_typing.reset();
                                     qCInfo(logDictation).noquote() << QString::asprintf(
                                         "Inserted %ld characters: %s", long(Graphemes::count(typed)),
                                         outcomeName(outcome));
                                     reportClipboard(outcome, saved);
                                     setPhase(Phase::idle);
                                     Indicator::hide();
+                                    if (m_settled && !isBusyAtQuit())
+                                        m_settled();
                                 });
         });
     });
+}
+
+bool DictationSession::recordTyped()
+{
+    if (!m_typing)
+        return true;
+    if (!m_typing->saved) {
+        const Cleaned &cleaned = m_typing->cleaned;
+        // Without a rewrite the typed text is what was heard.
+        LastDictation::shared().record(cleaned.original.value_or(cleaned.text), cleaned.text);
+        m_typing->saved = saveTyped(cleaned.text, cleaned.original, m_typing->duration);
+    }
+    return *m_typing->saved;
+}
+
+// MARK: Quit
+
+bool DictationSession::take(const std::shared_ptr<const Recording> &recording)
+{
+    return m_unsaved.removeOne(recording);
+}
+
+bool DictationSession::isBusyAtQuit() const
+{
+    return m_stopping > 0 || m_phase == Phase::inserting;
+}
+
+bool DictationSession::keepForQuit(int waitMs)
+{
+    m_quitting = true;
+    if (m_phase == Phase::inserting) {
+        recordTyped();
+    } else if (m_phase != Phase::idle) {
+        qCInfo(logDictation) << "Quitting during a dictation: it is kept as cancelled";
+        cancel();
+    }
+    // What the transcriber or the cleanup step still holds is kept now, not once it answers.
+    for (const auto &recording : std::exchange(m_unsaved, {}))
+        keepCancelled(*recording);
+    if (!isBusyAtQuit())
+        return true;
+    QEventLoop wait;
+    m_settled = [&wait] { wait.quit(); };
+    QTimer::singleShot(waitMs, &wait, &QEventLoop::quit);
+    wait.exec();
+    m_settled = nullptr;
+    if (isBusyAtQuit())
+        qCWarning(logDictation) << "Quitting before the dictation was kept";
+    return !isBusyAtQuit();
 }
 
 // MARK: Text
@@ -555,6 +646,22 @@ void DictationSession::reportClipboard(InsertOutcome outcome, bool saved)
 }
 
 // MARK: History records and retry
+
+void DictationSession::keepCancelled(const std::shared_ptr<const Recording> &recording)
+{
+    if (take(recording))
+        keepCancelled(*recording);
+}
+
+void DictationSession::keepCancelled(const Recording &recording)
+{
+    bool stored = false;
+    const Dictation *record = save(recording, DictationStatus::cancelled, &stored);
+    // Too short to keep is not a failure; the program that is quitting tells nothing more.
+    if (m_quitting || recording.duration() < shortestKeptRecording || (record && stored))
+        return;
+    Notice::show(record ? cancelledNotStoredText() : cancelledNotKeptText());
+}
 
 Dictation *DictationSession::save(const Recording &recording, DictationStatus status, bool *stored)
 {
@@ -906,6 +1013,24 @@ QString DictationSession::transcriptionFailedNotStoredText()
 {
     return QStringLiteral("Wendlow couldn’t turn that recording into text or save it in History. Your audio "
                           "is kept until you quit.");
+}
+
+QString DictationSession::transcriptionFailedTemporaryText()
+{
+    return QStringLiteral("Wendlow couldn’t turn that recording into text. Your audio is kept in History only "
+                          "until you quit.");
+}
+
+QString DictationSession::cancelledNotKeptText()
+{
+    return QStringLiteral("Wendlow couldn’t keep the recording of the cancelled dictation. If your disk is full, "
+                          "free up some space.");
+}
+
+QString DictationSession::cancelledNotStoredText()
+{
+    return QStringLiteral("Wendlow couldn’t save the recording of the cancelled dictation in History, so it’s "
+                          "kept only until you quit. If your disk is full, free up some space.");
 }
 
 QString DictationSession::historyNotSavedText()

@@ -69,6 +69,12 @@ public:
     // Called where each polish (fillers and exact fixes) runs, on its thread (tests); none: nothing.
     static void setPolishWatchForTesting(std::function<void()> watch);
 
+    // At quit: a dictation that is listening, transcribing or being cleaned up is kept as a
+    // cancel keeps it (its audio as a cancelled record), one being typed is recorded as typed.
+    // Waits at most `waitMs` for the recorder to hand the audio over and for those records to be
+    // written; false when the wait ran out. Nothing is transcribed or typed anew afterwards.
+    bool keepForQuit(int waitMs);
+
     // Transcribes the audio of a failed or cancelled record again; typeIt types the text, else
     // it goes to the clipboard.
     void retry(Dictation *record, bool typeIt);
@@ -104,6 +110,9 @@ public:
     static QString transcriptionFailedText();
     static QString transcriptionFailedUnsavedText();
     static QString transcriptionFailedNotStoredText();
+    static QString transcriptionFailedTemporaryText();
+    static QString cancelledNotKeptText();
+    static QString cancelledNotStoredText();
     static QString historyNotSavedText();
     static QString nothingHeardText();
     static QString cleanupFailedText();
@@ -127,6 +136,15 @@ private:
         std::optional<QString> original;
     };
 
+    // The dictation being typed, recorded once its text has left Wendlow (or at quit).
+    struct Typing
+    {
+        Cleaned cleaned;
+        double duration = 0;
+        // Whether the store wrote its record, once it was recorded.
+        std::optional<bool> saved;
+    };
+
     void setPhase(Phase phase);
     void setStartedBy(StartedBy startedBy);
     template <typename T> void assign(T &field, const T &value);
@@ -142,6 +160,17 @@ private:
     // one when the dictation is no longer the current one).
     void endAsFailed(const Recording &recording, qint64 run);
     void insert(const Recording &recording, const Cleaned &cleaned);
+    // Records the dictation being typed, once; false when the store refused it.
+    bool recordTyped();
+    // Takes a recording with the transcriber or the cleanup step for its last step; false when
+    // the quit has already kept it.
+    bool take(const std::shared_ptr<const Recording> &recording);
+    // Keeps the audio as a cancelled record and tells the user when it could not be kept.
+    void keepCancelled(const Recording &recording);
+    void keepCancelled(const std::shared_ptr<const Recording> &recording);
+    // A stop handed its recording on (or had none).
+    void stopEnded();
+    bool isBusyAtQuit() const;
     bool isCurrent(qint64 run) const { return run == m_generation; }
 
     // Fillers and exact fixes, run off the main thread.
@@ -187,6 +216,14 @@ private:
     std::function<void()> m_cancelDownloadRun;
     int m_downloadGeneration = 0;
     std::optional<QFuture<bool>> m_starting;
+    // Stops issued whose recording has not been handed on yet.
+    int m_stopping = 0;
+    // Recordings with the transcriber or the cleanup step that no record holds yet.
+    QList<std::shared_ptr<const Recording>> m_unsaved;
+    std::optional<Typing> m_typing;
+    bool m_quitting = false;
+    // Ends the quit's wait once nothing is left to wait for.
+    std::function<void()> m_settled;
 
     std::shared_ptr<CleanupStep> m_cleanup;
     SpeechModelFiles m_models;

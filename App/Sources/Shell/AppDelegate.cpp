@@ -33,6 +33,7 @@
 #include "Shell/WaylandSession.h"
 #include "Surfaces/Notice.h"
 #include "StoreError.h"
+#include "TemporaryRecordings.h"
 #include "Vocabulary.h"
 #include "WendlowStore.h"
 
@@ -46,6 +47,9 @@ bool atLogin = false;
 
 constexpr int permissionTickMs = 1000;
 constexpr int retentionTickMs = 3600 * 1000;
+// The longest a quit waits for a dictation in progress to be kept: a hung sound server or store
+// never holds the quit up for longer.
+constexpr int quitKeepMs = 3000;
 
 } // namespace
 
@@ -173,8 +177,10 @@ void AppDelegate::didFinishLaunching()
     WaylandSession::logOnce();
     AppTheme::shared().start();
     HistoryStore::setTemporary(m_container->isInMemory());
-    if (HistoryStore::isTemporary())
+    if (HistoryStore::isTemporary()) {
+        m_temporaryRecordings = std::make_unique<TemporaryRecordings>();
         Notice::show(HistoryModel::temporaryWarning(ModelLibrary::supportAddress()));
+    }
     buildActions();
     FocusReturn::shared().start();
     FocusTracker::shared().start();
@@ -311,6 +317,8 @@ void AppDelegate::reopen()
 void AppDelegate::willTerminate()
 {
     qCInfo(logApp, "Quitting");
+    if (m_session)
+        m_session->keepForQuit(quitKeepMs);
     MediaPause::resumeIfPaused();
     // The resume is sent asynchronously: let it reach the players before the process ends.
     MediaPause::waitUntilSettled(2000);

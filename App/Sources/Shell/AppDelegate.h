@@ -17,6 +17,7 @@ class ModelContainer;
 class Permissions;
 class SetupWindow;
 class StatusMenu;
+class TemporaryRecordings;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -47,7 +48,8 @@ public:
     void didFinishLaunching();
     // A second launch or the desktop asked for the application.
     void reopen();
-    // The quit steps: only media that a dictation paused is resumed.
+    // The quit steps: a dictation in progress is kept (its record written, the wait bounded),
+    // and media that a dictation paused is resumed.
     void willTerminate();
 
     Permissions &permissions() { return *m_permissions; }
@@ -78,6 +80,8 @@ private:
 
     std::unique_ptr<Permissions> m_permissions;
     std::unique_ptr<ModelContainer> m_container;
+    // While history lives in memory only, its recordings live as long as the run.
+    std::unique_ptr<TemporaryRecordings> m_temporaryRecordings;
     std::unique_ptr<DictationSession> m_session;
     std::unique_ptr<HotkeyController> m_hotkeys;
     std::unique_ptr<FloatingButton> m_floatingButton;

@@ -54,9 +54,9 @@ void WendlowProgram::markSetUp()
     setDefault(QStringLiteral("WendlowWelcomeShown"), true);
 }
 
-void WendlowProgram::installTinySpeechModel()
+void WendlowProgram::installTinySpeechModel(const QString &tiny)
 {
-    const ModelManifest manifest = TinyModels::manifest(QStringLiteral("predictable"));
+    const ModelManifest manifest = TinyModels::manifest(tiny);
     const QString manifests = home() + QStringLiteral("/manifests");
     QDir().mkpath(manifests);
     QFile file(manifests + QStringLiteral("/parakeet-v3.json"));
@@ -66,7 +66,7 @@ void WendlowProgram::installTinySpeechModel()
     m_environment.insert(QStringLiteral("WENDLOW_SPEECH_MANIFESTS"), manifests);
     const QString folder = dataHome() + QStringLiteral("/com.pardu.wendlow.speech/speech-models/")
         + manifest.repository.section(QLatin1Char('/'), -1);
-    TinyModels::install(QStringLiteral("predictable"), folder);
+    TinyModels::install(tiny, folder);
 }
 
 bool WendlowProgram::start(const QStringList &arguments, const QString &workingFolder)

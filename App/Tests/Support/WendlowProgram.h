@@ -30,8 +30,9 @@ public:
     void setDefault(const QString &key, const QVariant &value);
     // Setup marked complete, the welcome finished.
     void markSetUp();
-    // The tiny "predictable" speech model stands in for Parakeet V3.
-    void installTinySpeechModel();
+    // A tiny speech model stands in for Parakeet V3: "predictable" hears "hello", "wrong-shape"
+    // fails every recognition.
+    void installTinySpeechModel(const QString &tiny = QStringLiteral("predictable"));
 
     bool start(const QStringList &arguments = {}, const QString &workingFolder = {});
     // With arguments that are bytes (RawArguments), such as a file name that is not UTF-8.

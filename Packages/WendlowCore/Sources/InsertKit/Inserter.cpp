@@ -83,12 +83,13 @@ QFuture<Inserter::Reading> Inserter::read()
         .unwrap();
 }
 
-QFuture<InsertResult> Inserter::insert(const QString &text, std::optional<Reading> reading)
+QFuture<InsertResult> Inserter::insert(const QString &text, std::optional<Reading> reading,
+                                       std::function<void()> handedOver)
 {
     // Behind another insertion the reading may be out of date once this one runs.
     if (m_busy)
         reading.reset();
-    Job job{text, std::make_shared<QPromise<InsertResult>>(), std::move(reading)};
+    Job job{text, std::make_shared<QPromise<InsertResult>>(), std::move(reading), std::move(handedOver)};
     job.promise->start();
     QFuture<InsertResult> future = job.promise->future();
     m_queue.push_back(job);
@@ -158,7 +159,10 @@ void Inserter::paste(const Job &job, const InsertPlan &plan, PasteKeys::Key key,
         changesAfterWrite[mode] = m_changes[mode];
     }
 
-    if (plan.paste && !m_keys->press(key)) {
+    const bool pressed = !plan.paste || m_keys->press(key);
+    if (job.handedOver)
+        job.handedOver();
+    if (!pressed) {
         // Without the key the target cannot have the text: it is on the clipboard only.
         qCWarning(logInsert) << "The paste key could not be sent";
         finish(job, {InsertOutcome::clipboardNoTextField, true});

@@ -42,8 +42,11 @@ public:
     // Reads the accessibility state and the focused element; finishes on the main thread.
     QFuture<Reading> read();
     // With a reading taken just before (as for the final period), the text is placed without
-    // asking again; an insertion that waits behind another reads afresh.
-    QFuture<InsertResult> insert(const QString &text, std::optional<Reading> reading = std::nullopt);
+    // asking again; an insertion that waits behind another reads afresh. `handedOver` (when
+    // given) is called once the text is on the clipboard and the paste key was sent or could not
+    // be, before the wait for the restore: from then on the text has left Wendlow.
+    QFuture<InsertResult> insert(const QString &text, std::optional<Reading> reading = std::nullopt,
+                                 std::function<void()> handedOver = {});
 
     static constexpr int restoreDelayMs = 600;
 
@@ -67,6 +70,7 @@ private:
         QString text;
         std::shared_ptr<QPromise<InsertResult>> promise;
         std::optional<Reading> reading;
+        std::function<void()> handedOver;
     };
 
     void runNext();

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 
 #include <cmath>
 #include <fcntl.h>
@@ -18,6 +19,8 @@
 namespace AudioFiles {
 namespace {
 
+QMutex runFolderLock;
+QString runFolder;
 
 int16_t toPcm16(float sample)
 {
@@ -41,11 +44,31 @@ bool syncFolder(const QString &path)
     return synced;
 }
 
+QString urlIn(const QString &name, const QString &recordings)
+{
+    if (!isValidName(name))
+        return QString();
+    return QDir(recordings).filePath(name);
+}
+
+std::optional<QString> saveIn(const std::vector<float> &samples, double sampleRate, const QString &recordings);
+
 } // namespace
 
 QString folder()
 {
+    {
+        const QMutexLocker locker(&runFolderLock);
+        if (!runFolder.isEmpty())
+            return runFolder;
+    }
     return folder(WendlowStore::folder());
+}
+
+void setRunFolder(const QString &folder)
+{
+    const QMutexLocker locker(&runFolderLock);
+    runFolder = folder;
 }
 
 QString folder(const QString &dataFolder)
@@ -65,14 +88,12 @@ bool isTemporaryName(const QString &name)
 
 QString url(const QString &name)
 {
-    return url(name, WendlowStore::folder());
+    return urlIn(name, folder());
 }
 
 QString url(const QString &name, const QString &dataFolder)
 {
-    if (!isValidName(name))
-        return QString();
-    return QDir(folder(dataFolder)).filePath(name);
+    return urlIn(name, folder(dataFolder));
 }
 
 bool fitsInWav(uint64_t frames)
@@ -82,10 +103,17 @@ bool fitsInWav(uint64_t frames)
 
 std::optional<QString> save(const std::vector<float> &samples, double sampleRate)
 {
-    return save(samples, sampleRate, WendlowStore::folder());
+    return saveIn(samples, sampleRate, folder());
 }
 
 std::optional<QString> save(const std::vector<float> &samples, double sampleRate, const QString &dataFolder)
+{
+    return saveIn(samples, sampleRate, folder(dataFolder));
+}
+
+namespace {
+
+std::optional<QString> saveIn(const std::vector<float> &samples, double sampleRate, const QString &recordings)
 {
     if (samples.empty() || !fitsInWav(samples.size()))
         return std::nullopt;
@@ -97,7 +125,6 @@ std::optional<QString> save(const std::vector<float> &samples, double sampleRate
     for (size_t i = 0; i < samples.size(); ++i)
         pcm[i] = toPcm16(samples[i]);
 
-    const QString recordings = folder(dataFolder);
     if (!PrivateFolder::own(recordings))
         return std::nullopt;
 
@@ -119,17 +146,27 @@ std::optional<QString> save(const std::vector<float> &samples, double sampleRate
     return name;
 }
 
+} // namespace
+
+namespace {
+
+std::optional<std::vector<float>> loadFrom(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    return WavFile::readFirstChannel(path);
+}
+
+} // namespace
+
 std::optional<std::vector<float>> load(const QString &name)
 {
-    return load(name, WendlowStore::folder());
+    return loadFrom(url(name));
 }
 
 std::optional<std::vector<float>> load(const QString &name, const QString &dataFolder)
 {
-    const QString path = url(name, dataFolder);
-    if (path.isEmpty())
-        return std::nullopt;
-    return WavFile::readFirstChannel(path);
+    return loadFrom(url(name, dataFolder));
 }
 
 bool exists(const std::optional<QString> &name)

@@ -8,7 +8,8 @@
 
 // Recordings of failed and cancelled dictations: one 16-bit mono PCM WAV file per dictation in
 // "Recordings" of the data folder, named by a new UUID plus ".wav". The forms without a data
-// folder work in WendlowStore::folder(), computed afresh at every call.
+// folder work in WendlowStore::folder(), computed afresh at every call, or, while history lives
+// in memory only, in the folder of that run (TemporaryRecordings).
 //
 // A stored file name comes from the store, so only names of the form this kit writes are
 // accepted; any other name counts as missing and no file outside "Recordings" is ever touched.
@@ -22,6 +23,10 @@ inline constexpr uint64_t maxFrames = (uint64_t(0xFFFFFFFFu) - 1024) / 2;
 
 QString folder();
 QString folder(const QString &dataFolder);
+
+// Where the forms without a data folder keep recordings from now on, instead of "Recordings" of
+// WendlowStore::folder(); empty: that folder again. Safe from any thread.
+void setRunFolder(const QString &folder);
 
 // True for "<UUID in upper case>.wav", the only names save() gives.
 bool isValidName(const QString &name);

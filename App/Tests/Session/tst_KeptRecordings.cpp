@@ -1,0 +1,169 @@
+// What becomes of a dictation's audio when it ends without being typed: a cancel whose
+// recording cannot be kept on a full disk says so, and a quit keeps what is still in progress
+// as a cancel keeps it, without typing it afterwards.
+#include "SessionFixture.h"
+
+#include "AudioFiles.h"
+#include "Defaults.h"
+#include "Dictation.h"
+#include "Inserter.h"
+#include "KeepHistory.h"
+#include "Microphones.h"
+#include "ModelContext.h"
+#include "Session/DictationSession.h"
+#include "SmallVolume.h"
+#include "Surfaces/Notice.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+using Phase = DictationSession::Phase;
+using StartedBy = DictationSession::StartedBy;
+
+namespace {
+
+constexpr int longWait = 20000;
+
+QString noticeText()
+{
+    return Notice::current() ? Notice::current()->message() : QString();
+}
+
+} // namespace
+
+class TestKeptRecordings : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SessionFixture> m_fixture;
+    std::unique_ptr<DictationSession> m_session;
+
+    QList<Dictation *> records(DictationStatus status) { return m_fixture->records(status); }
+
+    void makeSession(std::shared_ptr<CleanupStep> cleanup = {})
+    {
+        m_session.reset();
+        m_fixture = std::make_unique<SessionFixture>();
+        m_session = m_fixture->makeSession(std::move(cleanup));
+    }
+
+    // Starts a dictation and lets the microphone record for long enough to be kept. Waits on
+    // the audio the recorder holds, so a slow machine only makes it wait longer.
+    bool listenAndRecord()
+    {
+        m_session->start(StartedBy::toggle);
+        return m_session->phase() == Phase::listening
+               && QTest::qWaitFor([&] { return m_session->recorder().recordedSeconds() >= 0.9; }, longWait);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Defaults::shared().remove(KeepHistory::defaultsKey);
+        Microphones::setChosen(QStringLiteral("wendlow_sine"));
+        SpeechModel::setChosen(SpeechModel::parakeetV3);
+        // No accessibility here: a typed text would stay on the clipboard, where the test reads it.
+        Inserter::shared().setAccessibilityCheck([] { return false; });
+        QGuiApplication::clipboard()->clear();
+        Notice::show(u"before"_qs);
+    }
+
+    void cleanup()
+    {
+        if (m_session)
+            m_session->recorder().discard().waitForFinished();
+        m_session.reset();
+        m_fixture.reset();
+    }
+
+    void aCancelThatCannotKeepItsRecordingSaysSo_data()
+    {
+        QTest::addColumn<bool>("roomForAudio");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<int>("kept"); // cancelled records, in memory or stored
+        QTest::newRow("no room for the recording") << false << DictationSession::cancelledNotKeptText() << 0;
+        QTest::newRow("room for the recording, none for its record")
+            << true << DictationSession::cancelledNotStoredText() << 1;
+    }
+
+    void aCancelThatCannotKeepItsRecordingSaysSo()
+    {
+        QFETCH(bool, roomForAudio);
+        QFETCH(QString, notice);
+        QFETCH(int, kept);
+        SmallVolume volume(4 * 1024 * 1024);
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] {
+            cleanup();
+            qputenv("XDG_DATA_HOME", dataHome);
+        });
+        qputenv("XDG_DATA_HOME", QFile::encodeName(volume.path()));
+        makeSession();
+        QTemporaryDir elsewhere;
+        if (roomForAudio)
+            QVERIFY(QFile::link(elsewhere.path(), AudioFiles::folder()));
+        QVERIFY(volume.fill());
+
+        QVERIFY(listenAndRecord());
+        m_session->cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(noticeText(), notice, longWait);
+        QCOMPARE(records(DictationStatus::cancelled).size(), kept);
+        QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 0);
+        if (kept)
+            QVERIFY(AudioFiles::exists(records(DictationStatus::cancelled).first()->audioFileName()));
+    }
+
+    // A dictation whose cleanup is still running at the quit: its audio is kept as a cancelled
+    // record before the quit's wait ends, and the cleanup's late answer types and stores nothing.
+    void aQuitKeepsADictationStillBeingCleanedUp()
+    {
+        auto cleanup = std::make_shared<FakeCleanup>();
+        cleanup->held = true;
+        // A failed answer goes on at once, with nothing left for a worker thread.
+        cleanup->answer = [](const QString &) -> QString { throw std::runtime_error("too late"); };
+        makeSession(cleanup);
+        QVERIFY(listenAndRecord());
+        m_session->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::cleaning, longWait);
+
+        QVERIFY(m_session->keepForQuit(longWait));
+        QCOMPARE(m_session->phase(), Phase::idle);
+        QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 1);
+        QCOMPARE(records(DictationStatus::cancelled).size(), 1);
+        QVERIFY(AudioFiles::exists(records(DictationStatus::cancelled).first()->audioFileName()));
+
+        QSignalSpy saved(m_session.get(), &DictationSession::recordSaved);
+        cleanup->release();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+        QCOMPARE(noticeText(), u"before"_qs);
+    }
+
+    // A quit while listening stops the recorder and waits for the record of what it heard.
+    void aQuitKeepsADictationStillListening()
+    {
+        makeSession();
+        QVERIFY(listenAndRecord());
+        QVERIFY(m_session->keepForQuit(longWait));
+        QCOMPARE(m_session->phase(), Phase::idle);
+        QCOMPARE(records(DictationStatus::cancelled).size(), 1);
+        QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 1);
+        QVERIFY(records(DictationStatus::cancelled).first()->duration() >= 0.9);
+    }
+};
+
+WENDLOW_TEST_MAIN_WITH(TestKeptRecordings, QApplication)
+#include "tst_KeptRecordings.moc"
