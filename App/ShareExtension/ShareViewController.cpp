@@ -154,7 +154,9 @@ void ShareViewController::fail(const QString &message)
 {
     if (m_closeButton || m_ended)
         return;
-    qCWarning(logShare, "Share failed: %s", qPrintable(message));
+    // The message may name the user's file: the log says what it is only at the debug level.
+    qCWarning(logShare, "Share failed");
+    qCDebug(logShare, "Share failed: %s", qPrintable(message));
     m_label->setText(message);
     m_closeButton = new QPushButton(QStringLiteral("Close"), this);
     m_closeButton->setDefault(true);

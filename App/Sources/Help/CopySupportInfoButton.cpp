@@ -3,11 +3,12 @@
 #include "Help/SupportInfoCollector.h"
 #include "Help/SupportInfoSheet.h"
 #include "Shell/AppActions.h"
+#include "Surfaces/PlainToolTip.h"
 
 CopySupportInfoButton::CopySupportInfoButton(const Permissions &permissions, QWidget *parent)
     : QPushButton(title(), parent), m_permissions(permissions)
 {
-    setToolTip(toolTipText(SupportInfo::supportAddress()).toHtmlEscaped());
+    setToolTip(PlainToolTip::of(toolTipText(SupportInfo::supportAddress())));
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, &CopySupportInfoButton::present);
 }

@@ -4,6 +4,7 @@
 #include "Help/SidebarRowDelegate.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/BrandStyle.h"
+#include "Surfaces/PlainToolTip.h"
 #include "Surfaces/TextTone.h"
 
 #include <QCollator>
@@ -152,7 +153,7 @@ void LicensesSheet::load()
     m_list->clear();
     for (const Entry &entry : m_entries) {
         auto *item = new QListWidgetItem(entry.name, m_list);
-        item->setToolTip(entry.name.toHtmlEscaped());
+        item->setToolTip(PlainToolTip::of(entry.name));
     }
     m_list->setCurrentRow(m_entries.isEmpty() ? -1 : 0);
     choose(m_list->currentRow());

@@ -12,6 +12,7 @@
 #include "Shell/Updater.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/CardBackground.h"
+#include "Surfaces/PlainToolTip.h"
 #include "Surfaces/TextTone.h"
 #include "Surfaces/WendlowMarkView.h"
 #include "SupportInfo.h"
@@ -143,7 +144,7 @@ QWidget *WendlowAboutView::makeUpdatesSection()
     m_check->setProperty("controlSize", QStringLiteral("large"));
     m_check->setAutoDefault(false);
     m_check->setEnabled(hasAddress);
-    m_check->setToolTip((hasAddress ? checkToolTip(host) : Updater::noAddressText()).toHtmlEscaped());
+    m_check->setToolTip(PlainToolTip::of(hasAddress ? checkToolTip(host) : Updater::noAddressText()));
     header->addWidget(m_check, 0, Qt::AlignVCenter);
     rows->addLayout(header);
 

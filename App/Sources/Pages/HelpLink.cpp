@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "Help/HelpPageModel.h"
 #include "Pages/WendlowMainView.h"
+#include "Surfaces/PlainToolTip.h"
 #include "Surfaces/Symbol.h"
 
 HelpLink::HelpLink(const QString &anchor, const QString &topic, QWidget *parent)
@@ -13,7 +14,7 @@ HelpLink::HelpLink(const QString &anchor, const QString &topic, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setIcon(Symbol::icon(QStringLiteral("questionmark.circle"), palette().color(QPalette::PlaceholderText)));
     setIconSize(QSize(16, 16));
-    setToolTip(label(topic).toHtmlEscaped());
+    setToolTip(PlainToolTip::of(label(topic)));
     setAccessibleName(label(topic));
     connect(this, &QToolButton::clicked, this, [this] { open(m_anchor); });
 }

@@ -1,5 +1,7 @@
 #include "Pages/PagePanel.h"
 
+#include "Surfaces/PanelFolders.h"
+
 #include <QFileDialog>
 
 namespace PagePanel {
@@ -9,15 +11,17 @@ namespace {
 QList<QList<QUrl>> answers;
 std::optional<Request> asked;
 
-} // namespace
-
-QList<QUrl> run(QWidget *parent, const Request &request)
+PanelFolders::Panel panelOf(Request::Kind kind)
 {
-    asked = request;
-    if (!answers.isEmpty())
-        return answers.takeFirst();
+    return kind == Request::openFiles ? PanelFolders::Panel::addFiles : PanelFolders::Panel::saveText;
+}
+
+// Qt's dialog, opened in the folder given.
+QList<QUrl> runDialog(QWidget *parent, const Request &request, const QString &folder)
+{
     QFileDialog dialog(parent, request.title);
     dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    dialog.setDirectory(folder);
     switch (request.kind) {
     case Request::openFiles:
         dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -43,6 +47,19 @@ QList<QUrl> run(QWidget *parent, const Request &request)
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedUrls();
+}
+
+} // namespace
+
+QList<QUrl> run(QWidget *parent, const Request &request)
+{
+    asked = request;
+    const PanelFolders::Panel panel = panelOf(request.kind);
+    const QList<QUrl> chosen = answers.isEmpty() ? runDialog(parent, request, PanelFolders::startFolder(panel))
+                                                 : answers.takeFirst();
+    if (!chosen.isEmpty() && chosen.first().isLocalFile())
+        PanelFolders::rememberChoice(panel, chosen.first().toLocalFile(), request.kind == Request::openFolder);
+    return chosen;
 }
 
 void queueAnswer(const QList<QUrl> &answer)

@@ -9,8 +9,10 @@
 
 class QWidget;
 
-// The open and save panels of the pages (QFileDialog). Tests queue the answers, so no panel
-// opens; an empty answer is a cancelled panel.
+// The open and save panels of the pages (QFileDialog), starting where PanelFolders says: Add
+// Files where files were last added, the panels that save texts where texts were last saved.
+// Tests queue the answers, so no panel opens; an empty answer is a cancelled panel. A chosen
+// place is remembered either way.
 namespace PagePanel {
 
 struct Request

@@ -16,6 +16,7 @@
 #include "Surfaces/Brand.h"
 #include "Surfaces/CardBackground.h"
 #include "Pages/GlyphLabel.h"
+#include "Surfaces/PlainToolTip.h"
 #include "Surfaces/TextTone.h"
 #include "Vocabulary.h"
 
@@ -411,7 +412,7 @@ QWidget *WendlowVocabularyView::fixRow(int index, QWidget *kept)
         connect(row->changeButton(), &QToolButton::clicked, this, [this, id] { changeFix(m_fixIds.value(id)); });
         connect(row->removeButton(), &QToolButton::clicked, this, [this, id] { removeFix(m_fixIds.value(id)); });
     }
-    row->label()->setToolTip(variants.join(QStringLiteral(", ")).toHtmlEscaped());
+    row->label()->setToolTip(PlainToolTip::of(variants.join(QStringLiteral(", "))));
     row->changeButton()->setAccessibleName(QStringLiteral("Change fix for ") + fix->wrong());
     row->removeButton()->setAccessibleName(QStringLiteral("Remove fix for ") + fix->wrong());
     return row;
@@ -431,9 +432,9 @@ QWidget *WendlowVocabularyView::termRow(int index, QWidget *kept)
     }
     const QString change = QStringLiteral("Change ") + term->term();
     const QString remove = QStringLiteral("Remove ") + term->term();
-    row->changeButton()->setToolTip(change.toHtmlEscaped());
+    row->changeButton()->setToolTip(PlainToolTip::of(change));
     row->changeButton()->setAccessibleName(change);
-    row->removeButton()->setToolTip(remove.toHtmlEscaped());
+    row->removeButton()->setToolTip(PlainToolTip::of(remove));
     row->removeButton()->setAccessibleName(remove);
     return row;
 }

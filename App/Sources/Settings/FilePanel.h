@@ -7,8 +7,9 @@
 
 class QWidget;
 
-// The save and open panels of the Settings page: Qt's file dialog, run modally. Tests answer
-// in place of the user; without an answer the real dialog runs.
+// The save and open panels of the Settings page: Qt's file dialog, run modally, starting where
+// PanelFolders says (the export panel, the import panel). Tests answer in place of the user;
+// without an answer the real dialog runs. A chosen path is remembered either way.
 namespace FilePanel {
 
 struct Request

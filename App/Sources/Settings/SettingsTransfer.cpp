@@ -73,10 +73,13 @@ std::optional<qsizetype> added(std::optional<qsizetype> before, std::optional<qs
     return std::max<qsizetype>(0, *after - *before);
 }
 
-// A name or a heard form is one line of words: a tab in one from a file is a space.
+// A name or a heard form is one line of words: a tab in one from a file is a space, and so is
+// each line break (the mandatory breaks of Unicode: line feed, carriage return, CR LF as one,
+// vertical tab, form feed, next line, and the line and paragraph separators).
 QString oneLine(QString text)
 {
-    return text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\t\\n\\x{0B}\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
+    return text.replace(breaks, QStringLiteral(" "));
 }
 
 QString countedPart(qsizetype n, const QString &one, const QString &many)

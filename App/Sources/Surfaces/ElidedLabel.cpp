@@ -1,5 +1,7 @@
 #include "Surfaces/ElidedLabel.h"
 
+#include "Surfaces/PlainToolTip.h"
+
 #include <QPainter>
 
 ElidedLabel::ElidedLabel(QWidget *parent, Qt::TextElideMode mode)
@@ -19,7 +21,7 @@ void ElidedLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    setToolTip(text.toHtmlEscaped());
+    setToolTip(PlainToolTip::of(text));
     setAccessibleName(text);
     updateGeometry();
     update();

@@ -16,6 +16,7 @@
 #include "Surfaces/ReduceMotion.h"
 #include "SupportInfo.h"
 #include "TestEnvironment.h"
+#include "ToolTipText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -105,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(page.checkButton()->isEnabled(), enabled);
         QCOMPARE(page.automaticSwitch()->isEnabled(), enabled);
         QCOMPARE(page.updateRow()->explanationLabel()->text(), explanation);
-        QCOMPARE(page.checkButton()->toolTip(), toolTip);
+        QCOMPARE(ToolTipText::shown(page.checkButton()->toolTip()), toolTip);
         QCOMPARE(page.updateRow()->titleLabel()->text(), u"Check for updates automatically"_qs);
         QCOMPARE(page.updateRow()->helpLink()->anchor(), u"wendlow-and-updates"_qs);
         QCOMPARE(page.automaticSwitch()->accessibleName(), u"Check for updates automatically"_qs);

@@ -24,6 +24,7 @@
 #include "Surfaces/LastNotice.h"
 #include "Surfaces/Notice.h"
 #include "TestEnvironment.h"
+#include "ToolTipText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -332,7 +333,7 @@ private Q_SLOTS:
         QWidget window;
         CopySupportInfoButton button(*m_permissions, &window);
         window.show();
-        QCOMPARE(button.toolTip(), CopySupportInfoButton::toolTipText(SupportInfo::supportAddress()));
+        QCOMPARE(ToolTipText::shown(button.toolTip()), CopySupportInfoButton::toolTipText(SupportInfo::supportAddress()));
         button.click();
         QVERIFY(button.sheet());
         QTRY_VERIFY(button.sheet()->isVisible());

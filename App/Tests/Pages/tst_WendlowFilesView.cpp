@@ -15,6 +15,7 @@
 #include "SessionFixture.h"
 #include "Surfaces/TextTone.h"
 #include "TestEnvironment.h"
+#include "ToolTipText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -327,7 +328,7 @@ private Q_SLOTS:
         const QRect remove(card->removeButton()->mapTo(card, QPoint(0, 0)), card->removeButton()->size());
         QVERIFY(card->rect().contains(remove));
         QVERIFY(card->width() <= page->width());
-        QCOMPARE(card->nameLabel()->toolTip(), name.toHtmlEscaped());
+        QCOMPARE(ToolTipText::shown(card->nameLabel()->toolTip()), name);
     }
 
     void dropsOfFilesAndFolders()

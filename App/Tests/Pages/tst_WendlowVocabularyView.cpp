@@ -12,6 +12,7 @@
 #include "Pages/WendlowMainView.h"
 #include "Pages/WendlowVocabularyView.h"
 #include "TestEnvironment.h"
+#include "ToolTipText.h"
 #include "Vocabulary.h"
 #include "VocabularyBatch.h"
 #include "WendlowStore.h"
@@ -218,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(!page->fixMessageLabel()->isVisible());
         QVERIFY(page->heardField()->text().isEmpty());
         QCOMPARE(shownFixes(*page), (QStringList{"Jon → John", "teh, hte, and 2 more → the"}));
-        QCOMPARE(page->fixRows().last()->label()->toolTip(), QStringLiteral("teh, hte, teh2, thee"));
+        QCOMPARE(ToolTipText::shown(page->fixRows().last()->label()->toolTip()), QStringLiteral("teh, hte, teh2, thee"));
         QCOMPARE(page->fixRows().last()->removeButton()->accessibleName(),
                  QStringLiteral("Remove fix for teh, hte, teh2, thee"));
     }

@@ -396,6 +396,25 @@ private Q_SLOTS:
             << QVariantMap{{"@terms", QStringList{"Ac me"}}, {"@fixes", QStringList{"wend low=Wendlow"}}} << ""
             << QStringList{nothingNewKept}
             << QVariantMap{{"@terms", QStringList{"Ac me"}}, {"@fixes", QStringList{"wend low=Wendlow"}}} << "";
+        QTest::newRow("a line break inside a name or heard form becomes a space, the written side keeps it")
+            << QJsonObject{{"vocabulary", QJsonObject{{"hints", QJsonArray{QStringLiteral("Grace\nHopper"), QStringLiteral("Alan\u2028Turing"),
+                                                                           QStringLiteral("Ada\r\nLovelace"), QStringLiteral("Linus\rTorvalds"),
+                                                                           QStringLiteral("Edsger\u2029Dijkstra"), QStringLiteral("Dennis\u0085Ritchie"),
+                                                                           QStringLiteral("Ken\fThompson"), QStringLiteral("Barbara\vLiskov")}},
+                                                      {"fixes", QJsonArray{QJsonObject{{"heard", "see\nyou, see\u2028ya"},
+                                                                                       {"written", "See you\nlater"}}}}}}}
+            << QVariantMap{} << ""
+            << QStringList{"Imported. New: 8 names and terms, 1 exact fix. Your other settings now match the file."}
+            << QVariantMap{{"@terms", QStringList{"Ada Lovelace", "Alan Turing", "Barbara Liskov", "Dennis Ritchie", "Edsger Dijkstra",
+                                                  "Grace Hopper", "Ken Thompson", "Linus Torvalds"}},
+                           {"@fixes", QStringList{"see you, see ya=See you\nlater"}}}
+            << "";
+        QTest::newRow("a line break instead of a space is no new name or heard form")
+            << QJsonObject{{"vocabulary", QJsonObject{{"hints", QJsonArray{"grace\nHOPPER"}},
+                                                      {"fixes", QJsonArray{QJsonObject{{"heard", "See\r\nYou"}, {"written", "x"}}}}}}}
+            << QVariantMap{{"@terms", QStringList{"Grace Hopper"}}, {"@fixes", QStringList{"see you=See you"}}} << ""
+            << QStringList{nothingNewKept}
+            << QVariantMap{{"@terms", QStringList{"Grace Hopper"}}, {"@fixes", QStringList{"see you=See you"}}} << "";
         QTest::newRow("empty fixes are left out, and said so")
             << QJsonObject{{"vocabulary", QJsonObject{{"fixes", QJsonArray{QJsonObject{{"heard", " , "}, {"written", "x"}},
                                                                           QJsonObject{{"heard", "a"}, {"written", ""}},

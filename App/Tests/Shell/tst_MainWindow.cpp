@@ -21,6 +21,7 @@
 #include "PrivateDesktop.h"
 #include "Surfaces/TikoPortrait.h"
 #include "TestEnvironment.h"
+#include "ToolTipText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -364,7 +365,7 @@ private Q_SLOTS:
         anchorsSeenByThePage.clear();
         HelpLink link(u"exact-fixes-rules"_qs, u"Exact fixes"_qs);
         QCOMPARE(link.accessibleName(), u"Help for Exact fixes"_qs);
-        QCOMPARE(link.toolTip(), u"Help for Exact fixes"_qs);
+        QCOMPARE(ToolTipText::shown(link.toolTip()), u"Help for Exact fixes"_qs);
         link.click();
         disconnect(connection);
         QCOMPARE(writes.mid(0, 2), (QStringList{HelpPageModel::anchorKey, WendlowMainView::selectedPageKey}));

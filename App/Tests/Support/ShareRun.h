@@ -10,7 +10,8 @@
 #include <optional>
 
 // One run of the real wendlow-share program. A run ends by itself once Wendlow has the files;
-// on a failure its window stays open with the message, which the program also logs.
+// on a failure its window stays open with the message, which the program also logs (at the
+// debug level, which the environments of the tests' programs turn on).
 class ShareRun
 {
 public:

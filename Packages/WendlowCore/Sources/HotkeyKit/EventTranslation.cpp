@@ -77,6 +77,35 @@ std::optional<quint16> EventTranslation::keyCode(quint32 xKeycode)
     return *found;
 }
 
+const EventTranslation::Deliverable &EventTranslation::deliverable()
+{
+    static const Deliverable found = [] {
+        Deliverable delivered;
+        for (quint32 xKeycode = evdevOffset; xKeycode <= 255; ++xKeycode) {
+            if (!keyCode(xKeycode))
+                continue;
+            EventTranslation translation;
+            const auto event = translation.keyPressed(xKeycode);
+            if (event && event->kind() == InputEvent::Kind::keyDown)
+                delivered.keyCodes.insert(event->code());
+            else if (event && event->kind() == InputEvent::Kind::modifierDown)
+                delivered.modifiers.insert(event->modifierKey());
+        }
+        return delivered;
+    }();
+    return found;
+}
+
+const QSet<quint16> &EventTranslation::keyPressCodes()
+{
+    return deliverable().keyCodes;
+}
+
+const QSet<ModifierKey> &EventTranslation::modifierPressKeys()
+{
+    return deliverable().modifiers;
+}
+
 std::optional<int> EventTranslation::button(quint32 xButton)
 {
     switch (xButton) {

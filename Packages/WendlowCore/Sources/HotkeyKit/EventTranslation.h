@@ -18,11 +18,17 @@ class EventTranslation
 {
 public:
     // Keys with no macOS key code are delivered as this plus the X key code, so they still count
-    // as other input; no hotkey can be made of them (codes of 128 and more are not allowed).
+    // as other input; no hotkey can be made of them (they are not among keyPressCodes()).
     static constexpr quint16 unmappedKeyBase = 0x100;
     static constexpr quint16 capsLock = 57;
 
     static std::optional<quint16> keyCode(quint32 xKeycode);
+    // What a key press of this desktop can be delivered as, found by pressing each X key on its
+    // own: the macOS key codes of keys of their own (the codes of the table, less the modifier
+    // keys and Caps Lock), and the modifier keys (Fn has no X key). A hotkey of any other key
+    // could never be pressed.
+    static const QSet<quint16> &keyPressCodes();
+    static const QSet<ModifierKey> &modifierPressKeys();
     static std::optional<int> button(quint32 xButton);
 
     void seed(const QList<quint32> &xKeycodesDown);
@@ -39,6 +45,12 @@ public:
     ModifierSet modifierSet() const;
 
 private:
+    struct Deliverable
+    {
+        QSet<quint16> keyCodes;
+        QSet<ModifierKey> modifiers;
+    };
+    static const Deliverable &deliverable();
     static quint16 deliveredCode(quint32 xKeycode);
 
     QSet<quint32> m_held;

@@ -1,5 +1,6 @@
 #include "Hotkey.h"
 
+#include "EventTranslation.h"
 #include "KeyNames.h"
 #include "StrictJson.h"
 
@@ -77,9 +78,10 @@ bool Hotkey::isAllowed() const
 {
     switch (m_kind) {
     case Kind::modifier:
-        return true;
+        return EventTranslation::modifierPressKeys().contains(m_modifierKey);
     case Kind::key:
-        return m_code < 128 && !(m_code == KeyNames::escape && m_modifiers.isEmpty());
+        // Every code a key press delivers is below 128, as stored hotkeys require.
+        return EventTranslation::keyPressCodes().contains(m_code) && !(m_code == KeyNames::escape && m_modifiers.isEmpty());
     case Kind::mouseButton:
         return m_button >= 2 && m_button <= 31;
     }

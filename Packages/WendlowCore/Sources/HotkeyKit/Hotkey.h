@@ -31,6 +31,8 @@ public:
 
     QString displayName() const;
     QString sentenceName() const;
+    // A modifier key or a key that a key press here is delivered as (EventTranslation), except
+    // Escape without modifiers; mouse buttons 2 to 31.
     bool isAllowed() const;
     bool isOption() const;
 

@@ -3,6 +3,9 @@
 #include <QLoggingCategory>
 
 // Logging categories "com.pardu.wendlow.<area>". Dictated text is never logged, only counts.
+// Nor is a name or path of the user's files at the default level, which is info: names go to
+// debug messages, shown only where the logging rules ask for them
+// (QT_LOGGING_RULES="com.pardu.wendlow.*.debug=true").
 Q_DECLARE_LOGGING_CATEGORY(logDictation)
 Q_DECLARE_LOGGING_CATEGORY(logHotkey)
 Q_DECLARE_LOGGING_CATEGORY(logPermissions)

@@ -104,13 +104,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("isOption");
         QTest::addRow("left alt") << Hotkey::standard() << "Left Alt" << "Left Alt" << true << true;
         QTest::addRow("right alt") << Hotkey::modifier(ModifierKey::rightOption) << "Right Alt" << "Right Alt" << true << true;
-        QTest::addRow("fn") << Hotkey::modifier(ModifierKey::function) << "Fn" << "Fn" << true << false;
+        QTest::addRow("fn, which no key here has") << Hotkey::modifier(ModifierKey::function) << "Fn" << "Fn" << false << false;
         QTest::addRow("super space") << Hotkey::key(49, ModifierSet::command) << "Super+Space" << "Super+Space" << true << false;
         QTest::addRow("ctrl alt F5") << Hotkey::key(96, ModifierSet::control | ModifierSet::option) << "Ctrl+Alt+F5"
                                      << "Ctrl+Alt+F5" << true << false;
         QTest::addRow("bare escape") << Hotkey::key(53) << "Esc" << "Esc" << false << false;
         QTest::addRow("ctrl escape") << Hotkey::key(53, ModifierSet::control) << "Ctrl+Esc" << "Ctrl+Esc" << true << false;
-        QTest::addRow("code 127") << Hotkey::key(127) << "Key 127" << "Key 127" << true << false;
+        QTest::addRow("code 127, which no key has") << Hotkey::key(127) << "Key 127" << "Key 127" << false << false;
         QTest::addRow("code 128") << Hotkey::key(128, ModifierSet::command) << "Super+Key 128" << "Super+Key 128" << false << false;
         QTest::addRow("all four") << Hotkey::key(0, ModifierSet(255)) << "Ctrl+Alt+Shift+Super+A" << "Ctrl+Alt+Shift+Super+A"
                                   << true << false;
