@@ -6,6 +6,7 @@
 #include "Help/HelpPageModel.h"
 #include "Help/HelpSidebarRow.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/BrandStyle.h"
 #include "Surfaces/Symbol.h"
 #include "Surfaces/TextTone.h"
 
@@ -132,6 +133,7 @@ QWidget *WendlowHelpView::makeSearchBox()
     outer->setContentsMargins(12, 12, 12, 12);
     auto *box = new QFrame(holder);
     box->setObjectName(QStringLiteral("searchBox"));
+    BrandStyle::makeFieldBox(box);
     m_searchBox = box;
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(8, 8, 8, 8);
@@ -142,7 +144,10 @@ QWidget *WendlowHelpView::makeSearchBox()
     m_search->setFrame(false);
     m_search->setPlaceholderText(searchPlaceholder());
     m_search->setAccessibleName(searchPlaceholder());
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    // Only the field's base is set, so its text follows the palette through a change of appearance.
+    QPalette clear;
+    clear.setBrush(QPalette::Base, Qt::transparent);
+    m_search->setPalette(clear);
     row->addWidget(m_search, 1);
     m_clear = glyphButton(QString(), QStringLiteral("Clear search"), box);
     // Its room is kept while it is hidden, so that the box keeps its size as it comes and goes.
@@ -255,10 +260,6 @@ void WendlowHelpView::restyle()
 {
     const QColor ink = palette().color(QPalette::WindowText);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    QColor fill = ink;
-    fill.setAlphaF(0.06f);
-    m_searchBox->setStyleSheet(QStringLiteral("QFrame#searchBox { background-color: %1; border-radius: 8px; }")
-                                   .arg(fill.name(QColor::HexArgb)));
     m_glass->setPixmap(Symbol::icon(QStringLiteral("magnifyingglass"), secondary).pixmap(16, 16));
     m_clear->setIcon(Symbol::icon(QStringLiteral("xmark.circle.fill"), secondary));
     m_smaller->setIcon(Symbol::icon(QStringLiteral("textformat.size.smaller"), ink));

@@ -1,6 +1,7 @@
 #include "Pages/SearchBox.h"
 
 #include "Surfaces/Brand.h"
+#include "Surfaces/BrandStyle.h"
 #include "Pages/PageChrome.h"
 #include "Pages/GlyphLabel.h"
 
@@ -14,6 +15,7 @@
 SearchBox::SearchBox(const QString &placeholder, QWidget *parent)
     : QFrame(parent)
 {
+    BrandStyle::makeFieldBox(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(7, 7, 7, 7);
     row->setSpacing(6);
@@ -55,9 +57,4 @@ QString SearchBox::text() const
 QString SearchBox::clearLabel()
 {
     return QStringLiteral("Clear search");
-}
-
-void SearchBox::paintEvent(QPaintEvent *)
-{
-    PageChrome::fillRounded(this, 8, PageChrome::faint(this, 0.6));
 }

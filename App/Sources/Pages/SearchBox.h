@@ -5,7 +5,7 @@
 class QLineEdit;
 class QToolButton;
 
-// A search field on a rounded, faintly filled box: a magnifying glass, the field, and a clear
+// A search field in the frame every field has: a magnifying glass, the field, and a clear
 // button while the field holds text. The field keeps its own Undo (Ctrl+Z).
 class SearchBox : public QFrame
 {
@@ -22,9 +22,6 @@ public:
 
 Q_SIGNALS:
     void textChanged(const QString &text);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     QLineEdit *m_field;

@@ -42,6 +42,9 @@ QWidget *controlGroup(QWidget *parent, std::initializer_list<QWidget *> children
     return box;
 }
 
+// The width of every picker of the section, so that they line up under each other.
+constexpr int pickerWidth = 240;
+
 int volumeStep(double volume)
 {
     return int(std::lround(volume * 100));
@@ -62,7 +65,7 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButton &fl
 
     m_mode = new QComboBox(this);
     m_mode->setAccessibleName(QStringLiteral("How the hotkey works"));
-    m_mode->setFixedWidth(140);
+    m_mode->setFixedWidth(pickerWidth);
     for (const HotkeyMode mode : HotkeyMode::allCases())
         m_mode->addItem(mode.displayName(), mode.rawValue());
     connect(m_mode, &QComboBox::activated, this, [this](int index) {
@@ -78,6 +81,7 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButton &fl
         QStringLiteral("how-the-hotkey-works"), m_mode));
 
     m_microphone = new MicrophonePicker(this);
+    m_microphone->setFixedWidth(pickerWidth);
     addRow(new ExplainedRow(QStringLiteral("Microphone"), microphoneExplanation(), QStringLiteral("microphone"), m_microphone));
     m_slowNote = new QLabel(this);
     m_slowNote->setTextFormat(Qt::PlainText);
@@ -107,7 +111,7 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButton &fl
 
     m_indicator = new QComboBox(this);
     m_indicator->setAccessibleName(QStringLiteral("Listening indicator"));
-    m_indicator->setMaximumWidth(240);
+    m_indicator->setFixedWidth(pickerWidth);
     m_indicator->addItem(QStringLiteral("Near where you’re typing"), Indicator::PositionChoice::rawValue(Indicator::Position::nearTyping));
     m_indicator->addItem(QStringLiteral("Bottom of the screen"), Indicator::PositionChoice::rawValue(Indicator::Position::bottom));
     connect(m_indicator, &QComboBox::activated, this, [this](int index) {
@@ -200,7 +204,8 @@ QWidget *DictationSection::soundControl()
     m_play->setAccessibleName(QStringLiteral("Play start and stop sounds"));
     m_play->setToolTip(QStringLiteral("Hear the start and stop tones"));
     connect(m_play, &QToolButton::clicked, this, [this] { SoundStyle::preview(m_start, m_stop); });
-    return controlGroup(this, {m_sound, m_play}, 8);
+    // The button goes before the picker, whose trailing edge lines up with the other pickers.
+    return controlGroup(this, {m_play, m_sound}, 8);
 }
 
 void DictationSection::paintPlayIcon()
@@ -219,7 +224,7 @@ QComboBox *DictationSection::tonePicker(const QString &accessibleName)
 {
     auto *picker = new QComboBox(this);
     picker->setAccessibleName(accessibleName);
-    picker->setFixedWidth(120);
+    picker->setFixedWidth(pickerWidth);
     for (const SoundStyle style : SoundStyle::allCases())
         picker->addItem(style.displayName(), style.rawValue());
     picker->insertSeparator(picker->count());

@@ -199,13 +199,14 @@ QString StatusMenu::accessibilityLabel(SessionPhase phase)
 
 QColor StatusMenu::iconColor(SessionPhase phase)
 {
+    // Deeper shades of the brand orange and of the listening red: each reads at 3:1 or more on a
+    // light and on a dark panel.
     switch (phase) {
     case SessionPhase::idle:
-        return Brand::orange();
-    case SessionPhase::listening:
-        return Brand::red();
     case SessionPhase::processing:
-        return Brand::hex(0xF97316, 0.45);
+        return Brand::hex(0xD9560B);
+    case SessionPhase::listening:
+        return Brand::hex(0xE5352B);
     }
     return {};
 }
@@ -223,9 +224,31 @@ QImage StatusMenu::icon(SessionPhase phase, int side, qreal devicePixelRatio)
     painter.translate(0, side);
     painter.scale(1, -1);
     painter.translate(side / 2.0 - size / 2, side / 2.0 - size / 2 + 1);
-    QPainterPath shape = WendlowMark::silhouette(size, true);
-    shape.setFillRule(Qt::WindingFill);
-    painter.fillPath(shape, iconColor(phase));
+    const QColor colour = iconColor(phase);
+    // Each phase has a shape of its own, so that the icon tells them apart without its colour.
+    switch (phase) {
+    case SessionPhase::idle:
+        // The mark: ring, ears, baseline and sound bars.
+        painter.fillPath(WendlowMark::silhouette(size, true), colour);
+        break;
+    case SessionPhase::listening: {
+        // A solid head with the sound bars cut out of it.
+        painter.fillPath(WendlowMark::headShape(size), colour);
+        painter.fillPath(WendlowMark::ringPath(size), colour);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillPath(WendlowMark::barsShape(size, false), Qt::transparent);
+        break;
+    }
+    case SessionPhase::processing: {
+        // The empty head with three dots in it: the text is being written.
+        QPainterPath shape = WendlowMark::headShape(size);
+        const double radius = 0.034 * size;
+        for (const double x : {-0.1, 0.0, 0.1})
+            shape.addEllipse(QPointF((0.5 + x) * size, 0.5 * size), radius, radius);
+        painter.fillPath(shape, colour);
+        break;
+    }
+    }
     return image;
 }
 

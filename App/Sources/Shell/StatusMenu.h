@@ -30,8 +30,9 @@ class Permissions;
 #include <QMenu>
 class QSystemTrayIcon;
 
-// The tray icon and its menu. The icon shows the dictation's state at a glance (orange idle,
-// red listening, faded orange while working); the menu is rebuilt from the current state each
+// The tray icon and its menu. The icon shows the dictation's state at a glance, by its shape as
+// well as its colour (the orange mark idle, a solid red head listening, an orange head with
+// three dots while working); the menu is rebuilt from the current state each
 // time it opens: start, stop or cancel, the microphone, the last and recent texts, the last
 // failed dictation, the floating button, the main window's pages, setup and quit. A left click
 // opens the same menu.

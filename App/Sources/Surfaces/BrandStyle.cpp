@@ -1,7 +1,10 @@
 #include "Surfaces/BrandStyle.h"
 
 #include "Surfaces/Brand.h"
+#include "Surfaces/TextTone.h"
 
+#include <QApplication>
+#include <QFrame>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -43,16 +46,64 @@ int padding(const QWidget *widget)
     return BrandStyle::isLarge(widget) ? BrandStyle::largeButtonPadding : BrandStyle::buttonPadding;
 }
 
+bool isPressed(const QStyleOption &option)
+{
+    return option.state & (QStyle::State_Sunken | QStyle::State_On);
+}
+
+bool isHovered(const QStyleOption &option)
+{
+    return option.state & QStyle::State_MouseOver;
+}
+
+// A disabled control's fill: opaque, so that its title reads the same over any background.
+QColor disabledFill(const QPalette &palette)
+{
+    return palette.color(QPalette::Disabled, QPalette::Button);
+}
+
 QColor prominentFill(const QStyleOption &option)
 {
-    if (!(option.state & QStyle::State_Enabled))
-        return option.palette.color(QPalette::Disabled, QPalette::Button);
     const QColor blue = Brand::blue();
     if (option.state & QStyle::State_Sunken)
         return blue.darker(125);
-    if (option.state & QStyle::State_MouseOver)
+    if (isHovered(option))
         return blue.darker(110);
     return blue;
+}
+
+QColor secondaryShade(const QStyleOption &option)
+{
+    const QColor fill = BrandStyle::secondaryFill(option.palette);
+    const bool dark = isDarkPalette(option.palette);
+    if (isPressed(option))
+        return dark ? fill.lighter(135) : fill.darker(110);
+    if (isHovered(option))
+        return dark ? fill.lighter(118) : fill.darker(104);
+    return fill;
+}
+
+// The palette a control's title is drawn with: disabled, in the border colour.
+QPalette titlePalette(const QPalette &palette)
+{
+    QPalette titles = palette;
+    const QColor border = BrandStyle::borderColor(palette);
+    for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+        titles.setColor(QPalette::Disabled, role, border);
+    return titles;
+}
+
+void drawChevron(QPainter *painter, const QRectF &arrow, const QColor &color)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath chevron;
+    chevron.moveTo(arrow.topLeft());
+    chevron.lineTo(arrow.center().x(), arrow.bottom());
+    chevron.lineTo(arrow.topRight());
+    painter->drawPath(chevron);
+    painter->restore();
 }
 
 } // namespace
@@ -67,6 +118,21 @@ QColor BrandStyle::borderColor(const QPalette &palette)
     return isDarkPalette(palette) ? Brand::hex(0x8E8F96) : Brand::hex(0x7A7A80);
 }
 
+QColor BrandStyle::secondaryFill(const QPalette &palette)
+{
+    return isDarkPalette(palette) ? Brand::hex(0x2C2D33) : QColor(Qt::white);
+}
+
+QColor BrandStyle::trackColor(const QPalette &palette)
+{
+    return isDarkPalette(palette) ? Brand::hex(0x26272C) : Brand::hex(0xEBECF0);
+}
+
+QColor BrandStyle::handleColor(const QPalette &palette)
+{
+    return borderColor(palette);
+}
+
 bool BrandStyle::isProminent(const QWidget *widget)
 {
     return widget && widget->property("prominent").toBool();
@@ -76,6 +142,17 @@ void BrandStyle::makeProminent(QPushButton *button)
 {
     button->setProperty("prominent", true);
     button->setFont(Brand::Font::bodySemibold());
+}
+
+void BrandStyle::makeFieldBox(QFrame *box)
+{
+    box->setProperty("fieldBox", true);
+    connect(qApp, &QApplication::focusChanged, box, [box] { box->update(); });
+}
+
+bool BrandStyle::isFieldBox(const QWidget *widget)
+{
+    return widget && widget->property("fieldBox").toBool();
 }
 
 bool BrandStyle::isLarge(const QWidget *widget)
@@ -100,6 +177,35 @@ void BrandStyle::drawControl(ControlElement element, const QStyleOption *option,
             return;
         }
     }
+    if (element == CE_ShapedFrame && isFieldBox(widget)) {
+        const QWidget *focus = QApplication::focusWidget();
+        const bool enabled = option->state & State_Enabled;
+        drawFieldFrame(painter, option->rect, option->palette, enabled,
+                       enabled && focus && (focus == widget || widget->isAncestorOf(focus)));
+        return;
+    }
+    if (element == CE_ComboBoxLabel && !(option->state & State_Enabled)) {
+        if (const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option); combo && !combo->editable) {
+            QStyleOptionComboBox titled = *combo;
+            titled.palette = titlePalette(combo->palette);
+            painter->save();
+            painter->setPen(borderColor(option->palette));
+            QProxyStyle::drawControl(element, &titled, painter, widget);
+            painter->restore();
+            return;
+        }
+    }
+    if (element == CE_MenuItem && !(option->state & State_Enabled)) {
+        if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+            // A title of a menu's section is an item that cannot be chosen, and must read.
+            QStyleOptionMenuItem readable = *item;
+            const QColor text = TextTone::color(TextTone::Secondary, isDarkPalette(item->palette));
+            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+                readable.palette.setColor(QPalette::Disabled, role, text);
+            QProxyStyle::drawControl(element, &readable, painter, widget);
+            return;
+        }
+    }
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
@@ -107,13 +213,17 @@ void BrandStyle::drawPushButton(const QStyleOptionButton &button, QPainter *pain
 {
     QStyleOptionButton plain = button;
     plain.features &= ~QStyleOptionButton::HasMenu;
-    const bool prominent = isProminent(widget) && !isFlat(button);
-    if (prominent) {
-        drawProminentBevel(button, painter);
-        plain.palette.setColor(QPalette::ButtonText, Qt::white);
-        plain.palette.setColor(QPalette::Disabled, QPalette::ButtonText, borderColor(button.palette));
-    } else {
+    const bool flat = isFlat(button);
+    const bool prominent = isProminent(widget) && !flat;
+    if (flat) {
         proxy()->drawControl(CE_PushButtonBevel, &plain, painter, widget);
+    } else {
+        drawBevel(button, painter, prominent);
+        if (prominent) {
+            plain.palette.setColor(QPalette::Active, QPalette::ButtonText, Qt::white);
+            plain.palette.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::white);
+        }
+        plain.palette = titlePalette(plain.palette);
     }
     QStyleOptionButton label = plain;
     label.rect = subElementRect(SE_PushButtonContents, &button, widget);
@@ -123,7 +233,7 @@ void BrandStyle::drawPushButton(const QStyleOptionButton &button, QPainter *pain
                       plain.palette.color(button.state & State_Enabled ? QPalette::Normal : QPalette::Disabled,
                                           QPalette::ButtonText),
                       widget);
-    if ((button.state & State_HasFocus) && !prominent) {
+    if ((button.state & State_HasFocus) && flat) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(button);
         focus.rect = subElementRect(SE_PushButtonFocusRect, &button, widget);
@@ -131,19 +241,28 @@ void BrandStyle::drawPushButton(const QStyleOptionButton &button, QPainter *pain
     }
 }
 
-void BrandStyle::drawProminentBevel(const QStyleOptionButton &button, QPainter *painter) const
+void BrandStyle::drawBevel(const QStyleOption &option, QPainter *painter, bool prominent) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF area = QRectF(button.rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool enabled = button.state & State_Enabled;
-    painter->setPen(enabled ? QPen(Qt::NoPen) : QPen(borderColor(button.palette), 1));
-    painter->setBrush(prominentFill(button));
-    painter->drawRoundedRect(area, 7, 7);
-    if ((button.state & State_HasFocus) && (button.state & State_KeyboardFocusChange)) {
+    const QRectF area = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool enabled = option.state & State_Enabled;
+    if (!enabled) {
+        painter->setPen(QPen(borderColor(option.palette), 1));
+        painter->setBrush(disabledFill(option.palette));
+    } else if (prominent) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(prominentFill(option));
+    } else {
+        painter->setPen(QPen(borderColor(option.palette), 1));
+        painter->setBrush(secondaryShade(option));
+    }
+    painter->drawRoundedRect(area, buttonRadius, buttonRadius);
+    if (enabled && (option.state & State_HasFocus) && (option.state & State_KeyboardFocusChange)) {
+        QColor ring = prominent ? QColor(255, 255, 255, 170) : Brand::brandText(isDarkPalette(option.palette));
         painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(QColor(255, 255, 255, 170), 1.5));
-        painter->drawRoundedRect(area.adjusted(2, 2, -2, -2), 5, 5);
+        painter->setPen(QPen(ring, 1.5));
+        painter->drawRoundedRect(area.adjusted(2, 2, -2, -2), buttonRadius - 2, buttonRadius - 2);
     }
     painter->restore();
 }
@@ -153,16 +272,83 @@ void BrandStyle::drawMenuArrow(const QStyleOption &button, QPainter *painter, co
 {
     const int frame = proxy()->pixelMetric(PM_DefaultFrameWidth, &button, widget);
     const int right = button.rect.right() - frame - padding(widget);
-    const QRectF arrow(right - menuArrowWidth + 1, button.rect.center().y() - 2, menuArrowWidth, menuArrowWidth / 2.0);
+    drawChevron(painter,
+                QRectF(right - menuArrowWidth + 1, button.rect.center().y() - 2, menuArrowWidth, menuArrowWidth / 2.0),
+                color);
+}
+
+void BrandStyle::drawComboBox(const QStyleOptionComboBox &combo, QPainter *painter, const QWidget *widget) const
+{
+    drawBevel(combo, painter, false);
+    const QRect arrow = proxy()->subControlRect(CC_ComboBox, &combo, SC_ComboBoxArrow, widget);
+    const QPointF centre = QRectF(arrow).center();
+    const bool enabled = combo.state & State_Enabled;
+    drawChevron(painter,
+                QRectF(centre.x() - menuArrowWidth / 2.0, centre.y() - menuArrowWidth / 4.0, menuArrowWidth,
+                       menuArrowWidth / 2.0),
+                enabled ? combo.palette.color(QPalette::ButtonText) : borderColor(combo.palette));
+}
+
+void BrandStyle::drawScrollBar(const QStyleOptionSlider &bar, QPainter *painter, const QWidget *) const
+{
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath chevron;
-    chevron.moveTo(arrow.topLeft());
-    chevron.lineTo(arrow.center().x(), arrow.bottom());
-    chevron.lineTo(arrow.topRight());
-    painter->drawPath(chevron);
+    painter->fillRect(bar.rect, trackColor(bar.palette));
+    if (bar.maximum > bar.minimum) {
+        // The handle keeps 3 pixels from the long sides of the track and 2 from its ends.
+        const bool horizontal = bar.orientation == Qt::Horizontal;
+        const QRectF slider = scrollBarRect(bar, SC_ScrollBarSlider);
+        const QRectF handle = horizontal ? slider.adjusted(2, 3, -2, -3) : slider.adjusted(3, 2, -3, -2);
+        const bool dark = isDarkPalette(bar.palette);
+        const bool onHandle = bar.activeSubControls & SC_ScrollBarSlider;
+        QColor shade = handleColor(bar.palette);
+        if (onHandle && (bar.state & State_Sunken))
+            shade = dark ? shade.lighter(130) : shade.darker(130);
+        else if (onHandle && (bar.state & State_MouseOver))
+            shade = dark ? shade.lighter(115) : shade.darker(115);
+        const double radius = std::min(handle.width(), handle.height()) / 2;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(shade);
+        painter->drawRoundedRect(handle, radius, radius);
+    }
     painter->restore();
+}
+
+QRect BrandStyle::scrollBarRect(const QStyleOptionSlider &bar, SubControl subControl) const
+{
+    const QRect all = bar.rect;
+    const bool horizontal = bar.orientation == Qt::Horizontal;
+    const int length = horizontal ? all.width() : all.height();
+    const qint64 range = qint64(bar.maximum) - bar.minimum;
+    int handle = length;
+    if (range > 0 && bar.pageStep > 0) {
+        const int least = std::min(length, proxy()->pixelMetric(PM_ScrollBarSliderMin, &bar, nullptr));
+        handle = std::clamp(int(length * qint64(bar.pageStep) / (range + bar.pageStep)), least, length);
+    }
+    const int start = sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition, length - handle, bar.upsideDown);
+    const auto along = [&](int from, int size) {
+        return horizontal ? QRect(all.left() + from, all.top(), size, all.height())
+                          : QRect(all.left(), all.top() + from, all.width(), size);
+    };
+    QRect part;
+    switch (subControl) {
+    case SC_ScrollBarGroove:
+        part = all;
+        break;
+    case SC_ScrollBarSlider:
+        part = along(start, handle);
+        break;
+    case SC_ScrollBarSubPage:
+        part = along(0, start);
+        break;
+    case SC_ScrollBarAddPage:
+        part = along(start + handle, length - start - handle);
+        break;
+    default:
+        // No arrow buttons.
+        return {};
+    }
+    return visualRect(bar.direction, all, part);
 }
 
 void BrandStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
@@ -174,24 +360,57 @@ void BrandStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
             return;
         }
     }
+    if (control == CC_ComboBox) {
+        if (const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option); combo && !combo->editable) {
+            drawComboBox(*combo, painter, widget);
+            return;
+        }
+    }
+    if (control == CC_ScrollBar) {
+        if (const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option)) {
+            drawScrollBar(*bar, painter, widget);
+            return;
+        }
+    }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+QRect BrandStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
+                                 const QWidget *widget) const
+{
+    if (control == CC_ScrollBar) {
+        if (const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option))
+            return scrollBarRect(*bar, subControl);
+    }
+    QRect rect = QProxyStyle::subControlRect(control, option, subControl, widget);
+    if (control == CC_ComboBox && subControl == SC_ComboBoxEditField) {
+        // The title keeps a field's padding from the leading edge (the size has room for it).
+        const int inset = fieldPadding - 2;
+        rect.adjust(option->direction == Qt::RightToLeft ? 0 : inset, 0, option->direction == Qt::RightToLeft ? -inset : 0, 0);
+    }
+    return rect;
 }
 
 void BrandStyle::drawMenuToolButton(const QStyleOptionToolButton &tool, QPainter *painter, const QWidget *widget) const
 {
     // The bevel without a title or Fusion's corner arrow; the title and the arrow side by side.
-    QStyleOptionToolButton bevel = tool;
-    bevel.text.clear();
-    bevel.icon = QIcon();
-    bevel.features &= ~QStyleOptionToolButton::HasMenu;
-    QProxyStyle::drawComplexControl(CC_ToolButton, &bevel, painter, widget);
+    if (tool.state & State_AutoRaise) {
+        QStyleOptionToolButton bevel = tool;
+        bevel.text.clear();
+        bevel.icon = QIcon();
+        bevel.features &= ~QStyleOptionToolButton::HasMenu;
+        QProxyStyle::drawComplexControl(CC_ToolButton, &bevel, painter, widget);
+    } else {
+        drawBevel(tool, painter, false);
+    }
     const int frame = proxy()->pixelMetric(PM_DefaultFrameWidth, &tool, widget);
     const QRect label = tool.rect.adjusted(frame + buttonPadding, frame, -(frame + buttonPadding + menuArrowGap + menuArrowWidth),
                                            -frame);
     const bool enabled = tool.state & State_Enabled;
+    const QPalette titles = titlePalette(tool.palette);
     proxy()->drawItemText(painter, visualRect(tool.direction, tool.rect, label), Qt::AlignCenter | Qt::TextShowMnemonic,
-                          tool.palette, enabled, tool.text, QPalette::ButtonText);
-    drawMenuArrow(tool, painter, tool.palette.color(enabled ? QPalette::Normal : QPalette::Disabled, QPalette::ButtonText),
+                          titles, enabled, tool.text, QPalette::ButtonText);
+    drawMenuArrow(tool, painter, titles.color(enabled ? QPalette::Normal : QPalette::Disabled, QPalette::ButtonText),
                   widget);
 }
 
@@ -266,23 +485,28 @@ void BrandStyle::drawCheckIndicator(const QStyleOption &option, QPainter *painte
 void BrandStyle::drawField(const QStyleOption &option, QPainter *painter) const
 {
     const bool enabled = option.state & State_Enabled;
-    const bool focused = (option.state & State_HasFocus) && enabled;
-    const QRectF area = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    drawFieldFrame(painter, option.rect, option.palette, enabled, enabled && (option.state & State_HasFocus));
+}
+
+void BrandStyle::drawFieldFrame(QPainter *painter, const QRectF &rect, const QPalette &palette, bool enabled,
+                                bool focused)
+{
+    const QRectF area = rect.adjusted(0.5, 0.5, -0.5, -0.5);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setBrush(option.palette.color(enabled ? QPalette::Normal : QPalette::Disabled, QPalette::Base));
-    const QColor focus = Brand::brandText(isDarkPalette(option.palette));
-    QColor border = focused ? focus : borderColor(option.palette);
+    painter->setBrush(palette.color(enabled ? QPalette::Normal : QPalette::Disabled, QPalette::Base));
+    const QColor focus = Brand::brandText(isDarkPalette(palette));
+    QColor border = focused ? focus : borderColor(palette);
     if (!enabled)
         border.setAlphaF(0.5f);
     painter->setPen(QPen(border, 1));
-    painter->drawRoundedRect(area, 5, 5);
+    painter->drawRoundedRect(area, fieldRadius, fieldRadius);
     if (focused) {
         QColor ring = focus;
         ring.setAlphaF(0.45f);
         painter->setBrush(Qt::NoBrush);
         painter->setPen(QPen(ring, 1));
-        painter->drawRoundedRect(area.adjusted(1, 1, -1, -1), 4, 4);
+        painter->drawRoundedRect(area.adjusted(1, 1, -1, -1), fieldRadius - 1, fieldRadius - 1);
     }
     painter->restore();
 }

@@ -137,11 +137,25 @@ QPainterPath barsPath(double side)
 
 QPainterPath silhouette(double side, bool includeBaseline)
 {
+    QPainterPath shape = headShape(side);
+    shape.addPath(barsShape(side, includeBaseline));
+    return shape;
+}
+
+QPainterPath headShape(double side)
+{
     QPainterPath shape;
     shape.setFillRule(Qt::WindingFill);
     shape.addPath(stroked(ringPath(side), ringWidth * side, Qt::FlatCap, Qt::MiterJoin));
     shape.addPath(stroked(earsPath(side), earWidth * side, Qt::RoundCap, Qt::RoundJoin));
     shape.addPath(earsPath(side));
+    return shape;
+}
+
+QPainterPath barsShape(double side, bool includeBaseline)
+{
+    QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
     shape.addPath(stroked(barsPath(side), barWidth * side, Qt::RoundCap, Qt::RoundJoin));
     if (includeBaseline)
         shape.addPath(stroked(baselinePath(side), baselineWidth * side, Qt::RoundCap, Qt::RoundJoin));

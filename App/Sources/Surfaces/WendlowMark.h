@@ -16,6 +16,10 @@ QPainterPath baselinePath(double side);
 QPainterPath barsPath(double side);
 // The whole mark as one fillable shape (non-zero winding).
 QPainterPath silhouette(double side, bool includeBaseline);
+// Its parts as fillable shapes: the ring with the ears, and the sound bars (with the baseline
+// when asked).
+QPainterPath headShape(double side);
+QPainterPath barsShape(double side, bool includeBaseline);
 
 void drawMark(QPainter &painter, double side);
 void drawIcon(QPainter &painter, double side);

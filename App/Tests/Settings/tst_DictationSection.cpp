@@ -106,6 +106,23 @@ private Q_SLOTS:
         m_modules.clear();
     }
 
+    // The section's pickers have one width and one trailing edge, the stop sound's too.
+    void pickersLineUp()
+    {
+        const QList<QComboBox *> pickers{m_section->modePicker(), m_section->microphonePicker(),
+                                         m_section->indicatorPicker(), m_section->soundPicker(),
+                                         m_section->stopPicker()};
+        QApplication::processEvents();
+        const QComboBox *first = pickers.first();
+        const int edge = first->mapTo(m_section.get(), QPoint(first->width(), 0)).x();
+        for (QComboBox *picker : pickers) {
+            QCOMPARE(picker->width(), first->width());
+            if (!picker->isVisibleTo(m_section.get()))
+                continue;
+            QCOMPARE(picker->mapTo(m_section.get(), QPoint(picker->width(), 0)).x(), edge);
+        }
+    }
+
     // Each row is a series of choices; after them the INI file and the rows shown must match.
     void toneChoices_data()
     {

@@ -1,10 +1,13 @@
 // Every window state that scripts/screenshots pictures, checked as a user would look at it, in
 // the light and the dark appearance, at its opening size and, when the window can be resized,
 // at its smallest size and after being made 300 px wider and back: no text cut off, every text
-// readable on its background, nothing under a scroll bar, no sideways scrolling where text
+// readable on its background, disabled titles, scroll bar handles and menu texts that stand out
+// from what they lie on, nothing under a scroll bar, no sideways scrolling where text
 // should wrap, every window inside the work area and every sheet in front of its window with
-// the focus. Before that, the scroll-bar checks are tried on small views made for them, and
-// states that once showed something else are checked for what their names say.
+// the focus. Before that, the scroll-bar checks are tried on small views made for them, the
+// tray icon of each phase is checked on a light and a dark panel, and states that once showed
+// something else are checked for what their names say.
+#include "ControlContrast.h"
 #include "CutText.h"
 #include "LayoutFault.h"
 #include "MainWindowStates.h"
@@ -21,6 +24,7 @@
 #include "Settings/WendlowSettingsView.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/StatusMenu.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/IndicatorView.h"
 #include "TestEnvironment.h"
@@ -132,6 +136,8 @@ QAbstractScrollArea *makeFixture(Fixture fixture)
 
 } // namespace
 
+Q_DECLARE_METATYPE(SessionPhase)
+
 class TestLayoutAudit : public QObject
 {
     Q_OBJECT
@@ -161,6 +167,7 @@ class TestLayoutAudit : public QObject
             faults += UnwrappedText::find(subject);
             const QImage picture = subject->window()->grab().toImage();
             faults += TextContrast::find(subject, picture);
+            faults += ControlContrast::find(subject, picture);
             // WENDLOW_AUDIT_PICTURES=DIR keeps what was checked, to look at.
             if (const QString folder = qEnvironmentVariable("WENDLOW_AUDIT_PICTURES"); !folder.isEmpty())
                 picture.save(QStringLiteral("%1/%2-%3-%4.png")
@@ -263,6 +270,57 @@ private Q_SLOTS:
             QVERIFY2(fault.path.contains(QStringLiteral("/QLabel#row")), qPrintable(fault.path));
         for (const LayoutFault &fault : unwrapped)
             QVERIFY2(fault.path.endsWith(QLatin1String(view->metaObject()->className())), qPrintable(fault.path));
+    }
+
+    // The tray icon of each phase reads at 3:1 or more on a light and on a dark panel, at the
+    // sizes panels ask for.
+    void trayIconsRead_data()
+    {
+        QTest::addColumn<SessionPhase>("phase");
+        QTest::addColumn<QColor>("panel");
+        QTest::addColumn<int>("side");
+        const std::pair<SessionPhase, const char *> phases[] = {
+            {SessionPhase::idle, "idle"}, {SessionPhase::listening, "listening"}, {SessionPhase::processing, "processing"}};
+        const std::pair<QColor, const char *> panels[] = {{QColor(0xEE, 0xEE, 0xF0), "light panel"},
+                                                          {QColor(Qt::white), "white panel"},
+                                                          {QColor(0x20, 0x20, 0x24), "dark panel"},
+                                                          {QColor(Qt::black), "black panel"}};
+        for (const auto &[phase, name] : phases)
+            for (const auto &[panel, where] : panels)
+                for (const int side : {16, 22, 32})
+                    QTest::addRow("%s on a %s, %d px", name, where, side) << phase << panel << side;
+    }
+
+    void trayIconsRead()
+    {
+        QFETCH(SessionPhase, phase);
+        QFETCH(QColor, panel);
+        QFETCH(int, side);
+        const double contrast = ControlContrast::iconContrast(StatusMenu::icon(phase, side, 2), panel);
+        QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("%1:1").arg(contrast, 0, 'f', 2)));
+    }
+
+    // The phases' icons differ in shape, not only in colour.
+    void trayIconsDifferInShape_data()
+    {
+        QTest::addColumn<SessionPhase>("one");
+        QTest::addColumn<SessionPhase>("other");
+        QTest::addRow("idle and listening") << SessionPhase::idle << SessionPhase::listening;
+        QTest::addRow("idle and processing") << SessionPhase::idle << SessionPhase::processing;
+        QTest::addRow("listening and processing") << SessionPhase::listening << SessionPhase::processing;
+    }
+
+    void trayIconsDifferInShape()
+    {
+        QFETCH(SessionPhase, one);
+        QFETCH(SessionPhase, other);
+        for (const int side : {16, 22}) {
+            const double difference = ControlContrast::shapeDifference(StatusMenu::icon(one, side, 1),
+                                                                       StatusMenu::icon(other, side, 1));
+            QVERIFY2(difference >= 0.15, qPrintable(QStringLiteral("%1 px: %2 of the painted pixels differ")
+                                                        .arg(side)
+                                                        .arg(difference, 0, 'f', 2)));
+        }
     }
 
     // States that once showed something else than their name: each waits for what it names.

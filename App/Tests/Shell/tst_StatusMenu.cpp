@@ -548,9 +548,9 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<int>("alpha");
         QTest::addColumn<QString>("label");
-        QTest::addRow("idle") << SessionPhase::idle << QColor(0xF9, 0x73, 0x16) << 255 << u"Wendlow"_qs;
-        QTest::addRow("listening") << SessionPhase::listening << Brand::red() << 255 << u"Wendlow, listening"_qs;
-        QTest::addRow("processing") << SessionPhase::processing << QColor(0xF9, 0x73, 0x16) << 115 << u"Wendlow, writing it down"_qs;
+        QTest::addRow("idle") << SessionPhase::idle << QColor(0xD9, 0x56, 0x0B) << 255 << u"Wendlow"_qs;
+        QTest::addRow("listening") << SessionPhase::listening << QColor(0xE5, 0x35, 0x2B) << 255 << u"Wendlow, listening"_qs;
+        QTest::addRow("processing") << SessionPhase::processing << QColor(0xD9, 0x56, 0x0B) << 255 << u"Wendlow, writing it down"_qs;
     }
 
     void iconPerPhase()

@@ -3,6 +3,7 @@
 #include "Help/LicensesSheet.h"
 #include "Help/SupportInfoSheet.h"
 #include "Pages/FileDropArea.h"
+#include "Pages/SearchBox.h"
 #include "Setup/SetupButtons.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/AppTheme.h"
@@ -11,6 +12,7 @@
 #include "Surfaces/CardBackground.h"
 #include "Surfaces/TextTone.h"
 #include "TestEnvironment.h"
+#include "ControlContrast.h"
 #include "TextContrast.h"
 
 #include <QApplication>
@@ -26,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyleOptionButton>
@@ -352,6 +356,194 @@ private Q_SLOTS:
         }
         QVERIFY2(difference(fills.first().rgb(), fills.last().rgb()) <= 2,
                  qPrintable(QStringLiteral("fill %1 on the window, %2 over the picture").arg(fills.first().name(), fills.last().name())));
+    }
+
+    // Push buttons, prominent or not, at both sizes, and combo boxes have one shape: corners
+    // of the prominent button's radius and a flat fill, the brand blue or the secondary fill.
+    void controlsHaveOneShape_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true})
+            for (const char *kind : {"push", "large push", "prominent", "large prominent", "combo box"})
+                QTest::addRow("%s, %s", kind, dark ? "dark" : "light") << QString::fromLatin1(kind) << dark;
+    }
+
+    void controlsHaveOneShape()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, dark);
+        setDark(dark);
+        const QColor behind = qApp->palette().color(QPalette::Window);
+        Backdrop host(behind);
+        auto *layout = new QHBoxLayout(&host);
+        QWidget *control = nullptr;
+        if (kind == QLatin1String("combo box")) {
+            auto *combo = new QComboBox;
+            combo->addItem(QStringLiteral("Chime"));
+            control = combo;
+        } else {
+            auto *button = new QPushButton(QStringLiteral("Continue"));
+            if (kind.contains(QLatin1String("large")))
+                button->setProperty("controlSize", QStringLiteral("large"));
+            if (kind.contains(QLatin1String("prominent")))
+                BrandStyle::makeProminent(button);
+            control = button;
+        }
+        layout->addWidget(control, 0, Qt::AlignLeft);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage image = grabbed(control);
+        const QColor fill = kind.contains(QLatin1String("prominent")) ? Brand::blue() : BrandStyle::secondaryFill(qApp->palette());
+        // Rounded by the radius: the pixel next but one to a corner is outside the shape.
+        for (const QPoint corner : {QPoint(1, 1), QPoint(image.width() - 2, image.height() - 2)})
+            QVERIFY2(difference(image.pixel(corner), behind.rgb()) <= 8,
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(image.pixelColor(corner).name()).arg(corner.x()).arg(corner.y())));
+        // A flat fill, top to bottom.
+        for (const int y : {image.height() / 4, image.height() / 2, image.height() * 3 / 4}) {
+            const QColor at = image.pixelColor(3, y);
+            QVERIFY2(difference(at.rgb(), fill.rgb()) <= 2, qPrintable(QStringLiteral("%1 at row %2, expected %3").arg(at.name()).arg(y).arg(fill.name())));
+        }
+    }
+
+    // The title of a disabled button, menu button or combo box reads at 3:1 or more on its fill,
+    // in both appearances.
+    void disabledTitlesRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true})
+            for (const char *kind : {"push", "large push", "menu button", "combo box"})
+                QTest::addRow("%s, %s", kind, dark ? "dark" : "light") << QString::fromLatin1(kind) << dark;
+    }
+
+    void disabledTitlesRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, dark);
+        setDark(dark);
+        QWidget host;
+        host.setAutoFillBackground(true);
+        auto *layout = new QHBoxLayout(&host);
+        QMenu choices;
+        choices.addAction(QStringLiteral("Copy Merged Text"));
+        QWidget *control = nullptr;
+        if (kind == QLatin1String("combo box")) {
+            auto *combo = new QComboBox;
+            combo->addItem(QStringLiteral("Near where you’re typing"));
+            control = combo;
+        } else {
+            auto *button = new QPushButton(QStringLiteral("Add"));
+            if (kind == QLatin1String("large push"))
+                button->setProperty("controlSize", QStringLiteral("large"));
+            if (kind == QLatin1String("menu button"))
+                button->setMenu(&choices);
+            control = button;
+        }
+        control->setEnabled(false);
+        layout->addWidget(control, 0, Qt::AlignLeft);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QStringList lines;
+        for (const LayoutFault &fault : ControlContrast::find(&host, host.grab().toImage()))
+            lines += fault.lines(dark ? QStringLiteral("dark") : QStringLiteral("light"), LayoutFault::size(host.size()));
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+
+    // Scroll bars have no arrow buttons, and their handle reads at 3:1 or more on the track.
+    void scrollBarsHaveAHandleAndNoArrows_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+
+    void scrollBarsHaveAHandleAndNoArrows()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        QScrollArea scroll;
+        auto *content = new QWidget;
+        content->setMinimumSize(200, 1200);
+        scroll.setWidget(content);
+        scroll.resize(240, 200);
+        scroll.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+        QScrollBar *bar = scroll.verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        option.sliderPosition = bar->sliderPosition();
+        for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+            QVERIFY(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty());
+        QCOMPARE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar), bar->rect());
+        QStringList lines;
+        for (const LayoutFault &fault : ControlContrast::find(&scroll, scroll.grab().toImage()))
+            lines += fault.lines(dark ? QStringLiteral("dark") : QStringLiteral("light"), LayoutFault::size(scroll.size()));
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+
+    // A menu's section titles (items that cannot be chosen) read at 4.5:1 as its other items do.
+    void menuSectionTitlesRead_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+
+    void menuSectionTitlesRead()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        QMenu menu;
+        menu.addAction(QStringLiteral("Your text"))->setEnabled(false);
+        menu.addAction(QStringLiteral("Copy Last Text"));
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Wendlow"))->setEnabled(false);
+        menu.popup(QPoint(20, 20));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QStringList lines;
+        for (const LayoutFault &fault : ControlContrast::find(&menu, menu.grab().toImage()))
+            lines += fault.lines(dark ? QStringLiteral("dark") : QStringLiteral("light"), LayoutFault::size(menu.size()));
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+
+    // A search box has the frame of every field: the same border and fill as a line edit beside it.
+    void searchBoxesHaveTheFieldFrame_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+
+    void searchBoxesHaveTheFieldFrame()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *layout = new QHBoxLayout(&window);
+        auto *field = new QLineEdit;
+        field->setPlaceholderText(QStringLiteral("Add a word"));
+        auto *search = new SearchBox(QStringLiteral("Search"));
+        layout->addWidget(field);
+        layout->addWidget(search);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setFocus();
+        const QImage image = grabbed(&window);
+        const auto edge = [&image, &window](QWidget *control, int inset) {
+            const QPoint at = control->mapTo(&window, QPoint(inset, control->height() / 2));
+            return image.pixelColor(at);
+        };
+        QVERIFY2(difference(edge(field, 0).rgb(), edge(search, 0).rgb()) <= 8,
+                 qPrintable(QStringLiteral("border %1, search box %2").arg(edge(field, 0).name(), edge(search, 0).name())));
+        QVERIFY2(difference(edge(field, 3).rgb(), edge(search, 3).rgb()) <= 8,
+                 qPrintable(QStringLiteral("fill %1, search box %2").arg(edge(field, 3).name(), edge(search, 3).name())));
     }
 
     void buttonsKeepTheirPadding_data()
