@@ -122,8 +122,9 @@ QString SpeechModelStepModel::title()
 
 QString SpeechModelStepModel::subtitle()
 {
-    return QStringLiteral("Wendlow downloads NVIDIA Parakeet V3 (about 490 MB) once. After that, dictation works "
-                          "fully offline.");
+    return QStringLiteral("Wendlow downloads NVIDIA Parakeet V3 (about %1) once. After that, dictation works "
+                          "fully offline.")
+        .arg(SpeechModel(SpeechModel::parakeetV3).sizeDescription());
 }
 
 QString SpeechModelStepModel::modelName()
@@ -133,7 +134,7 @@ QString SpeechModelStepModel::modelName()
 
 QString SpeechModelStepModel::modelDetail()
 {
-    return QStringLiteral("Speech recognition, about 490 MB");
+    return QStringLiteral("Speech recognition, about %1").arg(SpeechModel(SpeechModel::parakeetV3).sizeDescription());
 }
 
 QString SpeechModelStepModel::preparingText()

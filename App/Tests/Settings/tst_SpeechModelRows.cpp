@@ -235,14 +235,14 @@ private Q_SLOTS:
         QCOMPARE(Defaults::shared().string(QLatin1String(SpeechModel::defaultsKey)), std::optional<QString>("parakeet-v2"));
         QCOMPARE(shown(row(v2)), lookOf(true, false, false, false));
         QCOMPARE(shown(row(v3)), lookOf(false, false, false, true));
-        QCOMPARE(row(v3)->removeButton()->toolTip(), QStringLiteral("Delete Parakeet V3 from this computer to free about 490 MB"));
+        QCOMPARE(row(v3)->removeButton()->toolTip(), QStringLiteral("Delete Parakeet V3 from this computer to free about 670 MB"));
 
         // Dismissed, nothing goes; confirmed, the model goes and offers Download again.
         QTest::mouseClick(row(v3)->removeButton(), Qt::LeftButton);
         QCOMPARE(m_fixture->asked.size(), 1);
         QCOMPARE(m_fixture->asked[0].title, QStringLiteral("Remove Parakeet V3?"));
         QCOMPARE(m_fixture->asked[0].message,
-                 QStringLiteral("This deletes Parakeet V3 from this computer and frees about 490 MB. You can download it again any time."));
+                 QStringLiteral("This deletes Parakeet V3 from this computer and frees about 670 MB. You can download it again any time."));
         QCOMPARE(m_fixture->asked[0].action, QStringLiteral("Remove"));
         QCoreApplication::processEvents();
         QVERIFY(m_fixture->sessions().installed(v3));
