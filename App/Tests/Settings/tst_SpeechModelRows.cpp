@@ -210,7 +210,8 @@ private Q_SLOTS:
         QTest::mouseClick(row(v2)->downloadButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->session().downloadingModel(), longWait);
         const QString named =
-            u"“%1” didn’t match the expected file, so Wendlow removed it. Download it again or click Download."_qs.arg(damaged);
+            u"“%1” didn’t match the expected file, so Wendlow removed it. Copy it in again from a good download, or click "
+            u"Download to have Wendlow download it."_qs.arg(damaged);
         QCOMPARE(shown(row(v2)), lookOf(false, false, true, false, true, {}, named));
         QVERIFY(Notice::current());
         QCOMPARE(Notice::current()->message(), u"The speech model didn’t finish downloading. "_qs + named);
