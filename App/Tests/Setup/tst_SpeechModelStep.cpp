@@ -380,7 +380,8 @@ private Q_SLOTS:
         State failed;
         failed.problem = DownloadProblem::make(DownloadProblem::noInternet);
         QTest::newRow("failed") << failed << "Try Again"
-                                << "Your computer isn’t connected to the internet. Connect, then click Try Again."
+                                << "Your computer isn’t connected to the internet. Connect, then click Try Again. You "
+                                   "can also copy the model’s files in by hand or take them from a mirror; Help says how."
                                 << false;
         State cancelled;
         cancelled.cancelled = true;
