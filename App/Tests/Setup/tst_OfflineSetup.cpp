@@ -1,6 +1,7 @@
 // The real setup window on the speech model step, when the model library cannot be reached:
 // setup names the ways without it (a mirror, files copied by hand) and opens the Help guide's
 // section on them; when the library answered, it does not.
+#include "CutText.h"
 #include "Defaults.h"
 #include "DownloadProblem.h"
 #include "Help/HelpPageModel.h"
@@ -141,6 +142,8 @@ private Q_SLOTS:
         QCOMPARE(step->messageLabel()->text(),
                  offered ? problem + QLatin1Char(' ') + Model::otherWaysText() : problem);
         QCOMPARE(step->otherWaysButton()->isVisible(), offered);
+        // The longer message and its button fit the window whole.
+        QTRY_COMPARE_WITH_TIMEOUT(CutText::described(window), QStringList(), longWait);
         if (!offered)
             return;
         QVERIFY(step->messageLabel()->text().contains(u"copy the model’s files in by hand"_qs));
