@@ -792,6 +792,15 @@ void DictationSession::preloadModel()
         return;
     // Nothing waits on the load; a dictation that needs the model meets its failure itself.
     m_transcriber->prepare(model);
+    resumeFilesAwaitingModel();
+}
+
+void DictationSession::resumeFilesAwaitingModel()
+{
+    if (!m_models.isDownloaded(SpeechModel::chosen()))
+        return;
+    if (const int files = m_fileQueue->modelInstalled())
+        qCInfo(logDictation, "The speech model is installed: %d file(s) that waited for it go again", files);
 }
 
 std::optional<DownloadProblem> DictationSession::spaceProblem() const
@@ -924,6 +933,8 @@ void DictationSession::runDownload(SpeechModel model, int number, bool firstRun)
             assign(m_downloadingModel, std::optional<SpeechModel>());
         if (cancelled || !firstRun)
             assign(m_modelsChanged, m_modelsChanged + 1);
+        if (!cancelled)
+            resumeFilesAwaitingModel();
         run->end.finish();
     };
 

@@ -191,6 +191,8 @@ private:
     void runDownload(SpeechModel model, int number, bool firstRun);
     void track(double fraction);
     std::optional<DownloadProblem> spaceProblem() const;
+    // Files that failed only for want of the chosen model go again once it is on disk.
+    void resumeFilesAwaitingModel();
 
     StartedBy m_startedBy = StartedBy::toggle;
     Phase m_phase = Phase::idle;

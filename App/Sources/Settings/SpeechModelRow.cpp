@@ -80,8 +80,11 @@ void SpeechModelRow::display(const Look &look, const Reading &reading)
 QString SpeechModelRow::explanation(SpeechModel model)
 {
     if (model == SpeechModel::parakeetV2)
-        return QStringLiteral("English only. Worth trying if the recommended model mishears you. About 470 MB.");
-    return QStringLiteral("Recommended. Fast and accurate. 25 languages, including English, Spanish, French, and German. About 490 MB.");
+        return QStringLiteral("English only. Worth trying if the recommended model mishears you. About %1.")
+            .arg(model.sizeDescription());
+    return QStringLiteral("Recommended. Fast and accurate. 25 languages, including English, Spanish, French, and German. "
+                          "About %1.")
+        .arg(model.sizeDescription());
 }
 
 QString SpeechModelRow::removeToolTip(SpeechModel model)

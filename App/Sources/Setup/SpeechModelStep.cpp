@@ -5,6 +5,7 @@
 #include "Setup/RowIcon.h"
 #include "Setup/SetupRow.h"
 #include "Setup/StepTitle.h"
+#include "Shell/ShowHelpRequest.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Emphasis.h"
 #include "Surfaces/Symbol.h"
@@ -70,7 +71,13 @@ SpeechModelStep::SpeechModelStep(DictationSession &session, QWidget *parent)
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setFont(Brand::Font::setupText());
-    messageLayout->addWidget(m_message, 1);
+    auto *messageText = new QVBoxLayout;
+    messageText->setContentsMargins(0, 0, 0, 0);
+    messageText->setSpacing(8);
+    messageText->addWidget(m_message);
+    m_otherWays = new QPushButton(Model::otherWaysButtonTitle(), m_messageRow);
+    messageText->addWidget(m_otherWays, 0, Qt::AlignLeft);
+    messageLayout->addLayout(messageText, 1);
     column->addWidget(m_messageRow);
 
     for (const QString &note : Model::notes()) {
@@ -83,6 +90,7 @@ SpeechModelStep::SpeechModelStep(DictationSession &session, QWidget *parent)
     }
 
     connect(m_action, &QPushButton::clicked, this, [this] { m_session.downloadModel(); });
+    connect(m_otherWays, &QPushButton::clicked, this, [] { ShowHelpRequest::post(Model::otherWaysAnchor()); });
     connect(m_progress, &ModelProgress::cancel, this, [this] { m_session.cancelDownload(); });
     connect(&m_model, &SpeechModelStepModel::changed, this, &SpeechModelStep::refresh);
     connect(&m_model, &SpeechModelStepModel::otherDownloadEnded, this, [this] {
@@ -144,6 +152,7 @@ void SpeechModelStep::refresh()
         TextTone::apply(m_message, TextTone::Warning);
     else
         TextTone::clear(m_message);
+    m_otherWays->setVisible(Model::offersOtherWays(state));
     m_messageIcon->setVisible(problem);
     if (problem)
         m_messageIcon->setPixmap(Symbol::icon(QStringLiteral("exclamationmark.triangle"), Brand::orange(), 16).pixmap(16, 16));

@@ -30,6 +30,8 @@ public:
     QPushButton *actionButton() const { return m_action; }
     ModelProgress *progress() const { return m_progress; }
     QLabel *messageLabel() const { return m_message; }
+    // Opens the Help guide on getting the model without the library.
+    QPushButton *otherWaysButton() const { return m_otherWays; }
     QList<QLabel *> noteLabels() const { return m_notes; }
 
 protected:
@@ -50,5 +52,6 @@ private:
     QWidget *m_messageRow;
     QLabel *m_messageIcon;
     QLabel *m_message;
+    QPushButton *m_otherWays;
     QList<QLabel *> m_notes;
 };

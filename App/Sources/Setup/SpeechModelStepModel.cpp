@@ -103,8 +103,10 @@ std::optional<QString> SpeechModelStepModel::message(const State &state)
 {
     if (state.otherDownload)
         return std::nullopt;
-    if (state.problem)
-        return state.problem->message(buttonTitle(Status::tryAgain));
+    if (state.problem) {
+        const QString problem = state.problem->message(buttonTitle(Status::tryAgain));
+        return offersOtherWays(state) ? problem + QLatin1Char(' ') + otherWaysText() : problem;
+    }
     if (state.cancelled && !state.installed)
         return cancelledText();
     return std::nullopt;
@@ -115,6 +117,29 @@ bool SpeechModelStepModel::messageIsProblem(const State &state)
     return !state.otherDownload && state.problem.has_value();
 }
 
+bool SpeechModelStepModel::offersOtherWays(const State &state)
+{
+    if (!messageIsProblem(state))
+        return false;
+    const DownloadProblem::Kind kind = state.problem->kind();
+    return kind == DownloadProblem::noInternet || kind == DownloadProblem::libraryUnreachable;
+}
+
+QString SpeechModelStepModel::otherWaysText()
+{
+    return QStringLiteral("You can also copy the model’s files in by hand or take them from a mirror; Help says how.");
+}
+
+QString SpeechModelStepModel::otherWaysButtonTitle()
+{
+    return QStringLiteral("Open Help");
+}
+
+QString SpeechModelStepModel::otherWaysAnchor()
+{
+    return QStringLiteral("offline-model-files");
+}
+
 QString SpeechModelStepModel::title()
 {
     return QStringLiteral("Download the speech model");
@@ -122,8 +147,9 @@ QString SpeechModelStepModel::title()
 
 QString SpeechModelStepModel::subtitle()
 {
-    return QStringLiteral("Wendlow downloads NVIDIA Parakeet V3 (about 490 MB) once. After that, dictation works "
-                          "fully offline.");
+    return QStringLiteral("Wendlow downloads NVIDIA Parakeet V3 (about %1) once. After that, dictation works "
+                          "fully offline.")
+        .arg(SpeechModel(SpeechModel::parakeetV3).sizeDescription());
 }
 
 QString SpeechModelStepModel::modelName()
@@ -133,7 +159,7 @@ QString SpeechModelStepModel::modelName()
 
 QString SpeechModelStepModel::modelDetail()
 {
-    return QStringLiteral("Speech recognition, about 490 MB");
+    return QStringLiteral("Speech recognition, about %1").arg(SpeechModel(SpeechModel::parakeetV3).sizeDescription());
 }
 
 QString SpeechModelStepModel::preparingText()

@@ -53,6 +53,12 @@ public:
     // The orange problem or the cancel note under the row; none otherwise.
     static std::optional<QString> message(const State &state);
     static bool messageIsProblem(const State &state);
+    // The library could not be reached: the message also names the ways without it (a mirror,
+    // files copied by hand), and the step offers the Help guide's section on them.
+    static bool offersOtherWays(const State &state);
+    static QString otherWaysText();
+    static QString otherWaysButtonTitle();
+    static QString otherWaysAnchor();
 
     static int percent(double fraction);
     static QString title();

@@ -26,6 +26,7 @@
 #include "Shell/OpenAtLogin.h"
 #include "Shell/Permissions.h"
 #include "AccessibilityAccess.h"
+#include "Shell/ShowHelpRequest.h"
 #include "Shell/ShowSettingsRequest.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/StatusMenu.h"
@@ -193,6 +194,12 @@ void AppDelegate::didFinishLaunching()
 
     connect(&ShowSettingsRequest::shared(), &ShowSettingsRequest::requested, this,
             [this] { mainWindow().show(WendlowMainView::Page::settings); });
+    // Also before setup is complete: the guide is how a user without a way to the model library
+    // gets the model.
+    connect(&ShowHelpRequest::shared(), &ShowHelpRequest::requested, this, [this](const QString &anchor) {
+        Defaults::shared().setString(HelpPageModel::anchorKey, anchor);
+        mainWindow().show(WendlowMainView::Page::help);
+    });
     session().preloadModel();
     if (!DemoMode::isOn())
         Cleanup::shared().resumeIfNeeded();

@@ -175,7 +175,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_section->shownState(), State::failed, longWait);
         QCOMPARE(controls(), (QStringList{"error", "row", "Try Again"}));
         QCOMPARE(m_section->errorLabel()->text(), u"“model.safetensors” didn’t match the expected file, so Wendlow "
-                                                  u"removed it. Download it again or click Try Again."_qs);
+                                                  u"removed it. Copy it in again from a good download, or click Try Again "
+                                                  u"to have Wendlow download it."_qs);
         QVERIFY(!QFileInfo::exists(copy));
     }
 

@@ -210,7 +210,8 @@ private Q_SLOTS:
         QTest::mouseClick(row(v2)->downloadButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->session().downloadingModel(), longWait);
         const QString named =
-            u"“%1” didn’t match the expected file, so Wendlow removed it. Download it again or click Download."_qs.arg(damaged);
+            u"“%1” didn’t match the expected file, so Wendlow removed it. Copy it in again from a good download, or click "
+            u"Download to have Wendlow download it."_qs.arg(damaged);
         QCOMPARE(shown(row(v2)), lookOf(false, false, true, false, true, {}, named));
         QVERIFY(Notice::current());
         QCOMPARE(Notice::current()->message(), u"The speech model didn’t finish downloading. "_qs + named);
@@ -235,14 +236,14 @@ private Q_SLOTS:
         QCOMPARE(Defaults::shared().string(QLatin1String(SpeechModel::defaultsKey)), std::optional<QString>("parakeet-v2"));
         QCOMPARE(shown(row(v2)), lookOf(true, false, false, false));
         QCOMPARE(shown(row(v3)), lookOf(false, false, false, true));
-        QCOMPARE(row(v3)->removeButton()->toolTip(), QStringLiteral("Delete Parakeet V3 from this computer to free about 490 MB"));
+        QCOMPARE(row(v3)->removeButton()->toolTip(), QStringLiteral("Delete Parakeet V3 from this computer to free about 670 MB"));
 
         // Dismissed, nothing goes; confirmed, the model goes and offers Download again.
         QTest::mouseClick(row(v3)->removeButton(), Qt::LeftButton);
         QCOMPARE(m_fixture->asked.size(), 1);
         QCOMPARE(m_fixture->asked[0].title, QStringLiteral("Remove Parakeet V3?"));
         QCOMPARE(m_fixture->asked[0].message,
-                 QStringLiteral("This deletes Parakeet V3 from this computer and frees about 490 MB. You can download it again any time."));
+                 QStringLiteral("This deletes Parakeet V3 from this computer and frees about 670 MB. You can download it again any time."));
         QCOMPARE(m_fixture->asked[0].action, QStringLiteral("Remove"));
         QCoreApplication::processEvents();
         QVERIFY(m_fixture->sessions().installed(v3));

@@ -295,7 +295,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(rig.session->modelDownloadProblem().has_value(), longWait);
         QCOMPARE(rig.requests(), 0);
         QCOMPARE(step->messageLabel()->text(),
-                 u"“%1” didn’t match the expected file, so Wendlow removed it. Download it again or click Try Again."_qs
+                 u"“%1” didn’t match the expected file, so Wendlow removed it. Copy it in again from a good "
+                 u"download, or click Try Again to have Wendlow download it."_qs
                      .arg(last.name));
         QCOMPARE(step->actionButton()->text(), u"Try Again"_qs);
         QVERIFY(!QFileInfo::exists(rig.folderOf(model) + QLatin1Char('/') + last.name));
@@ -379,7 +380,8 @@ private Q_SLOTS:
         State failed;
         failed.problem = DownloadProblem::make(DownloadProblem::noInternet);
         QTest::newRow("failed") << failed << "Try Again"
-                                << "Your computer isn’t connected to the internet. Connect, then click Try Again."
+                                << "Your computer isn’t connected to the internet. Connect, then click Try Again. You "
+                                   "can also copy the model’s files in by hand or take them from a mirror; Help says how."
                                 << false;
         State cancelled;
         cancelled.cancelled = true;

@@ -55,8 +55,11 @@ DownloadProblem DownloadProblem::classified(const DownloadError &error)
         return make(noInternet);
     case Domain::network:
         switch (error.code) {
-        // Connection dropped, no network session, network access turned off.
+        // The library closed the connection during the answer; a computer that went offline
+        // meanwhile is told apart before (Domain::offline).
         case QNetworkReply::RemoteHostClosedError:
+            return make(connectionBroke);
+        // No network session, network access turned off.
         case QNetworkReply::TemporaryNetworkFailureError:
         case QNetworkReply::NetworkSessionFailedError:
         case QNetworkReply::BackgroundRequestNotAllowedError:
@@ -93,6 +96,10 @@ DownloadProblem DownloadProblem::classified(const DownloadError &error)
     case Domain::refusedCopies:
         return makeRefusedCopies(error.copies);
     case Domain::verification:
+        // What arrived is not the pinned file: too short, too long or another hash.
+        if (!error.underlying)
+            return make(wrongFile);
+        break;
     case Domain::cancelled:
     case Domain::address:
         break;
@@ -120,15 +127,23 @@ QString DownloadProblem::message(const QString &button) const
         return QStringLiteral("This download needs about %1 free, and your computer has %2. Free up some space, "
                               "then click %3.")
             .arg(gigabytes(m_needed, Rounding::up), gigabytes(m_available, Rounding::down), button);
+    case connectionBroke:
+        return QStringLiteral("The connection to the model library (%1) broke off during the download. Click %2. "
+                              "If it keeps breaking off, try another network, such as a phone hotspot.")
+            .arg(ModelLibrary::hostName(), button);
+    case wrongFile:
+        return QStringLiteral("The model library (%1) sent a file that isn’t the one Wendlow expected, so Wendlow "
+                              "didn’t keep it. Click %2 later, and if it keeps failing, email %3.")
+            .arg(ModelLibrary::hostName(), button, ModelLibrary::supportAddress());
     case refusedCopies:
         if (m_copies.isEmpty())
             break;
         if (m_copies.size() == 1)
-            return QStringLiteral("%1 didn’t match the expected file, so Wendlow removed it. Download it again or "
-                                  "click %2.")
+            return QStringLiteral("%1 didn’t match the expected file, so Wendlow removed it. Copy it in again from "
+                                  "a good download, or click %2 to have Wendlow download it.")
                 .arg(quotedList(m_copies), button);
-        return QStringLiteral("%1 didn’t match the expected files, so Wendlow removed them. Download them again "
-                              "or click %2.")
+        return QStringLiteral("%1 didn’t match the expected files, so Wendlow removed them. Copy them in again "
+                              "from a good download, or click %2 to have Wendlow download them.")
             .arg(quotedList(m_copies), button);
     case unknown:
         break;
@@ -152,6 +167,10 @@ QString DownloadProblem::description() const
         return QStringLiteral("diskFull");
     case refusedCopies:
         return QStringLiteral("refusedCopies(%1)").arg(m_copies.join(QStringLiteral(", ")));
+    case connectionBroke:
+        return QStringLiteral("connectionBroke");
+    case wrongFile:
+        return QStringLiteral("wrongFile");
     case unknown:
         break;
     }

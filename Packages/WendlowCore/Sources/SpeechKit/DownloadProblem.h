@@ -16,7 +16,19 @@ public:
     // fileNotInLibrary: the library answered, but with an HTTP error instead of the file (not
     // found, refused, a failure of its own), so the network is not to blame. refusedCopies:
     // copies placed by hand failed their checks and were removed; copies() names them.
-    enum Kind { notEnoughSpace, noInternet, libraryUnreachable, fileNotInLibrary, diskFull, unknown, refusedCopies };
+    // connectionBroke: the library was sending a file when the connection closed. wrongFile: the
+    // library sent a file other than the pinned one (another size or another hash).
+    enum Kind {
+        notEnoughSpace,
+        noInternet,
+        libraryUnreachable,
+        fileNotInLibrary,
+        diskFull,
+        unknown,
+        refusedCopies,
+        connectionBroke,
+        wrongFile,
+    };
 
     static constexpr qint64 speechModelSpace = 1000000000;
     static constexpr qint64 cleanupSpace = 3500000000;

@@ -87,6 +87,19 @@ bool isGone(const std::exception_ptr &error)
     return false;
 }
 
+// The speech step failed because the model's files are not there: nothing about the file.
+bool isModelMissing(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const SpeechFailure &failure) {
+        return failure.error() == SpeechError::modelNotDownloaded || failure.error() == SpeechError::downloadFailed;
+    } catch (...) {
+    }
+    return false;
+}
+
 double secondsOf(std::size_t samples)
 {
     return double(samples) / double(Recording::sampleRate);
@@ -277,6 +290,23 @@ void FileTranscriptionQueue::cancelAll()
         m_worker->cancelled = true;
 }
 
+int FileTranscriptionQueue::modelInstalled()
+{
+    QList<Item> items = m_items;
+    int waiting = 0;
+    for (Item &item : items) {
+        if (item.state.value == State::failed && item.state.awaitsModel) {
+            item.state = {State::waiting, {}};
+            ++waiting;
+        }
+    }
+    if (waiting == 0)
+        return 0;
+    setItems(std::move(items));
+    startWorker();
+    return waiting;
+}
+
 void FileTranscriptionQueue::clearFinished()
 {
     removeWhere([](const Item &item) { return item.isFinished(); });
@@ -443,7 +473,7 @@ void FileTranscriptionQueue::stepFailed(const std::shared_ptr<Worker> &worker,
     if (cancelled && worker->cancelled)
         return endLoop(worker);
     const QString message = cancelled ? stoppedMessage() : reason(error);
-    const State failed{State::failed, message, cancelled || !isGone(error)};
+    const State failed{State::failed, message, cancelled || !isGone(error), !cancelled && isModelMissing(error)};
     change(job->id, [&](Item &item) { item.state = failed; });
     logFinished(failed, m_items);
     pass(worker);

@@ -35,6 +35,9 @@ public:
         // Failed: whether trying the same file again can end otherwise (not for a file that is
         // gone or of a kind that is not accepted).
         bool retryable = true;
+        // Failed only because the speech model is not on this computer: the file goes again by
+        // itself once the model is installed (modelInstalled()).
+        bool awaitsModel = false;
 
         friend bool operator==(const State &, const State &) = default;
     };
@@ -81,6 +84,9 @@ public:
     void remove(const QUuid &id);
     void retry(const QUuid &id);
     void cancelAll();
+    // The speech model is installed: every file that failed only for want of it waits again, in
+    // its place, with one itemsChanged(). Returns how many.
+    int modelInstalled();
     void clearFinished();
     // Removes the finished items among the ids; returns how many were removed.
     int clear(const QSet<QUuid> &ids);

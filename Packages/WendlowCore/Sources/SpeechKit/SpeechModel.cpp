@@ -105,7 +105,16 @@ QString SpeechModel::displayName() const
 
 QString SpeechModel::sizeDescription() const
 {
-    return m_value == parakeetV2 ? QStringLiteral("470 MB") : QStringLiteral("490 MB");
+    // The built-in files, never those a test pins instead: the size is what a user downloads.
+    const ModelManifest &pinned = m_value == parakeetV2 ? parakeetV2Files() : parakeetV3Files();
+    return megabytes(pinned.totalBytes());
+}
+
+QString SpeechModel::megabytes(qint64 bytes)
+{
+    constexpr qint64 tenMegabytes = 10000000;
+    const qint64 tens = (qMax<qint64>(bytes, 0) + tenMegabytes / 2) / tenMegabytes;
+    return QStringLiteral("%1 MB").arg(tens * 10);
 }
 
 const ModelManifest &SpeechModel::manifest() const

@@ -29,7 +29,11 @@ public:
     static std::optional<SpeechModel> fromRawValue(const QString &raw);
     QString rawValue() const;
     QString displayName() const;
+    // What the download of this model weighs, from its built-in pinned files: their sizes
+    // added up, in megabytes rounded to the nearest ten ("670 MB"). Every surface that names
+    // the model's size says this.
     QString sizeDescription() const;
+    static QString megabytes(qint64 bytes);
 
     // The pinned files of this model on the model library.
     const ModelManifest &manifest() const;

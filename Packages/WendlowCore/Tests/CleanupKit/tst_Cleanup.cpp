@@ -363,7 +363,8 @@ private Q_SLOTS:
         }
         QVERIFY(!cleanup->isDownloaded());
         QCOMPARE(cleanup->downloadError(),
-                 u"“%1” didn’t match the expected file, so Wendlow removed it. Download it again or click Try Again."_qs
+                 u"“%1” didn’t match the expected file, so Wendlow removed it. Copy it in again from a good "
+                 u"download, or click Try Again to have Wendlow download it."_qs
                      .arg(weightsFile.name));
         QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + weightsFile.name));
         QVERIFY(onlyVerifiedFiles(m_folder, m_model.table));

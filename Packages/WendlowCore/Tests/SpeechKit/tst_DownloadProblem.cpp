@@ -39,7 +39,8 @@ private Q_SLOTS:
             QTest::newRow(name) << e << int(kind);
         };
         row("offline", error(Domain::offline, 0), DownloadProblem::noInternet);
-        row("connection lost", error(Domain::network, QNetworkReply::RemoteHostClosedError), DownloadProblem::noInternet);
+        row("connection lost", error(Domain::network, QNetworkReply::RemoteHostClosedError),
+            DownloadProblem::connectionBroke);
         row("network access off", error(Domain::network, QNetworkReply::TemporaryNetworkFailureError),
             DownloadProblem::noInternet);
         row("host not found", error(Domain::network, QNetworkReply::HostNotFoundError),
@@ -62,7 +63,8 @@ private Q_SLOTS:
         row("cannot write file", error(Domain::file, DownloadError::cannotWriteToFile), DownloadProblem::diskFull);
         row("ENOSPC", error(Domain::posix, ENOSPC), DownloadProblem::diskFull);
         row("other errno", error(Domain::posix, EACCES), DownloadProblem::unknown);
-        row("hash mismatch", error(Domain::verification, DownloadError::wrongHash), DownloadProblem::unknown);
+        row("hash mismatch", error(Domain::verification, DownloadError::wrongHash), DownloadProblem::wrongFile);
+        row("size mismatch", error(Domain::verification, DownloadError::wrongSize), DownloadProblem::wrongFile);
         row("copies placed by hand refused", DownloadError::refused(DownloadError::wrongHash, {u"tokens.txt"_qs}),
             DownloadProblem::refusedCopies);
         row("cancelled", error(Domain::network, QNetworkReply::OperationCanceledError), DownloadProblem::unknown);
@@ -101,6 +103,14 @@ private Q_SLOTS:
             << DownloadProblem::make(DownloadProblem::fileNotInLibrary) << "Try Again"
             << "The model library (huggingface.co) answered, but it doesn’t have the file Wendlow asked for. "
                "Click Try Again later, and if it keeps failing, email support@pardu.com.";
+        QTest::newRow("connection broke off")
+            << DownloadProblem::make(DownloadProblem::connectionBroke) << "Try Again"
+            << "The connection to the model library (huggingface.co) broke off during the download. Click Try Again. "
+               "If it keeps breaking off, try another network, such as a phone hotspot.";
+        QTest::newRow("not the expected file")
+            << DownloadProblem::make(DownloadProblem::wrongFile) << "Try Again"
+            << "The model library (huggingface.co) sent a file that isn’t the one Wendlow expected, so Wendlow didn’t "
+               "keep it. Click Try Again later, and if it keeps failing, email support@pardu.com.";
         QTest::newRow("disk full") << DownloadProblem::make(DownloadProblem::diskFull) << "Download"
                                    << "Your computer ran out of space during the download. Free up some space, then "
                                       "click Download.";
@@ -132,15 +142,15 @@ private Q_SLOTS:
         // Copies placed by hand that failed their checks are named, so the user knows what to fetch again.
         QTest::newRow("one refused copy")
             << DownloadProblem(DownloadError::refused(DownloadError::wrongHash, {u"encoder.int8.onnx"_qs})) << "Download"
-            << "“encoder.int8.onnx” didn’t match the expected file, so Wendlow removed it. Download it again or "
-               "click Download.";
+            << "“encoder.int8.onnx” didn’t match the expected file, so Wendlow removed it. Copy it in again from "
+               "a good download, or click Download to have Wendlow download it.";
         QTest::newRow("three refused copies, from a failed preparation")
             << DownloadProblem(SpeechFailure(SpeechError::downloadFailed,
                                              DownloadError::refused(DownloadError::wrongSize,
                                                                     {u"config.json"_qs, u"merges.txt"_qs, u"vocab.json"_qs})))
             << "Try Again"
             << "“config.json”, “merges.txt” and “vocab.json” didn’t match the expected files, so Wendlow removed them. "
-               "Download them again or click Try Again.";
+               "Copy them in again from a good download, or click Try Again to have Wendlow download them.";
         QTest::newRow("unknown") << DownloadProblem::make(DownloadProblem::unknown) << "Download"
                                  << "The download didn’t finish. Click Download. If it keeps failing, email "
                                     "support@pardu.com.";

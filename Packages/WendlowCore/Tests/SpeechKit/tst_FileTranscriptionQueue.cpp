@@ -204,7 +204,9 @@ void tst_FileTranscriptionQueue::failureMessages()
     Queue queue(speech.step());
     queue.add({file(path), m_one});
     QTRY_VERIFY_WITH_TIMEOUT(allFinished(queue), timeout);
-    QCOMPARE(itemAt(queue, 0).state, (State{State::failed, message, retryable}));
+    // A file that failed only for want of the model waits for it.
+    const bool awaitsModel = answer == FakeSpeech::modelMissing || answer == FakeSpeech::downloadFailed;
+    QCOMPARE(itemAt(queue, 0).state, (State{State::failed, message, retryable, awaitsModel}));
     QCOMPARE(Queue::canRetry(itemAt(queue, 0)), retryable);
     // The next file still runs.
     QVERIFY(itemAt(queue, 1).isFinished());

@@ -182,10 +182,10 @@ private Q_SLOTS:
         using D = DownloadError::Domain;
         QTest::newRow("404") << "404" << D::http << int(DownloadProblem::fileNotInLibrary);
         QTest::newRow("server error") << "500" << D::http << int(DownloadProblem::fileNotInLibrary);
-        QTest::newRow("longer than announced") << "longer" << D::verification << int(DownloadProblem::unknown);
-        QTest::newRow("shorter than announced") << "shorter" << D::verification << int(DownloadProblem::unknown);
-        QTest::newRow("hash mismatch") << "hash" << D::verification << int(DownloadProblem::unknown);
-        QTest::newRow("connection cut half-way") << "cut" << D::network << int(DownloadProblem::noInternet);
+        QTest::newRow("longer than announced") << "longer" << D::verification << int(DownloadProblem::wrongFile);
+        QTest::newRow("shorter than announced") << "shorter" << D::verification << int(DownloadProblem::wrongFile);
+        QTest::newRow("hash mismatch") << "hash" << D::verification << int(DownloadProblem::wrongFile);
+        QTest::newRow("connection cut half-way") << "cut" << D::network << int(DownloadProblem::connectionBroke);
         QTest::newRow("stalled transfer") << "stall" << D::network << int(DownloadProblem::libraryUnreachable);
         QTest::newRow("offline") << "offline" << D::offline << int(DownloadProblem::noInternet);
         QTest::newRow("nobody listening") << "refused" << D::network << int(DownloadProblem::libraryUnreachable);

@@ -69,8 +69,9 @@ private Q_SLOTS:
         QCOMPARE(SpeechModel::standard(), SpeechModel(SpeechModel::parakeetV3));
         QCOMPARE(SpeechModel(SpeechModel::parakeetV3).displayName(), QStringLiteral("Parakeet V3"));
         QCOMPARE(SpeechModel(SpeechModel::parakeetV2).displayName(), QStringLiteral("Parakeet V2"));
-        QCOMPARE(SpeechModel(SpeechModel::parakeetV3).sizeDescription(), QStringLiteral("490 MB"));
-        QCOMPARE(SpeechModel(SpeechModel::parakeetV2).sizeDescription(), QStringLiteral("470 MB"));
+        // The size of what is downloaded: 670 576 784 and 661 288 526 bytes.
+        QCOMPARE(SpeechModel(SpeechModel::parakeetV3).sizeDescription(), QStringLiteral("670 MB"));
+        QCOMPARE(SpeechModel(SpeechModel::parakeetV2).sizeDescription(), QStringLiteral("660 MB"));
         for (SpeechModel model : SpeechModel::allCases()) {
             QCOMPARE(SpeechModel::fromRawValue(model.rawValue()), model);
             QVERIFY(ModelFolder::isStrictChild(SpeechModel::modelsFolder(), model.directory()));
@@ -83,6 +84,24 @@ private Q_SLOTS:
         QVERIFY(SpeechModel::modelsFolder().startsWith(
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')));
         QCOMPARE(SpeechModel(SpeechModel::parakeetV3).manifest().totalBytes(), qint64(670576784));
+    }
+
+    void megabytesRoundToTheNearestTen_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Parakeet V3's pinned files") << qint64(670576784) << u"670 MB"_qs;
+        QTest::newRow("Parakeet V2's pinned files") << qint64(661288526) << u"660 MB"_qs;
+        QTest::newRow("just under half-way") << qint64(664999999) << u"660 MB"_qs;
+        QTest::newRow("half-way rounds up") << qint64(665000000) << u"670 MB"_qs;
+        QTest::newRow("nothing") << qint64(0) << u"0 MB"_qs;
+    }
+
+    void megabytesRoundToTheNearestTen()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(SpeechModel::megabytes(bytes), text);
     }
 
     void downloadedAndRemoved()

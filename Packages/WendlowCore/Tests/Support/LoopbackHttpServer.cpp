@@ -98,6 +98,11 @@ void LoopbackHttpServer::drip(const QString &path, const QByteArray &body, int i
     setRoute(path, {Kind::drip, body, 200, {}, intervalMs});
 }
 
+void LoopbackHttpServer::endless(const QString &path, const QByteArray &chunk)
+{
+    setRoute(path, {Kind::endless, chunk, 200, {}, 0});
+}
+
 void LoopbackHttpServer::remove(const QString &path)
 {
     QMutexLocker lock(&m_mutex);
@@ -194,6 +199,16 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const QString &path)
                 socket->disconnectFromHost();
         });
         timer->start(int(route.bytes));
+        break;
+    }
+    case Kind::endless: {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
+        // The next chunk goes once the last one is on its way, so the stream never piles up here.
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk = route.body] {
+            if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+                socket->write(chunk);
+        });
+        socket->write(route.body);
         break;
     }
     }

@@ -38,6 +38,8 @@ public:
     // Announces the whole body and sends it one byte every `intervalMs`: never silent for long,
     // yet slow without end.
     void drip(const QString &path, const QByteArray &body, int intervalMs);
+    // Announces no length and sends `chunk` over and over until the client goes.
+    void endless(const QString &path, const QByteArray &chunk);
     void remove(const QString &path);
     void clear();
 
@@ -45,7 +47,7 @@ public:
     QStringList requests() const;
 
 private:
-    enum class Kind { body, redirect, cut, stall, drip };
+    enum class Kind { body, redirect, cut, stall, drip, endless };
     struct Route
     {
         Kind kind = Kind::body;

@@ -1,0 +1,12 @@
+#include "Shell/ShowHelpRequest.h"
+
+ShowHelpRequest &ShowHelpRequest::shared()
+{
+    static ShowHelpRequest request;
+    return request;
+}
+
+void ShowHelpRequest::post(const QString &anchor)
+{
+    Q_EMIT shared().requested(anchor);
+}
