@@ -35,7 +35,7 @@ struct ShareViewController::Copies
 
 // Runs off the window's thread: the folder and the copies touch the disk. A share that copied
 // nothing takes its folder away again.
-ShareViewController::Copies ShareViewController::makeCopies(const QList<QUrl> &files, const QString &receivedFolder,
+ShareViewController::Copies ShareViewController::makeCopies(const QList<Shared> &files, const QString &receivedFolder,
                                                             std::shared_ptr<const std::atomic_bool> stop)
 {
     Copies copies;
@@ -45,10 +45,15 @@ ShareViewController::Copies ShareViewController::makeCopies(const QList<QUrl> &f
         qCWarning(logShare, "Could not make a folder for the shared files: %s", error.what());
         return copies;
     }
-    QList<AudioIntake::Item> items;
-    for (const QUrl &file : files)
-        items << AudioIntake::itemFor(file);
-    copies.outcomes = AudioIntake::files(items, copies.folder, true, stop.get());
+    for (const Shared &file : files) {
+        if (stop->load())
+            break;
+        // A relative name while the current folder cannot be read is nowhere to be found.
+        if (file.url.isEmpty())
+            copies.outcomes << AudioIntake::Outcome::ofProblem(AudioIntake::notFoundMessage(file.given));
+        else
+            copies.outcomes << AudioIntake::files({AudioIntake::itemFor(file.url)}, copies.folder, true, stop.get());
+    }
     if (!copies.hasFiles())
         AudioIntake::removeFolder(copies.folder);
     return copies;
@@ -64,7 +69,7 @@ ShareViewController::ShareViewController(const QList<QByteArray> &paths, const Q
     // Resolved now, against the folder the program was started in.
     const QByteArray here = NativePath::currentFolder();
     for (const QByteArray &path : paths)
-        m_files << NativePath::url(NativePath::absolute(path, here));
+        m_files << Shared{path, NativePath::fileUrl(path, here)};
 
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Wendlow"));
@@ -75,12 +80,7 @@ ShareViewController::ShareViewController(const QList<QByteArray> &paths, const Q
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
     connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &ShareViewController::closeSheet);
-    connect(m_handOver, &WendlowHandOver::done, this, [this](bool opened) {
-        if (opened)
-            end(0);
-        else
-            fail(didNotOpenMessage());
-    });
+    connect(m_handOver, &WendlowHandOver::done, this, &ShareViewController::handedOver);
     layoutContents();
 }
 
@@ -92,6 +92,12 @@ QString ShareViewController::sendingText()
 QString ShareViewController::didNotOpenMessage()
 {
     return QStringLiteral("Wendlow didn’t open. Open Wendlow, then drop the recording on the Files tab.");
+}
+
+QString ShareViewController::didNotAnswerMessage()
+{
+    return QStringLiteral("Wendlow didn’t answer. It may still open the recordings when it does; until then they "
+                          "wait in its Received Files folder.");
 }
 
 void ShareViewController::showEvent(QShowEvent *event)
@@ -137,8 +143,10 @@ void ShareViewController::copied(const Copies &copies)
             files << outcome.url;
     }
     qCInfo(logShare, "Copied %lld of %lld shared file(s)", qint64(files.size()), qint64(copies.outcomes.size()));
-    if (!files.isEmpty())
+    if (!files.isEmpty()) {
+        m_copiesFolder = copies.folder;
         return open(files);
+    }
     const auto problem = std::find_if(copies.outcomes.begin(), copies.outcomes.end(), [](const auto &outcome) {
         return outcome.value == AudioIntake::Outcome::problem;
     });
@@ -148,6 +156,19 @@ void ShareViewController::copied(const Copies &copies)
 void ShareViewController::open(const QList<QUrl> &files)
 {
     m_handOver->open(files);
+}
+
+void ShareViewController::handedOver(WendlowHandOver::Answer answer)
+{
+    switch (answer) {
+    case WendlowHandOver::Answer::opened:
+        return end(0);
+    case WendlowHandOver::Answer::notOpened:
+        return fail(didNotOpenMessage());
+    case WendlowHandOver::Answer::noAnswer:
+        qCWarning(logShare, "The copies wait in %s", qPrintable(m_copiesFolder));
+        return fail(didNotAnswerMessage());
+    }
 }
 
 void ShareViewController::fail(const QString &message)

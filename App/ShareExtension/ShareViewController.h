@@ -42,6 +42,9 @@ public:
 
     static QString sendingText();
     static QString didNotOpenMessage();
+    // A running Wendlow did not answer in time; the copies wait in the received-files folder
+    // (the log names their folder).
+    static QString didNotAnswerMessage();
 
     QLabel *label() const { return m_label; }
     // Made by the first failure.
@@ -57,7 +60,7 @@ public:
     void closeSheet();
 
 Q_SIGNALS:
-    // The program's exit status: 0 once Wendlow has been given the files, 1 when closed.
+    // The program's exit status: 0 once Wendlow has taken the files, 1 when closed.
     void ended(int status);
 
 protected:
@@ -68,17 +71,25 @@ protected:
 
 private:
     struct Copies;
+    // One file as the command line named it, and its address (empty when it has none).
+    struct Shared
+    {
+        QByteArray given;
+        QUrl url;
+    };
 
-    static Copies makeCopies(const QList<QUrl> &files, const QString &receivedFolder,
+    static Copies makeCopies(const QList<Shared> &files, const QString &receivedFolder,
                              std::shared_ptr<const std::atomic_bool> stop);
+    void handedOver(WendlowHandOver::Answer answer);
     void start();
     void copied(const Copies &copies);
     void end(int status);
     void layoutContents();
     void placeInTheMiddle();
 
-    QList<QUrl> m_files;
+    QList<Shared> m_files;
     QString m_receivedFolder;
+    QString m_copiesFolder; // the share's folder, once its copies are handed over
     WendlowHandOver *m_handOver = nullptr;
     QLabel *m_label = nullptr;
     QPushButton *m_closeButton = nullptr;

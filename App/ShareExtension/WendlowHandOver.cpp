@@ -49,21 +49,21 @@ void WendlowHandOver::callOpen(const QList<QUrl> &files)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, count = files.size()] {
         watcher->deleteLater();
         const QDBusPendingReply<> reply = *watcher;
-        // No answer in time from a copy that still owns the name: the call is with it, and it
-        // queues the files once it gets to them. Saying it didn't open would have the user
-        // hand them over a second time.
+        // No answer in time from a copy that still owns the name: the call stays with it, and it
+        // may still take the files when it answers, or never (it hangs, or is ended first). One
+        // that has left the bus took nothing.
         if (reply.isError() && reply.error().type() == QDBusError::NoReply && isRunning()) {
-            qCWarning(logShare, "Wendlow has not answered yet; the %lld file(s) are with it", qint64(count));
-            Q_EMIT done(true);
+            qCWarning(logShare, "Wendlow did not answer in time; it may still take the %lld file(s)", qint64(count));
+            Q_EMIT done(Answer::noAnswer);
             return;
         }
         if (reply.isError()) {
             qCWarning(logShare, "Wendlow did not take the files: %s", qPrintable(reply.error().name()));
-            Q_EMIT done(false);
+            Q_EMIT done(Answer::notOpened);
             return;
         }
         qCInfo(logShare, "Handed %lld file(s) to the running Wendlow", qint64(count));
-        Q_EMIT done(true);
+        Q_EMIT done(Answer::opened);
     });
 }
 
@@ -79,7 +79,8 @@ void WendlowHandOver::launch(const QList<QUrl> &files)
     else
         qCInfo(logShare, "Started %s with %lld file(s)", qPrintable(program), qint64(files.size()));
     // Reported from the event loop, as an answer over the bus is.
-    QMetaObject::invokeMethod(this, [this, started] { Q_EMIT done(started); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, started] { Q_EMIT done(started ? Answer::opened : Answer::notOpened); }, Qt::QueuedConnection);
 }
 
 QString WendlowHandOver::wendlowApp()

@@ -19,10 +19,15 @@ public:
     static inline const QString objectPath = QStringLiteral("/com/pardu/wendlow");
     static inline const QString interfaceName = QStringLiteral("org.freedesktop.Application");
 
+    // How an open ended: Wendlow took the files (it answered Open, or it was started with
+    // them), it did not take them, or a running copy did not answer within the wait (the call
+    // stays with it, so it may still take them when it answers).
+    enum class Answer { opened, notOpened, noAnswer };
+    Q_ENUM(Answer)
+
     explicit WendlowHandOver(const QDBusConnection &bus, QObject *parent = nullptr);
 
-    // Asks once; done() follows, always after this call has returned. A running copy that
-    // does not answer within the wait still has the files: that is no failure.
+    // Asks once; done() follows, always after this call has returned.
     void open(const QList<QUrl> &files);
     // How long the answer to Open is awaited; the bus's default (25 s) unless set.
     void setReplyTimeout(int milliseconds) { m_replyTimeoutMs = milliseconds; }
@@ -33,7 +38,7 @@ public:
     static QStringList launchArguments(const QList<QUrl> &files);
 
 Q_SIGNALS:
-    void done(bool opened);
+    void done(WendlowHandOver::Answer answer);
 
 private:
     void callOpen(const QList<QUrl> &files);

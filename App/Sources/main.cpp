@@ -58,13 +58,22 @@ int main(int argc, char *argv[])
 
     DemoMode::applyToDefaults();
 
+    // Relative names are read against the folder Wendlow was started in; one that cannot be
+    // placed (that folder is gone) is named and left out.
+    const QByteArray startFolder = NativePath::currentFolder();
+    for (const QByteArray &file : launch.files) {
+        if (NativePath::fileUrl(file, startFolder).isEmpty())
+            std::fputs(LaunchArguments::nowhereText(file).toLocal8Bit().constData(), stderr);
+    }
+
     // The name is claimed before anything of the user's is opened: a second copy only forwards.
     SingleInstance instance;
     if (instance.claim() == SingleInstance::Claim::secondary) {
-        const auto forwarded = SingleInstance::forward(launch.files, NativePath::currentFolder());
+        const auto forwarded = SingleInstance::forward(launch.files, startFolder);
         if (forwarded.answered)
             return 0;
-        std::fprintf(stderr, "wendlow: the running Wendlow did not answer: %s\n", qPrintable(forwarded.problem));
+        const QString text = SingleInstance::notForwardedText(forwarded, !launch.files.isEmpty());
+        std::fputs(text.toLocal8Bit().constData(), stderr);
         return 1;
     }
 
@@ -78,7 +87,7 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
 
     // The same hand-over, with the same bound, as a running copy's Open.
-    const auto opened = SingleInstance::handOver(SingleInstance::fileUris(launch.files, NativePath::currentFolder()));
+    const auto opened = SingleInstance::handOver(SingleInstance::fileUris(launch.files, startFolder));
     delegate.open(opened.files, opened.leftOut);
     delegate.didFinishLaunching();
     return app.exec();

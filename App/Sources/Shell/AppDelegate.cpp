@@ -138,15 +138,15 @@ MainWindow &AppDelegate::mainWindow()
 
 void AppDelegate::open(const QList<QUrl> &urls, qsizetype leftOut)
 {
-    if (leftOut > 0) {
-        qCWarning(logApp, "Left out %lld opened file(s) beyond the first %lld of one hand-over", qint64(leftOut),
-                  qint64(SingleInstance::handOverLimit));
-        Notice::show(SingleInstance::leftOutMessage(leftOut));
-    }
     QList<QUrl> files;
     for (const QUrl &url : urls)
         if (url.isLocalFile())
             files << url;
+    if (leftOut > 0) {
+        qCWarning(logApp, "Left out %lld opened file(s) beyond the first %lld of one hand-over", qint64(leftOut),
+                  qint64(SingleInstance::handOverLimit));
+        Notice::show(SingleInstance::leftOutMessage(files.size(), leftOut));
+    }
     if (files.isEmpty())
         return;
     qCInfo(logApp, "Queued %lld opened files", qint64(files.size()));

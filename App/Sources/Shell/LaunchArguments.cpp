@@ -59,6 +59,12 @@ QString LaunchArguments::unknownOptionText(const QString &option)
     return QStringLiteral("wendlow: unknown option '") + option + QStringLiteral("'\n");
 }
 
+QString LaunchArguments::nowhereText(const QByteArray &file)
+{
+    return QStringLiteral("wendlow: can't find '") + QFile::decodeName(file)
+        + QStringLiteral("': the folder Wendlow was started in can't be read\n");
+}
+
 QString LaunchArguments::versionText()
 {
     return QStringLiteral("Wendlow ") + AppVersion::current().display() + QLatin1Char('\n');

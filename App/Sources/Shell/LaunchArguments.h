@@ -39,4 +39,7 @@ struct LaunchArguments
     static QString versionText();
     // The line an unknown option prints on standard error, before the usage.
     static QString unknownOptionText(const QString &option);
+    // The line a relative file name prints on standard error when the folder it names a file in
+    // cannot be read.
+    static QString nowhereText(const QByteArray &file);
 };

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 
 #include <algorithm>
@@ -38,8 +39,11 @@ SingleInstance::Claim SingleInstance::claim()
 QStringList SingleInstance::fileUris(const QList<QByteArray> &files, const QByteArray &workingFolder)
 {
     QStringList uris;
-    for (const QByteArray &file : files)
-        uris << NativePath::url(NativePath::cleaned(NativePath::absolute(file, workingFolder))).toString(QUrl::FullyEncoded);
+    for (const QByteArray &file : files) {
+        const QUrl url = NativePath::fileUrl(file, workingFolder);
+        if (!url.isEmpty())
+            uris << url.toString(QUrl::FullyEncoded);
+    }
     return uris;
 }
 
@@ -48,7 +52,7 @@ SingleInstance::Forwarded SingleInstance::forward(const QList<QByteArray> &files
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return {false, QStringLiteral("there is no session bus")};
+        return {false, false, QStringLiteral("there is no session bus")};
     QDBusMessage call;
     if (files.isEmpty()) {
         call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Activate"));
@@ -58,9 +62,20 @@ SingleInstance::Forwarded SingleInstance::forward(const QList<QByteArray> &files
         call << fileUris(files, workingFolder) << QVariantMap();
     }
     const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return {false, reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage()};
-    return {true, {}};
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return {true, false, {}};
+    // No answer in time: the call stays with the running copy, which may still take it.
+    const bool late = QDBusError(reply).type() == QDBusError::NoReply;
+    return {false, late, reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage()};
+}
+
+QString SingleInstance::notForwardedText(const Forwarded &forwarded, bool files, int timeoutMs)
+{
+    if (forwarded.late && files)
+        return QStringLiteral("wendlow: the running Wendlow did not answer within %1 seconds. It may still open the "
+                              "files when it answers.\n")
+            .arg(timeoutMs / 1000);
+    return QStringLiteral("wendlow: the running Wendlow did not answer: ") + forwarded.problem + QLatin1Char('\n');
 }
 
 QList<QUrl> SingleInstance::acceptedFiles(const QStringList &uris)
@@ -89,10 +104,11 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &uris)
     return {acceptedFiles(uris.mid(0, taken)), uris.size() - taken};
 }
 
-QString SingleInstance::leftOutMessage(qsizetype leftOut)
+QString SingleInstance::leftOutMessage(qsizetype taken, qsizetype leftOut)
 {
     const QString limit = QString::number(handOverLimit);
-    return QStringLiteral("Wendlow took the first ") + limit + QStringLiteral(" files and left out ")
+    const QString files = taken == 1 ? QStringLiteral(" file") : QStringLiteral(" files");
+    return QStringLiteral("Wendlow took ") + QString::number(taken) + files + QStringLiteral(" and left out ")
         + QString::number(leftOut) + QStringLiteral(" more. Open the rest in groups of ") + limit
         + QStringLiteral(" or fewer.");
 }

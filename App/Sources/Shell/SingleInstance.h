@@ -31,15 +31,22 @@ public:
     // One hand-over (an Open, a command line) brings at most this many files.
     static constexpr qsizetype handOverLimit = 10000;
 
+    static constexpr int forwardTimeoutMs = 5000;
+
     struct Forwarded
     {
         bool answered = false;
+        bool late = false; // no answer within the wait; the running copy may still take the call
         QString problem;
     };
     // From a second copy: files (paths as bytes) become absolute against `workingFolder` and are
     // sent with Open; no files sends Activate. Waits at most `timeoutMs` for the answer.
-    static Forwarded forward(const QList<QByteArray> &files, const QByteArray &workingFolder, int timeoutMs = 5000);
-    // File URIs that keep every byte of the paths.
+    static Forwarded forward(const QList<QByteArray> &files, const QByteArray &workingFolder,
+                             int timeoutMs = forwardTimeoutMs);
+    // The line a second copy prints when the running one did not take what it forwarded.
+    static QString notForwardedText(const Forwarded &forwarded, bool files, int timeoutMs = forwardTimeoutMs);
+    // File URIs that keep every byte of the paths (NativePath::fileUrl), less those that are
+    // nowhere that can be told.
     static QStringList fileUris(const QList<QByteArray> &files, const QByteArray &workingFolder);
     // The local files among the URIs: only absolute file: URIs without a remote host.
     static QList<QUrl> acceptedFiles(const QStringList &uris);
@@ -51,8 +58,9 @@ public:
     };
     // The accepted files among the first handOverLimit URIs.
     static HandOver handOver(const QStringList &uris);
-    // What the user is told when a hand-over brought more than the limit.
-    static QString leftOutMessage(qsizetype leftOut);
+    // What the user is told when a hand-over brought more than the limit: `taken` files were
+    // taken from its first addresses, `leftOut` addresses were not looked at.
+    static QString leftOutMessage(qsizetype taken, qsizetype leftOut);
 
 public Q_SLOTS:
     void Activate(const QVariantMap &platformData);

@@ -149,7 +149,7 @@ void tst_ShareViewController::program_data()
         << "present" << QStringList{"talk.wav"} << QStringList{} << QStringList{"gone.wav", "talk.wav"} << false
         << QString() << QStringList{"talk.wav"};
     QTest::newRow("only a missing file") << "present" << QStringList{} << QStringList{} << QStringList{"gone.wav"}
-                                         << false << FileAudioError(FileAudioError::missing).message() << QStringList{};
+                                         << false << AudioIntake::notFoundMessage("gone.wav") << QStringList{};
     QTest::newRow("a FIFO") << "present" << QStringList{} << QStringList{"pipe.wav"} << QStringList{"pipe.wav"}
                             << false << AudioIntake::couldNotGetMessage() << QStringList{};
     QTest::newRow("no arguments") << "present" << QStringList{} << QStringList{} << QStringList{} << false
@@ -320,6 +320,13 @@ void tst_ShareViewController::layout_data()
         << AudioIntake::folderTakenMessage("/home/christopher.longname/.local/share/com.pardu.wendlow/Received Files");
     QTest::newRow("a file that is not there") << FileAudioError(FileAudioError::missing).message();
     QTest::newRow("a name that cannot be read") << FileAudioError(FileAudioError::unreadableName).message();
+    const QByteArray longest = QByteArray(251, 'W') + ".wav"; // 255 bytes, as long as a name gets
+    const QByteArray wide = QString(60, QChar(0x6F22)).toUtf8() + ".wav";
+    QTest::newRow("a named file that is not there") << AudioIntake::notFoundMessage(longest);
+    QTest::newRow("a named file that is not there, wide letters") << AudioIntake::notFoundMessage(wide);
+    QTest::newRow("a named file that may not be read") << AudioIntake::cannotReadMessage(longest);
+    QTest::newRow("a named folder") << AudioIntake::folderMessage(longest);
+    QTest::newRow("no answer") << ShareViewController::didNotAnswerMessage();
 }
 
 void tst_ShareViewController::layout()

@@ -106,8 +106,8 @@ private Q_SLOTS:
     void installedEntry();
     void startsWendlowWhenNoneRuns_data();
     void startsWendlowWhenNoneRuns();
-    void aWendlowThatAnswersLateHasTheFiles_data();
-    void aWendlowThatAnswersLateHasTheFiles();
+    void aWendlowThatAnswersLateHasNotTakenTheFiles_data();
+    void aWendlowThatAnswersLateHasNotTakenTheFiles();
     void realWendlowQueuesAndTranscribes_data();
     void realWendlowQueuesAndTranscribes();
 };
@@ -211,20 +211,20 @@ void tst_WendlowHandOver::startsWendlowWhenNoneRuns()
     QVERIFY(!QFile::exists(root.filePath(started == "beside" ? "path.args" : "beside.args")));
 }
 
-void tst_WendlowHandOver::aWendlowThatAnswersLateHasTheFiles_data()
+void tst_WendlowHandOver::aWendlowThatAnswersLateHasNotTakenTheFiles_data()
 {
     QTest::addColumn<bool>("refuses");
-    QTest::addColumn<bool>("opened");
-    QTest::newRow("no answer within the wait: it has them") << false << true;
-    QTest::newRow("an error answer: it did not take them") << true << false;
+    QTest::addColumn<WendlowHandOver::Answer>("answer");
+    QTest::newRow("no answer within the wait: it may still take them") << false << WendlowHandOver::Answer::noAnswer;
+    QTest::newRow("an error answer: it did not take them") << true << WendlowHandOver::Answer::notOpened;
 }
 
-// A running copy busy past the wait has the call, and with it the files: the share must not
-// say it didn't open, which would have the user hand them over again.
-void tst_WendlowHandOver::aWendlowThatAnswersLateHasTheFiles()
+// A running copy busy past the wait has the call: it may still take the files, but it has not
+// taken them yet, which is neither a success nor a copy that didn't open.
+void tst_WendlowHandOver::aWendlowThatAnswersLateHasNotTakenTheFiles()
 {
     QFETCH(bool, refuses);
-    QFETCH(bool, opened);
+    QFETCH(WendlowHandOver::Answer, answer);
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("slow-wendlow"));
     SlowApplication application;
     application.refuses = refuses;
@@ -236,7 +236,7 @@ void tst_WendlowHandOver::aWendlowThatAnswersLateHasTheFiles()
     QSignalSpy done(&handOver, &WendlowHandOver::done);
     handOver.open({QUrl::fromLocalFile(QStringLiteral("/tmp/received/talk.wav"))});
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
-    QCOMPARE(done.first().first().toBool(), opened);
+    QCOMPARE(done.first().first().value<WendlowHandOver::Answer>(), answer);
     QCOMPARE(application.calls, 1);
 
     other.unregisterService(WendlowHandOver::serviceName);

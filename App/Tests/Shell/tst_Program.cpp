@@ -199,7 +199,7 @@ private Q_SLOTS:
         } else {
             QVERIFY2(program->hasLog(QStringLiteral("Left out %1 opened file(s) beyond the first 10000").arg(leftOut)),
                      qPrintable(program->log().filter(QStringLiteral("Left out ")).join(QLatin1Char('\n'))));
-            QTRY_COMPARE_WITH_TIMEOUT(lastNotice(*program), SingleInstance::leftOutMessage(leftOut), longWait);
+            QTRY_COMPARE_WITH_TIMEOUT(lastNotice(*program), SingleInstance::leftOutMessage(SingleInstance::handOverLimit, leftOut), longWait);
         }
         for (int i = 0; i < 3; ++i) {
             const QDBusMessage activated = callWendlow(QStringLiteral("Activate"), {QVariantMap()});

@@ -508,7 +508,7 @@ private Q_SLOTS:
         QCOMPARE(files.last().toLocalFile(), QStringLiteral("/tmp/hand-over/%1.wav").arg(SingleInstance::handOverLimit - 1));
         QCOMPARE(opened.first().at(1).value<qsizetype>(), qsizetype(leftOut));
         if (leftOut > 0)
-            QVERIFY(SingleInstance::leftOutMessage(leftOut).contains(u" left out "_qs + QString::number(leftOut) + u" "_qs));
+            QVERIFY(SingleInstance::leftOutMessage(taken, leftOut).contains(u" left out "_qs + QString::number(leftOut) + u" "_qs));
     }
 
     void firstWindowSize_data()

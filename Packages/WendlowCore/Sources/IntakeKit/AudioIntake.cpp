@@ -45,6 +45,17 @@ const QStringList &queueExtensions()
     throw std::system_error(error, std::generic_category());
 }
 
+// A copy that failed at its source: the file to copy is not there, cannot be read, or is no file.
+struct SourceError : std::system_error
+{
+    using std::system_error::system_error;
+};
+
+[[noreturn]] void throwSourceErrno(int error)
+{
+    throw SourceError(error, std::generic_category());
+}
+
 class Descriptor
 {
 public:
@@ -370,10 +381,17 @@ std::optional<Outcome> fromFileUrl(const Item &item, const QString &folder, bool
 {
     if (!copyFileURLs)
         return Outcome::ofFile(item.url);
+    const QByteArray path = NativePath::of(item.url);
     try {
         const QString original = item.url.fileName();
-        const QString copy = copyFrom(NativePath::of(item.url), folder, fileName(original, typeOfName(original)), stop);
+        const QString copy = copyFrom(path, folder, fileName(original, typeOfName(original)), stop);
         return Outcome::ofFile(QUrl::fromLocalFile(copy));
+    } catch (const SourceError &error) {
+        if (error.code() == std::errc::is_a_directory)
+            return Outcome::ofProblem(folderMessage(path));
+        if (error.code() == std::errc::permission_denied || error.code() == std::errc::operation_not_permitted)
+            return Outcome::ofProblem(cannotReadMessage(path));
+        return std::nullopt;
     } catch (const std::system_error &error) {
         if (isNoSpace(error))
             return Outcome::ofProblem(notEnoughSpaceMessage());
@@ -390,8 +408,10 @@ Outcome outcomeFor(const Item &item, const QString &folder, bool copyFileURLs, c
             return *outcome;
         // A named file that is not there is said as the Files page says it.
         const QByteArray path = NativePath::of(item.url);
-        if (item.data.isEmpty() && isNothingAt(path))
-            return Outcome::ofProblem(FileAudioError::nothingAt(path).message());
+        if (item.data.isEmpty() && isNothingAt(path)) {
+            const FileAudioError error = FileAudioError::nothingAt(path);
+            return Outcome::ofProblem(error == FileAudioError::missing ? notFoundMessage(path) : error.message());
+        }
         if (audioType(item.types).isEmpty())
             return Outcome::ofProblem(couldNotGetMessage());
     }
@@ -440,6 +460,42 @@ QString couldNotGetMessage()
 {
     return QStringLiteral("Wendlow couldn’t get that recording from the other app. Try again, or "
                           "export it as a file and drop the file here.");
+}
+
+QString shownName(const QByteArray &path)
+{
+    const QString name = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+    if (name.size() <= shownNameLength)
+        return name;
+    // Cut in the middle, between characters, so that the start and the extension stay.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype half = (shownNameLength - 1) / 2;
+    graphemes.setPosition(half);
+    if (!graphemes.isAtBoundary())
+        graphemes.toPreviousBoundary();
+    const qsizetype head = graphemes.position();
+    graphemes.setPosition(name.size() - (shownNameLength - 1 - half));
+    if (!graphemes.isAtBoundary())
+        graphemes.toNextBoundary();
+    return name.left(head) + QChar(0x2026) + name.mid(graphemes.position());
+}
+
+QString notFoundMessage(const QByteArray &path)
+{
+    return QStringLiteral("Wendlow can’t find “") + shownName(path)
+        + QStringLiteral("”. It may have been moved, renamed, or deleted.");
+}
+
+QString cannotReadMessage(const QByteArray &path)
+{
+    return QStringLiteral("Wendlow can’t read “") + shownName(path)
+        + QStringLiteral("”: you don’t have permission to open it.");
+}
+
+QString folderMessage(const QByteArray &path)
+{
+    return QStringLiteral("“") + shownName(path)
+        + QStringLiteral("” is a folder, not a recording. Share the recordings in it instead.");
 }
 
 QString openWendlowFirstMessage()
@@ -536,15 +592,15 @@ QString copyFrom(const QByteArray &source, const QString &folder, const QString 
 {
     char real[PATH_MAX];
     if (!::realpath(source.constData(), real))
-        throwErrno(errno);
+        throwSourceErrno(errno);
     Descriptor input(::open(real, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (input.get() < 0)
-        throwErrno(errno);
+        throwSourceErrno(errno);
     struct stat info {};
     if (::fstat(input.get(), &info) != 0)
-        throwErrno(errno);
+        throwSourceErrno(errno);
     if (!S_ISREG(info.st_mode))
-        throwErrno(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        throwSourceErrno(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     const int flags = ::fcntl(input.get(), F_GETFL);
     if (flags < 0 || ::fcntl(input.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         throwErrno(errno);

@@ -50,6 +50,17 @@ QString openWendlowFirstMessage();
 QString folderTakenMessage(const QString &path);
 QString notEnoughSpaceMessage();
 
+// What the share program says of a file it was given by name (the path's last component): nothing
+// is there, it may not be read, or it is a folder.
+QString notFoundMessage(const QByteArray &path);
+QString cannotReadMessage(const QByteArray &path);
+QString folderMessage(const QByteArray &path);
+
+// A name in those messages has at most this many characters; a longer one is cut in the middle.
+inline constexpr qsizetype shownNameLength = 40;
+// The last component of the path as those messages name it.
+QString shownName(const QByteArray &path);
+
 // A copy is taken in only while its volume keeps this much free beyond the copy itself.
 inline constexpr qint64 spareBytes = 100LL * 1024 * 1024;
 // The rule: room for `bytes` when `available` bytes are free.

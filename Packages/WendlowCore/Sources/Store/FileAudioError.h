@@ -20,8 +20,9 @@ struct FileAudioError
 
     constexpr FileAudioError(Case value) : value(value) {}
 
-    // Nothing is at the path: `missing`, or `unreadableName` when the path holds U+FFFD, which
-    // stands in for the bytes of a name that were not UTF-8 and were lost on the way here.
+    // Nothing is at the path: `unreadableName` when a part of it holds U+FFFD in place of bytes
+    // that were not UTF-8 and were lost on the way here (its folder holds a name of those bytes
+    // that reads so as text), else `missing`; also for a name whose own bytes spell U+FFFD.
     static FileAudioError nothingAt(const QByteArray &path);
 
     QString message() const;

@@ -29,11 +29,6 @@ QByteArray currentFolder()
     return QByteArray(buffer.data());
 }
 
-QByteArray absolute(const QByteArray &path, const QByteArray &folder)
-{
-    return path.startsWith('/') ? path : folder + '/' + path;
-}
-
 QByteArray cleaned(const QByteArray &path)
 {
     // Latin-1 holds every byte as one character, and the cleaning looks only at "/" and ".":
@@ -46,6 +41,17 @@ QUrl url(const QByteArray &path)
     if (isUtf8(path))
         return QUrl::fromLocalFile(QString::fromUtf8(path));
     return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
+}
+
+QUrl fileUrl(const QByteArray &path, const QByteArray &folder)
+{
+    if (path.isEmpty())
+        return {};
+    if (path.startsWith('/'))
+        return url(cleaned(path));
+    if (!folder.startsWith('/'))
+        return {};
+    return url(cleaned(folder + '/' + path));
 }
 
 QByteArray of(const QUrl &url)

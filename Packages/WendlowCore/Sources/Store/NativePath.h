@@ -12,10 +12,13 @@ namespace NativePath {
 // The folder this process runs in, byte for byte; empty when it cannot be read.
 QByteArray currentFolder();
 
-// The path against the folder when it is relative.
-QByteArray absolute(const QByteArray &path, const QByteArray &folder);
 // The path without "." and ".." segments and doubled slashes, as QDir::cleanPath gives it.
 QByteArray cleaned(const QByteArray &path);
+
+// The file URL of a path as a command line gives it: against `folder` when relative, cleaned,
+// every byte kept. Empty for an empty path, and for a relative one when `folder` is empty (the
+// current folder could not be read): such a name is nowhere that can be told.
+QUrl fileUrl(const QByteArray &path, const QByteArray &folder);
 
 // The file URL of an absolute path: QUrl::fromLocalFile's for a UTF-8 name, else one that keeps
 // the name's bytes percent-encoded.

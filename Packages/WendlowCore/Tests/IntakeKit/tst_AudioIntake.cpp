@@ -306,7 +306,7 @@ void tst_AudioIntake::files()
     QCOMPARE(copied, (QList<Outcome>{inDrop("Memo.m4a"), inDrop("Memo 2.m4a"), inDrop("Team call.m4a"),
                                      Outcome::ofProblem(AudioIntake::notAudioMessage()),
                                      Outcome::ofProblem(AudioIntake::notAudioMessage()),
-                                     Outcome::ofProblem(FileAudioError(FileAudioError::missing).message()),
+                                     Outcome::ofProblem(AudioIntake::notFoundMessage("gone.m4a")),
                                      inDrop("pipe.mp3"),
                                      Outcome::ofProblem(AudioIntake::notAudioMessage()),
                                      inDrop("notes.txt")}));
@@ -324,7 +324,7 @@ void tst_AudioIntake::namedFilesByTheirBytes_data()
     QTest::addColumn<QString>("named"); // how the item names bad\xff.wav
     QTest::addColumn<QString>("problem"); // empty when it is copied
     QTest::newRow("by its bytes") << "bytes" << QString();
-    QTest::newRow("a file that is not there") << "missing" << FileAudioError(FileAudioError::missing).message();
+    QTest::newRow("a file that is not there") << "missing" << AudioIntake::notFoundMessage("bad\xff.wav");
     QTest::newRow("by a name that lost its bytes on the way")
         << "lost" << FileAudioError(FileAudioError::unreadableName).message();
 }
