@@ -6,7 +6,7 @@
 #include "Help/LicensesSheet.h"
 #include "Help/SmoothScroll.h"
 #include "Settings/ExplainedRow.h"
-#include "Settings/Switch.h"
+#include "Surfaces/Switch.h"
 #include "Shell/AppActions.h"
 #include "Shell/AppTheme.h"
 #include "Shell/Updater.h"

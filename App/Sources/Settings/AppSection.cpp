@@ -2,8 +2,8 @@
 
 #include "Defaults.h"
 #include "Settings/ExplainedRow.h"
-#include "Settings/SegmentedControl.h"
-#include "Settings/Switch.h"
+#include "Surfaces/SegmentedControl.h"
+#include "Surfaces/Switch.h"
 #include "Settings/SymbolLabel.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/DockIcon.h"

@@ -1,7 +1,7 @@
 #include "Settings/CleanupAddOnSection.h"
 
 #include "Cleanup.h"
-#include "Settings/Confirmation.h"
+#include "Surfaces/Confirmation.h"
 #include "Settings/DownloadProgress.h"
 #include "Settings/ExplainedRow.h"
 #include "Settings/SpeechModelRow.h"

@@ -7,7 +7,7 @@
 #include "Settings/ExplainedRow.h"
 #include "Settings/HotkeyBox.h"
 #include "Settings/MicrophonePicker.h"
-#include "Settings/Switch.h"
+#include "Surfaces/Switch.h"
 #include "Shell/FloatingButton.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Indicator.h"

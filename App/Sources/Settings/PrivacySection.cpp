@@ -2,7 +2,7 @@
 
 #include "Clock.h"
 #include "Retention.h"
-#include "Settings/Confirmation.h"
+#include "Surfaces/Confirmation.h"
 #include "Settings/ExplainedRow.h"
 
 #include <QComboBox>

@@ -2,10 +2,10 @@
 
 #include "Fillers.h"
 #include "Session/DictationSession.h"
-#include "Settings/Confirmation.h"
+#include "Surfaces/Confirmation.h"
 #include "Settings/ExplainedRow.h"
 #include "Settings/SpeechModelRow.h"
-#include "Settings/Switch.h"
+#include "Surfaces/Switch.h"
 
 SpeechModelSection::SpeechModelSection(DictationSession &session, SpeechModelFiles files, QWidget *parent)
     : SettingsSection({QStringLiteral("Speech recognition")}, QStringLiteral("speech"), parent)

@@ -10,7 +10,7 @@
 #include "Help/WendlowAboutView.h"
 #include "Pages/HelpLink.h"
 #include "Settings/ExplainedRow.h"
-#include "Settings/Switch.h"
+#include "Surfaces/Switch.h"
 #include "Shell/Permissions.h"
 #include "Shell/Updater.h"
 #include "Surfaces/ReduceMotion.h"

@@ -3,7 +3,7 @@
 #include "Defaults.h"
 #include "SettingsFixture.h"
 #include "Settings/CleanupAddOnSection.h"
-#include "Settings/Confirmation.h"
+#include "Surfaces/Confirmation.h"
 #include "Settings/DownloadProgress.h"
 #include "Settings/ExplainedRow.h"
 #include "Settings/SymbolLabel.h"

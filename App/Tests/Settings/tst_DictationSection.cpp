@@ -13,7 +13,7 @@
 #include "Settings/DictationSection.h"
 #include "Settings/ExplainedRow.h"
 #include "Settings/MicrophonePicker.h"
-#include "Settings/Switch.h"
+#include "Surfaces/Switch.h"
 #include "Shell/FloatingButton.h"
 #include "SoundServerStreams.h"
 #include "TestEnvironment.h"

@@ -4,7 +4,7 @@
 #include "HotkeyController.h"
 #include "LoopbackHttpServer.h"
 #include "SessionFixture.h"
-#include "Settings/Confirmation.h"
+#include "Surfaces/Confirmation.h"
 #include "Settings/SettingsTransfer.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "MainWindowStates.h"
 
 #include "Defaults.h"
-#include "Settings/Confirmation.h"
-#include "Settings/ConfirmationDialog.h"
+#include "Surfaces/Confirmation.h"
+#include "Surfaces/ConfirmationDialog.h"
 #include "Setup/SetupWindow.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"

@@ -5,7 +5,7 @@
 #include "Settings/DictationSection.h"
 #include "Settings/FilePanel.h"
 #include "Settings/HotkeyBox.h"
-#include "Settings/Switch.h"
+#include "Surfaces/Switch.h"
 #include "Settings/PrivacySection.h"
 #include "Settings/SpeechModelSection.h"
 #include "Settings/TransferSection.h"

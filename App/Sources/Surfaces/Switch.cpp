@@ -1,4 +1,4 @@
-#include "Settings/Switch.h"
+#include "Surfaces/Switch.h"
 
 #include "Surfaces/Brand.h"
 

@@ -1,4 +1,4 @@
-#include "Settings/ConfirmationDialog.h"
+#include "Surfaces/ConfirmationDialog.h"
 
 #include "Surfaces/Brand.h"
 #include "Surfaces/ButtonText.h"

@@ -1,6 +1,6 @@
-#include "Settings/Confirmation.h"
+#include "Surfaces/Confirmation.h"
 
-#include "Settings/ConfirmationDialog.h"
+#include "Surfaces/ConfirmationDialog.h"
 
 namespace Confirmation {
 

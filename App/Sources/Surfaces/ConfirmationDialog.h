@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings/Confirmation.h"
+#include "Surfaces/Confirmation.h"
 
 #include <QDialog>
 

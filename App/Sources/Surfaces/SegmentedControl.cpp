@@ -1,4 +1,4 @@
-#include "Settings/SegmentedControl.h"
+#include "Surfaces/SegmentedControl.h"
 
 #include "Surfaces/Brand.h"
 #include "Surfaces/PaintedText.h"
