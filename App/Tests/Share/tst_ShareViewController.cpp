@@ -85,9 +85,9 @@ void placeFileAt(const QString &path)
     placeholder.write("not a folder");
 }
 
-bool tapKey(KeySym key)
+bool tapKey(const QByteArray &displayName, KeySym key)
 {
-    Display *display = XOpenDisplay(nullptr);
+    Display *display = XOpenDisplay(displayName.constData());
     if (!display)
         return false;
     const KeyCode code = XKeysymToKeycode(display, key);
@@ -235,10 +235,13 @@ void tst_ShareViewController::labelReadOverAccessibilityAndReturnCloses()
 {
     if (!qEnvironmentVariableIsSet("WENDLOW_DESKTOP_SESSION"))
         QSKIP("needs scripts/desktop-session");
+    // A desktop of its own, so that no other test's window takes the focus the key goes to.
+    PrivateDesktop desktop(QSize(1024, 768));
+    QVERIFY(desktop.start());
     WendlowProgram home; // never started: Wendlow's folder is missing, nothing is sent
     QTemporaryDir scratch;
     makeFiles(scratch.path(), {"talk.wav"}, {});
-    QProcessEnvironment environment = shareEnvironment(home, QStringLiteral("xcb"));
+    QProcessEnvironment environment = desktop.environment(shareEnvironment(home, QStringLiteral("xcb")));
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     ShareRun run(environment, scratch.path());
     QVERIFY(run.start({"talk.wav"}));
@@ -263,7 +266,7 @@ void tst_ShareViewController::labelReadOverAccessibilityAndReturnCloses()
         }(),
         20000);
 
-    QVERIFY(tapKey(XK_Return));
+    QVERIFY(tapKey(desktop.displayName(), XK_Return));
     QVERIFY2(run.waitForExit(), qPrintable(run.log()));
     QCOMPARE(run.exitCode(), 1);
     QCOMPARE(entries(home.dataHome()), QStringList());
