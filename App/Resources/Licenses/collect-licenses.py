@@ -9,8 +9,9 @@ One "<Part>-LICENSE.txt" per part Wendlow is built with or downloads:
     /usr/share/common-licenses, so the texts stand on their own once installed elsewhere.
 
 Each part's file starts with its name, the libraries it covers ("Libraries: ...") and where the
-part comes from ("Source: " its makers and their site), the words a reader of the licence needs;
-where this script took each text from is said here, not in the texts. Run it again whenever a dependency changes, then commit the result:
+part comes from ("Source: " its makers and their site), what a reader of the licence needs;
+where this script takes each text from is said here, not in the texts. Run it again whenever a
+dependency changes, then commit the result:
 
     App/Resources/Licenses/collect-licenses.py [--check path/to/wendlow]
 
