@@ -29,6 +29,8 @@ struct SourceLine
     bool copyright = false;
     // Where the words of a list item or a field begin, or -1.
     int hang = -1;
+    // One word after the indent (or after a field's name): an entry of a list of names.
+    bool entry = false;
 };
 
 // A run of lines laid out together.
@@ -90,8 +92,7 @@ SourceLine classify(const QString &raw)
     static const QRegularExpression listItem(
         uR"(^ *(?:\(?(?:\d{1,3}|[A-Za-z]|[ivxIVX]{2,4})[.)]|[-*+\x{2022}\x{00B7}]|\[\d{1,3}\]) +(?=\S))"_qs);
     static const QRegularExpression field(uR"(^[A-Z][A-Za-z0-9-]*:(?: +(?=\S)|$))"_qs);
-    static const QRegularExpression copyrightLine(uR"(^ *(?:copyright\b|\(c\)|\x{00A9}|\d{4}\b))"_qs,
-                                                  QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression copyrightLine(uR"(^ *(?:Copyright\b|\([cC]\) *\d|\x{00A9}|\d{4}\b))"_qs);
     SourceLine line;
     QString text = expandTabs(raw);
     while (!text.isEmpty() && text.back().isSpace())
@@ -114,6 +115,7 @@ SourceLine classify(const QString &raw)
         line.starts = true;
         line.hang = name.capturedLength() < text.size() ? int(name.capturedLength()) : -1;
     }
+    line.entry = !QStringView(text).mid(line.hang >= 0 ? line.hang : line.indent).trimmed().contains(u' ');
     if (copyrightLine.match(text).hasMatch()) {
         line.starts = true;
         line.copyright = true;
@@ -176,6 +178,8 @@ QList<Run> runsOf(const QList<SourceLine> &lines)
                 if (line.kind != Kind::text || line.starts)
                     break;
                 if (before.copyright && QStringView(u".>)]}").contains(before.text.back()))
+                    break;
+                if (before.entry && line.entry)
                     break;
                 if (before.text.size() + 1 + firstWordSize(line) <= fill[run.last] - fill[run.last] / fillSlack)
                     break;

@@ -15,7 +15,8 @@
 //
 // A line of the text continues the one before it only when that one was full: the first word
 // of the line would not have fitted after it within the paragraph's width (its longest line, or
-// 80 columns when longer) less an eighth. It has no view of its own and measures nothing: one
+// 80 columns when longer) less an eighth, and the two are not entries of a list (one word
+// each: file names, say). It has no view of its own and measures nothing: one
 // column is one character.
 class LicenseLayout
 {

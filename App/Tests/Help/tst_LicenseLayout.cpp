@@ -129,6 +129,25 @@ private Q_SLOTS:
             << u"The quick brown fox jumps over the lazy dog and runs far away from here to there."_qs << 40
             << QStringList{u"The quick brown fox jumps over the lazy"_qs, u"dog and runs far away from here"_qs,
                            u"to there."_qs};
+        QTest::newRow("a list of file names keeps one name a line")
+            << u"Files-Excluded: examples/xml/htmlinfo\n"
+               "                src/3rdparty/gradle/gradle/wrapper/gradle-wrapper.jar\n"
+               "                src/3rdparty/sqlite"_qs
+            << 40
+            << QStringList{u"Files-Excluded: examples/xml/htmlinfo"_qs,
+                           u"             src/3rdparty/gradle/gradle/"_qs,
+                           u"             wrapper/gradle-wrapper.jar"_qs,
+                           u"                src/3rdparty/sqlite"_qs};
+        QTest::newRow("a sentence that goes on with the word copyright flows on")
+            << u"  1. You may copy and distribute verbatim copies of the Program's\n"
+               "source code, provided that you publish on each copy an appropriate\n"
+               "copyright notice and disclaimer of warranty."_qs
+            << 40
+            << QStringList{u"  1. You may copy and distribute"_qs,
+                           u"verbatim copies of the Program's source"_qs,
+                           u"code, provided that you publish on each"_qs,
+                           u"copy an appropriate copyright notice and"_qs,
+                           u"disclaimer of warranty."_qs};
         QTest::newRow("tabs stop every eight columns") << u"\tStart\tend"_qs << 40
                                                         << QStringList{u"        Start   end"_qs};
         QTest::newRow("Windows line ends") << u"one\r\ntwo\r\n"_qs << 40
