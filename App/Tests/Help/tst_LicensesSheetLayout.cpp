@@ -130,7 +130,8 @@ private Q_SLOTS:
                 QVERIFY2(block->text == written, qPrintable(QStringLiteral("%1: line %2 “%3” shows as “%4”")
                                                                 .arg(entry.name).arg(i + 1).arg(written, block->text)));
                 QVERIFY2(linesOfBlock.value(int(block - shown.cbegin())) == 1,
-                         qPrintable(QStringLiteral("%1: line %2 “%3” wraps").arg(entry.name).arg(i + 1).arg(written)));
+                         qPrintable(QStringLiteral("%1: line %2 “%3” wraps")
+                                        .arg(entry.name).arg(i + 1).arg(written)));
             }
         });
         // The texts' lines are nearly all within their width.
@@ -157,8 +158,9 @@ private Q_SLOTS:
             const QList<LicenseLayout::Line> &shown = sheet.shownLines();
             for (qsizetype i = 0; i < drawn.size(); ++i) {
                 const DrawnLine &line = drawn.at(i);
-                QVERIFY2(line.width <= room(view), qPrintable(QStringLiteral("%1: “%2” is %3 wide in %4")
-                                                                  .arg(entry.name, line.text).arg(line.width).arg(room(view))));
+                QVERIFY2(line.width <= room(view),
+                         qPrintable(QStringLiteral("%1: “%2” is %3 wide in %4")
+                                        .arg(entry.name, line.text).arg(line.width).arg(room(view))));
                 const QStringList words = wordsOf(line.text);
                 if (words.size() != 1 || i == 0)
                     continue;

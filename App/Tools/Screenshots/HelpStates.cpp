@@ -179,7 +179,8 @@ QList<WindowState> helpStates()
                 for (int row = 0; row < sheet->entries().size(); ++row)
                     if (sheet->entries().at(row).name == QStringLiteral("GPL-2"))
                         sheet->list()->setCurrentRow(row);
-                const int section = int(sheet->text().split(u'\n').indexOf(QStringLiteral("  1. You may copy and distribute verbatim copies of the Program's")));
+                const QString first = QStringLiteral("  1. You may copy and distribute verbatim copies of the Program's");
+                const int section = int(sheet->text().split(u'\n').indexOf(first));
                 WindowStates::settleLayouts();
                 sheet->showSourceLine(std::max(0, section - 12));
                 return sheet;
