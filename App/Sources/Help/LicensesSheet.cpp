@@ -9,7 +9,9 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,14 +19,28 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
 
 namespace {
 
 constexpr qint64 textLimit = 8 * 1024 * 1024;
+constexpr int listWidth = 220;
+constexpr int textMargin = 16;
+constexpr int firstHeight = 520;
+constexpr int smallestHeight = 400;
+
+// The width of one character of a fixed-width font.
+qreal columnWidth(const QFont &font)
+{
+    return QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+}
 
 // The file manager's order: letter case ignored, numbers by value, in the user's language
 // (English where none is set: the C locale has no numeric ordering).
@@ -45,7 +61,6 @@ LicensesSheet::LicensesSheet(const QString &folder, QWidget *parent)
     : QDialog(parent), m_folder(folder)
 {
     setWindowTitle(QStringLiteral("Licenses"));
-    setFixedSize(720, 520);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -54,7 +69,7 @@ LicensesSheet::LicensesSheet(const QString &folder, QWidget *parent)
     top->setSpacing(0);
     // Rows as the Help page's sidebar draws them, on the sheet's own background, inset as there.
     auto *side = new QWidget(this);
-    side->setFixedWidth(220);
+    side->setFixedWidth(listWidth);
     auto *sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(8, 8, 8, 8);
     m_list = new QListWidget(side);
@@ -68,19 +83,21 @@ LicensesSheet::LicensesSheet(const QString &folder, QWidget *parent)
     m_list->setAutoFillBackground(false);
     sideLayout->addWidget(m_list);
     top->addWidget(side);
-    top->addWidget(Divider::make(QFrame::VLine, this));
+    QFrame *between = Divider::make(QFrame::VLine, this);
+    top->addWidget(between);
     m_text = new QPlainTextEdit(this);
     m_text->setReadOnly(true);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setFont(Brand::Font::code());
-    // The text wraps at the view's width, a word longer than a line (an address) anywhere in it,
-    // so nothing scrolls sideways.
+    // The lines are laid out for the view's width; should a character be wider than the others
+    // (a glyph from another font), the view wraps the line rather than scroll sideways.
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setAccessibleName(QStringLiteral("License text"));
-    m_text->document()->setDocumentMargin(16);
+    m_text->document()->setDocumentMargin(textMargin);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->viewport()->installEventFilter(this);
     top->addWidget(m_text, 1);
     column->addLayout(top, 1);
     column->addWidget(Divider::make(QFrame::HLine, this));
@@ -101,6 +118,13 @@ LicensesSheet::LicensesSheet(const QString &folder, QWidget *parent)
 
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_list, &QListWidget::currentRowChanged, this, &LicensesSheet::choose);
+
+    // The view's width for a number of columns: the text's margins, the columns and the cursor.
+    const int besideText = listWidth + between->sizeHint().width()
+        + m_text->verticalScrollBar()->sizeHint().width() + 2 * m_text->frameWidth() + 2 * textMargin + 2;
+    const auto widthFor = [&](int columns) { return besideText + qCeil(columns * columnWidth(m_text->font())); };
+    setMinimumSize(widthFor(fewestColumns), smallestHeight);
+    resize(widthFor(laidOutColumns), firstHeight);
 }
 
 QString LicensesSheet::explanation()
@@ -169,12 +193,60 @@ std::optional<LicensesSheet::Entry> LicensesSheet::chosen() const
 
 QString LicensesSheet::text() const
 {
-    return m_text->toPlainText();
+    return m_source;
+}
+
+int LicensesSheet::columns() const
+{
+    const qreal room = m_text->viewport()->width() - 2 * m_text->document()->documentMargin() - 2;
+    return std::max(1, int(room / columnWidth(m_text->font())));
 }
 
 void LicensesSheet::choose(int row)
 {
-    m_text->setPlainText(row >= 0 && row < m_entries.size() ? textOf(m_entries.at(row).path) : QString());
+    m_source = row >= 0 && row < m_entries.size() ? textOf(m_entries.at(row).path) : QString();
+    layOut(true);
+}
+
+void LicensesSheet::layOut(bool force)
+{
+    const int now = columns();
+    if (!force && now == m_shownColumns)
+        return;
+    const int top = force ? 0 : topSourceLine();
+    m_shown = LicenseLayout::lines(m_source, now);
+    m_shownColumns = now;
+    QStringList lines;
+    lines.reserve(m_shown.size());
+    for (const LicenseLayout::Line &line : m_shown)
+        lines.append(line.text);
+    m_text->setPlainText(m_source.isEmpty() ? QString() : lines.join(u'\n'));
+    if (top > 0)
+        showSourceLine(top);
+}
+
+int LicensesSheet::topSourceLine() const
+{
+    const int block = m_text->cursorForPosition(QPoint(0, 0)).blockNumber();
+    return block >= 0 && block < m_shown.size() ? m_shown.at(block).source : 0;
+}
+
+void LicensesSheet::showSourceLine(int line)
+{
+    const auto shown = std::find_if(m_shown.cbegin(), m_shown.cend(),
+                                    [line](const LicenseLayout::Line &each) { return each.source >= line; });
+    if (shown == m_shown.cend())
+        return;
+    // From the end, the view scrolls back just far enough: the line comes to its top.
+    m_text->moveCursor(QTextCursor::End);
+    m_text->setTextCursor(QTextCursor(m_text->document()->findBlockByNumber(int(shown - m_shown.cbegin()))));
+}
+
+bool LicensesSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_text->viewport() && event->type() == QEvent::Resize)
+        layOut(false);
+    return QDialog::eventFilter(watched, event);
 }
 
 void LicensesSheet::showEvent(QShowEvent *event)

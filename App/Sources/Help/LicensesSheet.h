@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Help/LicenseLayout.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -13,9 +15,11 @@ class QPushButton;
 
 // The sheet of every part Wendlow is built with and its licence: the ".txt" files of the
 // licences folder ("Qt-LICENSE.txt" is listed as "Qt", "Foo-NOTICE.txt" as "Foo (notice)"),
-// in the file manager's order, with the text of the chosen one beside the list, wrapped at the
-// view's width. The folder is read each time the sheet is shown; a text that is not valid UTF-8
-// shows as empty.
+// in the file manager's order, with the text of the chosen one beside the list. At the sheet's
+// first size the view holds `laidOutColumns` characters, so the texts show as their authors
+// wrapped them; made narrower, the text is laid out again by LicenseLayout for the columns the
+// view holds, the line at the top staying in view. The folder is read each time the sheet is
+// shown; a text that is not valid UTF-8 shows as empty.
 class LicensesSheet : public QDialog
 {
     Q_OBJECT
@@ -33,6 +37,12 @@ public:
     // The licence texts compiled into the program.
     static inline const QString bundledFolder = QStringLiteral(":/Licenses");
 
+    // The widest the texts' authors wrap them (an 80-column text with its indent, Debian's
+    // copyright files a little wider).
+    static constexpr int laidOutColumns = 90;
+    // The fewest the view holds at the sheet's smallest size.
+    static constexpr int fewestColumns = 48;
+
     explicit LicensesSheet(const QString &folder = bundledFolder, QWidget *parent = nullptr);
 
     // The entries of a folder in the order the sheet lists them.
@@ -47,7 +57,13 @@ public:
 
     const QList<Entry> &entries() const { return m_entries; }
     std::optional<Entry> chosen() const;
+    // The chosen text as its file holds it.
     QString text() const;
+    // How many characters of the text's font the view holds on a line, and the lines it shows.
+    int columns() const;
+    const QList<LicenseLayout::Line> &shownLines() const { return m_shown; }
+    // Scrolls the view so that the given line of the chosen text (from 0) is at its top.
+    void showSourceLine(int line);
 
     QListWidget *list() const { return m_list; }
     QPlainTextEdit *textView() const { return m_text; }
@@ -55,12 +71,19 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void choose(int row);
+    // Lays the chosen text out again when the view holds another number of columns.
+    void layOut(bool force);
+    int topSourceLine() const;
 
     QString m_folder;
     QList<Entry> m_entries;
+    QString m_source;
+    QList<LicenseLayout::Line> m_shown;
+    int m_shownColumns = 0;
     QListWidget *m_list = nullptr;
     QPlainTextEdit *m_text = nullptr;
     QPushButton *m_done = nullptr;

@@ -147,10 +147,11 @@ private Q_SLOTS:
         QCOMPARE(sheet.text(), u"zero"_qs);
     }
 
-    // A text in a fixed-width font wraps at the view's width, with no horizontal scroll bar:
-    // 80-column lines take two lines each, an address longer than a line breaks inside; the
-    // list's rows have the height, the fills and the ink of the Help sidebar's rows.
-    void textsWrapAndRowsLookLikeTheHelpSidebar()
+    // A text in a fixed-width font shows as its authors wrapped it at 80 columns, each line on
+    // one line of the view, with no horizontal scroll bar; an address longer than a line breaks
+    // inside, within the view; the list's rows have the height, the fills and the ink of the
+    // Help sidebar's rows.
+    void textsShowAsWrappedAndRowsLookLikeTheHelpSidebar()
     {
         QTemporaryDir temporary;
         const QDir folder(temporary.path());
@@ -167,10 +168,15 @@ private Q_SLOTS:
 
         QPlainTextEdit *text = sheet.textView();
         QVERIFY(QFontInfo(text->font()).fixedPitch());
-        QCOMPARE(text->document()->blockCount(), 13);
         QCOMPARE(fault(*text), QString());
-        for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next())
-            QVERIFY2(block.layout()->lineCount() >= 2, qPrintable(block.text()));
+        QCOMPARE(sheet.text(), lines.join(u'\n'));
+        QTextBlock block = text->document()->begin();
+        for (int i = 0; i < 12; ++i, block = block.next()) {
+            QCOMPARE(block.text(), lines.at(i));
+            QCOMPARE(block.layout()->lineCount(), 1);
+        }
+        QVERIFY(block.text().startsWith(u"https://example.org/"_qs));
+        QVERIFY(text->document()->blockCount() > 13);
         QVERIFY(!text->horizontalScrollBar()->isVisible());
         QCOMPARE(text->horizontalScrollBar()->maximum(), 0);
 
@@ -226,9 +232,10 @@ private Q_SLOTS:
         QVERIFY(!sheet.isVisible());
     }
 
-    // A sheet of one size over its window: neither a minimise nor a maximise button, and the
-    // window manager can neither maximise nor resize it.
-    void theSheetKeepsOneSize()
+    // A sheet over its window with neither a minimise nor a maximise button, that opens at the
+    // size that shows the texts as written and that the user can make smaller, down to the
+    // size where the texts still flow at a readable width.
+    void theSheetOpensAtItsSizeAndCanBeMadeSmaller()
     {
         if (QGuiApplication::platformName() != u"xcb"_qs)
             QSKIP("needs the window manager of scripts/desktop-session");
@@ -240,12 +247,22 @@ private Q_SLOTS:
         sheet.setWindowModality(Qt::WindowModal);
         sheet.open();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-        QCOMPARE(sheet.size(), QSize(720, 520));
+        QCOMPARE(sheet.height(), 520);
+        QCOMPARE(sheet.columns(), LicensesSheet::laidOutColumns);
         const DesktopWindows desktop;
-        QTRY_COMPARE(desktop.frameOffers(sheet.winId()).value_or(FrameOffers()), FrameOffers::fixedDialog());
+        QTRY_VERIFY(desktop.frameOffers(sheet.winId()).has_value());
+        const FrameOffers offers = *desktop.frameOffers(sheet.winId());
+        QCOMPARE(offers.type, QByteArray("dialog"));
+        QVERIFY(!offers.minimiseButton);
+        QVERIFY(!offers.maximiseButton);
+        QVERIFY(!offers.oneSize);
+        QVERIFY(offers.resizeAllowed);
+        sheet.resize(200, 200);
+        QTRY_COMPARE(sheet.size(), sheet.minimumSize());
+        QCOMPARE(sheet.columns(), LicensesSheet::fewestColumns);
     }
 
-    // Every text that ships wraps at the view of the sheet's size.
+    // Every text that ships fits the view of the sheet's first size.
     void everyShippedTextWraps_data()
     {
         QTest::addColumn<int>("row");

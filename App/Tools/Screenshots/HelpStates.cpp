@@ -51,36 +51,48 @@ WindowState aboutSheet(const char *name, Sheet *(*open)(WendlowAboutView &), std
             }};
 }
 
-// The text with the longest line chosen in the licences sheet, that line brought towards the
-// middle of the view: the line that would run furthest past the view's width unwrapped.
+// The text with the longest line chosen in the licences sheet, that line brought to the top of
+// the view: the line that runs furthest past the view's width as written.
 void showLongestLine(LicensesSheet &sheet)
 {
     int chosen = -1;
+    int longestLine = 0;
     qsizetype longest = 0;
-    for (qsizetype row = 0; row < sheet.entries().size(); ++row)
-        for (const QString &line : LicensesSheet::textOf(sheet.entries().at(row).path).split(u'\n'))
-            if (line.size() > longest) {
-                longest = line.size();
+    for (qsizetype row = 0; row < sheet.entries().size(); ++row) {
+        const QStringList lines = LicensesSheet::textOf(sheet.entries().at(row).path).split(u'\n');
+        for (qsizetype line = 0; line < lines.size(); ++line)
+            if (lines.at(line).size() > longest) {
+                longest = lines.at(line).size();
                 chosen = int(row);
+                longestLine = int(line);
             }
+    }
     if (chosen < 0)
         return;
     sheet.list()->setCurrentRow(chosen);
     WindowStates::settleLayouts();
-    QPlainTextEdit *view = sheet.textView();
-    QTextBlock block = view->document()->begin();
-    while (block.isValid() && block.length() - 1 < longest)
-        block = block.next();
-    if (!block.isValid())
-        return;
-    view->setTextCursor(QTextCursor(block));
-    view->centerCursor();
+    sheet.showSourceLine(std::max(0, longestLine - 3));
+}
+
+// The sheet at its smallest size, the paragraphs of the first text flowed to its width.
+void makeSmallest(LicensesSheet &sheet)
+{
+    sheet.resize(sheet.minimumSize());
+    WindowStates::waitFor([&sheet] { return sheet.size() == sheet.minimumSize(); });
+    WindowStates::settleLayouts();
 }
 
 LicensesSheet *openLicenses(WendlowAboutView &about)
 {
     about.licensesButton()->click();
     return about.licensesSheet();
+}
+
+// The same state, checked at its smallest size too.
+WindowState resizable(WindowState state)
+{
+    state.resizable = true;
+    return state;
 }
 
 } // namespace
@@ -146,7 +158,33 @@ QList<WindowState> helpStates()
              state.onDone([] { Defaults::shared().remove(Updater::feedAddressKey); });
              return state;
          }},
-        aboutSheet<LicensesSheet>("licenses", openLicenses, [](LicensesSheet &sheet) { sheet.list()->setCurrentRow(0); }),
+        resizable(aboutSheet<LicensesSheet>("licenses", openLicenses,
+                                            [](LicensesSheet &sheet) { sheet.list()->setCurrentRow(0); })),
+        // At its smallest size, the first text and then a text of numbered sections.
+        aboutSheet<LicensesSheet>(
+            "licenses-smallest",
+            [](WendlowAboutView &about) {
+                LicensesSheet *sheet = openLicenses(about);
+                if (sheet)
+                    makeSmallest(*sheet);
+                return sheet;
+            }),
+        aboutSheet<LicensesSheet>(
+            "licenses-smallest-sections",
+            [](WendlowAboutView &about) {
+                LicensesSheet *sheet = openLicenses(about);
+                if (!sheet)
+                    return sheet;
+                makeSmallest(*sheet);
+                for (int row = 0; row < sheet->entries().size(); ++row)
+                    if (sheet->entries().at(row).name == QStringLiteral("GPL-2"))
+                        sheet->list()->setCurrentRow(row);
+                const QString first = QStringLiteral("  1. You may copy and distribute verbatim copies of the Program's");
+                const int section = int(sheet->text().split(u'\n').indexOf(first));
+                WindowStates::settleLayouts();
+                sheet->showSourceLine(std::max(0, section - 12));
+                return sheet;
+            }),
         // Scrolled to the longest line of the texts.
         aboutSheet<LicensesSheet>(
             "licenses-long-paragraph",
@@ -154,6 +192,17 @@ QList<WindowState> helpStates()
                 LicensesSheet *sheet = openLicenses(about);
                 if (sheet)
                     showLongestLine(*sheet);
+                return sheet;
+            },
+            showLongestLine),
+        aboutSheet<LicensesSheet>(
+            "licenses-long-paragraph-smallest",
+            [](WendlowAboutView &about) {
+                LicensesSheet *sheet = openLicenses(about);
+                if (sheet) {
+                    makeSmallest(*sheet);
+                    showLongestLine(*sheet);
+                }
                 return sheet;
             },
             showLongestLine),
