@@ -167,6 +167,8 @@ void tst_ReceivedFiles::sweepNeverReachesOutside_data()
         kept << victimFiles() << relative(named);
     });
     QTest::newRow("a per-drop name is a FIFO or a file") << Layout([=](QStringList &kept, QStringList &) {
+        victim();
+        kept << victimFiles();
         const QString fifo = ReceivedFiles::folder() + "/" + uuid();
         const QString file = ReceivedFiles::folder() + "/" + uuid();
         QVERIFY(QDir().mkpath(ReceivedFiles::folder()));
