@@ -2,6 +2,7 @@
 // "Recordings" alone, a relative XDG base folder is ignored (nothing is written under the folder
 // it was started in), and without a home folder to fall back on it says so and stops.
 #include "DesktopTest.h"
+#include "PrivateBus.h"
 #include "TestEnvironment.h"
 #include "UuidName.h"
 #include "WendlowProgram.h"
@@ -45,6 +46,8 @@ private Q_SLOTS:
         if (!DesktopTest::available())
             QSKIP("needs scripts/desktop-session");
         QVERIFY(QFile::exists(WendlowProgram::binary()));
+        // So that a launch at login of a program set up opens no window.
+        QVERIFY(PrivateBus::setAccessibilityEnabled(true));
     }
 
     // Another recorder's folder, linked in as "Recordings", holding files named as Wendlow names
