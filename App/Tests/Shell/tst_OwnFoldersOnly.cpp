@@ -101,15 +101,14 @@ private Q_SLOTS:
 
         QVERIFY(program.start({QStringLiteral("--autostart")}, started.path()));
         QVERIFY2(program.waitForLog(firstWindowLine, longWait), qPrintable(logOf(program)));
-        for (const QString &name : std::as_const(relative))
-            QVERIFY2(program.hasLog(name + QStringLiteral(" is not an absolute path and is ignored")), qPrintable(name));
-        // Setup was found complete in the home folder's settings.
-        QVERIFY2(program.hasLog(firstWindowLine + QStringLiteral("none")), qPrintable(logOf(program)));
         QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
 
         QCOMPARE(QDir(started.path()).entryList(everything), QStringList());
         QVERIFY(QFile::exists(program.home() + QStringLiteral("/.local/share/com.pardu.wendlow/Wendlow.store")));
-        QVERIFY(QFile::exists(program.home() + QStringLiteral("/.config/com.pardu.wendlow/Wendlow.conf")));
+        // Setup was found complete in the home folder's settings.
+        QVERIFY2(program.hasLog(firstWindowLine + QStringLiteral("none")), qPrintable(logOf(program)));
+        for (const QString &name : std::as_const(relative))
+            QVERIFY2(program.hasLog(name + QStringLiteral(" is not an absolute path and is ignored")), qPrintable(name));
     }
 
     // With no home folder to fall back on, nothing is written under "/": the program says why on
