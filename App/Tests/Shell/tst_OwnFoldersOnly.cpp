@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -139,7 +138,17 @@ private Q_SLOTS:
             for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
                 environment.remove(QLatin1String(name));
         }
-        const QStringList rootBefore = QDir(QStringLiteral("/")).entryList(everything);
+        // Where the user's files would go with "/" for a home.
+        const QStringList underRoot{QStringLiteral("/.local/share/com.pardu.wendlow"), QStringLiteral("/.config/com.pardu.wendlow"),
+                                    QStringLiteral("/.local/state/com.pardu.wendlow"), QStringLiteral("/.cache/com.pardu.wendlow")};
+        const auto present = [&] {
+            QStringList there;
+            for (const QString &path : underRoot)
+                if (QFileInfo::exists(path))
+                    there << path;
+            return there;
+        };
+        const QStringList before = present();
 
         QVERIFY(program.start());
         if (why.isEmpty()) {
@@ -153,7 +162,7 @@ private Q_SLOTS:
         QVERIFY2(program.hasLog(QStringLiteral("wendlow: there is no home folder to keep your history and settings in (")
                                 + why + QStringLiteral("). Set HOME to your home folder, then start Wendlow again.")),
                  qPrintable(logOf(program)));
-        QCOMPARE(QDir(QStringLiteral("/")).entryList(everything), rootBefore);
+        QCOMPARE(present(), before);
     }
 };
 
