@@ -1,3 +1,4 @@
+#include "HomeFolders.h"
 #include "ReceivedFiles.h"
 #include "ShareViewController.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char *argv[])
     QList<QByteArray> paths;
     for (int i = 1; i < argc; ++i)
         paths << QByteArray(argv[i]);
+    // The same base folders as Wendlow's: a relative one is ignored.
+    HomeFolders::applyToProcess();
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
 

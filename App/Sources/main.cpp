@@ -1,5 +1,6 @@
 #include "DemoMode.h"
 #include "Help/CrashHandler.h"
+#include "HomeFolders.h"
 #include "Log.h"
 #include "NativePath.h"
 #include "Shell/AppDelegate.h"
@@ -12,6 +13,7 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QPixmap>
+#include <QProcessEnvironment>
 
 #include <cstdio>
 
@@ -44,6 +46,15 @@ int main(int argc, char *argv[])
         const QString text = launch.help ? LaunchArguments::usageText() : LaunchArguments::versionText();
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
+    }
+
+    // Before anything reads the base folders, and before anything is written: without a home
+    // folder to fall back on, the user's files would go under "/".
+    HomeFolders::applyToProcess();
+    const QString noHome = HomeFolders::noHomeText(QProcessEnvironment::systemEnvironment(), QStringLiteral("wendlow"));
+    if (!noHome.isEmpty()) {
+        std::fputs(noHome.toLocal8Bit().constData(), stderr);
+        return 1;
     }
 
     CrashHandler::install();

@@ -4,6 +4,7 @@
 #include "FileDates.h"
 #include "Log.h"
 #include "NativePath.h"
+#include "OwnerOnly.h"
 #include "PrivateFolder.h"
 #include "UuidName.h"
 #include "WholeFile.h"
@@ -249,7 +250,7 @@ QString createWith(const QString &folder, const QString &name, qint64 bytes, Fil
     const QString partial =
         QDir(folder).filePath(UuidName::make(QStringLiteral("."), QStringLiteral(".partial")));
     const QByteArray partialPath = QFile::encodeName(partial);
-    Descriptor target(::open(partialPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    Descriptor target(::open(partialPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, OwnerOnly::fileMode));
     if (target.get() < 0)
         throwErrno(errno);
     try {
@@ -530,7 +531,7 @@ QString newFolder(const QString &receivedFolder)
     makeFolders(receivedFolder);
     const QString path = QDir(receivedFolder)
                              .filePath(UuidName::make());
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+    if (::mkdir(QFile::encodeName(path).constData(), OwnerOnly::folderMode) != 0)
         throwErrno(errno);
     return path;
 }

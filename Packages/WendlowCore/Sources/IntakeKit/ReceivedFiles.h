@@ -14,7 +14,7 @@ QString folder();
 QString shareFolder();
 
 // Creates the folder (with the data folder when missing), or tightens it to 0700 when it
-// exists already. False when it could not be made.
+// exists already. False when it could not be made or stays open to other users.
 bool prepare();
 
 // A new per-drop folder; throws std::system_error.

@@ -125,7 +125,9 @@ std::optional<QString> saveIn(const std::vector<float> &samples, double sampleRa
     for (size_t i = 0; i < samples.size(); ++i)
         pcm[i] = toPcm16(samples[i]);
 
-    if (!PrivateFolder::own(recordings))
+    // A folder that stays open to others (the reason is logged) still takes the recording: the
+    // file itself is the owner's alone, and audio the user may want back is not thrown away.
+    if (!PrivateFolder::own(recordings) && !PrivateFolder::create(recordings))
         return std::nullopt;
 
     const QString name = UuidName::make({}, QStringLiteral(".wav"));

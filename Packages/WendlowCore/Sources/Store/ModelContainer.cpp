@@ -125,11 +125,16 @@ void createEmpty(const QByteArray &native, const QString &path)
 }
 
 // A store made under a wide umask, and the side files SQLite made with its mode, become the
-// owner's alone. They lie where SQLite puts them: beside the file the path leads to.
+// owner's alone. The store is private however it is reached, through a link too; its side files
+// lie where SQLite puts them, beside the file the path leads to, and are taken as they stand
+// there (a link among them is not Wendlow's).
 void tightenStoreFiles(const QString &path)
 {
+    OwnerOnly::tightenReached(path);
     const QString file = QFileInfo(path).canonicalFilePath();
-    for (const char *suffix : {"", "-wal", "-shm"})
+    if (file.isEmpty())
+        return;
+    for (const char *suffix : {"-wal", "-shm"})
         OwnerOnly::tighten(file + QLatin1String(suffix));
 }
 

@@ -43,8 +43,11 @@ bool own(const QString &path, QString *error)
 {
     if (!create(path, error))
         return false;
-    OwnerOnly::tighten(path);
-    return true;
+    if (OwnerOnly::tighten(path))
+        return true;
+    if (error)
+        *error = QStringLiteral("The folder %1 cannot be made private").arg(path);
+    return false;
 }
 
 } // namespace PrivateFolder

@@ -10,8 +10,10 @@ namespace PrivateFolder {
 // false and, when asked, the reason (for example a file in the way).
 bool create(const QString &path, QString *error = nullptr);
 // For a folder Wendlow names itself, never one the user chose: create(), then the folder
-// itself (not its parents, not through a link) is tightened to 0700 (OwnerOnly), so that one
-// made beforehand under a wide umask shows nothing in it to other users.
+// itself (not its parents, not through a link) is tightened to 0700 (OwnerOnly::tighten), so
+// that one made beforehand under a wide umask shows nothing in it to other users. False, with the
+// reason, when the folder cannot be made or stays open to others (a link, another user's, a
+// volume that refuses the change); the folder may be there all the same.
 bool own(const QString &path, QString *error = nullptr);
 
 } // namespace PrivateFolder

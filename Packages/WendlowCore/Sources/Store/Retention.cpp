@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,22 +34,74 @@ bool hasExpired(const Entry &entry, KeepHistory keep, const QDateTime &now, bool
     return lifetime && age >= *lifetime;
 }
 
-// Recordings that no record names, old enough not to belong to a save still in progress.
-void removeOrphans(const QSet<QString> &named, const QDateTime &now)
+// "Recordings" as the sweep may touch it: opened only when it is a folder of its own, never
+// through a link, so that nothing outside it is reached; -1 otherwise (the reason logged).
+class SweptFolder
 {
-    const QDir recordings(AudioFiles::folder());
-    const QStringList names = recordings.entryList(QDir::Files | QDir::Hidden | QDir::System);
+public:
+    SweptFolder()
+    {
+        const QByteArray native = QFile::encodeName(AudioFiles::folder());
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0)
+            return;
+        if (!S_ISDIR(info.st_mode)) {
+            qCWarning(logStore, "Recordings not swept: it is not a folder of its own");
+            return;
+        }
+        m_fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    ~SweptFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SweptFolder(const SweptFolder &) = delete;
+    SweptFolder &operator=(const SweptFolder &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+
+    QStringList names() const
+    {
+        QStringList names;
+        const int own = ::dup(m_fd); // closedir() closes it
+        DIR *dir = own >= 0 ? ::fdopendir(own) : nullptr;
+        if (!dir) {
+            if (own >= 0)
+                ::close(own);
+            return names;
+        }
+        while (const dirent *entry = ::readdir(dir))
+            names.append(QFile::decodeName(entry->d_name));
+        ::closedir(dir);
+        return names;
+    }
+
+    // Removes the entry when it is a regular file last changed before the time; a link, a
+    // folder or anything else of the name is left alone.
+    bool remove(const QString &name, std::optional<qint64> changedBefore = std::nullopt) const
+    {
+        const QByteArray native = QFile::encodeName(name);
+        struct stat info {};
+        if (!isOpen() || ::fstatat(m_fd, native.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            return false;
+        if (changedBefore && qint64(info.st_mtime) > *changedBefore)
+            return false;
+        return ::unlinkat(m_fd, native.constData(), 0) == 0;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Recordings that no record names, old enough not to belong to a save still in progress.
+void removeOrphans(const SweptFolder &recordings, const QSet<QString> &named, const QDateTime &now)
+{
     int removed = 0;
-    for (const QString &name : names) {
+    for (const QString &name : recordings.names()) {
         if (named.contains(name) || !(AudioFiles::isValidName(name) || AudioFiles::isTemporaryName(name)))
             continue;
-        const QByteArray path = QFile::encodeName(recordings.filePath(name));
-        struct stat info {};
-        if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        if (qint64(info.st_mtime) > now.toSecsSinceEpoch() - orphanGraceSeconds)
-            continue;
-        if (::unlink(path.constData()) == 0)
+        if (recordings.remove(name, now.toSecsSinceEpoch() - orphanGraceSeconds))
             ++removed;
     }
     if (removed > 0)
@@ -100,14 +155,17 @@ void sweep(ModelContext &context, const QDateTime &now, bool launching)
     if (!gone.isEmpty()) {
         if (!context.save())
             return; // the records stay pending; their recordings stay until a save succeeds
-        for (const QString &name : std::as_const(filesOfGone)) {
-            if (filesAreNamed && !named.contains(name))
-                AudioFiles::remove(name);
-        }
         qCInfo(logStore) << "Swept" << gone.size() << "expired history records";
     }
-    if (filesAreNamed && !context.hasChanges())
-        removeOrphans(named, now);
+    if (!filesAreNamed)
+        return;
+    const SweptFolder recordings;
+    for (const QString &name : std::as_const(filesOfGone)) {
+        if (!named.contains(name) && AudioFiles::isValidName(name))
+            recordings.remove(name);
+    }
+    if (!context.hasChanges())
+        removeOrphans(recordings, named, now);
 }
 
 } // namespace Retention

@@ -57,11 +57,16 @@ bool isOwnFolder(const QString &folder)
 std::unique_ptr<ModelContainer> container(const QString &folder)
 {
     QString error;
-    const bool own = isOwnFolder(folder);
-    if (!(own ? PrivateFolder::own(folder, &error) : PrivateFolder::create(folder, &error)))
+    if (!PrivateFolder::create(folder, &error))
         throw StoreError(error);
-    if (own)
+    // The data folder is private however it is reached, through a link too; its recordings
+    // folder is Wendlow's own only as an entry of its own, not as a link. One that stays open to
+    // others is logged and history is still kept, so that nothing is lost: the files in it are
+    // made the owner's alone each on its own.
+    if (isOwnFolder(folder)) {
+        OwnerOnly::tightenReached(folder);
         OwnerOnly::tighten(AudioFiles::folder(folder));
+    }
     return ModelContainer::openFile(QDir(folder).filePath(QLatin1String(storeFileName)));
 }
 

@@ -24,8 +24,9 @@ const StoreSchema &schema();
 
 // Creates the folder (missing components 0700) and opens "Wendlow.store" in it. The data
 // folders Wendlow names itself (the real one, the default demo folder) are Wendlow's own: when
-// they exist already they are tightened to 0700, and so is their folder of recordings; a demo
-// folder the user named keeps its mode. Throws StoreError when the folder cannot be made or the
+// they exist already they are tightened to 0700, through a link too, and so is their folder of
+// recordings (not through a link); a demo folder the user named keeps its mode. A tightening that
+// fails is logged (OwnerOnly). Throws StoreError when the folder cannot be made or the
 // store cannot be opened; a store file that cannot be opened is never modified, moved or deleted.
 std::unique_ptr<ModelContainer> container(const QString &folder);
 // true: a memory-only store; false: container() of the data folder.

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -164,6 +165,16 @@ void tst_ReceivedFiles::sweepNeverReachesOutside_data()
         const QString named = ReceivedFiles::folder() + "/" + uuid();
         link(music, named);
         kept << victimFiles() << relative(named);
+    });
+    QTest::newRow("a per-drop name is a FIFO or a file") << Layout([=](QStringList &kept, QStringList &) {
+        victim();
+        kept << victimFiles();
+        const QString fifo = ReceivedFiles::folder() + "/" + uuid();
+        const QString file = ReceivedFiles::folder() + "/" + uuid();
+        QVERIFY(QDir().mkpath(ReceivedFiles::folder()));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        write(file);
+        kept << relative(fifo) << relative(file);
     });
     QTest::newRow("a per-drop folder holds links out") << Layout([=](QStringList &kept, QStringList &gone) {
         const QString music = victim();

@@ -108,3 +108,11 @@ void SmallVolume::release()
 {
     QFile::remove(QDir(m_dir.path()).filePath(QLatin1String(fillerName)));
 }
+
+bool SmallVolume::makeReadOnly()
+{
+    return m_mounted
+           && ::mount(nullptr, QFile::encodeName(m_dir.path()).constData(), nullptr,
+                      MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr)
+                  == 0;
+}

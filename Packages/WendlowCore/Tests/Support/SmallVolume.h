@@ -25,6 +25,8 @@ public:
     bool fill();
     // Gives the filler's space back.
     void release();
+    // Mounts it again read-only, as a volume that refuses every change; true when it is so.
+    bool makeReadOnly();
 
 private:
     QTemporaryDir m_dir;
