@@ -174,7 +174,9 @@ private Q_SLOTS:
         // The main window, on the Help page, beside the setup window that is still there.
         QVERIFY(QTest::qWaitFor([&] { return hasElement(program, QStringLiteral("text"), QStringLiteral("Search help")); },
                                 longWait));
-        QVERIFY(hasElement(program, QStringLiteral("frame"), QStringLiteral("Wendlow")));
+        // The window's frame reaches the accessibility tree on its own time, after its contents.
+        QVERIFY(QTest::qWaitFor([&] { return hasElement(program, QStringLiteral("frame"), QStringLiteral("Wendlow")); },
+                                longWait));
         QVERIFY(hasElement(program, QStringLiteral("filler"), QStringLiteral("Set Up Wendlow")));
         // At the guide's section on the other ways: the sidebar marks it as the current one.
         QVERIFY(QTest::qWaitFor([&] { return hasElement(program, QStringLiteral("check box"), offlineSection, u"checked"_qs); },
