@@ -59,7 +59,7 @@ std::unique_ptr<ModelContainer> container(const QString &folder)
     QString error;
     const bool own = isOwnFolder(folder);
     if (!(own ? PrivateFolder::own(folder, &error) : PrivateFolder::create(folder, &error)))
-        throw StoreError(error);
+        throw StoreError(error, QStringLiteral("its folder cannot be made"));
     if (own)
         OwnerOnly::tighten(AudioFiles::folder(folder));
     return ModelContainer::openFile(QDir(folder).filePath(QLatin1String(storeFileName)));
