@@ -317,8 +317,11 @@ QString HistoryModel::selectAllTitle(bool allPicked)
     return allPicked ? QStringLiteral("Select None") : QStringLiteral("Select All");
 }
 
-QString HistoryModel::temporaryWarning(const QString &supportAddress)
+QString HistoryModel::temporaryWarning(const QString &supportAddress, HistoryStore::Why why)
 {
+    if (why == HistoryStore::Why::placeMissing)
+        return QStringLiteral("Wendlow’s History file is in a place that isn’t there now, so dictations are kept "
+                              "only until you quit. Connect the drive it’s on, then quit and reopen Wendlow.");
     return QStringLiteral("Wendlow couldn’t open its History file, so dictations are kept only until you "
                           "quit. Quit and reopen Wendlow; if this keeps happening, email ")
         + supportAddress + QLatin1Char('.');

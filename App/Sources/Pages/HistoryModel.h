@@ -3,6 +3,7 @@
 #include "Pages/HistoryPeriod.h"
 #include "Pages/HistorySearch.h"
 #include "Pages/PendingDeletion.h"
+#include "Shell/HistoryStore.h"
 
 #include <QDateTime>
 #include <QList>
@@ -86,7 +87,8 @@ public:
     static QString deleteAllTitle();
     static QString cannotBeUndoneText();
     static QString selectAllTitle(bool allPicked);
-    static QString temporaryWarning(const QString &supportAddress);
+    static QString temporaryWarning(const QString &supportAddress,
+                                    HistoryStore::Why why = HistoryStore::Why::unusable);
     static QString historyOffNote();
     static QString searchPlaceholder();
     static QString selectToolTip();

@@ -145,7 +145,7 @@ QWidget *WendlowHistoryView::makeHeader()
 
     m_temporary = wrappingLabel(header, QPalette::WindowText);
     TextTone::apply(m_temporary, TextTone::Warning);
-    m_temporary->setText(HistoryModel::temporaryWarning(ModelLibrary::supportAddress()));
+    m_temporary->setText(HistoryModel::temporaryWarning(ModelLibrary::supportAddress(), HistoryStore::why()));
     column->addWidget(m_temporary);
 
     m_banner = new QWidget(header);

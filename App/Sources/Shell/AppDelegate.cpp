@@ -42,6 +42,8 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include <optional>
+
 namespace {
 
 bool atLogin = false;
@@ -85,14 +87,16 @@ void AppDelegate::setLaunchedAtLogin(bool value)
 
 void AppDelegate::openStore()
 {
+    std::optional<StoreError> refusal;
     try {
         m_container = DemoMode::isOn() ? DemoMode::container() : WendlowStore::container(false);
         return;
-    } catch (const StoreError &) {
+    } catch (const StoreError &error) {
+        refusal = error;
     }
     try {
         m_container = WendlowStore::container(true);
-        qCWarning(logStore, "The store could not be opened: history is kept in memory only this run");
+        HistoryStore::refused(*refusal);
     } catch (const StoreError &error) {
         qFatal("Wendlow cannot run without a store: %s", error.what());
     }
@@ -180,7 +184,7 @@ void AppDelegate::didFinishLaunching()
     HistoryStore::setTemporary(m_container->isInMemory());
     if (HistoryStore::isTemporary()) {
         m_temporaryRecordings = std::make_unique<TemporaryRecordings>();
-        Notice::show(HistoryModel::temporaryWarning(ModelLibrary::supportAddress()));
+        Notice::show(HistoryModel::temporaryWarning(ModelLibrary::supportAddress(), HistoryStore::why()));
     }
     buildActions();
     FocusReturn::shared().start();

@@ -1,13 +1,15 @@
 // Dictations while the sound server is stopped (SIGSTOP): during a start, and during a stop
 // for longer than any wait of the program or of the sound server's client library. The main
-// thread keeps answering all along, the dictation goes on without its tones, and once the
-// server runs again the next dictation sounds its tones and types as before. The server is one
-// of this test's own, so stopping it holds up no test beside this one.
+// thread keeps answering all along, the dictation goes on without its tones (a stop the server
+// never answered ends it as failed, its audio kept), and once the server runs again the next
+// dictation sounds its tones and types as before. The server is one of this test's own, so
+// stopping it holds up no test beside this one.
 #include "PrivateSoundServer.h"
 #include "SessionFixture.h"
 #include "SoundServerStreams.h"
 #include "WatchedDevices.h"
 
+#include "AudioFiles.h"
 #include "Dictation.h"
 #include "Inserter.h"
 #include "Microphones.h"
@@ -16,6 +18,7 @@
 #include "Session/Tones.h"
 #include "Shell/Permissions.h"
 #include "Surfaces/Indicator.h"
+#include "Surfaces/LastNotice.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -225,10 +228,17 @@ private Q_SLOTS:
             QCOMPARE(freeze.missed(), 0);
             QVERIFY(freeze.answered() > 0);
         }
-        // The recorder gave up on the stopped server after its own wait and handed over what it
-        // had: the dictation was typed without its stop tone.
+        // The recorder gave up on the stopped server after its own wait: the stream did not
+        // stop as asked, so the dictation ended as failed, with what it had recorded kept in
+        // History for another try.
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
-        QCOMPARE(typed().size(), before + 2);
+        QCOMPARE(typed().size(), before + 1);
+        const QList<Dictation *> failed = m_fixture->records(DictationStatus::failed);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(AudioFiles::exists(failed.first()->audioFileName()));
+        QVERIFY(AudioFiles::load(*failed.first()->audioFileName())->size() >= std::size_t(0.9 * 16000));
+        QCOMPARE(LastNotice::current() ? LastNotice::current()->text : QString(),
+                 DictationSession::transcriptionFailedText());
 
         // Nothing asked of the stopped server lingers on it, and the next dictation sounds its
         // tones again.
@@ -238,7 +248,7 @@ private Q_SLOTS:
         m_session->stop();
         QVERIFY(waitHearing([&] { return m_session->phase() == Phase::idle; }));
         QVERIFY(waitHearing([&] { return m_toneHeard; }));
-        QCOMPARE(typed().size(), before + 3);
+        QCOMPARE(typed().size(), before + 2);
         QVERIFY(!typed().last()->text().isEmpty());
         // All along, the devices were read off the main thread only.
         QCOMPARE(m_devices->mainThreadCalls.load(), 0);

@@ -9,6 +9,7 @@
 #include "ModelContext.h"
 #include "ModelLibrary.h"
 #include "Pages/HistoryModel.h"
+#include "Shell/HistoryStore.h"
 #include "SmallVolume.h"
 #include "TestEnvironment.h"
 #include "UuidName.h"
@@ -161,7 +162,9 @@ private Q_SLOTS:
         QVERIFY(program.start());
         QVERIFY2(program.waitForLog(firstWindowLine, longWait), qPrintable(program.log().join(QLatin1Char('\n'))));
 
-        const QString notice = HistoryModel::temporaryWarning(ModelLibrary::supportAddress());
+        const QString notice = HistoryModel::temporaryWarning(
+            ModelLibrary::supportAddress(),
+            how == QLatin1String("dangling") ? HistoryStore::Why::placeMissing : HistoryStore::Why::unusable);
         const auto lastNotice = [&] {
             QSettings settings(program.configHome() + QStringLiteral("/com.pardu.wendlow/Wendlow.conf"),
                                QSettings::IniFormat);
@@ -191,6 +194,88 @@ private Q_SLOTS:
             QCOMPARE(QDir(mountFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                      QStringList());
         }
+    }
+
+    // The log says why the store was refused, naming no file unless debug messages are asked
+    // for, and the notice says what to do: for a store in a place that is not there now, to
+    // connect the drive, not to write to support.
+    void theLogAndTheNoticeSayWhy_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("placeMissing");
+        QTest::addColumn<bool>("debug");
+        const QString dangling = QStringLiteral("it is a link to a file that does not exist");
+        QTest::newRow("a link into an empty mount folder") << "empty mount" << dangling << true << false;
+        QTest::newRow("a link into a folder that is not there") << "no mount" << dangling << true << false;
+        QTest::newRow("a data folder linked to a folder that is not there")
+            << "folder" << "its folder is a link to a place that does not exist" << true << false;
+        QTest::newRow("newer schema 1.1.0") << "newer" << "it has schema version “1.1.0”" << false << false;
+        QTest::newRow("damaged header") << "header" << "file is not a database" << false << false;
+        QTest::newRow("a link into a folder that is not there, debug messages asked for")
+            << "no mount" << dangling << true << true;
+    }
+
+    void theLogAndTheNoticeSayWhy()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        QFETCH(bool, placeMissing);
+        QFETCH(bool, debug);
+        WendlowProgram program;
+        program.markSetUp();
+        if (debug)
+            program.environment().insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.pardu.wendlow.*.debug=true"));
+        else
+            program.environment().remove(QStringLiteral("QT_LOGGING_RULES"));
+        const QString dataFolder = program.dataHome() + QStringLiteral("/com.pardu.wendlow");
+        const QString drive = program.home() + QStringLiteral("/Backup drive");
+        // Where the link leads: a file or folder that is not there.
+        QString target;
+        if (how == QLatin1String("folder")) {
+            target = drive + QStringLiteral("/Wendlow data");
+            QVERIFY(QDir().mkpath(program.dataHome()));
+            QVERIFY(QFile::link(target, dataFolder));
+        } else {
+            Disk disk;
+            QVERIFY(disk.make(dataFolder));
+            if (how == QLatin1String("newer")) {
+                QVERIFY(setSchemaVersion(disk.store, "1.1.0"));
+            } else if (how == QLatin1String("header")) {
+                QVERIFY(overwrite(disk.store, 0, QByteArray("not a store file")));
+            } else {
+                if (how == QLatin1String("empty mount"))
+                    QVERIFY(QDir().mkpath(drive));
+                target = drive + QStringLiteral("/Wendlow.store");
+                QVERIFY(QFile::remove(disk.store));
+                QVERIFY(QFile::link(target, disk.store));
+            }
+        }
+
+        QVERIFY(program.start());
+        QVERIFY2(program.waitForLog(firstWindowLine, longWait), qPrintable(program.log().join(QLatin1Char('\n'))));
+        const QString line = QStringLiteral("The store could not be opened (%1): history is kept in memory only this run")
+                                 .arg(reason);
+        QVERIFY2(program.hasLog(line), qPrintable(program.log().join(QLatin1Char('\n'))));
+        const QString notice = HistoryModel::temporaryWarning(
+            ModelLibrary::supportAddress(), placeMissing ? HistoryStore::Why::placeMissing : HistoryStore::Why::unusable);
+        QCOMPARE(notice.contains(ModelLibrary::supportAddress()), !placeMissing);
+        const auto lastNotice = [&] {
+            QSettings settings(program.configHome() + QStringLiteral("/com.pardu.wendlow/Wendlow.conf"),
+                               QSettings::IniFormat);
+            return settings.value(QStringLiteral("WendlowLastNotice")).toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lastNotice(), notice, longWait);
+        QVERIFY(program.stop(SIGTERM).has_value());
+
+        const QString output = program.log().join(QLatin1Char('\n'));
+        QCOMPARE(output.contains(dataFolder), debug);
+        if (!target.isEmpty())
+            QCOMPARE(output.contains(target), debug);
+        QCOMPARE(output.contains(QStringLiteral("Backup drive")), debug);
+        // Nothing was made where the link leads.
+        if (!target.isEmpty())
+            QVERIFY(!QFileInfo::exists(target));
     }
 };
 

@@ -15,7 +15,9 @@ public:
     // Starts (or resumes) delivery to `buffers`, called on the engine's own thread.
     // False when the stream cannot start.
     virtual bool start(Buffers buffers) = 0;
-    // Stops delivery; once it returns no buffer reaches the handler given to start.
+    // Stops delivery; once it returns or throws no buffer reaches the handler given to start.
+    // Throws (std::exception, its cause in its what()) when the stream did not stop as asked:
+    // the server gave no answer in time or refused, or the stream had ended by itself.
     virtual void stop() = 0;
     // False once the stream or the connection to the server has gone, so it must be rebuilt.
     virtual bool isUsable() const = 0;

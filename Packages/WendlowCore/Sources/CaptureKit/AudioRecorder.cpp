@@ -45,9 +45,14 @@ AudioRecorder::AudioRecorder()
 
 AudioRecorder::~AudioRecorder()
 {
-    // After this no buffer arrives any more; the queue then ends with the recorder.
+    // After this no buffer arrives any more; the queue then ends with the recorder. A stream
+    // that fails to stop here has no one left to tell but the log.
     run<void>([this] {
-        stopEngine();
+        try {
+            stopEngine();
+        } catch (...) {
+            logStopFailure(std::current_exception());
+        }
         m_engine.reset();
     }).waitForFinished();
 }
@@ -80,21 +85,15 @@ QFuture<std::optional<CaptureError>> AudioRecorder::start(const std::optional<QS
 QFuture<Recording> AudioRecorder::stop()
 {
     return run<Recording>([this] {
-        std::optional<std::string> failure;
+        std::optional<std::string> failure = std::exchange(m_stopFailure, std::nullopt);
         try {
             stopEngine();
-        } catch (const std::exception &error) {
-            failure = error.what();
         } catch (...) {
-            failure = "the stream failed to stop";
+            failure = causeOf(std::current_exception());
         }
         Recording recording = takeSamples();
-        if (failure) {
-            // A stream that did not stop is not used again; the next start makes a new one.
-            m_running = false;
-            m_engine.reset();
+        if (failure)
             throw RecorderStopFailure(*failure, std::move(recording));
-        }
         return recording;
     });
 }
@@ -109,7 +108,13 @@ Recording AudioRecorder::takeSamples()
 QFuture<void> AudioRecorder::discard()
 {
     return run<void>([this] {
-        stopEngine();
+        // The samples go either way: a stream that fails to stop is only logged.
+        m_stopFailure.reset();
+        try {
+            stopEngine();
+        } catch (...) {
+            logStopFailure(std::current_exception());
+        }
         std::lock_guard lock(m_lock);
         m_samples = std::vector<float>();
     });
@@ -150,7 +155,13 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
         std::lock_guard lock(m_reportLock);
         m_lastStart.reset();
     }
-    stopEngine();
+    m_stopFailure.reset();
+    try {
+        // Only a start without a stop before it finds a stream still running.
+        stopEngine();
+    } catch (...) {
+        logStopFailure(std::current_exception());
+    }
     {
         std::lock_guard lock(m_lock);
         m_samples.clear();
@@ -165,9 +176,10 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
     }
 
     // A stream that died (its source went away, the server restarted) cannot be reused either.
+    const std::optional<QString> engineSource = microphoneID ? std::optional<QString>(device->name) : std::nullopt;
     if (!m_engine || !m_engineDevice || *m_engineDevice != device->index || !m_engine->isUsable()) {
         m_engine.reset();
-        m_engine = devices.makeEngine(microphoneID ? std::optional<QString>(device->name) : std::nullopt);
+        m_engine = devices.makeEngine(engineSource);
         m_engineDevice = device->index;
     }
 
@@ -178,7 +190,12 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
     if (tap->soundSignal.try_acquire_for(seconds(firstWait())))
         return std::nullopt;
 
-    stopEngine();
+    try {
+        stopEngine();
+    } catch (...) {
+        logStopFailure(std::current_exception());
+        m_engine = devices.makeEngine(engineSource);
+    }
     if (const std::optional<CaptureError> error = begin(tap, mark, *device))
         return error;
     tap->soundSignal.try_acquire_for(seconds(retryWait()));
@@ -225,8 +242,30 @@ void AudioRecorder::stopEngine()
 {
     if (!m_running || !m_engine)
         return;
-    m_engine->stop();
     m_running = false;
+    try {
+        m_engine->stop();
+    } catch (...) {
+        // A stream that did not stop is not used again; the next start makes a new one.
+        m_engine.reset();
+        throw;
+    }
+}
+
+std::string AudioRecorder::causeOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return error.what();
+    } catch (...) {
+        return "the stream failed to stop";
+    }
+}
+
+void AudioRecorder::logStopFailure(const std::exception_ptr &failure)
+{
+    qCCritical(logCapture, "The microphone stream did not stop: %s", causeOf(failure).c_str());
 }
 
 double AudioRecorder::recordedSeconds() const
@@ -267,8 +306,15 @@ void AudioRecorder::receive(const std::shared_ptr<Tap> &tap, const float *sample
     if (reachedLimit) {
         qCInfo(logCapture) << "Recording reached its longest length; capture stopped";
         m_queue->async([this, tap] {
-            if (m_tap == tap)
+            if (m_tap != tap)
+                return;
+            try {
                 stopEngine();
+            } catch (...) {
+                // The stop that follows reports it, with the samples kept up to the limit.
+                logStopFailure(std::current_exception());
+                m_stopFailure = causeOf(std::current_exception());
+            }
         });
         if (onLimitReached)
             onLimitReached();

@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 class AudioEngine;
@@ -28,6 +30,7 @@ class AudioRecorder
 {
 public:
     AudioRecorder();
+    // Stops capture and waits for it; a stream that fails to stop then is logged, never thrown.
     ~AudioRecorder();
     AudioRecorder(const AudioRecorder &) = delete;
     AudioRecorder &operator=(const AudioRecorder &) = delete;
@@ -76,8 +79,11 @@ private:
     std::optional<CaptureError> startOnQueue(const std::optional<QString> &microphoneID);
     std::optional<CaptureError> begin(const std::shared_ptr<Tap> &tap, Clock::time_point mark,
                                       const AudioSource &device);
-    // Stops a running stream; nothing when none runs.
+    // Stops a running stream; nothing when none runs. When the stream fails to stop it throws
+    // what the stream threw, and the stream is dropped.
     void stopEngine();
+    static std::string causeOf(const std::exception_ptr &failure);
+    static void logStopFailure(const std::exception_ptr &failure);
     Recording takeSamples();
     void receive(const std::shared_ptr<Tap> &tap, const float *samples, std::size_t count);
 
@@ -86,6 +92,8 @@ private:
     std::optional<quint32> m_engineDevice;
     bool m_running = false;
     std::shared_ptr<Tap> m_tap;
+    // Why the stream failed to stop by itself at the recording limit, for the stop that follows.
+    std::optional<std::string> m_stopFailure;
 
     mutable std::mutex m_lock; // guards m_samples and m_full
     std::vector<float> m_samples;

@@ -6,6 +6,8 @@
 #include <pulse/context.h>
 #include <pulse/stream.h>
 
+#include <stdexcept>
+
 namespace {
 
 // About 40 ms per buffer: small enough for a quick first buffer and a lively level meter.
@@ -45,7 +47,7 @@ bool PulseRecordEngine::start(Buffers buffers)
     if (m_stream && pa_stream_get_state(m_stream) != PA_STREAM_READY)
         dropStream();
     m_buffers = std::move(buffers);
-    const bool started = m_stream ? cork(false) : connect();
+    const bool started = m_stream ? cork(false) == Cork::done : connect();
     if (!started) {
         m_buffers = nullptr;
         dropStream();
@@ -57,10 +59,18 @@ void PulseRecordEngine::stop()
 {
     PulseConnection::Locker lock(*m_pulse);
     m_buffers = nullptr;
-    if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
-        cork(true);
-        discardReadable();
-    }
+    if (!m_stream)
+        return;
+    // The stream ended by itself (its source went away, the server restarted or failed): the
+    // recording stopped where the stream did, not where the user asked.
+    if (pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        throw std::runtime_error("the stream had ended before the stop");
+    const Cork corked = cork(true);
+    discardReadable();
+    if (corked == Cork::unanswered)
+        throw std::runtime_error("the sound server did not answer the stop");
+    if (corked == Cork::refused)
+        throw std::runtime_error("the sound server refused to pause the stream");
 }
 
 bool PulseRecordEngine::isUsable() const
@@ -99,7 +109,7 @@ bool PulseRecordEngine::connect()
     return pa_stream_get_state(m_stream) == PA_STREAM_READY;
 }
 
-bool PulseRecordEngine::cork(bool paused)
+PulseRecordEngine::Cork PulseRecordEngine::cork(bool paused)
 {
     if (!paused) {
         // Drop what the server kept from before the pause, so a recording holds only new sound.
@@ -109,7 +119,9 @@ bool PulseRecordEngine::cork(bool paused)
     Success result{m_pulse.get(), 0};
     const bool finished = m_pulse->finish(pa_stream_cork(m_stream, paused ? 1 : 0, onSuccess, &result),
                                           PulseConnection::timeoutMs);
-    return finished && result.value;
+    if (!finished)
+        return Cork::unanswered;
+    return result.value ? Cork::done : Cork::refused;
 }
 
 void PulseRecordEngine::dropStream()

@@ -25,8 +25,11 @@ public:
     bool isUsable() const override;
 
 private:
+    // How a cork or uncork ended: the server did it, said no, or gave no answer in time.
+    enum class Cork { done, refused, unanswered };
+
     bool connect();
-    bool cork(bool paused);
+    Cork cork(bool paused);
     void dropStream();
     void discardReadable();
     static void onRead(pa_stream *stream, std::size_t bytes, void *data);

@@ -87,7 +87,7 @@ void prepareDemoFolder(const QString &folder)
         throw Refusal(folder, Refusal::Reason::overlapsRealFolder);
     QString error;
     if (!PrivateFolder::create(folder, &error))
-        throw StoreError(error);
+        throw StoreError(error, QStringLiteral("its folder cannot be made"));
     if (!isOwnFolder(folder, false))
         throw Refusal(folder, Refusal::Reason::notPrivate);
 }
@@ -97,7 +97,10 @@ void prepareDemoFolder(const QString &folder)
 Refusal::Refusal(const QString &folder, Reason reason)
     : StoreError(reason == Reason::overlapsRealFolder
                      ? QStringLiteral("Demo-data mode won't use %1: it is in or around Wendlow's real data folder.").arg(folder)
-                     : QStringLiteral("Demo-data mode won't use %1: it is a symbolic link or belongs to another user.").arg(folder))
+                     : QStringLiteral("Demo-data mode won't use %1: it is a symbolic link or belongs to another user.").arg(folder),
+                 reason == Reason::overlapsRealFolder
+                     ? QStringLiteral("the demo folder is in or around Wendlow's real data folder")
+                     : QStringLiteral("the demo folder is a symbolic link or belongs to another user"))
     , m_folder(folder)
     , m_reason(reason)
 {

@@ -35,9 +35,10 @@ QString columnsOf(SqliteDatabase &db, const char *table)
     return names.join(QLatin1Char(','));
 }
 
-[[noreturn]] void refuse(const QString &path, const QString &why)
+// `why` names no file: it is also the reason the log gives at its default level.
+[[noreturn]] void refuse(const QString &path, const QString &why, StoreError::Cause cause = StoreError::Cause::other)
 {
-    throw StoreError(QStringLiteral("The store %1 cannot be opened: %2").arg(path, why));
+    throw StoreError(QStringLiteral("The store %1 cannot be opened: %2").arg(path, why), why, cause);
 }
 
 // Reads an existing file without writing to it and says whether it is a store of this schema.
@@ -99,9 +100,14 @@ QString errorText(int code)
 bool isEmptyFile(const QByteArray &native, const QString &path)
 {
     struct stat info {};
-    if (::stat(native.constData(), &info) != 0)
-        refuse(path, errno == ENOENT ? QStringLiteral("it is a link to %1, which does not exist").arg(QFile::symLinkTarget(path))
-                                     : errorText(errno));
+    if (::stat(native.constData(), &info) != 0) {
+        if (errno != ENOENT)
+            refuse(path, errorText(errno));
+        const QString why = QStringLiteral("it is a link to a file that does not exist");
+        throw StoreError(QStringLiteral("The store %1 cannot be opened: it is a link to %2, which does not exist")
+                             .arg(path, QFile::symLinkTarget(path)),
+                         why, StoreError::Cause::placeMissing);
+    }
     if (!S_ISREG(info.st_mode))
         refuse(path, QStringLiteral("it is not a file"));
     if (info.st_size == 0)
@@ -115,8 +121,13 @@ bool isEmptyFile(const QByteArray &native, const QString &path)
 void createEmpty(const QByteArray &native, const QString &path)
 {
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerOnly::fileMode);
-    if (fd < 0)
+    if (fd < 0) {
+        // The folder was made just before: one that is not there is a link to a place that is not.
+        if (errno == ENOENT)
+            refuse(path, QStringLiteral("its folder is a link to a place that does not exist"),
+                   StoreError::Cause::placeMissing);
         refuse(path, errno == EEXIST ? QStringLiteral("it changed while it was opened") : errorText(errno));
+    }
     const bool exact = ::fchmod(fd, OwnerOnly::fileMode) == 0;
     const int code = errno;
     ::close(fd);

@@ -33,7 +33,7 @@ SqliteDatabase::SqliteDatabase(const QString &path, Mode mode)
                                      : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw StoreError(QStringLiteral("Cannot open the store %1: %2").arg(path, message));
+        throw StoreError(QStringLiteral("Cannot open the store %1: %2").arg(path, message), message);
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
@@ -52,7 +52,7 @@ bool SqliteDatabase::exec(const char *sql)
 void SqliteDatabase::execOrThrow(const char *sql)
 {
     if (!exec(sql))
-        throw StoreError(QStringLiteral("Cannot prepare the store %1: %2").arg(m_path, errorMessage()));
+        throw StoreError(QStringLiteral("Cannot prepare the store %1: %2").arg(m_path, errorMessage()), errorMessage());
 }
 
 QString SqliteDatabase::queryText(const char *sql, bool *ok)

@@ -58,7 +58,7 @@ std::unique_ptr<ModelContainer> container(const QString &folder)
 {
     QString error;
     if (!PrivateFolder::create(folder, &error))
-        throw StoreError(error);
+        throw StoreError(error, QStringLiteral("its folder cannot be made"));
     // The data folder is private however it is reached, through a link too; its recordings
     // folder is Wendlow's own only as an entry of its own, not as a link. One that stays open to
     // others is logged and history is still kept, so that nothing is lost: the files in it are

@@ -1,5 +1,7 @@
 #include "FakeAudioDevices.h"
 
+#include <stdexcept>
+
 namespace {
 
 class FakeEngine : public AudioEngine
@@ -22,7 +24,11 @@ public:
         }
         return true;
     }
-    void stop() override {}
+    void stop() override
+    {
+        if (!m_devices.stopFailure.empty())
+            throw std::runtime_error(m_devices.stopFailure);
+    }
     bool isUsable() const override { return true; }
 
 private:

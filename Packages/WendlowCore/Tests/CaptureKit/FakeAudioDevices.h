@@ -2,6 +2,7 @@
 
 #include "AudioDevices.h"
 
+#include <string>
 #include <vector>
 
 // A sound server in memory: scripted sources, and streams that hand over the buffers scripted
@@ -15,6 +16,8 @@ public:
     int failingStart = -1;
     // The buffers of the first start, the second, ...; later starts deliver nothing.
     std::vector<std::vector<std::vector<float>>> buffersPerStart;
+    // Every stream stop throws this, after it stopped; none when empty.
+    std::string stopFailure;
     int starts = 0;
     int enginesMade = 0;
 
