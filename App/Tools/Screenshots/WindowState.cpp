@@ -82,6 +82,10 @@ QImage overItsWindow(QWidget *subject, QWidget *behind)
     painter.translate(-whole.topLeft());
     painter.drawPixmap(backPlace.topLeft(), back);
     paintShadow(painter, frontPlace, scale);
+    // An edge that parts it from the window behind, in the dark appearance too.
+    painter.setPen(QPen(QApplication::palette().color(QPalette::Mid), scale));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(frontPlace).adjusted(-0.5 * scale, -0.5 * scale, 0.5 * scale, 0.5 * scale));
     painter.drawPixmap(frontPlace.topLeft(), front);
     painter.end();
     return picture;
