@@ -27,6 +27,16 @@ void LastDictation::record(const QString &original, const std::optional<QString>
     Q_EMIT changed();
 }
 
+void LastDictation::clear()
+{
+    if (!m_original && !m_cleaned && !m_unsaved)
+        return;
+    m_original.reset();
+    m_cleaned.reset();
+    m_unsaved = false;
+    Q_EMIT changed();
+}
+
 void LastDictation::setUnsaved(bool unsaved)
 {
     if (m_unsaved == unsaved)

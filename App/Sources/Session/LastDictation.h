@@ -17,6 +17,8 @@ public:
     std::optional<QString> cleaned() const { return m_cleaned; }
 
     void record(const QString &original, const std::optional<QString> &cleaned);
+    // Forgets the last dictation, as before the first one.
+    void clear();
 
     // Whether the last dictation's History record is still waiting for a save the store refused
     // (a full disk): it is kept in memory and goes with the next save that succeeds.

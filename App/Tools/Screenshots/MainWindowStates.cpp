@@ -6,6 +6,7 @@
 #include "Setup/SetupWindow.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
+#include "Session/LastDictation.h"
 
 #include <QMainWindow>
 
@@ -60,6 +61,7 @@ ShownState withConfirmation(ShownState state, const std::function<void(ShownStat
     });
     state.windows.prepend(dialog);
     state.sheet = dialog;
+    state.frame = ShownState::Frame::overItsWindow;
     return state;
 }
 
@@ -86,6 +88,20 @@ QMainWindow &showInWindowOfItsOwn(AppDelegate &delegate, ShownState &state, QWid
     window.show();
     WindowStates::waitShown(&window);
     return window;
+}
+
+void holdLastDictation(ShownState &state, const QString &original, const std::optional<QString> &cleaned, bool unsaved)
+{
+    LastDictation &last = LastDictation::shared();
+    state.onDone([original = last.original(), cleaned = last.cleaned(), unsaved = last.unsaved()] {
+        LastDictation &last = LastDictation::shared();
+        last.clear();
+        if (original)
+            last.record(*original, cleaned);
+        last.setUnsaved(unsaved);
+    });
+    last.record(original, cleaned);
+    last.setUnsaved(unsaved);
 }
 
 QWidget *currentMainPage(AppDelegate &delegate)

@@ -5,6 +5,7 @@
 #include "Pages/WendlowMainView.h"
 
 #include <functional>
+#include <optional>
 
 class AppDelegate;
 class QMainWindow;
@@ -24,8 +25,12 @@ WindowState confirmationState(const QString &name, WendlowMainView::Page page,
 // A page shown in a window of its own, titled and sized as the main window.
 QMainWindow &showInWindowOfItsOwn(AppDelegate &delegate, ShownState &state, QWidget *page);
 // The confirmation that `ask` brings up, open in front of the state's window as its sheet,
-// waiting for an answer; cancelled after the state. Nothing to look at when no question came.
+// waiting for an answer, and pictured in front of that window; cancelled after the state.
+// Nothing to look at when no question came.
 ShownState withConfirmation(ShownState state, const std::function<void(ShownState &)> &ask);
+// The last dictation's texts as given while the state lasts, and as they were after it.
+void holdLastDictation(ShownState &state, const QString &original, const std::optional<QString> &cleaned,
+                       bool unsaved = false);
 // The page the main window shows now, as its class.
 template <typename Page> Page *shownPage(AppDelegate &delegate);
 QWidget *currentMainPage(AppDelegate &delegate);

@@ -26,6 +26,7 @@
 #include "Pages/HistoryModel.h"
 #include "Pages/HistoryPeriod.h"
 #include "Pages/SearchBox.h"
+#include "Surfaces/SegmentedControl.h"
 #include "Pages/WendlowFilesView.h"
 #include "Pages/WendlowHistoryView.h"
 #include "Session/DictationSession.h"
@@ -36,11 +37,11 @@
 #include "Shell/MainWindow.h"
 #include "Shell/Permissions.h"
 #include "SpeechEngine.h"
+#include "StandInMicrophones.h"
 #include "Transcriber.h"
 #include "Vocabulary.h"
 #include "WavFile.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDragEnterEvent>
@@ -76,6 +77,25 @@ void setAccessibility(AppDelegate &delegate, bool on)
         permissions.refresh();
         return WindowStates::waitFor([&] { return permissions.accessibility() == on; }, 100);
     }, 4000);
+}
+
+// Reads the permissions again until the microphone reads as given.
+void readMicrophone(AppDelegate &delegate, Permissions::Microphone microphone)
+{
+    Permissions &permissions = delegate.permissions();
+    WindowStates::waitFor([&] {
+        permissions.refresh();
+        return WindowStates::waitFor([&] { return permissions.microphone() == microphone; }, 100);
+    }, 4000);
+}
+
+// A sound server that does not answer while the state lasts: the microphone reads as denied.
+void holdSilentSoundServer(AppDelegate &delegate, ShownState &state)
+{
+    const Permissions::Microphone before = delegate.permissions().microphone();
+    state.onDone([&delegate, before] { readMicrophone(delegate, before); });
+    state.hold(std::make_shared<StandInMicrophones>(std::vector<AudioSource>{}, false));
+    readMicrophone(delegate, Permissions::Microphone::denied);
 }
 
 // The accessibility bus as given while the state lasts.
@@ -314,52 +334,6 @@ void emptyStore(AppDelegate &delegate, ShownState &state)
     state.onDone([&context] { removeAll(context); });
 }
 
-// Clicks the button once it can be clicked (a page enables its buttons as it reads the store).
-void clickOnceEnabled(QAbstractButton *button)
-{
-    if (WindowStates::waitFor([button] { return button->isEnabled(); }))
-        button->click();
-}
-
-// The filled History, and in front of it the confirmation that `ask` brings up through the
-// page's own buttons.
-WindowState historyConfirmation(const QString &name, std::function<void(WendlowHistoryView &, ShownState &)> ask)
-{
-    return {name, false, [ask](AppDelegate &delegate) {
-                ShownState state = mainPage(delegate, Page::history);
-                emptyStore(delegate, state);
-                fillHistory(delegate.container().mainContext());
-                auto *page = shownPage<WendlowHistoryView>(delegate);
-                if (!page)
-                    return ShownState();
-                WindowStates::settleLayouts();
-                return withConfirmation(std::move(state), [&](ShownState &shown) { ask(*page, shown); });
-            }};
-}
-
-// The newest dictation picked, and Delete Selected asking whether it should go.
-WindowState confirmDeleteOne()
-{
-    return historyConfirmation(QStringLiteral("confirm-delete-one"), [](WendlowHistoryView &page, ShownState &state) {
-        clickOnceEnabled(page.selectButton());
-        if (!page.model().entries().isEmpty())
-            page.model().togglePick(page.model().entries().first()->id());
-        state.onDone([page = QPointer(&page)] {
-            if (page)
-                page->doneButton()->click();
-        });
-        clickOnceEnabled(page.deleteSelectedButton());
-    });
-}
-
-// Delete All… asking whether every saved dictation should go.
-WindowState confirmDeleteAll()
-{
-    return historyConfirmation(QStringLiteral("confirm-delete-all"), [](WendlowHistoryView &page, ShownState &) {
-        clickOnceEnabled(page.deleteAllButton());
-    });
-}
-
 // Home with accessibility off after the accessibility prompt, and a reset of the bus that just
 // worked or failed (the dates stop counting after a while, and are put back after the state).
 WindowState afterReset(const char *name, const QString &key)
@@ -448,7 +422,13 @@ QList<WindowState> pagesStates()
     };
     return {
         mainState(QStringLiteral("home"), Page::home),
-        mainState(QStringLiteral("home-problems"), Page::home, accessibility(false)),
+        // Neither the sound server nor accessibility within reach.
+        mainState(QStringLiteral("home-problems"), Page::home,
+                  [](AppDelegate &delegate, ShownState &state) {
+                      holdSilentSoundServer(delegate, state);
+                      holdAccessibility(delegate, state, false);
+                      mainPage(delegate, Page::home);
+                  }),
         mainState(QStringLiteral("home-ready"), Page::home, accessibility(true)),
         afterReset("readiness-after-reset", AccessibilityRepair::resetAtKey),
         afterReset("readiness-reset-failed", AccessibilityRepair::failedAtKey),
@@ -456,31 +436,27 @@ QList<WindowState> pagesStates()
         dictating("transcribing", DictateCard::Phase::transcribing),
         dictating("cleaning", DictateCard::Phase::cleaning),
         dictating("inserting", DictateCard::Phase::inserting),
-        // The last text, cleaned up, kept in History.
+        // The last text, cleaned up, kept in History: the first text on the page folds how it works.
         mainState(QStringLiteral("home-last-text"), Page::home,
                   [](AppDelegate &delegate, ShownState &state) {
-                      LastDictation::shared().record(QStringLiteral("um so the meeting moved to thursday at three"),
-                                                     QStringLiteral("The meeting moved to Thursday at three."));
-                      Q_UNUSED(state);
+                      holdLastDictation(state, QStringLiteral("um so the meeting moved to thursday at three"),
+                                        QStringLiteral("The meeting moved to Thursday at three."));
                       mainPage(delegate, Page::home);
                   }),
+        // How it works folded with its disclosure, no text dictated yet.
         mainState(QStringLiteral("home-how-it-works-folded"), Page::home,
-                  [](AppDelegate &delegate, ShownState &state) {
+                  [](AppDelegate &delegate, ShownState &) {
+                      Defaults::shared().setBool(WendlowHomeView::howToOpenKey, true);
+                      mainPage(delegate, Page::home);
                       auto *home = shownPage<WendlowHomeView>(delegate);
                       if (!home || !home->howToCard()->isOpen())
                           return;
                       home->howToCard()->disclosure()->click();
-                      state.onDone([home = QPointer(home)] {
-                          if (home && !home->howToCard()->isOpen())
-                              home->howToCard()->disclosure()->click();
-                      });
                   }),
         // The last text, once History could not keep it.
         mainState(QStringLiteral("home-not-kept"), Page::home,
                   [](AppDelegate &delegate, ShownState &state) {
-                      LastDictation::shared().record(QStringLiteral("see you at the cafe at ten"), std::nullopt);
-                      LastDictation::shared().setUnsaved(true);
-                      state.onDone([] { LastDictation::shared().setUnsaved(false); });
+                      holdLastDictation(state, QStringLiteral("see you at the cafe at ten"), std::nullopt, true);
                       mainPage(delegate, Page::home);
                   }),
         mainState(QStringLiteral("history"), Page::history,
@@ -500,8 +476,6 @@ QList<WindowState> pagesStates()
             if (auto *page = shownPage<WendlowHistoryView>(delegate))
                 page->deleteAllButton()->click();
         }),
-        confirmDeleteOne(),
-        confirmDeleteAll(),
         // One dictation deleted, the banner offering to undo it.
         mainState(QStringLiteral("history-undo"), Page::history,
                   [history](AppDelegate &delegate, ShownState &state) {
@@ -510,21 +484,21 @@ QList<WindowState> pagesStates()
                           page->model().deleteWithUndo(page->model().entries().first());
                   }),
         mainState(QStringLiteral("history-no-match"), Page::history, searched(QStringLiteral("xylophone"))),
-        // Only an old dictation kept, and the range narrowed to today.
+        // Only older dictations kept, and Today chosen in the range picker.
         mainState(QStringLiteral("history-empty-range"), Page::history,
                   [history](AppDelegate &delegate, ShownState &state) {
                       history(delegate, state);
                       auto *page = shownPage<WendlowHistoryView>(delegate);
                       if (!page)
                           return;
-                      page->model().setPeriod(HistoryPeriod::today);
+                      page->periodPicker()->segment(HistoryPeriod::today)->click();
+                      state.onDone([page = QPointer(page)] {
+                          if (page)
+                              page->periodPicker()->segment(HistoryPeriod::all)->click();
+                      });
                       for (Dictation *record : QList<Dictation *>(page->model().entries()))
                           delegate.container().mainContext().remove(record);
                       delegate.container().mainContext().save();
-                      state.onDone([page = QPointer(page)] {
-                          if (page)
-                              page->model().setPeriod(HistoryPeriod::all);
-                      });
                   }),
         // The first row's Copy just clicked.
         mainState(QStringLiteral("history-copied"), Page::history,

@@ -90,15 +90,19 @@ WendlowSettingsView &showPageOfItsOwn(AppDelegate &delegate, ShownState &state, 
     return *page;
 }
 
+// Which speech models are on disk: none, the one in use, or all of them.
+enum class OnDisk { none, inUse, all };
+
 // The speech-recognition section of a Settings page over a session of its own, in a window of
 // its own as large as the main window, with `chosen` the model in use; `then` brings the session
 // into the state's download.
-WindowState speechSection(const char *name, SpeechModel chosen, bool installed,
+WindowState speechSection(const char *name, SpeechModel chosen, OnDisk onDisk,
                           std::optional<LoopbackLibrary::Answer> answer,
                           std::function<void(StateSession &)> then = {})
 {
-    return {QStringLiteral("settings-speech-") + QLatin1String(name), false,
-            [chosen, installed, answer, then](AppDelegate &delegate) {
+    const QString suffix = QLatin1String(name);
+    return {QStringLiteral("settings-speech") + (suffix.isEmpty() ? QString() : QLatin1Char('-') + suffix), false,
+            [chosen, onDisk, answer, then](AppDelegate &delegate) {
                 // The main window, whose size the page's window takes, is made if no state has shown it yet.
                 mainPage(delegate, WendlowMainView::Page::settings);
                 ShownState state;
@@ -108,8 +112,10 @@ WindowState speechSection(const char *name, SpeechModel chosen, bool installed,
                 QUrl library;
                 if (answer)
                     library = state.hold(std::make_shared<LoopbackLibrary>(*answer)).base();
-                auto &session = state.hold(std::make_shared<StateSession>(delegate.container().mainContext(), library,
-                                                                          StateSession::files(installed)));
+                SpeechModelFiles files = StateSession::files(onDisk == OnDisk::all);
+                if (onDisk == OnDisk::inUse)
+                    files.isDownloaded = [chosen](SpeechModel model) { return model == chosen; };
+                auto &session = state.hold(std::make_shared<StateSession>(delegate.container().mainContext(), library, files));
                 WendlowSettingsView &page = showPageOfItsOwn(delegate, state,
                                                              {delegate.container().mainContext(), session.session(),
                                                               delegate.hotkeys(), delegate.floatingButton(), nullptr,
@@ -246,23 +252,24 @@ QList<WindowState> settingsStates()
              frameSection(delegate, state, dictationSection);
              return state;
          }},
-        section("speech", speechRecognitionSection),
-        speechSection("downloading", SpeechModel::parakeetV3, false, LoopbackLibrary::Answer::stall,
+        // The model in use on disk, the others to be downloaded.
+        speechSection("", SpeechModel::parakeetV3, OnDisk::inUse, std::nullopt),
+        speechSection("downloading", SpeechModel::parakeetV3, OnDisk::none, LoopbackLibrary::Answer::stall,
                       [](StateSession &own) {
                           own.session().startDownload(SpeechModel::parakeetV2);
                           WindowStates::waitFor([&own] {
                               return own.session().modelStage().value_or(Transcriber::DownloadStage()).fraction >= 0.4;
                           });
                       }),
-        speechSection("failed", SpeechModel::parakeetV3, false, LoopbackLibrary::Answer::notFound,
+        speechSection("failed", SpeechModel::parakeetV3, OnDisk::none, LoopbackLibrary::Answer::notFound,
                       [](StateSession &own) {
                           own.session().startDownload(SpeechModel::parakeetV2);
                           WindowStates::waitFor([&own] { return own.session().failedDownloadProblem().has_value(); });
                       }),
         // Both models on disk: the one not in use offers Use and Remove….
-        speechSection("use-remove", SpeechModel::parakeetV3, true, std::nullopt),
+        speechSection("use-remove", SpeechModel::parakeetV3, OnDisk::all, std::nullopt),
         // The model in use has lost its files.
-        speechSection("missing", SpeechModel::parakeetV3, false, std::nullopt),
+        speechSection("missing", SpeechModel::parakeetV3, OnDisk::none, std::nullopt),
         section("cleanup", aiCleanupSection),
         cleanupSection("downloading", false, LoopbackLibrary::Answer::stall, 24,
                        [](Cleanup &cleanup) {

@@ -1,4 +1,5 @@
 #include "AreaStates.h"
+#include "MainWindowStates.h"
 
 #include "Defaults.h"
 #include "Dictation.h"
@@ -33,8 +34,8 @@ ShownState trayMenu(AppDelegate &delegate)
     if (!status)
         return {};
     Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
-    LastDictation::shared().record(QStringLiteral("see you at the cafe at ten"),
-                                   QStringLiteral("See you at the café at ten."));
+    ShownState state;
+    holdLastDictation(state, QStringLiteral("see you at the cafe at ten"), QStringLiteral("See you at the café at ten."));
     const auto open = [status] {
         if (QMenu *popup = status->popup())
             popup->hide();
@@ -45,7 +46,6 @@ ShownState trayMenu(AppDelegate &delegate)
     };
     open();
     QMenu *menu = status->isExported() ? status->popup() : status->menu();
-    ShownState state;
     state.windows = {menu};
     state.again = open;
     state.onDone([menu = QPointer(menu)] {
@@ -239,19 +239,15 @@ ShownState welcomeSheet(AppDelegate &delegate)
     });
     state.windows = {sheet, main.window()};
     state.sheet = sheet;
+    state.frame = ShownState::Frame::overItsWindow;
     return state;
 }
 
-// The main window made as small as it can be, on Home.
+// The main window made as small as it can be, on a Home made afresh.
 ShownState smallestMainWindow(AppDelegate &delegate)
 {
-    Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
-    Defaults::shared().setBool(WendlowMainView::welcomeShownKey, true);
-    MainWindow &main = delegate.mainWindow();
-    main.show(WendlowMainView::Page::home);
-    QMainWindow *window = main.window();
-    WindowStates::waitShown(window);
-    ShownState state;
+    ShownState state = mainPage(delegate, WendlowMainView::Page::home);
+    QMainWindow *window = delegate.mainWindow().window();
     const QSize opening = window->size();
     const QSize smallest = window->minimumSizeHint().expandedTo(window->minimumSize());
     window->resize(smallest);

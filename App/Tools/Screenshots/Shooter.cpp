@@ -3,8 +3,6 @@
 #include "Shell/AppAppearance.h"
 
 #include <QImage>
-#include <QPixmap>
-#include <QWidget>
 
 #include <cstdio>
 
@@ -28,8 +26,7 @@ void Shooter::save(const QString &name, const QImage &image)
 void Shooter::one(const QString &name, const ShownState &shown)
 {
     WindowStates::settleLayouts();
-    QWidget *subject = shown.subject();
-    save(name, subject ? subject->grab().toImage() : QImage());
+    save(name, WindowStates::picture(shown));
 }
 
 void Shooter::shoot(const WindowState &state, AppDelegate &delegate)

@@ -3,12 +3,13 @@
 #include "AudioDevices.h"
 
 // A sound server that answers with the given inputs and records nothing: none at all, as on a
-// desktop with its laptop lid closed, or a headset of the state's own. It is installed for as
-// long as it lives.
+// desktop with its laptop lid closed, or a headset of the state's own; or one that does not
+// answer at all. It is installed for as long as it lives.
 class StandInMicrophones : public AudioDevices
 {
 public:
-    explicit StandInMicrophones(std::vector<AudioSource> sources = {}) : m_sources(std::move(sources))
+    explicit StandInMicrophones(std::vector<AudioSource> sources = {}, bool answers = true)
+        : m_sources(std::move(sources)), m_answers(answers)
     {
         AudioDevices::setForTesting(this);
     }
@@ -16,7 +17,7 @@ public:
     StandInMicrophones(const StandInMicrophones &) = delete;
     StandInMicrophones &operator=(const StandInMicrophones &) = delete;
 
-    bool answers() override { return true; }
+    bool answers() override { return m_answers; }
     std::vector<AudioSource> sources() override { return m_sources; }
     std::optional<QString> defaultSourceName() override
     {
@@ -26,4 +27,5 @@ public:
 
 private:
     std::vector<AudioSource> m_sources;
+    bool m_answers;
 };

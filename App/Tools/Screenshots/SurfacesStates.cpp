@@ -26,17 +26,17 @@ WindowState notice(const char *name, std::function<void()> show)
 }
 
 // The recording indicator in a step, next to a text box in the middle of the screen or at the
-// bottom of it; while listening, its meter shows a voice.
+// bottom of it, pictured at its place on the screen; while listening, its meter shows a voice.
 WindowState indicator(const char *name, Indicator::State step, Indicator::Position position)
 {
     return {QStringLiteral("indicator-") + QLatin1String(name), false, [step, position](AppDelegate &) {
                 ShownState state;
                 const QString key = QString::fromLatin1(Indicator::positionKey);
                 Defaults::shared().setString(key, Indicator::PositionChoice::rawValue(position));
-                Indicator::setSpotSourceForTesting([] {
-                    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-                    const QRectF caret(screen.center().x() - 100, screen.center().y(), 2, 18);
-                    return QtConcurrent::run([caret] {
+                const QRect screen = QGuiApplication::primaryScreen()->geometry();
+                const QRect caret(screen.center().x() - 100, screen.center().y(), 2, 18);
+                Indicator::setSpotSourceForTesting([caret] {
+                    return QtConcurrent::run([caret = QRectF(caret)] {
                         return std::optional(TypingSpot{TypingSpot::flipped(caret, TypingSpot::primaryHeight())});
                     });
                 });
@@ -56,6 +56,9 @@ WindowState indicator(const char *name, Indicator::State step, Indicator::Positi
                 if (auto *view = Indicator::panel()->findChild<IndicatorView *>())
                     WindowStates::waitFor([view] { return !view->isAnimating(); });
                 state.windows = {Indicator::panel()};
+                state.frame = ShownState::Frame::onTheScreen;
+                if (position == Indicator::Position::nearTyping)
+                    state.caret = caret;
                 return state;
             }};
 }

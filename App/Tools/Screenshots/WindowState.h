@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppDelegate;
 
@@ -15,6 +18,11 @@ class AppDelegate;
 // window of its own) until it is dropped, and then puts back what it changed.
 struct ShownState
 {
+    // What the picture takes in besides the subject, where the subject alone would look the same
+    // in another state: nothing; the window behind it (the second window), in front of which a
+    // sheet stands; or the screen around it, at its place there.
+    enum class Frame { alone, overItsWindow, onTheScreen };
+
     // The top-level windows on screen in this state; the first is the one pictured and checked,
     // the others (a sheet's parent, say) are only checked for their place on screen.
     QList<QPointer<QWidget>> windows;
@@ -23,6 +31,10 @@ struct ShownState
     QPointer<QWidget> part;
     // A sheet that must stand in front of the first window and have the focus.
     QPointer<QWidget> sheet;
+    Frame frame = Frame::alone;
+    // On the screen: the text box's caret the subject stands beside, in screen coordinates,
+    // drawn as a text box.
+    std::optional<QRect> caret;
     // Run again after each change of appearance (to reopen a menu, say).
     std::function<void()> again;
     // Released when the state is done with: its destructors and clean-ups run then.
@@ -67,6 +79,9 @@ namespace WindowStates {
 
 // Every state, in the order the pictures are taken.
 QList<WindowState> all();
+
+// The picture of a state as scripts/screenshots writes it: the subject, framed as the state says.
+QImage picture(const ShownState &state);
 
 // Sends the posted layout requests until a round delivers none, then lets the other posted
 // events run.

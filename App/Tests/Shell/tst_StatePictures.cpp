@@ -1,0 +1,309 @@
+// The pictures of scripts/screenshots show what their names say. Every window state is pictured
+// as the screenshots picture it, one after the other in their order: no two states give the same
+// picture, and none leaves behind what it set (a default, the last dictation) for the states after
+// it. Then the states whose names promise something are checked for it, each brought about
+// through the page's own controls.
+#include "MainWindowStates.h"
+#include "WindowState.h"
+
+#include "Defaults.h"
+#include "DesktopTest.h"
+#include "Pages/HistoryModel.h"
+#include "Pages/HistoryPeriod.h"
+#include "Pages/HowToCard.h"
+#include "Pages/LastTextCard.h"
+#include "Pages/ReadinessCard.h"
+#include "Pages/WendlowHistoryView.h"
+#include "Pages/WendlowHomeView.h"
+#include "Session/LastDictation.h"
+#include "Shell/AppAppearance.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/MainWindow.h"
+#include "Surfaces/Indicator.h"
+#include "Surfaces/SegmentedControl.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+
+#include <map>
+
+namespace {
+
+// What a state must show for its name to be true.
+enum class Shows {
+    rangeToday,
+    problems,
+    noProblems,
+    lastText,
+    howToFoldedWithoutText,
+    smallestWithoutText,
+    sheetOverItsWindow,
+    indicatorAtTheBottom,
+    indicatorBesideTheCaret,
+};
+
+// What the states share through the application: its defaults and the last dictation.
+QMap<QString, QString> sharedThings()
+{
+    QMap<QString, QString> things;
+    QSettings settings(Defaults::shared().fileName(), QSettings::IniFormat);
+    for (const QString &key : settings.allKeys()) {
+        // The appearance is set around each state by whoever pictures it, and the main window
+        // keeps its frame a moment after each move, whichever state it is in.
+        if (key == AppAppearance::defaultsKey || key == MainWindow::frameKey)
+            continue;
+        things.insert(QStringLiteral("default ") + key, settings.value(key).toString());
+    }
+    const LastDictation &last = LastDictation::shared();
+    things.insert(QStringLiteral("last dictation"),
+                  last.original().value_or(QStringLiteral("(none)")) + QStringLiteral(" / ")
+                      + last.cleaned().value_or(QStringLiteral("(none)"))
+                      + (last.unsaved() ? QStringLiteral(", unsaved") : QString()));
+    return things;
+}
+
+QStringList differences(const QMap<QString, QString> &before, const QMap<QString, QString> &after)
+{
+    QStringList lines;
+    QStringList keys = before.keys() + after.keys();
+    keys.removeDuplicates();
+    keys.sort();
+    for (const QString &key : keys) {
+        if (before.value(key, QStringLiteral("(unset)")) != after.value(key, QStringLiteral("(unset)")))
+            lines << QStringLiteral("  %1: %2 -> %3")
+                         .arg(key, before.value(key, QStringLiteral("(unset)")), after.value(key, QStringLiteral("(unset)")));
+    }
+    return lines;
+}
+
+QByteArray fingerprint(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4));
+    return hash.result();
+}
+
+WendlowHomeView *homePage(AppDelegate &delegate)
+{
+    return shownPage<WendlowHomeView>(delegate);
+}
+
+bool showsLastText(const WendlowHomeView *home)
+{
+    return home->lastTextCard() && home->lastTextCard()->isVisibleTo(home);
+}
+
+} // namespace
+
+class TestStatePictures : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppDelegate> m_delegate;
+    QList<WindowState> m_states;
+    // Each picture's states, by the picture's fingerprint, from the pass over every state.
+    std::map<QByteArray, QStringList> m_pictured;
+    // What each state left changed behind it.
+    QStringList m_traces;
+    QStringList m_shownNothing;
+
+    const WindowState *named(const QString &name) const
+    {
+        const auto found = std::find_if(m_states.cbegin(), m_states.cend(),
+                                        [&name](const WindowState &each) { return each.name == name; });
+        return found == m_states.cend() ? nullptr : &*found;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!DesktopTest::available())
+            QSKIP("needs scripts/desktop-session");
+        QApplication::setApplicationName(QStringLiteral("Wendlow"));
+        QApplication::setQuitOnLastWindowClosed(false);
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->didFinishLaunching();
+        QVERIFY(WindowStates::waitFor([this] { return m_delegate->isLaunchFinished(); }, 20000));
+        m_states = WindowStates::all();
+
+        // Every state in its order, as the screenshots take them, in the light appearance.
+        const AppAppearance before = AppAppearance::current();
+        AppAppearance::setCurrent(AppAppearance(AppAppearance::light));
+        for (const WindowState &state : std::as_const(m_states)) {
+            const QMap<QString, QString> found = sharedThings();
+            {
+                const ShownState shown = state.show(*m_delegate);
+                if (!shown.subject()) {
+                    m_shownNothing << state.name;
+                    continue;
+                }
+                if (shown.again)
+                    shown.again();
+                WindowStates::settleLayouts();
+                m_pictured[fingerprint(WindowStates::picture(shown))] << state.name;
+            }
+            WindowStates::settleLayouts();
+            if (const QStringList changed = differences(found, sharedThings()); !changed.isEmpty())
+                m_traces << state.name + QStringLiteral(" left behind:") << changed;
+        }
+        AppAppearance::setCurrent(before);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_delegate)
+            m_delegate->willTerminate();
+        m_delegate.reset();
+    }
+
+    void everyStateShowsSomething()
+    {
+        QVERIFY2(m_shownNothing.isEmpty(), qPrintable(m_shownNothing.join(QStringLiteral(", "))));
+    }
+
+    // Differently named states give different pictures.
+    void noTwoStatesLookAlike()
+    {
+        QStringList alike;
+        for (const auto &[picture, names] : m_pictured) {
+            if (names.size() > 1)
+                alike << names.join(QStringLiteral(", "));
+        }
+        QVERIFY2(alike.isEmpty(), qPrintable(QStringLiteral("the same picture for:\n  ") + alike.join(QStringLiteral("\n  "))));
+    }
+
+    // A state puts back what it set, so that the next one starts as its name says.
+    void statesLeaveNoTrace()
+    {
+        for (const QString &line : std::as_const(m_traces))
+            qInfo().noquote() << line;
+        QVERIFY2(m_traces.isEmpty(), "states left behind what they set (listed above)");
+    }
+
+    void statesShowWhatTheyName_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("shows");
+        const auto row = [](const char *state, Shows shows) {
+            QTest::newRow(state) << QString::fromLatin1(state) << int(shows);
+        };
+        row("main-history-empty-range", Shows::rangeToday);
+        row("main-home-problems", Shows::problems);
+        row("main-home-ready", Shows::noProblems);
+        row("main-home-last-text", Shows::lastText);
+        row("main-home-how-it-works-folded", Shows::howToFoldedWithoutText);
+        row("main-smallest", Shows::smallestWithoutText);
+        row("main-welcome", Shows::sheetOverItsWindow);
+        row("indicator-bottom", Shows::indicatorAtTheBottom);
+        row("indicator-listening", Shows::indicatorBesideTheCaret);
+    }
+
+    void statesShowWhatTheyName()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, shows);
+        const WindowState *found = named(state);
+        QVERIFY2(found, "no state of that name");
+        // The state comes after another that leaves something on the page it shows.
+        const WindowState *before = named(QStringLiteral("main-home-not-kept"));
+        QVERIFY(before);
+        {
+            const ShownState earlier = before->show(*m_delegate);
+            QVERIFY(earlier.subject());
+        }
+        const ShownState shown = found->show(*m_delegate);
+        QVERIFY2(shown.subject(), "the state shows nothing to look at");
+        const QImage picture = WindowStates::picture(shown);
+        switch (Shows(shows)) {
+        case Shows::rangeToday: {
+            auto *page = shownPage<WendlowHistoryView>(*m_delegate);
+            QVERIFY(page);
+            QCOMPARE(page->periodPicker()->current(), int(HistoryPeriod::today));
+            QCOMPARE(page->model().period(), HistoryPeriod(HistoryPeriod::today));
+            QVERIFY(page->model().entries().isEmpty());
+            QVERIFY(page->emptyLabel()->isVisibleTo(page));
+            break;
+        }
+        case Shows::problems:
+        case Shows::noProblems: {
+            WendlowHomeView *home = homePage(*m_delegate);
+            QVERIFY(home);
+            const bool problems = Shows(shows) == Shows::problems;
+            QCOMPARE(!home->readiness().problems.isEmpty(), problems);
+            QCOMPARE(home->readinessCard() && home->readinessCard()->isVisibleTo(home), problems);
+            break;
+        }
+        case Shows::lastText: {
+            WendlowHomeView *home = homePage(*m_delegate);
+            QVERIFY(home);
+            QVERIFY(showsLastText(home));
+            break;
+        }
+        case Shows::howToFoldedWithoutText: {
+            WendlowHomeView *home = homePage(*m_delegate);
+            QVERIFY(home);
+            QVERIFY(!home->howToCard()->isOpen());
+            QVERIFY(!showsLastText(home));
+            break;
+        }
+        case Shows::smallestWithoutText: {
+            WendlowHomeView *home = homePage(*m_delegate);
+            QVERIFY(home);
+            QVERIFY(!showsLastText(home));
+            const QWidget *window = shown.window();
+            QCOMPARE(window->size(), window->minimumSizeHint().expandedTo(window->minimumSize()));
+            break;
+        }
+        case Shows::sheetOverItsWindow: {
+            QVERIFY(shown.sheet);
+            const QWidget *main = m_delegate->mainWindow().window();
+            QVERIFY(main->isVisible());
+            QVERIFY2(picture.width() >= main->width() && picture.height() >= main->height(),
+                     "the picture of the sheet leaves out the window it stands in front of");
+            break;
+        }
+        case Shows::indicatorAtTheBottom:
+        case Shows::indicatorBesideTheCaret: {
+            QWidget *panel = Indicator::panel();
+            QVERIFY(panel);
+            const QRect screen = panel->screen()->geometry();
+            QCOMPARE(picture.size(), screen.size() * picture.devicePixelRatio());
+            const QRect place(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+            if (Shows(shows) == Shows::indicatorAtTheBottom) {
+                QVERIFY2(place.bottom() > screen.top() + screen.height() * 3 / 4, qPrintable(placeText(place)));
+                QVERIFY(!shown.caret);
+            } else {
+                QVERIFY(shown.caret);
+                QVERIFY2(place.bottom() < screen.top() + screen.height() * 3 / 4, qPrintable(placeText(place)));
+                // The caret's stand-in text box is drawn where it is, in the text's colour.
+                const QPoint caret = shown.caret->center() - screen.topLeft();
+                QCOMPARE(picture.pixelColor(caret * picture.devicePixelRatio()),
+                         QApplication::palette().color(QPalette::Text));
+            }
+            break;
+        }
+        }
+    }
+
+private:
+    static QString placeText(const QRect &place)
+    {
+        return QStringLiteral("the indicator stands at %1,%2 %3x%4")
+            .arg(place.x())
+            .arg(place.y())
+            .arg(place.width())
+            .arg(place.height());
+    }
+};
+
+WENDLOW_TEST_MAIN_WITH(TestStatePictures, QApplication)
+#include "tst_StatePictures.moc"
