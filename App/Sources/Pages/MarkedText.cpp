@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 
 MarkedText::MarkedText(int maxLines, QWidget *parent)
     : QTextEdit(parent), m_maxLines(maxLines)
@@ -68,7 +69,10 @@ void MarkedText::setInteractive(bool interactive)
 
 int MarkedText::heightForWidth(int width) const
 {
-    QTextDocument *doc = document();
+    // Measured on a copy: the shown document's layout follows the view's own width, and may
+    // not yet have caught up with a width set on it here (a row measured first at a narrow
+    // width then kept the lines of that width, and stayed taller than the rows under it).
+    const std::unique_ptr<QTextDocument> doc(document()->clone());
     const int margins = contentsMargins().top() + contentsMargins().bottom();
     doc->setTextWidth(qMax(1, width - contentsMargins().left() - contentsMargins().right()));
     // The bottom of the last line shown: the lines of every block, up to the limit.

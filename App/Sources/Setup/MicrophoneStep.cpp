@@ -2,7 +2,9 @@
 
 #include "Microphones.h"
 #include "Setup/GrowingScrollArea.h"
+#include "Setup/PlainButton.h"
 #include "Setup/SetupChoice.h"
+#include "Setup/SetupRow.h"
 #include "Setup/StepTitle.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
@@ -11,8 +13,15 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
+#include <QPointer>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int refreshSymbolSide = 14;
+constexpr int leastListHeight = 170;
+
+} // namespace
 
 MicrophoneStep::MicrophoneStep(QWidget *parent)
     : QWidget(parent), m_microphones(Microphones::connected()), m_chosen(Microphones::chosen())
@@ -24,19 +33,19 @@ MicrophoneStep::MicrophoneStep(QWidget *parent)
 
     QFont header = Brand::Font::callout();
     header.setWeight(QFont::Medium);
+    // The header, the rows' cards and the message share the edges of the setup buttons, in
+    // from the column by the room of a card's shadow.
+    constexpr int edge = SetupRow::shadowRoom;
     auto *headerRow = new QHBoxLayout;
-    headerRow->setContentsMargins(2, 0, 2, 8);
-    auto *available = new QLabel(QStringLiteral("Available microphones"), this);
-    available->setFont(header);
-    TextTone::apply(available, TextTone::Secondary);
-    headerRow->addWidget(available);
+    headerRow->setContentsMargins(edge, 0, edge, 8);
+    m_header = new QLabel(QStringLiteral("Available microphones"), this);
+    m_header->setFont(header);
+    TextTone::apply(m_header, TextTone::Secondary);
+    headerRow->addWidget(m_header);
     headerRow->addStretch(1);
-    m_refresh = new QToolButton(this);
-    m_refresh->setText(QStringLiteral("Refresh"));
-    m_refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_refresh->setAutoRaise(true);
+    m_refresh = new PlainButton(QStringLiteral("Refresh"), this);
     m_refresh->setFont(header);
-    m_refresh->setCursor(Qt::PointingHandCursor);
+    m_refresh->setIconSize(QSize(refreshSymbolSide, refreshSymbolSide));
     paintRefresh();
     headerRow->addWidget(m_refresh);
     layout->addLayout(headerRow);
@@ -44,19 +53,28 @@ MicrophoneStep::MicrophoneStep(QWidget *parent)
     auto *listArea = new QWidget;
     listArea->setAutoFillBackground(false);
     m_list = new QVBoxLayout(listArea);
-    m_list->setContentsMargins(2, 2, 2, 2);
+    m_list->setContentsMargins(0, 2, 0, 2);
     m_list->setSpacing(10);
     m_none = new QLabel(noMicrophoneText(), listArea);
     m_none->setFont(Brand::Font::setupText());
     m_none->setWordWrap(true);
-    m_none->setContentsMargins(4, 0, 4, 0);
+    m_none->setContentsMargins(edge, 0, edge, 0);
     TextTone::apply(m_none, TextTone::Warning);
-    // As tall as its rows, up to 280, and scrolling from there.
-    m_scroll = new GrowingScrollArea(listArea, 280, this);
+    // As tall as its rows where the window has the room, at least two rows and a part of the
+    // third, and scrolling when the window is shorter.
+    m_scroll = new GrowingScrollArea(listArea, leastListHeight, this);
     m_scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(m_scroll);
+    // Beside the rows' cards a scroll bar ends at their edge, not at the column's.
+    auto *listRow = new QHBoxLayout;
+    listRow->setContentsMargins(0, 0, 0, 0);
+    listRow->addWidget(m_scroll);
+    layout->addLayout(listRow);
+    connect(m_scroll, &GrowingScrollArea::scrollBarShown, this, [listRow = QPointer(listRow)](bool shown) {
+        if (listRow)
+            listRow->setContentsMargins(0, 0, shown ? edge : 0, 0);
+    });
 
-    connect(m_refresh, &QToolButton::clicked, this, &MicrophoneStep::refresh);
+    connect(m_refresh, &PlainButton::clicked, this, &MicrophoneStep::refresh);
     rebuild();
 }
 
@@ -137,7 +155,7 @@ void MicrophoneStep::paintRefresh()
     for (const auto group : {QPalette::Active, QPalette::Inactive})
         colours.setColor(group, QPalette::ButtonText, secondary);
     m_refresh->setPalette(colours);
-    m_refresh->setIcon(Symbol::icon(QStringLiteral("arrow.clockwise"), secondary, 14));
+    m_refresh->setIcon(Symbol::icon(QStringLiteral("arrow.clockwise"), secondary, refreshSymbolSide));
 }
 
 void MicrophoneStep::changeEvent(QEvent *event)

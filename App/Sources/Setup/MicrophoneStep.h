@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Microphone.h"
+#include "Setup/PlainButton.h"
 
 #include <QList>
 #include <QWidget>
@@ -9,7 +10,6 @@
 
 class GrowingScrollArea;
 class QLabel;
-class QToolButton;
 class QVBoxLayout;
 class SetupChoice;
 
@@ -28,8 +28,9 @@ public:
 
     SetupChoice *systemDefaultRow() const { return m_systemDefault; }
     QList<SetupChoice *> microphoneRows() const { return m_rows; }
+    QLabel *headerLabel() const { return m_header; }
     QLabel *noMicrophoneLabel() const { return m_none; }
-    QToolButton *refreshButton() const { return m_refresh; }
+    PlainButton *refreshButton() const { return m_refresh; }
     GrowingScrollArea *list() const { return m_scroll; }
     const QList<Microphone> &microphones() const { return m_microphones; }
     std::optional<QString> chosen() const { return m_chosen; }
@@ -51,7 +52,8 @@ private:
 
     QList<Microphone> m_microphones;
     std::optional<QString> m_chosen;
-    QToolButton *m_refresh = nullptr;
+    QLabel *m_header;
+    PlainButton *m_refresh = nullptr;
     GrowingScrollArea *m_scroll;
     QVBoxLayout *m_list;
     SetupChoice *m_systemDefault = nullptr;

@@ -1,6 +1,7 @@
 #include "Setup/PermissionsStep.h"
 
 #include "Defaults.h"
+#include "Setup/SetupRow.h"
 #include "Setup/StepTitle.h"
 #include "Shell/DesktopSettings.h"
 #include "Shell/WaylandSession.h"
@@ -27,7 +28,7 @@ PermissionsStep::PermissionsStep(Permissions &permissions, QWidget *parent)
     m_sessionNote->setTextFormat(Qt::PlainText);
     m_sessionNote->setFont(Brand::Font::setupText());
     m_sessionNote->setWordWrap(true);
-    m_sessionNote->setContentsMargins(4, 0, 4, 0);
+    m_sessionNote->setContentsMargins(SetupRow::shadowRoom, 0, SetupRow::shadowRoom, 0);
     TextTone::apply(m_sessionNote, TextTone::Warning);
     m_sessionNote->setVisible(WaylandSession::detected());
     rows->addWidget(m_sessionNote);

@@ -1,6 +1,7 @@
 #include "Setup/SetupButtons.h"
 
 #include "Setup/ProminentButton.h"
+#include "Setup/SetupRow.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -9,7 +10,8 @@ SetupButtons::SetupButtons(QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // At the edges of the steps' cards, which keep the room of their shadows.
+    layout->setContentsMargins(SetupRow::shadowRoom, 0, SetupRow::shadowRoom, 0);
     m_back = ProminentButton::makePlain(QStringLiteral("Back"), this);
     layout->addWidget(m_back);
     layout->addStretch(1);

@@ -6,13 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
-
-// Room around the card for its shadow (3 points of blur, 1 point down).
-constexpr int shadowRoom = 3;
-
-} // namespace
-
 SetupRow::SetupRow(QWidget *parent)
     : QWidget(parent), m_content(makeContent(this))
 {

@@ -12,6 +12,10 @@ class SetupRow : public QWidget
     Q_OBJECT
 
 public:
+    // Room around the card for its shadow (3 points of blur, 1 point down): the card is drawn
+    // this far in from the row's edges.
+    static constexpr int shadowRoom = 3;
+
     explicit SetupRow(QWidget *parent = nullptr);
 
     QHBoxLayout *rowLayout() const { return m_content; }

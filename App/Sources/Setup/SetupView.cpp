@@ -1,6 +1,7 @@
 #include "Setup/SetupView.h"
 
 #include "Session/DictationSession.h"
+#include "Setup/GrowingScrollArea.h"
 #include "Setup/MicrophoneStep.h"
 #include "Setup/OnboardingBrandHeader.h"
 #include "Setup/OnboardingTikoBackground.h"
@@ -127,6 +128,14 @@ void SetupView::fitWindow()
     if (!top->isWindow() || !top->isVisible() || !top->layout())
         return;
     int least = top->heightForWidth(top->width());
+    // The microphone list takes the room the window has: the window's least height holds it
+    // at its least, and what the window has beyond what the step needs goes to it.
+    if (auto *microphones = qobject_cast<MicrophoneStep *>(m_current)) {
+        GrowingScrollArea *list = microphones->list();
+        const int shown = list->heightForWidth(list->width());
+        list->setRoom(shown + top->height() - least);
+        least += list->leastHeight(list->width()) - shown;
+    }
     if (const QScreen *screen = top->screen())
         least = qMin(least, screen->availableGeometry().height() - 40);
     const QSize minimum(minimumWidth(), qMax(least, 0));

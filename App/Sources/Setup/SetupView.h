@@ -17,7 +17,8 @@ class SetupButtons;
 // Tiko backdrop, and Back and the next button. It keeps the number of the step on screen and
 // decides when the next button is enabled, following Permissions and the session. Every step
 // is made afresh each time it comes on screen. The window's least height is what the step's
-// wrapped texts need at the window's width, as far as the screen allows.
+// wrapped texts need at the window's width, as far as the screen allows; the microphone list
+// takes whatever height the window has beyond that.
 class SetupView : public QWidget
 {
     Q_OBJECT

@@ -57,12 +57,15 @@ SpeechModelStep::SpeechModelStep(DictationSession &session, QWidget *parent)
     m_row->rowLayout()->addWidget(m_action);
     column->addWidget(m_row);
 
+    // What is under the card keeps to the card's edges, in from the column by its shadow's room.
+    constexpr int edge = SetupRow::shadowRoom;
     m_progress = new ModelProgress(this);
+    m_progress->setContentsMargins(edge, 0, edge, 0);
     column->addWidget(m_progress);
 
     m_messageRow = new QWidget(this);
     auto *messageLayout = new QHBoxLayout(m_messageRow);
-    messageLayout->setContentsMargins(0, 0, 0, 0);
+    messageLayout->setContentsMargins(edge, 0, edge, 0);
     messageLayout->setSpacing(6);
     m_messageIcon = new QLabel(m_messageRow);
     m_messageIcon->setAlignment(Qt::AlignTop);
@@ -84,6 +87,7 @@ SpeechModelStep::SpeechModelStep(DictationSession &session, QWidget *parent)
         auto *label = new QLabel(this);
         label->setFont(Brand::Font::setupText());
         label->setWordWrap(true);
+        label->setContentsMargins(edge, 0, edge, 0);
         Emphasis::apply(label, note);
         column->addWidget(label);
         m_notes.append(label);

@@ -1,5 +1,6 @@
 #include "Setup/StepTitle.h"
 
+#include "Setup/SetupRow.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/TextTone.h"
 
@@ -10,7 +11,7 @@ StepTitle::StepTitle(const QString &title, const QString &subtitle, QWidget *par
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 20);
+    layout->setContentsMargins(SetupRow::shadowRoom, 0, SetupRow::shadowRoom, 20);
     layout->setSpacing(8);
     m_title = new QLabel(title, this);
     m_title->setTextFormat(Qt::PlainText);

@@ -7,6 +7,7 @@
 #include "Setup/ProminentButton.h"
 #include "Setup/ReadyStep.h"
 #include "Setup/ReturnKey.h"
+#include "Setup/SteadyLabel.h"
 #include "Shell/DockIcon.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ReduceMotion.h"
@@ -89,6 +90,10 @@ QLabel *label(const QString &text, const QFont &font, QWidget *parent, bool seco
     return result;
 }
 
+// The status line's mark and the room it takes beside the text.
+constexpr int statusMarkSide = 14;
+constexpr int statusMarkSpacing = 6;
+
 QFont semibold()
 {
     QFont font = Brand::Font::body();
@@ -154,10 +159,13 @@ WelcomeReadyView::WelcomeReadyView(HotkeyController &hotkeys, std::function<void
     frameLayout->addWidget(m_practice);
     practice->addWidget(frame);
     auto *statusLine = new QHBoxLayout;
-    statusLine->setSpacing(6);
+    statusLine->setSpacing(statusMarkSpacing);
     m_statusIcon = new QLabel(this);
     statusLine->addWidget(m_statusIcon, 0, Qt::AlignTop);
-    m_statusText = label(QString(), Brand::Font::callout(), this);
+    // As tall as the longest of the status texts, so that the window keeps its size as the
+    // status changes.
+    m_statusText = new SteadyLabel(this);
+    m_statusText->setFont(Brand::Font::callout());
     statusLine->addWidget(m_statusText, 1);
     practice->addLayout(statusLine);
     layout->addLayout(practice);
@@ -233,15 +241,20 @@ void WelcomeReadyView::refresh()
     const Status before = m_status;
     m_status = status(m_hotkeys.hasFired(), m_practice->toPlainText());
     m_statusText->setText(statusText(m_status, words));
+    m_statusText->setTexts({statusText(Status::waiting, words), statusText(Status::hotkeyWorks, words),
+                            statusText(Status::itWorks, words)},
+                           m_status == Status::waiting ? statusMarkSide + statusMarkSpacing : 0);
     switch (m_status) {
     case Status::itWorks:
         TextTone::apply(m_statusText, TextTone::Success);
-        m_statusIcon->setPixmap(Symbol::icon(QStringLiteral("checkmark.circle.fill"), Brand::green(), 14).pixmap(14, 14));
+        m_statusIcon->setPixmap(Symbol::icon(QStringLiteral("checkmark.circle.fill"), Brand::green(), statusMarkSide)
+                                     .pixmap(statusMarkSide, statusMarkSide));
         break;
     case Status::hotkeyWorks:
         TextTone::apply(m_statusText, TextTone::Link);
         m_statusIcon->setPixmap(
-            Symbol::icon(QStringLiteral("waveform"), palette().color(QPalette::Link), 14).pixmap(14, 14));
+            Symbol::icon(QStringLiteral("waveform"), palette().color(QPalette::Link), statusMarkSide)
+                .pixmap(statusMarkSide, statusMarkSide));
         break;
     case Status::waiting:
         TextTone::apply(m_statusText, TextTone::Secondary);

@@ -2,6 +2,7 @@
 
 #include "HotkeyMode.h"
 #include "HotkeyWording.h"
+#include "Setup/SteadyLabel.h"
 
 #include <QWidget>
 
@@ -72,7 +73,7 @@ private:
     QList<ReadyStep *> m_steps;
     QPlainTextEdit *m_practice;
     QLabel *m_statusIcon;
-    QLabel *m_statusText;
+    SteadyLabel *m_statusText;
     HotkeyBox *m_hotkeyBox;
     QComboBox *m_modes;
     QLabel *m_tip;

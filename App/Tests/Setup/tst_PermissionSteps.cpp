@@ -169,7 +169,7 @@ private Q_SLOTS:
         step.resize(560, 420);
         step.show();
         QVERIFY(QTest::qWaitForWindowExposed(&step));
-        QToolButton *refresh = step.refreshButton();
+        PlainButton *refresh = step.refreshButton();
         const QImage shot = step.grab(refresh->geometry()).toImage();
         const QColor window = step.palette().color(QPalette::Window);
         // The secondary colour as it lands on the window (it may be translucent).
@@ -191,7 +191,8 @@ private Q_SLOTS:
                      && std::abs(qBlue(ink) - secondary.blue()) <= 40,
                  qPrintable(QColor(ink).name() + u" != "_qs + secondary.name()));
         // No fill of its own while the pointer is elsewhere.
-        QCOMPARE(QColor(shot.pixel(1, shot.height() / 2)).name(), window.name());
+        QCOMPARE(QColor(shot.pixel(0, 0)).name(), window.name());
+        QCOMPARE(QColor(shot.pixel(shot.width() - 1, shot.height() - 1)).name(), window.name());
     }
 
     void rows_data()

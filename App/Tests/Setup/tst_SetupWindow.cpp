@@ -193,8 +193,8 @@ private Q_SLOTS:
     }
 
     // Microphones plugged in one after another and found with Refresh: the list grows with its
-    // rows while the window has room, up to 280, and scrolls from there. Every row ends clear of
-    // the scroll bar, and a long name ends in "…" inside its row.
+    // rows while the window has room, and scrolls from there. Every row ends clear of the scroll
+    // bar, and a long name ends in "…" inside its row.
     void theMicrophoneListGrowsWithItsRows()
     {
         const QString longName = u"Logitech BRIO 4K Stream Edition Webcam Analog Stereo Microphone (USB Audio)"_qs;
@@ -223,17 +223,26 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(step->microphoneRows().constLast()->isVisible(), longWait);
 
             const int rows = list->widget()->sizeHint().height();
-            scrolls = rows > 280;
-            QTRY_COMPARE_WITH_TIMEOUT(list->height(), std::min(rows, 280), longWait);
+            QTRY_VERIFY_WITH_TIMEOUT(list->height() == rows
+                                         || (list->height() < rows && list->verticalScrollBar()->isVisible()),
+                                     longWait);
+            scrolls = list->height() < rows;
             QTRY_COMPARE_WITH_TIMEOUT(list->verticalScrollBar()->isVisible(), scrolls, longWait);
             QScrollBar *bar = list->verticalScrollBar();
-            const int clear = scrolls ? bar->mapTo(list, QPoint(0, 0)).x() : list->width();
-            QList<SetupChoice *> all = step->microphoneRows();
-            all.prepend(step->systemDefaultRow());
-            for (SetupChoice *row : std::as_const(all)) {
-                const int right = row->mapTo(list, QPoint(row->width(), 0)).x();
-                QVERIFY2(right <= clear, qPrintable(u"%1 ends at %2, past %3"_qs.arg(row->accessibleName()).arg(right).arg(clear)));
-            }
+            // The rows take the narrower width once the list is laid out beside its bar.
+            const auto rowsPastTheBar = [&] {
+                const int clear = scrolls ? bar->mapTo(list, QPoint(0, 0)).x() : list->width();
+                QList<SetupChoice *> all = step->microphoneRows();
+                all.prepend(step->systemDefaultRow());
+                QStringList past;
+                for (SetupChoice *row : std::as_const(all)) {
+                    const int right = row->mapTo(list, QPoint(row->width(), 0)).x();
+                    if (right > clear)
+                        past << u"%1 ends at %2, past %3"_qs.arg(row->accessibleName()).arg(right).arg(clear);
+                }
+                return past;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(rowsPastTheBar(), QStringList(), longWait);
             SetupChoice *named = nullptr;
             for (SetupChoice *row : step->microphoneRows())
                 if (row->accessibleName() == longName)
