@@ -23,6 +23,7 @@
 #include "Setup/WelcomeReadyView.h"
 #include "Shell/OpenAtLogin.h"
 #include "Shell/Permissions.h"
+#include "StandInMicrophones.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -40,36 +41,21 @@ constexpr int longWait = 20000;
 // The space the setup view keeps between the step and its buttons.
 constexpr int stepToButtons = 24;
 
-// A sound server with the given number of microphones and no recording.
-class CountedMicrophones : public AudioDevices
+// The inputs of a sound server with the given number of microphones.
+std::vector<AudioSource> countedMicrophones(int count)
 {
-public:
-    explicit CountedMicrophones(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            AudioSource source;
-            source.index = quint32(i + 1);
-            source.name = QStringLiteral("edges_input_%1").arg(i + 1);
-            source.description = QStringLiteral("Desk Microphone %1").arg(i + 1);
-            source.channels = 1;
-            source.sampleRate = 48000;
-            m_sources.push_back(source);
-        }
-        AudioDevices::setForTesting(this);
+    std::vector<AudioSource> sources;
+    for (int i = 0; i < count; ++i) {
+        AudioSource source;
+        source.index = quint32(i + 1);
+        source.name = QStringLiteral("edges_input_%1").arg(i + 1);
+        source.description = QStringLiteral("Desk Microphone %1").arg(i + 1);
+        source.channels = 1;
+        source.sampleRate = 48000;
+        sources.push_back(source);
     }
-    ~CountedMicrophones() override { AudioDevices::setForTesting(nullptr); }
-
-    bool answers() override { return true; }
-    std::vector<AudioSource> sources() override { return m_sources; }
-    std::optional<QString> defaultSourceName() override
-    {
-        return m_sources.empty() ? std::nullopt : std::optional<QString>(m_sources.front().name);
-    }
-    std::unique_ptr<AudioEngine> makeEngine(const std::optional<QString> &) override { return nullptr; }
-
-private:
-    std::vector<AudioSource> m_sources;
-};
+    return sources;
+}
 
 // Where one thing the user sees begins and ends across the setup view.
 struct Edges
@@ -219,7 +205,7 @@ private Q_SLOTS:
     {
         QFETCH(int, microphones);
         QFETCH(int, width);
-        CountedMicrophones devices(microphones);
+        StandInMicrophones devices(countedMicrophones(microphones));
         MicrophoneStep *step = showMicrophoneStep();
         QVERIFY(step);
         QWidget *window = m_setup->window();
@@ -246,7 +232,7 @@ private Q_SLOTS:
     {
         QFETCH(int, microphones);
         QFETCH(QString, size);
-        CountedMicrophones devices(microphones);
+        StandInMicrophones devices(countedMicrophones(microphones));
         MicrophoneStep *step = showMicrophoneStep();
         QVERIFY(step);
         QWidget *window = m_setup->window();
