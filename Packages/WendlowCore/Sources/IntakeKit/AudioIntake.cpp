@@ -670,7 +670,7 @@ void sweep(const QString &folder, qint64 olderThan, const QSet<QUrl> &keeping, c
     if (::lstat(native.constData(), &info) != 0)
         return;
     if (!S_ISDIR(info.st_mode)) {
-        qCWarning(logIntake, "Received files not swept: %s is not a folder of its own", qPrintable(folder));
+        qCWarning(logIntake, "Received files not swept: it is not a folder of its own");
         return;
     }
     const Descriptor root(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
