@@ -11,6 +11,7 @@
 #include "CutText.h"
 #include "LayoutFault.h"
 #include "MainWindowStates.h"
+#include "PrivateBus.h"
 #include "ScrollBarCover.h"
 #include "TextContrast.h"
 #include "UnwrappedText.h"
@@ -457,5 +458,5 @@ private Q_SLOTS:
     }
 };
 
-WENDLOW_TEST_MAIN_WITH(TestLayoutAudit, QApplication)
+WENDLOW_TEST_MAIN_WITH_PRIVATE_BUS(TestLayoutAudit, QApplication)
 #include "tst_LayoutAudit.moc"

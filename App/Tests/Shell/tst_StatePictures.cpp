@@ -15,6 +15,7 @@
 #include "Pages/ReadinessCard.h"
 #include "Pages/WendlowHistoryView.h"
 #include "Pages/WendlowHomeView.h"
+#include "PrivateBus.h"
 #include "Session/LastDictation.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/AppDelegate.h"
@@ -305,5 +306,5 @@ private:
     }
 };
 
-WENDLOW_TEST_MAIN_WITH(TestStatePictures, QApplication)
+WENDLOW_TEST_MAIN_WITH_PRIVATE_BUS(TestStatePictures, QApplication)
 #include "tst_StatePictures.moc"

@@ -421,7 +421,9 @@ QList<WindowState> pagesStates()
         };
     };
     return {
-        mainState(QStringLiteral("home"), Page::home),
+        // A first Home: the microphone within reach, accessibility still to be allowed, whatever
+        // the desktop's bus says at the time.
+        mainState(QStringLiteral("home"), Page::home, accessibility(false)),
         // Neither the sound server nor accessibility within reach.
         mainState(QStringLiteral("home-problems"), Page::home,
                   [](AppDelegate &delegate, ShownState &state) {
