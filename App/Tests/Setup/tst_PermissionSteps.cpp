@@ -6,6 +6,7 @@
 #include "FakeSettingsProgram.h"
 #include "Microphones.h"
 #include "Pactl.h"
+#include "PrivateBus.h"
 #include "PrivateSoundServer.h"
 #include "Pages/FileDropArea.h"
 #include "Pages/Readiness.h"
@@ -409,5 +410,6 @@ private Q_SLOTS:
     }
 };
 
-WENDLOW_TEST_MAIN_WITH(TestPermissionSteps, QApplication)
+// The accessibility bus is switched off and on again on a bus of this test's own.
+WENDLOW_TEST_MAIN_WITH_PRIVATE_BUS(TestPermissionSteps, QApplication)
 #include "tst_PermissionSteps.moc"

@@ -3,6 +3,7 @@
 #include "AccessibilityAccess.h"
 #include "AccessibilityReset.h"
 #include "DesktopTest.h"
+#include "PrivateBus.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
@@ -128,5 +129,6 @@ private Q_SLOTS:
     }
 };
 
-WENDLOW_TEST_MAIN(AccessibilityResetTest)
+// The real bus is switched off and on again on a bus of this test's own, which no other test reads.
+WENDLOW_TEST_MAIN_WITH_PRIVATE_BUS(AccessibilityResetTest, QCoreApplication)
 #include "tst_AccessibilityReset.moc"
