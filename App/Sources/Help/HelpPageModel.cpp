@@ -331,7 +331,9 @@ void HelpPageModel::scrollAttempt(const QString &id, bool animated, int tries)
     document->documentLayout()->blockBoundingRect(document->lastBlock());
     if (const auto top = anchorTop(id))
         SmoothScroll::to(m_browser->verticalScrollBar(), *top, animated);
-
+    // The element stays current after a scroll that had to wait, as after one that did not,
+    // also where the end of the guide keeps it below the line the reader is followed at.
+    setCurrentID(id);
 }
 
 bool HelpPageModel::isInPageLink(const QUrl &link, const QUrl &page)

@@ -27,6 +27,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -412,6 +413,30 @@ private Q_SLOTS:
         QCOMPARE(model->browser()->verticalScrollBar()->value(), 0);
         model->browser()->resize(600, 400);
         QTRY_VERIFY(atTop(*model, u"troubleshooting"_qs));
+    }
+
+    // A scroll that had to wait still leaves its element current, also one that the end of the
+    // guide keeps below the line the current heading is read at, as a scroll that did not wait does.
+    void aScrollThatWaitedKeepsItsElementCurrent()
+    {
+        auto model = fixtureModel();
+        QTextBrowser *browser = model->browser();
+        browser->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser));
+        const int top = headingTop(*model, u"troubleshooting"_qs);
+        const int below = int(browser->document()->size().height()) - top;
+        browser->hide();
+        // Tall enough that scrolled as far as it goes, the heading stays 150 px down.
+        browser->resize(600, below + 150);
+        model->scroll(u"troubleshooting"_qs, false);
+        QCOMPARE(model->currentID(), u"troubleshooting"_qs);
+        browser->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser));
+        QScrollBar *bar = browser->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+        QVERIFY2(headingTop(*model, u"troubleshooting"_qs) - bar->value() > HelpPageModel::spyLine,
+                 "the guide's end does not keep the heading low enough for this test");
+        QCOMPARE(model->currentID(), u"troubleshooting"_qs);
     }
 
     void findWrapsAround()
