@@ -17,7 +17,6 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -75,13 +74,17 @@ HelpPageModel::HelpPageModel(const QUrl &guide, QObject *parent)
     m_browser->setOpenLinks(false);
     m_browser->setFrameShape(QFrame::NoFrame);
     m_browser->document()->setDocumentMargin(24);
+    m_browser->installEventFilter(this);
     m_browser->viewport()->installEventFilter(this);
     m_basePixelSize = Brand::Font::body().pixelSize();
     m_browser->setFont(Brand::Font::body());
     connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpPageModel::openLink);
-    connect(m_browser->verticalScrollBar(), &QScrollBar::valueChanged, this, &HelpPageModel::followScroll);
+    QScrollBar *bar = m_browser->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &HelpPageModel::followScroll);
+    // Dragging, clicking the track, the wheel and the page keys all act through the scroll bar.
+    connect(bar, &QScrollBar::actionTriggered, this, &HelpPageModel::release);
     connect(m_browser->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &HelpPageModel::followScroll);
+            &HelpPageModel::relaidOut);
 
     m_zoom = storedZoom(Defaults::shared().string(zoomKey));
     applyZoom();
@@ -177,6 +180,8 @@ bool HelpPageModel::find(const QString &text)
         unmark();
         return false;
     }
+    // The match is brought into view: the reader is at it now.
+    release();
     const int after = m_findFrom.value_or(m_browser->textCursor().selectionEnd());
     m_findFrom.reset();
     FoldedText::Range next = matches.first();
@@ -255,7 +260,7 @@ void HelpPageModel::setCurrentID(const QString &id)
 
 void HelpPageModel::followScroll()
 {
-    if (!m_loaded)
+    if (!m_loaded || !m_held.isEmpty())
         return;
     const QTextDocument *document = m_browser->document();
     const QAbstractTextDocumentLayout *layout = document->documentLayout();
@@ -312,28 +317,65 @@ void HelpPageModel::scroll(const QString &id, bool animated)
 {
     // A search right after the scroll starts there, so it finds its text in the part reached.
     m_findFrom = anchorPosition(id);
-    scrollAttempt(id, animated, 0);
+    m_held = id;
     setCurrentID(id);
+    hold(animated);
 }
 
-void HelpPageModel::scrollAttempt(const QString &id, bool animated, int tries)
+void HelpPageModel::relaidOut()
 {
-    // Until the browser is on screen and wide enough, its guide has no layout to scroll in.
-    const bool laidOut = m_browser->isVisible() && m_browser->viewport()->width() >= narrowWidth
-                      && m_browser->document()->pageSize().width() > 0;
-    if (!laidOut && tries < 60) {
-        QTimer::singleShot(50, this, [this, id, animated, tries] { scrollAttempt(id, animated, tries + 1); });
+    if (m_held.isEmpty())
+        followScroll();
+    else
+        queueHold();
+}
+
+bool HelpPageModel::isLaidOut() const
+{
+    return m_browser->isVisible() && m_browser->document()->pageSize().width() > 0;
+}
+
+void HelpPageModel::hold(bool animated)
+{
+    // Until the browser is on screen, its guide has no layout to scroll in: its showing and each
+    // resize try again.
+    if (m_held.isEmpty() || !isLaidOut())
         return;
-    }
     // The layout of a long guide runs on in steps: finish it, so that the target and the
     // scroll range are final.
     QTextDocument *document = m_browser->document();
     document->documentLayout()->blockBoundingRect(document->lastBlock());
-    if (const auto top = anchorTop(id))
-        SmoothScroll::to(m_browser->verticalScrollBar(), *top, animated);
-    // The element stays current after a scroll that had to wait, as after one that did not,
-    // also where the end of the guide keeps it below the line the reader is followed at.
-    setCurrentID(id);
+    QScrollBar *bar = m_browser->verticalScrollBar();
+    // A glide already on its way there goes on.
+    const auto top = anchorTop(m_held);
+    if (top && qBound(bar->minimum(), *top, bar->maximum()) != SmoothScroll::destination(bar))
+        SmoothScroll::to(bar, *top, animated);
+    // Also where the end of the guide keeps the element below the line the reader is followed at.
+    setCurrentID(m_held);
+}
+
+void HelpPageModel::queueHold()
+{
+    // After the browser has handled its resize, and outside the layout that reports a new size.
+    if (m_held.isEmpty() || m_holdQueued)
+        return;
+    m_holdQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_holdQueued = false;
+            hold(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void HelpPageModel::release()
+{
+    if (m_held.isEmpty())
+        return;
+    m_held.clear();
+    // The heading at the reader's line is read afresh at the next move.
+    m_lastSpied.clear();
 }
 
 bool HelpPageModel::isInPageLink(const QUrl &link, const QUrl &page)
@@ -354,6 +396,18 @@ void HelpPageModel::openLink(const QUrl &link)
 
 bool HelpPageModel::eventFilter(QObject *watched, QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Resize:
+        queueHold();
+        break;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+        release();
+        break;
+    default:
+        break;
+    }
     // Ctrl with the wheel zooms like the buttons, so the stored zoom stays the one shown.
     if (watched == m_browser->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);

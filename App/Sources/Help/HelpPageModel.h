@@ -40,8 +40,6 @@ public:
     static constexpr double maximumZoom = 2.5;
     // The line below the top of the view that a heading must have crossed to be current.
     static constexpr int spyLine = 90;
-    // A scroll waits for a usable width: 60 times 50 ms at most.
-    static constexpr int narrowWidth = 300;
 
     static QUrl guideUrl();
 
@@ -69,8 +67,13 @@ public:
     void unmark();
     // 0.7 or less gives 0.7; otherwise at most 2.5, in tenths. Applied and stored.
     void zoom(double factor);
-    // Scrolls the element with that id to the top and makes it current at once.
+    // Scrolls the element with that id to the top and makes it current at once. The element is
+    // held there until the reader scrolls or searches: a guide that has no layout yet is scrolled
+    // once it has one, and each new layout (another width, another zoom) brings the element back
+    // to the top, so that it stays the current one.
     void scroll(const QString &id, bool animated);
+    // The element a scroll holds at the top, or "" once the reader has moved on.
+    QString heldID() const { return m_held; }
     // The print window ("Print to File (PDF)" saves a copy).
     void printOrSavePDF();
     // Prints the guide on a printer set up for it (margins, job title).
@@ -103,8 +106,12 @@ private:
     void readDocument();
     void applyZoom();
     void followScroll();
+    void relaidOut();
     void setCurrentID(const QString &id);
-    void scrollAttempt(const QString &id, bool animated, int tries);
+    bool isLaidOut() const;
+    void hold(bool animated);
+    void queueHold();
+    void release();
     void openLink(const QUrl &link);
     std::optional<int> anchorPosition(const QString &id) const;
     std::optional<int> anchorTop(const QString &id) const;
@@ -117,6 +124,8 @@ private:
     double m_zoom = 1.0;
     int m_basePixelSize = 13;
     QString m_lastSpied;
+    QString m_held;
+    bool m_holdQueued = false;
     std::optional<int> m_findFrom;
     std::unique_ptr<FoldedText> m_folded;
 };

@@ -7,11 +7,20 @@
 
 namespace SmoothScroll {
 
+namespace {
+
+QPropertyAnimation *glideOf(const QScrollBar *bar)
+{
+    return bar->findChild<QPropertyAnimation *>(QStringLiteral("SmoothScroll"), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
 void to(QScrollBar *bar, int value, bool animated)
 {
     if (!bar)
         return;
-    auto *running = bar->findChild<QPropertyAnimation *>(QStringLiteral("SmoothScroll"), Qt::FindDirectChildrenOnly);
+    auto *running = glideOf(bar);
     if (running)
         running->stop();
     value = qBound(bar->minimum(), value, bar->maximum());
@@ -26,6 +35,14 @@ void to(QScrollBar *bar, int value, bool animated)
     glide->setStartValue(bar->value());
     glide->setEndValue(value);
     glide->start();
+}
+
+int destination(const QScrollBar *bar)
+{
+    const QPropertyAnimation *glide = glideOf(bar);
+    if (glide && glide->state() == QAbstractAnimation::Running)
+        return glide->endValue().toInt();
+    return bar->value();
 }
 
 } // namespace SmoothScroll

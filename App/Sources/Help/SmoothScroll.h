@@ -7,5 +7,7 @@ class QScrollBar;
 namespace SmoothScroll {
 
 void to(QScrollBar *bar, int value, bool animated);
+// Where the bar is gliding to, or its value when it is not gliding.
+int destination(const QScrollBar *bar);
 
 } // namespace SmoothScroll

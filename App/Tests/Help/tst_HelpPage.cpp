@@ -402,17 +402,49 @@ private Q_SLOTS:
         QCOMPARE(model->currentID(), u"first"_qs);
     }
 
-    void aScrollWaitsForAUsableWidth()
+    // A window laid out anew after the scroll (placed by the window manager, made wider, zoomed)
+    // keeps the element at the top and current, until the reader scrolls on.
+    void aScrolledElementIsHeldUntilTheReaderMoves_data()
     {
+        QTest::addColumn<QString>("move");
+        QTest::addRow("a step of the scroll bar") << u"step"_qs;
+        QTest::addRow("the Page Down key") << u"page down"_qs;
+        QTest::addRow("a search") << u"search"_qs;
+    }
+
+    void aScrolledElementIsHeldUntilTheReaderMoves()
+    {
+        QFETCH(QString, move);
         auto model = fixtureModel();
-        model->browser()->resize(200, 400);
-        model->browser()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(model->browser()));
-        model->scroll(u"troubleshooting"_qs, false);
-        QCOMPARE(model->currentID(), u"troubleshooting"_qs);
-        QCOMPARE(model->browser()->verticalScrollBar()->value(), 0);
-        model->browser()->resize(600, 400);
-        QTRY_VERIFY(atTop(*model, u"troubleshooting"_qs));
+        QTextBrowser *browser = model->browser();
+        browser->resize(200, 400);
+        browser->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser));
+        model->scroll(u"plain"_qs, false);
+        QTRY_VERIFY(atTop(*model, u"plain"_qs));
+        browser->resize(600, 400);
+        QTRY_VERIFY(browser->viewport()->width() > 400 && atTop(*model, u"plain"_qs));
+        model->zoom(1.5);
+        QTRY_VERIFY(atTop(*model, u"plain"_qs));
+        QCOMPARE(model->currentID(), u"plain"_qs);
+        QCOMPARE(model->heldID(), u"plain"_qs);
+
+        QScrollBar *bar = browser->verticalScrollBar();
+        const int held = bar->value();
+        if (move == u"step")
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        else if (move == u"page down")
+            QTest::keyClick(browser, Qt::Key_PageDown);
+        else
+            QVERIFY(model->find(u"Reached"_qs));
+        QVERIFY(bar->value() > held);
+        QCOMPARE(model->heldID(), QString());
+        // The current heading follows the reader again.
+        bar->setValue(0);
+        QCOMPARE(model->currentID(), u"first"_qs);
+        model->zoom(1.0);
+        QCoreApplication::processEvents();
+        QCOMPARE(model->currentID(), u"first"_qs);
     }
 
     // A scroll that had to wait still leaves its element current, also one that the end of the

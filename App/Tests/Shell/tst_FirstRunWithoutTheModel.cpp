@@ -166,8 +166,9 @@ private Q_SLOTS:
         QVERIFY(pressWhenShown(program, QStringLiteral("Continue")));
         QVERIFY2(program.waitForLog(QStringLiteral("Speech model download failed: libraryUnreachable"), longWait),
                  qPrintable(program.log().join(QLatin1Char('\n'))));
-        QVERIFY(showsLabelEndingWith(program, QStringLiteral(
-            "then click Try Again. You can also copy the model’s files in by hand or take them from a mirror; Help says how.")));
+        QVERIFY(QTest::qWaitFor([&] { return showsLabelEndingWith(program, QStringLiteral(
+            "then click Try Again. You can also copy the model’s files in by hand or take them from a mirror; Help says how.")); },
+                                longWait));
         QVERIFY(!hasElement(program, QStringLiteral("text"), QStringLiteral("Search help")));
 
         QVERIFY(pressWhenShown(program, QStringLiteral("Open Help")));
@@ -177,7 +178,8 @@ private Q_SLOTS:
         // The window's frame reaches the accessibility tree on its own time, after its contents.
         QVERIFY(QTest::qWaitFor([&] { return hasElement(program, QStringLiteral("frame"), QStringLiteral("Wendlow")); },
                                 longWait));
-        QVERIFY(hasElement(program, QStringLiteral("filler"), QStringLiteral("Set Up Wendlow")));
+        QVERIFY(QTest::qWaitFor([&] { return hasElement(program, QStringLiteral("filler"), QStringLiteral("Set Up Wendlow")); },
+                                longWait));
         // At the guide's section on the other ways: the sidebar marks it as the current one.
         QVERIFY(QTest::qWaitFor([&] { return hasElement(program, QStringLiteral("check box"), offlineSection, u"checked"_qs); },
                                 longWait));

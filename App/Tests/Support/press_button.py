@@ -10,6 +10,10 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
+# A program busy laying out a window answers late: at the default 0.8 s a call would give up and
+# leave the rest of its tree unread. The caller bounds the whole read.
+Atspi.set_timeout(10000, 15000)
+
 pid = int(sys.argv[1])
 name = sys.argv[2]
 
