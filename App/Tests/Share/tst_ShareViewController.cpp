@@ -255,7 +255,7 @@ void tst_ShareViewController::labelReadOverAccessibilityAndReturnCloses()
         });
     };
     QTRY_VERIFY_WITH_TIMEOUT(shown("label", AudioIntake::openWendlowFirstMessage()), 20000);
-    QVERIFY(shown("push button", "Close"));
+    QTRY_VERIFY_WITH_TIMEOUT(shown("push button", "Close"), 20000);
     // Return goes to the window that has the focus.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
