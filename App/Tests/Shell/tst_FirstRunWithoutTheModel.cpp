@@ -8,6 +8,7 @@
 #include "AccessibleTree.h"
 #include "LoopbackHttpServer.h"
 #include "NoiseWav.h"
+#include "PrivateBus.h"
 #include "TestEnvironment.h"
 #include "WendlowProgram.h"
 
@@ -186,5 +187,7 @@ private Q_SLOTS:
     }
 };
 
-WENDLOW_TEST_MAIN_WITH(TestFirstRunWithoutTheModel, QApplication)
+// The program is read and pressed over an accessibility bus of this test's own, which no other
+// test's programs join or switch.
+WENDLOW_TEST_MAIN_WITH_PRIVATE_BUS(TestFirstRunWithoutTheModel, QApplication)
 #include "tst_FirstRunWithoutTheModel.moc"
