@@ -4,7 +4,6 @@
 // Setup's buttons are pressed through the accessibility bus, as a screen reader's user would.
 #include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
-#include "AccessibilityAccess.h"
 #include "AccessibleTree.h"
 #include "LoopbackHttpServer.h"
 #include "NoiseWav.h"
@@ -106,22 +105,13 @@ class TestFirstRunWithoutTheModel : public QObject
 {
     Q_OBJECT
 
-    bool m_busWasEnabled = false;
-
 private Q_SLOTS:
     void initTestCase()
     {
         if (QGuiApplication::platformName() != u"xcb"_qs)
             QSKIP("needs scripts/desktop-session");
         // Both permissions granted: a first run starts at the microphone step.
-        m_busWasEnabled = AccessibilityAccess::isBusEnabled();
-        QVERIFY(AccessibilityAccess::setBusEnabled(true));
-    }
-
-    void cleanupTestCase()
-    {
-        if (QGuiApplication::platformName() == u"xcb"_qs)
-            AccessibilityAccess::setBusEnabled(m_busWasEnabled);
+        QVERIFY(PrivateBus::setAccessibilityEnabled(true));
     }
 
     void aFileHandedOverIsTranscribedOnceSetupHasInstalledTheModel()
