@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMutex>
 
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
@@ -21,18 +22,6 @@ namespace {
 
 QMutex runFolderLock;
 QString runFolder;
-
-int16_t toPcm16(float sample)
-{
-    if (std::isnan(sample))
-        return 0;
-    const double scaled = std::nearbyint(double(sample) * 32768.0);
-    if (scaled >= 32767.0)
-        return 32767;
-    if (scaled <= -32768.0)
-        return -32768;
-    return int16_t(scaled);
-}
 
 bool syncFolder(const QString &path)
 {
@@ -51,7 +40,8 @@ QString urlIn(const QString &name, const QString &recordings)
     return QDir(recordings).filePath(name);
 }
 
-std::optional<QString> saveIn(const std::vector<float> &samples, double sampleRate, const QString &recordings);
+std::optional<QString> saveIn(const std::vector<float> &samples, double sampleRate, const QString &recordings,
+                              WriteFailure *failure = nullptr);
 
 } // namespace
 
@@ -106,6 +96,11 @@ std::optional<QString> save(const std::vector<float> &samples, double sampleRate
     return saveIn(samples, sampleRate, folder());
 }
 
+std::optional<QString> save(const std::vector<float> &samples, double sampleRate, WriteFailure *failure)
+{
+    return saveIn(samples, sampleRate, folder(), failure);
+}
+
 std::optional<QString> save(const std::vector<float> &samples, double sampleRate, const QString &dataFolder)
 {
     return saveIn(samples, sampleRate, folder(dataFolder));
@@ -113,7 +108,8 @@ std::optional<QString> save(const std::vector<float> &samples, double sampleRate
 
 namespace {
 
-std::optional<QString> saveIn(const std::vector<float> &samples, double sampleRate, const QString &recordings)
+std::optional<QString> saveIn(const std::vector<float> &samples, double sampleRate, const QString &recordings,
+                              WriteFailure *failure)
 {
     if (samples.empty() || !fitsInWav(samples.size()))
         return std::nullopt;
@@ -123,12 +119,18 @@ std::optional<QString> saveIn(const std::vector<float> &samples, double sampleRa
 
     std::vector<int16_t> pcm(samples.size());
     for (size_t i = 0; i < samples.size(); ++i)
-        pcm[i] = toPcm16(samples[i]);
+        pcm[i] = WavFile::pcm16(samples[i]);
 
+    const qint64 needed = qint64(pcm.size() * sizeof(int16_t)) + 44;
+    const auto failed = [failure, &recordings, needed](int error) -> std::optional<QString> {
+        if (failure)
+            *failure = WriteFailure::fromErrno(error, recordings, needed);
+        return std::nullopt;
+    };
     // A folder that stays open to others (the reason is logged) still takes the recording: the
     // file itself is the owner's alone, and audio the user may want back is not thrown away.
     if (!PrivateFolder::own(recordings) && !PrivateFolder::create(recordings))
-        return std::nullopt;
+        return failed(errno);
 
     const QString name = UuidName::make({}, QStringLiteral(".wav"));
     const QByteArray temporary = QFile::encodeName(QDir(recordings).filePath(QLatin1Char('.') + name + QStringLiteral(".partial")));
@@ -136,13 +138,16 @@ std::optional<QString> saveIn(const std::vector<float> &samples, double sampleRa
 
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, OwnerOnly::fileMode);
     if (fd < 0)
-        return std::nullopt;
+        return failed(errno);
+    // libsndfile reports no cause; the folder tells it afterwards.
+    errno = 0;
     bool written = WavFile::writePcm16(fd, pcm, int(sampleRate));
     written = ::fsync(fd) == 0 && written;
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
         ::unlink(temporary.constData());
-        return std::nullopt;
+        return failed(error);
     }
     syncFolder(recordings);
     return name;

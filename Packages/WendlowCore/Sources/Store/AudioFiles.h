@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WriteFailure.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -43,6 +45,8 @@ bool fitsInWav(uint64_t frames);
 // none when nothing was written: no samples, a rate that is not a whole positive number,
 // more than maxFrames, or a file-system failure. The file appears complete or not at all.
 std::optional<QString> save(const std::vector<float> &samples, double sampleRate);
+// The same, telling why nothing was written when a file-system call failed.
+std::optional<QString> save(const std::vector<float> &samples, double sampleRate, WriteFailure *failure);
 std::optional<QString> save(const std::vector<float> &samples, double sampleRate, const QString &dataFolder);
 
 // The first channel at the file's own rate; none for a missing or refused name, or a file

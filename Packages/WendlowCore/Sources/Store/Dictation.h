@@ -53,7 +53,7 @@ public:
     double duration() const { return m_duration; }
     void setDuration(double seconds);
 
-    // "failed" and "cancelled" as such; "typed" and every other raw value read as typed.
+    // "failed", "cancelled" and "interrupted" as such; "typed" and every other raw value read as typed.
     DictationStatus status() const;
     void setStatus(DictationStatus status);
     // The words as heard, when they differ from the text; none when absent, empty or equal.

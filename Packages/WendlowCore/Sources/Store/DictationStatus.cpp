@@ -8,6 +8,8 @@ std::optional<DictationStatus> DictationStatus::fromRaw(const QString &raw)
         return failed;
     if (raw == QLatin1String("cancelled"))
         return cancelled;
+    if (raw == QLatin1String("interrupted"))
+        return interrupted;
     return std::nullopt;
 }
 
@@ -18,6 +20,8 @@ QString DictationStatus::rawValue() const
         return QStringLiteral("failed");
     case cancelled:
         return QStringLiteral("cancelled");
+    case interrupted:
+        return QStringLiteral("interrupted");
     case typed:
         break;
     }

@@ -187,19 +187,29 @@ bool ModelContext::writePending()
     return true;
 }
 
+void ModelContext::setLockWait(int ms)
+{
+    m_database->setBusyTimeout(ms);
+}
+
 bool ModelContext::save()
 {
-    if (!hasChanges())
+    if (!hasChanges()) {
+        m_lastSaveFailure.reset();
         return true;
+    }
     if (!m_database->exec("BEGIN IMMEDIATE")) {
+        m_lastSaveFailure = WriteFailure::fromSqlite(m_database->errorCode());
         qCWarning(logStore) << "Save failed:" << m_database->errorMessage();
         return false;
     }
     if (!writePending() || !m_database->exec("COMMIT")) {
+        m_lastSaveFailure = WriteFailure::fromSqlite(m_database->errorCode());
         qCWarning(logStore) << "Save failed:" << m_database->errorMessage();
         m_database->exec("ROLLBACK");
         return false;
     }
+    m_lastSaveFailure.reset();
     for (auto &ids : m_deletedIds)
         ids.clear();
     for (StoredRecord *record : std::as_const(m_pending)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WriteFailure.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -60,6 +62,10 @@ public:
     // Writes every pending change in one transaction. On failure nothing is written and the
     // changes stay pending for the next save.
     bool save();
+    // Why the last save failed; none after one that succeeded.
+    std::optional<WriteFailure> lastSaveFailure() const { return m_lastSaveFailure; }
+    // The longest a save waits for another program that holds the store (5 s unless set).
+    void setLockWait(int ms);
 
 Q_SIGNALS:
     void inserted(StoredRecord *record);
@@ -83,4 +89,5 @@ private:
     QHash<QUuid, StoredRecord *> m_live[entityCount];
     QSet<QUuid> m_deletedIds[entityCount];
     QList<StoredRecord *> m_pending; // inserted or changed, in order
+    std::optional<WriteFailure> m_lastSaveFailure;
 };

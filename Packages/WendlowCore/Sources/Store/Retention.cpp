@@ -24,6 +24,7 @@ bool hasExpired(const Entry &entry, KeepHistory keep, const QDateTime &now, bool
     const double age = double(entry.date.msecsTo(now)) / 1000.0;
     switch (entry.status.value()) {
     case DictationStatus::failed:
+    case DictationStatus::interrupted:
         return false;
     case DictationStatus::cancelled:
         return age >= cancelledLifetime || (keep == KeepHistory::off && launching);

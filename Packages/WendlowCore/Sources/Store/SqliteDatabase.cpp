@@ -36,7 +36,7 @@ SqliteDatabase::SqliteDatabase(const QString &path, Mode mode)
         throw StoreError(QStringLiteral("Cannot open the store %1: %2").arg(path, message), message);
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 5000);
+    setBusyTimeout(5000);
 }
 
 SqliteDatabase::~SqliteDatabase()
@@ -76,4 +76,14 @@ qint64 SqliteDatabase::queryInteger(const char *sql, bool *ok)
 QString SqliteDatabase::errorMessage() const
 {
     return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+int SqliteDatabase::errorCode() const
+{
+    return sqlite3_extended_errcode(m_db);
+}
+
+void SqliteDatabase::setBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(m_db, ms);
 }

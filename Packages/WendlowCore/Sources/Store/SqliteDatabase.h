@@ -29,6 +29,10 @@ public:
     qint64 queryInteger(const char *sql, bool *ok = nullptr);
 
     QString errorMessage() const;
+    // The extended result code of the last call that failed.
+    int errorCode() const;
+    // How long a write waits for another connection's lock before it fails (5 s from the open).
+    void setBusyTimeout(int ms);
 
 private:
     sqlite3 *m_db = nullptr;

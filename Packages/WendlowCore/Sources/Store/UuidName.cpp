@@ -20,6 +20,11 @@ QString make(const QString &before, const QString &after)
     return before + upper(QUuid::createUuid()) + after;
 }
 
+QString of(const QUuid &uuid, const QString &before, const QString &after)
+{
+    return before + upper(uuid) + after;
+}
+
 bool matches(const QString &name, const QString &before, const QString &after)
 {
     if (name.size() != before.size() + uuidLength + after.size() || !name.startsWith(before)

@@ -5,10 +5,23 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace WavFile {
+
+int16_t pcm16(float sample)
+{
+    if (std::isnan(sample))
+        return 0;
+    const double scaled = std::nearbyint(double(sample) * 32768.0);
+    if (scaled >= 32767.0)
+        return 32767;
+    if (scaled <= -32768.0)
+        return -32768;
+    return int16_t(scaled);
+}
 
 bool writePcm16(int fd, const std::vector<int16_t> &samples, int sampleRate)
 {
