@@ -77,23 +77,28 @@ template <typename T> QFuture<T> AudioRecorder::run(std::function<T()> work)
     return future;
 }
 
-QFuture<std::optional<CaptureError>> AudioRecorder::start(const std::optional<QString> &microphoneID)
+QFuture<std::optional<CaptureError>> AudioRecorder::start(const std::optional<QString> &microphoneID, Sink sink)
 {
-    return run<std::optional<CaptureError>>([this, microphoneID] { return startOnQueue(microphoneID); });
+    return run<std::optional<CaptureError>>(
+        [this, microphoneID, sink = std::move(sink)] { return startOnQueue(microphoneID, sink); });
 }
 
 QFuture<Recording> AudioRecorder::stop()
 {
     return run<Recording>([this] {
         std::optional<std::string> failure = std::exchange(m_stopFailure, std::nullopt);
+        std::optional<StreamEnd> end = std::exchange(m_stopFailureEnd, std::nullopt);
         try {
             stopEngine();
+        } catch (const StreamEndedEarly &ended) {
+            failure = ended.what();
+            end = ended.cause();
         } catch (...) {
             failure = causeOf(std::current_exception());
         }
         Recording recording = takeSamples();
         if (failure)
-            throw RecorderStopFailure(*failure, std::move(recording));
+            throw RecorderStopFailure(*failure, std::move(recording), end);
         return recording;
     });
 }
@@ -101,6 +106,7 @@ QFuture<Recording> AudioRecorder::stop()
 Recording AudioRecorder::takeSamples()
 {
     std::lock_guard lock(m_lock);
+    m_sink = nullptr;
     // Handed over, not copied: the recorder keeps nothing of a recording once stopped.
     return Recording{std::exchange(m_samples, std::vector<float>())};
 }
@@ -110,6 +116,7 @@ QFuture<void> AudioRecorder::discard()
     return run<void>([this] {
         // The samples go either way: a stream that fails to stop is only logged.
         m_stopFailure.reset();
+        m_stopFailureEnd.reset();
         try {
             stopEngine();
         } catch (...) {
@@ -117,6 +124,7 @@ QFuture<void> AudioRecorder::discard()
         }
         std::lock_guard lock(m_lock);
         m_samples = std::vector<float>();
+        m_sink = nullptr;
     });
 }
 
@@ -148,7 +156,7 @@ bool AudioRecorder::hasSound(const float *samples, std::size_t count)
     return std::any_of(samples, samples + count, [](float sample) { return sample != 0.0f; });
 }
 
-std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QString> &microphoneID)
+std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QString> &microphoneID, Sink sink)
 {
     const Clock::time_point mark = Clock::now();
     {
@@ -156,6 +164,7 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
         m_lastStart.reset();
     }
     m_stopFailure.reset();
+    m_stopFailureEnd.reset();
     try {
         // Only a start without a stop before it finds a stream still running.
         stopEngine();
@@ -166,6 +175,7 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
         std::lock_guard lock(m_lock);
         m_samples.clear();
         m_full = false;
+        m_sink = std::move(sink);
     }
 
     AudioDevices &devices = AudioDevices::current();
@@ -179,7 +189,7 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
     const std::optional<QString> engineSource = microphoneID ? std::optional<QString>(device->name) : std::nullopt;
     if (!m_engine || !m_engineDevice || *m_engineDevice != device->index || !m_engine->isUsable()) {
         m_engine.reset();
-        m_engine = devices.makeEngine(engineSource);
+        makeEngine(devices, engineSource);
         m_engineDevice = device->index;
     }
 
@@ -194,12 +204,23 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
         stopEngine();
     } catch (...) {
         logStopFailure(std::current_exception());
-        m_engine = devices.makeEngine(engineSource);
+        makeEngine(devices, engineSource);
     }
     if (const std::optional<CaptureError> error = begin(tap, mark, *device))
         return error;
     tap->soundSignal.try_acquire_for(seconds(retryWait()));
     return std::nullopt;
+}
+
+void AudioRecorder::makeEngine(AudioDevices &devices, const std::optional<QString> &source)
+{
+    m_engine = devices.makeEngine(source);
+    m_engine->setEnded([this](StreamEnd cause) {
+        qCWarning(logCapture, "The microphone stream ended by itself: %s",
+                  cause == StreamEnd::soundServerStopped ? "the sound server stopped" : "its source went away");
+        if (onStreamEnded)
+            onStreamEnded(cause);
+    });
 }
 
 std::optional<CaptureError> AudioRecorder::begin(const std::shared_ptr<Tap> &tap, Clock::time_point mark,
@@ -285,6 +306,7 @@ void AudioRecorder::receive(const std::shared_ptr<Tap> &tap, const float *sample
 
     std::size_t accepted = 0;
     bool reachedLimit = false;
+    Sink sink;
     {
         std::lock_guard lock(m_lock);
         if (m_full)
@@ -296,7 +318,10 @@ void AudioRecorder::receive(const std::shared_ptr<Tap> &tap, const float *sample
             m_full = true;
             reachedLimit = true;
         }
+        sink = m_sink;
     }
+    if (accepted > 0 && sink)
+        sink(samples, accepted);
     if (accepted > 0 && onLevel) {
         float level = 0.0f;
         for (std::size_t i = 0; i < accepted; ++i)
@@ -310,8 +335,12 @@ void AudioRecorder::receive(const std::shared_ptr<Tap> &tap, const float *sample
                 return;
             try {
                 stopEngine();
-            } catch (...) {
+            } catch (const StreamEndedEarly &ended) {
                 // The stop that follows reports it, with the samples kept up to the limit.
+                logStopFailure(std::current_exception());
+                m_stopFailure = ended.what();
+                m_stopFailureEnd = ended.cause();
+            } catch (...) {
                 logStopFailure(std::current_exception());
                 m_stopFailure = causeOf(std::current_exception());
             }

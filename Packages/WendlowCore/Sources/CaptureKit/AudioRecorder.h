@@ -3,6 +3,7 @@
 #include "CaptureError.h"
 #include "MicStartReport.h"
 #include "Recording.h"
+#include "StreamEnd.h"
 
 #include <QFuture>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class AudioDevices;
 class AudioEngine;
 struct AudioSource;
 class SerialQueue;
@@ -35,11 +37,16 @@ public:
     AudioRecorder(const AudioRecorder &) = delete;
     AudioRecorder &operator=(const AudioRecorder &) = delete;
 
+    // Called on the audio thread with every sample the recording takes, as it takes it.
+    using Sink = std::function<void(const float *samples, std::size_t count)>;
+
     // Starts capture from the microphone with this id (source name), or the server's default
-    // source when none is given or it is not connected. The result is the error, if any.
-    QFuture<std::optional<CaptureError>> start(const std::optional<QString> &microphoneID);
+    // source when none is given or it is not connected. The result is the error, if any. The
+    // sink, when given, sees the samples of this recording until the next stop, discard or start.
+    QFuture<std::optional<CaptureError>> start(const std::optional<QString> &microphoneID, Sink sink = {});
     // Stops capture and hands over every sample since the last start; a second stop has none.
-    // When the stream fails to stop, the future fails with a RecorderStopFailure that holds them.
+    // When the stream ended before the stop (or failed to stop), the future fails with a
+    // RecorderStopFailure that holds them.
     QFuture<Recording> stop();
     // Stops capture like stop and drops the samples.
     QFuture<void> discard();
@@ -50,6 +57,9 @@ public:
     std::function<void()> onFirstAudio;
     // Called on the audio thread when a recording reached maxDuration and capture stopped by itself.
     std::function<void()> onLimitReached;
+    // Called on the audio thread when the stream of a recording ended by itself: the sound
+    // server stopped or the microphone went away. The stop that follows fails with the samples.
+    std::function<void(StreamEnd cause)> onStreamEnded;
 
     double firstWait() const { return m_firstWait.load(); }
     void setFirstWait(double seconds) { m_firstWait.store(seconds); }
@@ -76,7 +86,9 @@ private:
     using Clock = std::chrono::steady_clock;
 
     template <typename T> QFuture<T> run(std::function<T()> work);
-    std::optional<CaptureError> startOnQueue(const std::optional<QString> &microphoneID);
+    std::optional<CaptureError> startOnQueue(const std::optional<QString> &microphoneID, Sink sink);
+    // A new stream for the source, whose own end reaches onStreamEnded.
+    void makeEngine(AudioDevices &devices, const std::optional<QString> &source);
     std::optional<CaptureError> begin(const std::shared_ptr<Tap> &tap, Clock::time_point mark,
                                       const AudioSource &device);
     // Stops a running stream; nothing when none runs. When the stream fails to stop it throws
@@ -94,9 +106,11 @@ private:
     std::shared_ptr<Tap> m_tap;
     // Why the stream failed to stop by itself at the recording limit, for the stop that follows.
     std::optional<std::string> m_stopFailure;
+    std::optional<StreamEnd> m_stopFailureEnd;
 
-    mutable std::mutex m_lock; // guards m_samples and m_full
+    mutable std::mutex m_lock; // guards m_samples, m_sink and m_full
     std::vector<float> m_samples;
+    Sink m_sink;
     bool m_full = false;
     std::atomic<std::size_t> m_maxSamples;
 

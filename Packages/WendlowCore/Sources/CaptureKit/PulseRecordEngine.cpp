@@ -1,5 +1,6 @@
 #include "PulseRecordEngine.h"
 
+#include "Log.h"
 #include "PulseConnection.h"
 #include "Recording.h"
 
@@ -52,6 +53,7 @@ bool PulseRecordEngine::start(Buffers buffers)
         m_buffers = nullptr;
         dropStream();
     }
+    m_delivering = started;
     return started;
 }
 
@@ -59,24 +61,42 @@ void PulseRecordEngine::stop()
 {
     PulseConnection::Locker lock(*m_pulse);
     m_buffers = nullptr;
+    m_delivering = false;
     if (!m_stream)
         return;
     // The stream ended by itself (its source went away, the server restarted or failed): the
     // recording stopped where the stream did, not where the user asked.
     if (pa_stream_get_state(m_stream) != PA_STREAM_READY)
-        throw std::runtime_error("the stream had ended before the stop");
+        throw StreamEndedEarly(m_endedBy.value_or(endCause()));
     const Cork corked = cork(true);
     discardReadable();
-    if (corked == Cork::unanswered)
-        throw std::runtime_error("the sound server did not answer the stop");
-    if (corked == Cork::refused)
-        throw std::runtime_error("the sound server refused to pause the stream");
+    if (corked == Cork::done)
+        return;
+    // Every buffer until the stop has arrived already: the recording is whole. A stream the
+    // server did not pause (no answer in time, or a refusal) is given up, so the microphone is
+    // not left open; the next start makes a new one.
+    qCWarning(logCapture, "The sound server %s the stop: the stream is given up",
+              corked == Cork::unanswered ? "did not answer" : "refused");
+    dropStream();
 }
 
 bool PulseRecordEngine::isUsable() const
 {
     PulseConnection::Locker lock(*m_pulse);
     return !m_stream || pa_stream_get_state(m_stream) == PA_STREAM_READY;
+}
+
+void PulseRecordEngine::setEnded(Ended ended)
+{
+    PulseConnection::Locker lock(*m_pulse);
+    m_ended = std::move(ended);
+}
+
+StreamEnd PulseRecordEngine::endCause() const
+{
+    pa_context *context = m_stream ? pa_stream_get_context(m_stream) : nullptr;
+    return context && pa_context_get_state(context) == PA_CONTEXT_READY ? StreamEnd::microphoneGone
+                                                                          : StreamEnd::soundServerStopped;
 }
 
 bool PulseRecordEngine::connect()
@@ -126,6 +146,7 @@ PulseRecordEngine::Cork PulseRecordEngine::cork(bool paused)
 
 void PulseRecordEngine::dropStream()
 {
+    m_endedBy.reset();
     if (!m_stream)
         return;
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
@@ -159,7 +180,18 @@ void PulseRecordEngine::onRead(pa_stream *stream, std::size_t, void *data)
     }
 }
 
-void PulseRecordEngine::onState(pa_stream *, void *data)
+void PulseRecordEngine::onState(pa_stream *stream, void *data)
 {
-    static_cast<PulseRecordEngine *>(data)->m_pulse->signal();
+    auto *engine = static_cast<PulseRecordEngine *>(data);
+    engine->m_pulse->signal();
+    // Only a stream that was delivering ends by itself; one still connecting fails its start.
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (PA_STREAM_IS_GOOD(state) || engine->m_endedBy)
+        return;
+    // Read now: once the stream has ended it no longer tells its connection.
+    engine->m_endedBy = engine->endCause();
+    if (engine->m_delivering && engine->m_ended) {
+        engine->m_delivering = false;
+        engine->m_ended(*engine->m_endedBy);
+    }
 }

@@ -23,6 +23,7 @@ public:
     bool start(Buffers buffers) override;
     void stop() override;
     bool isUsable() const override;
+    void setEnded(Ended ended) override;
 
 private:
     // How a cork or uncork ended: the server did it, said no, or gave no answer in time.
@@ -32,6 +33,7 @@ private:
     Cork cork(bool paused);
     void dropStream();
     void discardReadable();
+    StreamEnd endCause() const;
     static void onRead(pa_stream *stream, std::size_t bytes, void *data);
     static void onState(pa_stream *stream, void *data);
 
@@ -39,4 +41,9 @@ private:
     std::optional<QByteArray> m_source;
     pa_stream *m_stream = nullptr;
     Buffers m_buffers;
+    Ended m_ended;
+    // Started and not stopped since: an end now is the stream's own.
+    bool m_delivering = false;
+    // Why the stream ended by itself, read when it did.
+    std::optional<StreamEnd> m_endedBy;
 };

@@ -1,6 +1,8 @@
-// A stream that does not stop as asked: the stop fails with what was recorded until then, and
-// neither a recording limit reached nor destroying the recorder ends the program. The real
-// streams are on a sound server of this test's own, so stopping it holds up no other test.
+// A stream that does not stop as asked. One that ended by itself fails the stop with what was
+// recorded until then and why it ended; one the server does not pause in time is given up, with
+// every sample until the stop handed over; and neither a recording limit reached nor destroying
+// the recorder ends the program. The real streams are on a sound server of this test's own, so
+// stopping it holds up no other test.
 #include "AudioRecorder.h"
 #include "FakeAudioDevices.h"
 #include "PrivateSoundServer.h"
@@ -26,6 +28,7 @@ struct StopOutcome
 {
     bool failed = false;
     std::string cause;
+    std::optional<StreamEnd> end;
     Recording recording;
 };
 
@@ -38,6 +41,7 @@ StopOutcome outcomeOf(QFuture<Recording> stop)
     } catch (const RecorderStopFailure &failure) {
         outcome.failed = true;
         outcome.cause = failure.what();
+        outcome.end = failure.end();
         outcome.recording = failure.recording();
     }
     return outcome;
@@ -136,15 +140,17 @@ private Q_SLOTS:
     void aRealStreamThatDoesNotStop_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<QString>("cause");
-        QTest::newRow("the sound server is stopped") << "frozen" << "the sound server did not answer the stop";
-        QTest::newRow("its microphone went away") << "unloaded" << QString();
+        QTest::newRow("the sound server is stopped") << "frozen";
+        QTest::newRow("its microphone went away") << "unloaded";
     }
 
+    // A server that does not answer the stop (stopped here for longer than the recorder waits)
+    // costs nothing of the recording: the stop hands over every sample, and the stream is given
+    // up, not left open. A stream whose microphone went away fails the stop with what it had and
+    // that cause, told as soon as it happened.
     void aRealStreamThatDoesNotStop()
     {
         QFETCH(QString, how);
-        QFETCH(QString, cause);
         if (!m_server)
             QSKIP("needs the sound server of scripts/desktop-session");
         const QString name = QStringLiteral("wendlow_going_%1").arg(QCoreApplication::applicationPid());
@@ -164,6 +170,12 @@ private Q_SLOTS:
         }
 
         AudioRecorder recorder;
+        std::atomic<int> ends{0};
+        std::atomic<bool> serverStopped{false};
+        recorder.onStreamEnded = [&](StreamEnd cause) {
+            serverStopped.store(cause == StreamEnd::soundServerStopped);
+            ++ends;
+        };
         QVERIFY(started(recorder.start(source)));
         QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedSeconds() >= 0.5, longWait);
         const pid_t server = pid_t(m_server->processId());
@@ -173,13 +185,20 @@ private Q_SLOTS:
         } else {
             SoundServer::unload(*std::exchange(module, std::nullopt));
             QTRY_VERIFY_WITH_TIMEOUT(!AudioRecorder::deviceID(name).has_value(), longWait);
+            QTRY_COMPARE_WITH_TIMEOUT(ends.load(), 1, longWait);
+            QVERIFY(!serverStopped.load());
         }
         const StopOutcome outcome = outcomeOf(recorder.stop());
         ::kill(server, SIGCONT);
         resume.dismiss();
-        QVERIFY(outcome.failed);
-        if (!cause.isEmpty())
-            QCOMPARE(QString::fromStdString(outcome.cause), cause);
+        if (how == QLatin1String("frozen")) {
+            QVERIFY(!outcome.failed);
+            QCOMPARE(ends.load(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(SoundServer::sourceOutputsOfThisProcess().size(), 0, longWait);
+        } else {
+            QVERIFY(outcome.failed);
+            QVERIFY2(outcome.end == std::optional<StreamEnd>(StreamEnd::microphoneGone), outcome.cause.c_str());
+        }
         QVERIFY2(outcome.recording.duration() >= 0.5, qPrintable(QString::number(outcome.recording.duration())));
         QVERIFY(outcome.recording.peak() > 0.1f);
 
