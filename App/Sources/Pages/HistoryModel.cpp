@@ -359,6 +359,25 @@ QString HistoryModel::failedBody()
     return QStringLiteral("Wendlow couldn’t turn this recording into text. The audio is still on this computer.");
 }
 
+QString HistoryModel::interruptedBody()
+{
+    return QStringLiteral("Wendlow quit before it finished this dictation. The audio is still on this computer.");
+}
+
+QString HistoryModel::body(DictationStatus status)
+{
+    switch (status) {
+    case DictationStatus::cancelled:
+        return cancelledBody();
+    case DictationStatus::interrupted:
+        return interruptedBody();
+    case DictationStatus::failed:
+    case DictationStatus::typed:
+        break;
+    }
+    return failedBody();
+}
+
 QString HistoryModel::dateText(const QDateTime &date)
 {
     const QLocale locale;

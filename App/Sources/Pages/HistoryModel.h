@@ -4,6 +4,7 @@
 #include "Pages/HistorySearch.h"
 #include "Pages/PendingDeletion.h"
 #include "Shell/HistoryStore.h"
+#include "DictationStatus.h"
 
 #include <QDateTime>
 #include <QList>
@@ -95,6 +96,9 @@ public:
     static QString retryToolTip();
     static QString cancelledBody();
     static QString failedBody();
+    static QString interruptedBody();
+    // The body of a row that holds audio instead of a text.
+    static QString body(DictationStatus status);
     // The date as every row shows it: abbreviated date and short time of the user's locale.
     static QString dateText(const QDateTime &date);
     static QString deletedBannerText(const QDateTime &date);

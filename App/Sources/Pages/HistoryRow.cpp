@@ -235,7 +235,7 @@ void HistoryRow::refresh()
         m_text->setMarkedText(shown, marks(shown, m_model.searchTerms()));
         m_text->setInteractive(!selecting);
     } else {
-        m_body->setText(status == DictationStatus::cancelled ? HistoryModel::cancelledBody() : HistoryModel::failedBody());
+        m_body->setText(HistoryModel::body(status));
         TextTone::apply(m_body, status == DictationStatus::cancelled ? TextTone::Secondary : TextTone::Warning);
     }
 

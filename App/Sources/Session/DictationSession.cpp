@@ -32,6 +32,9 @@
 #include "Session/Tones.h"
 #include "Shell/HistoryStore.h"
 #include "RecorderStopFailure.h"
+#include "RecordingJournal.h"
+#include "Clock.h"
+#include "Defaults.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -70,7 +73,13 @@ const char *outcomeName(InsertOutcome outcome)
     return "typed";
 }
 
-constexpr double shortestKeptRecording = 0.5;
+constexpr double shortestKeptRecording = RecordingJournal::shortestKept;
+
+int msUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return int(std::max<qint64>(0, left.count()));
+}
 
 // Where heard texts are polished: thousands of exact fixes on a long text take a while, and the
 // main thread also carries the hotkey.
@@ -107,8 +116,9 @@ void logFailure(const QString &what, const std::exception_ptr &failure)
 }
 
 // The recording a stop handed over. When the recorder failed to stop, the cause is logged,
-// `failed` becomes true and what it had recorded until then (maybe nothing) is handed over.
-Recording stoppedRecording(const QFuture<Recording> &done, bool &failed)
+// `failed` becomes true, `end` says why the stream ended when it ended by itself, and what it had
+// recorded until then (maybe nothing) is handed over.
+Recording stoppedRecording(const QFuture<Recording> &done, bool &failed, std::optional<StreamEnd> &end)
 {
     const QString what = QStringLiteral("The recorder did not stop");
     failed = true;
@@ -118,6 +128,7 @@ Recording stoppedRecording(const QFuture<Recording> &done, bool &failed)
         return recording;
     } catch (const RecorderStopFailure &failure) {
         logFailure(what, std::current_exception());
+        end = failure.end();
         return failure.recording();
     } catch (...) {
         logFailure(what, std::current_exception());
@@ -144,6 +155,9 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
     // At the recording limit capture has stopped by itself: the dictation ends as a stop does.
     m_recorder.onLimitReached = [this] {
         QMetaObject::invokeMethod(this, [this] { limitReached(); }, Qt::QueuedConnection);
+    };
+    m_recorder.onStreamEnded = [this](StreamEnd cause) {
+        QMetaObject::invokeMethod(this, [this, cause] { streamEnded(cause); }, Qt::QueuedConnection);
     };
     Tones::preload();
     // A record the store refused waits in the context; any later save that succeeds writes it.
@@ -190,7 +204,8 @@ void DictationSession::setStartedBy(StartedBy startedBy)
 
 void DictationSession::start(StartedBy startedBy)
 {
-    if (m_phase != Phase::idle)
+    // A quitting Wendlow starts nothing that its exit would drop.
+    if (m_phase != Phase::idle || m_quitting)
         return;
     const std::optional<bool> answers = m_microphoneCheck ? m_microphoneCheck() : std::nullopt;
     // The sound server itself is asked only without a reading (value_or would ask it every time).
@@ -208,26 +223,41 @@ void DictationSession::start(StartedBy startedBy)
     ++m_generation;
     Q_EMIT changed();
     const qint64 run = m_generation;
+    auto take = std::make_shared<Take>();
+    WriteFailure failure = WriteFailure::notWritable;
+    take->journal = RecordingJournal::begin(&failure);
+    if (take->journal) {
+        take->id = take->journal->id();
+    } else {
+        take->journalFailure = failure;
+        qCWarning(logDictation).noquote() << QStringLiteral("The dictation's audio is kept in memory only: %1")
+                                                 .arg(failure.description());
+    }
+    m_takes.append(take);
+    m_current = take;
     setStartedBy(startedBy);
     setPhase(Phase::listening);
     Indicator::show(Indicator::State::starting);
-    beginListening(run);
+    beginListening(run, take);
 }
 
-void DictationSession::beginListening(qint64 run)
+void DictationSession::beginListening(qint64 run, const TakePtr &take)
 {
     // An earlier start task is left to finish on its own.
-    m_starting = startMicrophone(run);
+    m_starting = startMicrophone(run, take);
     Q_EMIT changed();
 }
 
-QFuture<bool> DictationSession::startMicrophone(qint64 run)
+QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
 {
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     QFuture<bool> result = promise->future();
-    FutureWatch::onDone(m_recorder.start(Microphones::chosen()), this,
-                        [this, run, promise](QFuture<std::optional<CaptureError>> started) {
+    AudioRecorder::Sink sink;
+    if (const std::shared_ptr<RecordingJournal> journal = take->journal)
+        sink = [journal](const float *samples, std::size_t count) { journal->append(samples, count); };
+    FutureWatch::onDone(m_recorder.start(Microphones::chosen(), std::move(sink)), this,
+                        [this, run, take, promise](QFuture<std::optional<CaptureError>> started) {
                             bool ok = false;
                             try {
                                 ok = !FutureWatch::valueOf(started).has_value();
@@ -249,6 +279,9 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run)
                                 }
                                 qCInfo(logDictation) << "Listening";
                             } else {
+                                // Nothing was recorded: the dictation leaves nothing.
+                                if (settle(take))
+                                    endJournal(take);
                                 if (isCurrent(run)) {
                                     setPhase(Phase::idle);
                                     Indicator::hide();
@@ -275,6 +308,7 @@ void DictationSession::stop()
     if (m_phase != Phase::listening)
         return;
     const qint64 run = m_generation;
+    const TakePtr take = m_current;
     StopTiming::begin();
     const auto starting = m_starting;
     // The stop is queued on the recorder now, right behind this dictation's start, so it can
@@ -289,21 +323,22 @@ void DictationSession::stop()
     if (!starting)
         return;
     ++m_stopping;
-    FutureWatch::onDone(*starting, this, [this, run, stopped = *stopped](QFuture<bool> started) {
+    FutureWatch::onDone(*starting, this, [this, run, take, stopped = *stopped](QFuture<bool> started) {
         if (!started.result()) {
             stopEnded();
             return;
         }
-        FutureWatch::onDone(stopped, this, [this, run](QFuture<Recording> done) {
+        FutureWatch::onDone(stopped, this, [this, run, take](QFuture<Recording> done) {
             bool failed = false;
-            Recording recording = stoppedRecording(done, failed);
+            std::optional<StreamEnd> end;
+            take->recording = std::make_shared<const Recording>(stoppedRecording(done, failed, end));
             StopTiming::mark(StopTiming::Step::recorderStop);
             if (failed) {
-                endAsFailed(recording, run);
+                endAsFailed(take, run, end);
             } else {
                 qCInfo(logDictation).noquote()
-                    << QString::asprintf("Transcribing %.2f s", recording.duration());
-                finish(std::move(recording), run);
+                    << QString::asprintf("Transcribing %.2f s", take->recording->duration());
+                finish(take, run);
             }
             stopEnded();
         });
@@ -326,22 +361,37 @@ void DictationSession::limitReached()
     Notice::show(recordingLimitText());
 }
 
+void DictationSession::streamEnded(StreamEnd cause)
+{
+    if (m_phase != Phase::listening)
+        return;
+    // The recorder's stop fails with what was recorded until the stream ended, and the notice
+    // says why at once, without waiting for the user to stop.
+    qCInfo(logDictation).noquote() << QStringLiteral("Listening ended by itself: %1")
+                                          .arg(cause == StreamEnd::soundServerStopped ? QStringLiteral("the sound server stopped")
+                                                                                      : QStringLiteral("the microphone went away"));
+    stop();
+}
+
 void DictationSession::cancel()
 {
     if (m_phase == Phase::idle || m_phase == Phase::inserting)
         return;
     if (m_phase == Phase::listening && m_starting) {
+        const TakePtr take = m_current;
         // Queued now, so it stops the recording that is starting and no later one.
         const QFuture<Recording> stopped = m_recorder.stop();
         ++m_stopping;
-        FutureWatch::onDone(*m_starting, this, [this, stopped](QFuture<bool> started) {
+        FutureWatch::onDone(*m_starting, this, [this, take, stopped](QFuture<bool> started) {
             if (!started.result()) {
                 stopEnded();
                 return;
             }
-            FutureWatch::onDone(stopped, this, [this](QFuture<Recording> done) {
+            FutureWatch::onDone(stopped, this, [this, take](QFuture<Recording> done) {
                 bool failed = false;
-                keepCancelled(stoppedRecording(done, failed));
+                std::optional<StreamEnd> end;
+                take->recording = std::make_shared<const Recording>(stoppedRecording(done, failed, end));
+                keepCancelled(take);
                 stopEnded();
             });
         });
@@ -355,93 +405,124 @@ void DictationSession::cancel()
     qCInfo(logDictation) << "Cancelled";
 }
 
-void DictationSession::finish(Recording recording, qint64 run)
+void DictationSession::finish(const TakePtr &take, qint64 run)
 {
-    // A recording handed over while quitting is kept at once: nothing is transcribed any more.
-    if (m_quitting) {
-        keepCancelled(recording);
+    // A recording handed over once the quit kept its dictation is not transcribed any more.
+    if (take->settled)
         return;
-    }
-    // One copy goes to the recogniser; the session keeps the other, shared by every later step,
-    // for the record of a failed or cancelled dictation.
-    const auto kept = std::make_shared<const Recording>(std::move(recording));
-    m_unsaved.append(kept);
+    const std::shared_ptr<const Recording> kept = take->recording;
     FutureWatch::onDone(m_transcriber->transcribe(kept->samples, SpeechModel::chosen()), this,
-                        [this, kept, run](QFuture<QString> done) {
+                        [this, take, run](QFuture<QString> done) {
                             QString text;
                             try {
                                 text = FutureWatch::valueOf(done);
                             } catch (...) {
                                 logFailure(QStringLiteral("Transcription failed"), std::current_exception());
-                                if (take(kept))
-                                    endAsFailed(*kept, run);
+                                endAsFailed(take, run);
                                 return;
                             }
                             StopTiming::mark(StopTiming::Step::transcription);
-                            heard(kept, run, text);
+                            heard(take, run, text);
                         });
 }
 
-void DictationSession::endAsFailed(const Recording &recording, qint64 run)
+void DictationSession::endAsFailed(const TakePtr &take, qint64 run, std::optional<StreamEnd> end)
 {
     if (!isCurrent(run)) {
-        keepCancelled(recording);
+        keepCancelled(take);
         return;
     }
+    if (!settle(take))
+        return;
     setPhase(Phase::idle);
     bool stored = false;
-    if (Dictation *record = save(recording, DictationStatus::failed, &stored)) {
-        QPointer<DictationSession> self(this);
-        QPointer<Dictation> kept(record);
-        const QString text = !stored                     ? transcriptionFailedNotStoredText()
-                             : HistoryStore::isTemporary() ? transcriptionFailedTemporaryText()
-                                                           : transcriptionFailedText();
-        Notice::show(text,
-                     Notice::Action{QStringLiteral("Type It"), [self, kept] {
-                                        if (self && kept)
-                                            self->retry(kept, true);
-                                    }});
+    WriteFailure failure = WriteFailure::notWritable;
+    Dictation *record = save(*take, DictationStatus::failed, &stored, &failure);
+    endJournal(take);
+    const Kept kept = keptAs(record, stored);
+    const WriteFailure storeFailure = m_context.lastSaveFailure().value_or(WriteFailure::notWritable);
+    QString text;
+    if (end) {
+        switch (kept) {
+        case Kept::saved:
+            text = streamEndedText(*end);
+            break;
+        case Kept::temporary:
+            text = streamEndedTemporaryText(*end);
+            break;
+        case Kept::notStored:
+            text = streamEndedNotStoredText(*end, storeFailure);
+            break;
+        case Kept::none:
+            text = streamEndedUnsavedText(*end);
+            break;
+        }
     } else {
-        Notice::show(transcriptionFailedUnsavedText());
+        switch (kept) {
+        case Kept::saved:
+            text = transcriptionFailedText();
+            break;
+        case Kept::temporary:
+            text = transcriptionFailedTemporaryText();
+            break;
+        case Kept::notStored:
+            text = transcriptionFailedNotStoredText();
+            break;
+        case Kept::none:
+            text = transcriptionFailedUnsavedText();
+            break;
+        }
+    }
+    if (record) {
+        QPointer<DictationSession> self(this);
+        QPointer<Dictation> keptRecord(record);
+        Notice::show(text, Notice::Action{QStringLiteral("Type It"), [self, keptRecord] {
+                                              if (self && keptRecord)
+                                                  self->retry(keptRecord, true);
+                                          }});
+    } else {
+        Notice::show(text);
     }
     Indicator::hide();
 }
 
-void DictationSession::heard(const std::shared_ptr<const Recording> &recording, qint64 run, const QString &text)
+void DictationSession::heard(const TakePtr &take, qint64 run, const QString &text)
 {
     if (!isCurrent(run)) {
-        keepCancelled(recording);
+        keepCancelled(take);
         return;
     }
-    FutureWatch::onDone(polish(text), this, [this, recording, run, text](QFuture<QString> done) {
-        polished(recording, run, text, done.result());
+    FutureWatch::onDone(polish(text), this, [this, take, run, text](QFuture<QString> done) {
+        polished(take, run, text, done.result());
     });
 }
 
-void DictationSession::polished(const std::shared_ptr<const Recording> &recording, qint64 run, const QString &text,
-                                const QString &fixed)
+void DictationSession::polished(const TakePtr &take, qint64 run, const QString &text, const QString &fixed)
 {
     if (!isCurrent(run)) {
-        keepCancelled(recording);
+        keepCancelled(take);
         return;
     }
+    if (take->settled)
+        return;
     StopTiming::mark(StopTiming::Step::polish);
     if (fixed.isEmpty()) {
-        take(recording);
+        settle(take);
+        endJournal(take);
         setPhase(Phase::idle);
         Notice::show(nothingHeardText());
         Indicator::hide();
         return;
     }
     if (!m_cleanup->isReady()) {
-        take(recording);
-        insert(*recording, Cleaned{fixed, std::nullopt});
+        settle(take);
+        insert(take, Cleaned{fixed, std::nullopt});
         return;
     }
     setPhase(Phase::cleaning);
     Indicator::show(Indicator::State::cleanup);
     FutureWatch::onDone(m_cleanup->clean(fixed, terms()), this,
-                        [this, recording, run, text, fixed](QFuture<QString> done) {
+                        [this, take, run, text, fixed](QFuture<QString> done) {
                             std::optional<QString> message;
                             std::optional<QString> support;
                             std::optional<QString> answer;
@@ -455,14 +536,15 @@ void DictationSession::polished(const std::shared_ptr<const Recording> &recordin
                                 qCCritical(logDictation) << "Cleanup failed";
                                 message = cleanupFailedText();
                             }
-                            const auto cleaned = [this, recording, run, text, fixed, message,
+                            const auto cleaned = [this, take, run, text, fixed, message,
                                                   support](const std::optional<QString> &refixed) {
                                 if (!isCurrent(run)) {
                                     // A cancelled dictation tells the user nothing more.
-                                    keepCancelled(recording);
+                                    keepCancelled(take);
                                     return;
                                 }
-                                take(recording);
+                                if (!settle(take))
+                                    return;
                                 StopTiming::mark(StopTiming::Step::cleanup);
                                 Cleaned result{fixed, std::nullopt};
                                 if (refixed) {
@@ -472,7 +554,7 @@ void DictationSession::polished(const std::shared_ptr<const Recording> &recordin
                                 }
                                 if (message)
                                     Notice::show(*message, std::nullopt, std::nullopt, support);
-                                insert(*recording, result);
+                                insert(take, result);
                             };
                             if (!answer) {
                                 cleaned(std::nullopt);
@@ -484,10 +566,10 @@ void DictationSession::polished(const std::shared_ptr<const Recording> &recordin
                         });
 }
 
-void DictationSession::insert(const Recording &recording, const Cleaned &cleaned)
+void DictationSession::insert(const TakePtr &take, const Cleaned &cleaned)
 {
     setPhase(Phase::inserting);
-    m_typing = Typing{cleaned, recording.duration(), std::nullopt};
+    m_typing = Typing{cleaned, take->recording->duration(), take, std::nullopt};
     FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this](QFuture<void>) {
         StopTiming::mark(StopTiming::Step::focusReturn);
         // One reading serves the final period and the insertion.
@@ -509,11 +591,13 @@ void DictationSession::insert(const Recording &recording, const Cleaned &cleaned
                                     StopTiming::mark(StopTiming::Step::insertion);
                                     const InsertOutcome outcome = inserted.result().outcome;
                                     const bool saved = recordTyped();
+                                    const std::optional<WriteFailure> failure = m_context.lastSaveFailure();
                                     m_typing.reset();
                                     qCInfo(logDictation).noquote() << QString::asprintf(
                                         "Inserted %ld characters: %s", long(Graphemes::count(typed)),
                                         outcomeName(outcome));
-                                    reportClipboard(outcome, saved);
+                                    reportClipboard(outcome, saved ? std::nullopt : std::optional(
+                                                                                     failure.value_or(WriteFailure::notWritable)));
                                     setPhase(Phase::idle);
                                     Indicator::hide();
                                     if (m_settled && !isBusyAtQuit())
@@ -531,45 +615,127 @@ bool DictationSession::recordTyped()
         const Cleaned &cleaned = m_typing->cleaned;
         // Without a rewrite the typed text is what was heard.
         LastDictation::shared().record(cleaned.original.value_or(cleaned.text), cleaned.text);
-        m_typing->saved = saveTyped(cleaned.text, cleaned.original, m_typing->duration);
+        m_typing->saved = saveTyped(m_typing->take->id, cleaned.text, cleaned.original, m_typing->duration);
+        // The text has left Wendlow: its audio is no longer needed.
+        endJournal(m_typing->take);
     }
     return *m_typing->saved;
 }
 
 // MARK: Quit
 
-bool DictationSession::take(const std::shared_ptr<const Recording> &recording)
+bool DictationSession::settle(const TakePtr &take)
 {
-    return m_unsaved.removeOne(recording);
+    if (take->settled)
+        return false;
+    take->settled = true;
+    m_takes.removeOne(take);
+    return true;
+}
+
+void DictationSession::endJournal(const TakePtr &take)
+{
+    if (const std::shared_ptr<RecordingJournal> journal = std::exchange(take->journal, nullptr))
+        journal->discard();
 }
 
 bool DictationSession::isBusyAtQuit() const
 {
-    return m_stopping > 0 || m_phase == Phase::inserting;
+    return m_phase == Phase::inserting;
 }
 
 bool DictationSession::keepForQuit(int waitMs)
 {
     m_quitting = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    // A store that another program holds makes each save wait, never past the quit's bound.
+    m_context.setLockWait(msUntil(deadline));
     if (m_phase == Phase::inserting) {
         recordTyped();
     } else if (m_phase != Phase::idle) {
-        qCInfo(logDictation) << "Quitting during a dictation: it is kept as cancelled";
-        cancel();
+        // The recorder stops; what it heard is kept from the journal, not from the stop's answer,
+        // which a sound server that does not answer may never give.
+        if (m_phase == Phase::listening && m_starting)
+            m_recorder.discard();
+        ++m_generation;
+        Q_EMIT changed();
+        setPhase(Phase::idle);
+        Indicator::hide();
     }
-    // What the transcriber or the cleanup step still holds is kept now, not once it answers.
-    for (const auto &recording : std::exchange(m_unsaved, {}))
-        keepCancelled(*recording);
-    if (!isBusyAtQuit())
-        return true;
-    QEventLoop wait;
-    m_settled = [&wait] { wait.quit(); };
-    QTimer::singleShot(waitMs, &wait, &QEventLoop::quit);
-    wait.exec();
-    m_settled = nullptr;
+    // The transcriber's, the cleanup step's and the listening dictations, kept now.
+    for (const TakePtr &take : QList<TakePtr>(m_takes))
+        keepInterrupted(take, deadline);
+    if (isBusyAtQuit()) {
+        QEventLoop wait;
+        m_settled = [&wait] { wait.quit(); };
+        QTimer::singleShot(msUntil(deadline), &wait, &QEventLoop::quit);
+        wait.exec();
+        m_settled = nullptr;
+    }
     if (isBusyAtQuit())
-        qCWarning(logDictation) << "Quitting before the dictation was kept";
-    return !isBusyAtQuit();
+        qCWarning(logDictation) << "Quitting before the dictation being typed had finished";
+    return !isBusyAtQuit() && std::chrono::steady_clock::now() <= deadline;
+}
+
+void DictationSession::keepInterrupted(const TakePtr &take, std::chrono::steady_clock::time_point deadline)
+{
+    if (!settle(take))
+        return;
+    m_context.setLockWait(msUntil(deadline));
+    const std::shared_ptr<RecordingJournal> journal = std::exchange(take->journal, nullptr);
+    std::optional<WriteFailure> failure = take->journalFailure;
+    if (journal) {
+        if (!journal->close(deadline)) {
+            failure = journal->failure();
+            if (!failure) {
+                qCWarning(logDictation) << "Quitting during a dictation: its recording waits for the next launch";
+                return;
+            }
+            // A journal the disk stopped taking holds part of the dictation only.
+            journal->discard();
+        } else if (journal->keep(m_context, DictationStatus::interrupted, Clock::now())) {
+            qCInfo(logDictation) << "Quitting during a dictation: it is kept in History";
+            return;
+        } else {
+            qCWarning(logDictation).noquote()
+                << QStringLiteral("Quitting during a dictation: History could not be written (%1), so its "
+                                  "recording waits for the next launch")
+                       .arg(m_context.lastSaveFailure().value_or(WriteFailure::notWritable).description());
+            return;
+        }
+    }
+    // No journal on disk: what the recorder handed over is the last chance.
+    if (take->recording) {
+        if (take->recording->duration() < shortestKeptRecording)
+            return;
+        bool stored = false;
+        WriteFailure audioFailure = WriteFailure::notWritable;
+        if (Dictation *record = save(*take, DictationStatus::interrupted, &stored, &audioFailure)) {
+            if (stored) {
+                qCInfo(logDictation) << "Quitting during a dictation: it is kept in History";
+                return;
+            }
+            // Nothing writes it after the quit: its recording would be no record's.
+            failure = m_context.lastSaveFailure();
+            AudioFiles::remove(record->audioFileName());
+            m_context.remove(record);
+        } else {
+            failure = audioFailure;
+        }
+    }
+    const WriteFailure cause = failure.value_or(WriteFailure::notWritable);
+    qCCritical(logDictation).noquote()
+        << QStringLiteral("Quitting during a dictation: it could not be kept (%1)").arg(cause.description());
+    Defaults::shared().setString(quitLossKey, cause.rawValue());
+}
+
+void DictationSession::showQuitLoss()
+{
+    const std::optional<QString> raw = Defaults::shared().string(quitLossKey);
+    if (!raw)
+        return;
+    Defaults::shared().remove(quitLossKey);
+    Notice::show(quitLossText(WriteFailure::fromRaw(*raw).value_or(WriteFailure::notWritable)));
 }
 
 // MARK: Text
@@ -619,15 +785,15 @@ QStringList DictationSession::terms() const
     return terms;
 }
 
-void DictationSession::reportClipboard(InsertOutcome outcome, bool saved)
+void DictationSession::reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause)
 {
     // Where the text went comes first; that History could not keep it follows.
-    const QString unsaved = saved ? QString() : QLatin1Char(' ') + historyNotSavedText();
+    const QString unsaved = unsavedBecause ? QLatin1Char(' ') + historyNotSavedText(*unsavedBecause) : QString();
     switch (outcome) {
     case InsertOutcome::typed:
         Announcement::post(QStringLiteral("Typed"));
-        if (!saved)
-            Notice::show(historyNotSavedText());
+        if (unsavedBecause)
+            Notice::show(historyNotSavedText(*unsavedBecause));
         break;
     case InsertOutcome::clipboardNoAccessibility:
         Announcement::post(QStringLiteral("Copied to clipboard."));
@@ -647,30 +813,32 @@ void DictationSession::reportClipboard(InsertOutcome outcome, bool saved)
 
 // MARK: History records and retry
 
-void DictationSession::keepCancelled(const std::shared_ptr<const Recording> &recording)
+void DictationSession::keepCancelled(const TakePtr &take)
 {
-    if (take(recording))
-        keepCancelled(*recording);
-}
-
-void DictationSession::keepCancelled(const Recording &recording)
-{
-    bool stored = false;
-    const Dictation *record = save(recording, DictationStatus::cancelled, &stored);
-    // Too short to keep is not a failure; the program that is quitting tells nothing more.
-    if (m_quitting || recording.duration() < shortestKeptRecording || (record && stored))
+    if (!settle(take))
         return;
-    Notice::show(record ? cancelledNotStoredText() : cancelledNotKeptText());
+    bool stored = false;
+    WriteFailure failure = WriteFailure::notWritable;
+    const Dictation *record = save(*take, DictationStatus::cancelled, &stored, &failure);
+    endJournal(take);
+    const double duration = take->recording ? take->recording->duration() : 0;
+    // Too short to keep is not a failure.
+    if (duration < shortestKeptRecording || (record && stored))
+        return;
+    Notice::show(record ? cancelledNotStoredText(m_context.lastSaveFailure().value_or(WriteFailure::notWritable))
+                        : cancelledNotKeptText(failure));
 }
 
-Dictation *DictationSession::save(const Recording &recording, DictationStatus status, bool *stored)
+Dictation *DictationSession::save(const Take &take, DictationStatus status, bool *stored, WriteFailure *failure)
 {
-    if (recording.duration() < shortestKeptRecording)
+    if (!take.recording || take.recording->duration() < shortestKeptRecording)
         return nullptr;
-    const auto fileName = AudioFiles::save(recording.samples, Recording::sampleRate);
+    const Recording &recording = *take.recording;
+    const auto fileName = AudioFiles::save(recording.samples, Recording::sampleRate, failure);
     if (!fileName)
         return nullptr;
-    auto *record = new Dictation({.status = status, .audioFileName = fileName, .duration = recording.duration()});
+    auto *record = new Dictation({.id = take.id, .status = status, .audioFileName = fileName,
+                                  .duration = recording.duration()});
     m_context.insert(record);
     const bool written = m_context.save();
     if (!written)
@@ -681,13 +849,23 @@ Dictation *DictationSession::save(const Recording &recording, DictationStatus st
     return record;
 }
 
-bool DictationSession::saveTyped(const QString &text, const std::optional<QString> &original, double duration)
+DictationSession::Kept DictationSession::keptAs(const Dictation *record, bool stored)
+{
+    if (!record)
+        return Kept::none;
+    if (!stored)
+        return Kept::notStored;
+    return HistoryStore::isTemporary() ? Kept::temporary : Kept::saved;
+}
+
+bool DictationSession::saveTyped(const QUuid &id, const QString &text, const std::optional<QString> &original,
+                                 double duration)
 {
     if (KeepHistory::current() == KeepHistory::off) {
         LastDictation::shared().setUnsaved(false);
         return true;
     }
-    auto *record = new Dictation({.text = text, .originalText = original, .status = DictationStatus::typed,
+    auto *record = new Dictation({.id = id, .text = text, .originalText = original, .status = DictationStatus::typed,
                                   .duration = duration});
     m_context.insert(record);
     const bool saved = m_context.save();
@@ -766,17 +944,21 @@ void DictationSession::retried(Dictation *record, bool typeIt, const QString &te
     if (!typeIt) {
         QGuiApplication::clipboard()->setText(text);
         Announcement::post(copiedText());
-        Notice::show(saved ? copiedText() : copiedText() + QLatin1Char(' ') + historyNotSavedText());
+        Notice::show(saved ? copiedText()
+                           : copiedText() + QLatin1Char(' ')
+                                 + historyNotSavedText(m_context.lastSaveFailure().value_or(WriteFailure::notWritable)));
         done();
         return;
     }
-    FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, text, done, saved](QFuture<void>) {
-        FutureWatch::onDone(Inserter::shared().read(), this, [this, text, done, saved](QFuture<Inserter::Reading> read) {
+    const std::optional<WriteFailure> unsaved =
+        saved ? std::nullopt : std::optional(m_context.lastSaveFailure().value_or(WriteFailure::notWritable));
+    FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, text, done, unsaved](QFuture<void>) {
+        FutureWatch::onDone(Inserter::shared().read(), this, [this, text, done, unsaved](QFuture<Inserter::Reading> read) {
             const Inserter::Reading reading = read.result();
             const QString typed =
                 FinalPeriod::adjust(text, FinalPeriod::field(reading.accessibility, reading.element));
-            FutureWatch::onDone(Inserter::shared().insert(typed, reading), this, [done, saved](QFuture<InsertResult> inserted) {
-                reportClipboard(inserted.result().outcome, saved);
+            FutureWatch::onDone(Inserter::shared().insert(typed, reading), this, [done, unsaved](QFuture<InsertResult> inserted) {
+                reportClipboard(inserted.result().outcome, unsaved);
                 done();
             });
         });
@@ -1032,22 +1214,75 @@ QString DictationSession::transcriptionFailedTemporaryText()
                           "until you quit.");
 }
 
-QString DictationSession::cancelledNotKeptText()
+namespace {
+
+QString streamEndSentence(StreamEnd cause)
 {
-    return QStringLiteral("Wendlow couldn’t keep the recording of the cancelled dictation. If your disk is full, "
-                          "free up some space.");
+    return cause == StreamEnd::soundServerStopped
+               ? QStringLiteral("Wendlow stopped listening because the sound server stopped.")
+               : QStringLiteral("Wendlow stopped listening because the microphone was disconnected.");
 }
 
-QString DictationSession::cancelledNotStoredText()
+} // namespace
+
+QString DictationSession::streamEndedText(StreamEnd cause)
+{
+    return streamEndSentence(cause) + QStringLiteral(" Your audio is saved in History.");
+}
+
+QString DictationSession::streamEndedTemporaryText(StreamEnd cause)
+{
+    return streamEndSentence(cause) + QStringLiteral(" Your audio is kept in History only until you quit.");
+}
+
+QString DictationSession::streamEndedNotStoredText(StreamEnd cause, WriteFailure failure)
+{
+    return streamEndSentence(cause) + QStringLiteral(" Wendlow couldn’t save it in History, so your audio is kept "
+                                                     "only until you quit. ")
+           + writeFailureAdvice(failure);
+}
+
+QString DictationSession::streamEndedUnsavedText(StreamEnd cause)
+{
+    return streamEndSentence(cause) + QStringLiteral(" Try dictating again.");
+}
+
+QString DictationSession::writeFailureAdvice(WriteFailure failure)
+{
+    switch (failure) {
+    case WriteFailure::diskFull:
+        return QStringLiteral("If your disk is full, free up some space.");
+    case WriteFailure::locked:
+        return QStringLiteral("History couldn’t be written because another program is using its file.");
+    case WriteFailure::notWritable:
+        break;
+    }
+    return QStringLiteral("History couldn’t be written to the disk.");
+}
+
+QString DictationSession::cancelledNotKeptText(WriteFailure failure)
+{
+    return QStringLiteral("Wendlow couldn’t keep the recording of the cancelled dictation. ") + writeFailureAdvice(failure);
+}
+
+QString DictationSession::cancelledNotStoredText(WriteFailure failure)
 {
     return QStringLiteral("Wendlow couldn’t save the recording of the cancelled dictation in History, so it’s "
-                          "kept only until you quit. If your disk is full, free up some space.");
+                          "kept only until you quit. ")
+           + writeFailureAdvice(failure);
 }
 
-QString DictationSession::historyNotSavedText()
+QString DictationSession::historyNotSavedText(WriteFailure failure)
 {
     return QStringLiteral("Wendlow couldn’t save this dictation in History, so it’s kept only until you "
-                          "quit. If your disk is full, free up some space.");
+                          "quit. ")
+           + writeFailureAdvice(failure);
+}
+
+QString DictationSession::quitLossText(WriteFailure failure)
+{
+    return QStringLiteral("Wendlow couldn’t keep the dictation that was in progress when it last quit. ")
+           + writeFailureAdvice(failure);
 }
 
 QString DictationSession::nothingHeardText()

@@ -9,6 +9,8 @@
 #include "InsertOutcome.h"
 #include "Recording.h"
 #include "SpeechModel.h"
+#include "StreamEnd.h"
+#include "WriteFailure.h"
 #include "Session/SpeechModelFiles.h"
 #include "TimeRemaining.h"
 #include "Transcriber.h"
@@ -19,6 +21,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +29,7 @@
 class Dictation;
 class FileTranscriptionQueue;
 class ModelContext;
+class RecordingJournal;
 
 // The one object that runs a dictation from the trigger to the typed text, and the owner of the
 // speech-model preload and downloads. Lives on the main thread for the whole run.
@@ -33,6 +37,10 @@ class ModelContext;
 // Every step of a dictation that resumes after waiting compares the run number it started with
 // against `generation`, which rises at every accepted start and cancel: a stale start shows
 // nothing, a stale finish keeps the recording as a cancelled record and touches nothing else.
+//
+// From its start until it ends, a dictation's audio is also written to a journal on disk
+// (RecordingJournal), so that a process that ends before the dictation does leaves what was
+// said for the next launch; every record a dictation leaves has the journal's id.
 class DictationSession final : public QObject, public DictationSessionControl
 {
     Q_OBJECT
@@ -69,11 +77,15 @@ public:
     // Called where each polish (fillers and exact fixes) runs, on its thread (tests); none: nothing.
     static void setPolishWatchForTesting(std::function<void()> watch);
 
-    // At quit: a dictation that is listening, transcribing or being cleaned up is kept as a
-    // cancel keeps it (its audio as a cancelled record), one being typed is recorded as typed.
-    // Waits at most `waitMs` for the recorder to hand the audio over and for those records to be
-    // written; false when the wait ran out. Nothing is transcribed or typed anew afterwards.
+    // At quit: a dictation that is listening, transcribing or being cleaned up is kept as an
+    // interrupted record (its audio, from its journal, waits in History for a retry); one being
+    // typed is recorded as typed. What cannot be stored now stays in its journal for the next
+    // launch, and one that cannot be kept at all is told at the next launch (showQuitLoss).
+    // Takes at most `waitMs`, the store's waits and the typing's end included; false when that
+    // ran out. Nothing starts, and nothing is transcribed or typed anew, afterwards.
     bool keepForQuit(int waitMs);
+    // Tells the user, once, that the dictation in progress at the last quit could not be kept.
+    static void showQuitLoss();
 
     // Transcribes the audio of a failed or cancelled record again; typeIt types the text, else
     // it goes to the clipboard.
@@ -111,9 +123,19 @@ public:
     static QString transcriptionFailedUnsavedText();
     static QString transcriptionFailedNotStoredText();
     static QString transcriptionFailedTemporaryText();
-    static QString cancelledNotKeptText();
-    static QString cancelledNotStoredText();
-    static QString historyNotSavedText();
+    // A recording whose stream ended by itself: what happened, and where its audio went.
+    static QString streamEndedText(StreamEnd cause);
+    static QString streamEndedTemporaryText(StreamEnd cause);
+    static QString streamEndedNotStoredText(StreamEnd cause, WriteFailure failure);
+    static QString streamEndedUnsavedText(StreamEnd cause);
+    static QString cancelledNotKeptText(WriteFailure failure);
+    static QString cancelledNotStoredText(WriteFailure failure);
+    static QString historyNotSavedText(WriteFailure failure);
+    // What the user can do about a failed write.
+    static QString writeFailureAdvice(WriteFailure failure);
+    static QString quitLossText(WriteFailure failure);
+    // The defaults key that carries a quit's loss to the next launch.
+    static inline const QString quitLossKey = QStringLiteral("WendlowQuitLoss");
     static QString nothingHeardText();
     static QString cleanupFailedText();
     static QString cleanupRejectedSupportText();
@@ -136,11 +158,29 @@ private:
         std::optional<QString> original;
     };
 
+    // One dictation's audio, from its start until it ends: its journal, and the recording
+    // once the recorder handed it over.
+    struct Take
+    {
+        // The id of the record the dictation leaves, the journal's.
+        QUuid id = QUuid::createUuid();
+        std::shared_ptr<RecordingJournal> journal; // none when it could not be made
+        std::optional<WriteFailure> journalFailure; // why there is none
+        std::shared_ptr<const Recording> recording;
+        // It reached its last step: the quit keeps it no more.
+        bool settled = false;
+    };
+    using TakePtr = std::shared_ptr<Take>;
+
+    // Where the audio of a failed or cancelled dictation went.
+    enum class Kept { saved, temporary, notStored, none };
+
     // The dictation being typed, recorded once its text has left Wendlow (or at quit).
     struct Typing
     {
         Cleaned cleaned;
         double duration = 0;
+        TakePtr take;
         // Whether the store wrote its record, once it was recorded.
         std::optional<bool> saved;
     };
@@ -149,25 +189,27 @@ private:
     void setStartedBy(StartedBy startedBy);
     template <typename T> void assign(T &field, const T &value);
 
-    void beginListening(qint64 run);
-    QFuture<bool> startMicrophone(qint64 run);
-    void finish(Recording recording, qint64 run);
-    void heard(const std::shared_ptr<const Recording> &recording, qint64 run, const QString &text);
-    void polished(const std::shared_ptr<const Recording> &recording, qint64 run, const QString &text,
-                  const QString &fixed);
+    void beginListening(qint64 run, const TakePtr &take);
+    QFuture<bool> startMicrophone(qint64 run, const TakePtr &take);
+    void finish(const TakePtr &take, qint64 run);
+    void heard(const TakePtr &take, qint64 run, const QString &text);
+    void polished(const TakePtr &take, qint64 run, const QString &text, const QString &fixed);
     void limitReached();
+    void streamEnded(StreamEnd cause);
     // The dictation ends as failed, its audio kept in History as a failed record (as a cancelled
     // one when the dictation is no longer the current one).
-    void endAsFailed(const Recording &recording, qint64 run);
-    void insert(const Recording &recording, const Cleaned &cleaned);
+    void endAsFailed(const TakePtr &take, qint64 run, std::optional<StreamEnd> end = std::nullopt);
+    void insert(const TakePtr &take, const Cleaned &cleaned);
     // Records the dictation being typed, once; false when the store refused it.
     bool recordTyped();
-    // Takes a recording with the transcriber or the cleanup step for its last step; false when
-    // the quit has already kept it.
-    bool take(const std::shared_ptr<const Recording> &recording);
+    // The take reached its last step; false when it had already (the quit kept it).
+    bool settle(const TakePtr &take);
+    // Its journal is no longer needed: the dictation left its record, or none.
+    static void endJournal(const TakePtr &take);
     // Keeps the audio as a cancelled record and tells the user when it could not be kept.
-    void keepCancelled(const Recording &recording);
-    void keepCancelled(const std::shared_ptr<const Recording> &recording);
+    void keepCancelled(const TakePtr &take);
+    // At quit: the take as an interrupted record, or in its journal for the next launch.
+    void keepInterrupted(const TakePtr &take, std::chrono::steady_clock::time_point deadline);
     // A stop handed its recording on (or had none).
     void stopEnded();
     bool isBusyAtQuit() const;
@@ -179,14 +221,17 @@ private:
     QList<ExactFixes::Rule> fixRules() const;
     QStringList terms() const;
 
-    // The new record, or none when there was nothing to keep; `stored` (when given) tells whether
-    // the store also wrote it (else it waits in memory for the next save that succeeds).
-    Dictation *save(const Recording &recording, DictationStatus status, bool *stored = nullptr);
+    // The new record of the take, or none when there was nothing to keep (`failure` says why
+    // when the audio could not be written); `stored` (when given) tells whether the store also
+    // wrote it (else it waits in memory for the next save that succeeds).
+    Dictation *save(const Take &take, DictationStatus status, bool *stored = nullptr, WriteFailure *failure = nullptr);
     // False when the store refused to write the record, which then waits in memory.
-    bool saveTyped(const QString &text, const std::optional<QString> &original, double duration);
+    bool saveTyped(const QUuid &id, const QString &text, const std::optional<QString> &original, double duration);
+    // Where the audio of a record just saved went.
+    static Kept keptAs(const Dictation *record, bool stored);
     void retried(Dictation *record, bool typeIt, const QString &text);
-    // Where the text went; `saved` false adds that History could not keep it.
-    static void reportClipboard(InsertOutcome outcome, bool saved = true);
+    // Where the text went, and, when History could not keep it, why.
+    static void reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause = std::nullopt);
 
     void runDownload(SpeechModel model, int number, bool firstRun);
     void track(double fraction);
@@ -220,8 +265,10 @@ private:
     std::optional<QFuture<bool>> m_starting;
     // Stops issued whose recording has not been handed on yet.
     int m_stopping = 0;
-    // Recordings with the transcriber or the cleanup step that no record holds yet.
-    QList<std::shared_ptr<const Recording>> m_unsaved;
+    // The dictations that have not reached their last step, oldest first.
+    QList<TakePtr> m_takes;
+    // The take of the dictation that listens (or last listened).
+    TakePtr m_current;
     std::optional<Typing> m_typing;
     bool m_quitting = false;
     // Ends the quit's wait once nothing is left to wait for.

@@ -15,6 +15,7 @@
 #include "ModelLibrary.h"
 #include "ModelContainer.h"
 #include "ReceivedFiles.h"
+#include "RecordingJournal.h"
 #include "Retention.h"
 #include "Session/DictationSession.h"
 #include "Setup/SetupWindow.h"
@@ -191,6 +192,11 @@ void AppDelegate::didFinishLaunching()
     FocusTracker::shared().start();
 
     Vocabulary::seedStarterExamples(m_container->mainContext());
+    // What an earlier run did not finish (it was killed, or its display went away) becomes a
+    // record before the sweep, which would count its audio as no record's.
+    if (Retention::namesTheRecordings(m_container->mainContext()))
+        RecordingJournal::recover(m_container->mainContext());
+    DictationSession::showQuitLoss();
     sweep(true);
     m_retentionTimer.setInterval(retentionTickMs);
     connect(&m_retentionTimer, &QTimer::timeout, this, &AppDelegate::retentionTick);

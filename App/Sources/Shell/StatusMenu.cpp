@@ -423,7 +423,7 @@ Dictation *StatusMenu::newestFailed() const
         return nullptr;
     Dictation *newest = *std::max_element(records->begin(), records->end(),
                                           [](Dictation *a, Dictation *b) { return a->date() < b->date(); });
-    if (newest->status() != DictationStatus::failed || !AudioFiles::exists(newest->audioFileName()))
+    if (!newest->status().awaitsRetry() || !AudioFiles::exists(newest->audioFileName()))
         return nullptr;
     return newest;
 }

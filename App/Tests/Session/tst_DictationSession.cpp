@@ -375,7 +375,7 @@ private Q_SLOTS:
 
         dictate();
         QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
-        QVERIFY2(noticeText().endsWith(QLatin1Char(' ') + DictationSession::historyNotSavedText()), qPrintable(noticeText()));
+        QVERIFY2(noticeText().endsWith(QLatin1Char(' ') + DictationSession::historyNotSavedText(WriteFailure::diskFull)), qPrintable(noticeText()));
         QVERIFY(noticeText().startsWith(u"Copied to clipboard. Press Ctrl+V to paste."_qs));
         QVERIFY(LastDictation::shared().unsaved());
         QCOMPARE(records(DictationStatus::typed).size(), 1); // kept in memory for the session
@@ -396,7 +396,7 @@ private Q_SLOTS:
         SpeechModel::setChosen(SpeechModel::parakeetV3);
         m_session->retry(failed, false);
         QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
-        QCOMPARE(noticeText(), DictationSession::copiedText() + QLatin1Char(' ') + DictationSession::historyNotSavedText());
+        QCOMPARE(noticeText(), DictationSession::copiedText() + QLatin1Char(' ') + DictationSession::historyNotSavedText(WriteFailure::diskFull));
         QCOMPARE(failed->status(), DictationStatus::typed);
         QVERIFY(AudioFiles::exists(audio));
 
@@ -404,7 +404,7 @@ private Q_SLOTS:
         volume.release();
         dictate();
         QVERIFY(!LastDictation::shared().unsaved());
-        QVERIFY(!noticeText().contains(DictationSession::historyNotSavedText()));
+        QVERIFY(!noticeText().contains(DictationSession::historyNotSavedText(WriteFailure::diskFull)));
         QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 3);
     }
 

@@ -1,8 +1,9 @@
 // Dictations while the sound server is stopped (SIGSTOP): during a start, and during a stop
 // for longer than any wait of the program or of the sound server's client library. The main
 // thread keeps answering all along, the dictation goes on without its tones (a stop the server
-// never answered ends it as failed, its audio kept), and once the server runs again the next
-// dictation sounds its tones and types as before. The server is one of this test's own, so
+// never answered still has every sample until the stop, so it is typed, and the stream is given
+// up rather than left open), and once the server runs again the next dictation sounds its tones
+// and types as before. The server is one of this test's own, so
 // stopping it holds up no test beside this one.
 #include "PrivateSoundServer.h"
 #include "SessionFixture.h"
@@ -228,27 +229,24 @@ private Q_SLOTS:
             QCOMPARE(freeze.missed(), 0);
             QVERIFY(freeze.answered() > 0);
         }
-        // The recorder gave up on the stopped server after its own wait: the stream did not
-        // stop as asked, so the dictation ended as failed, with what it had recorded kept in
-        // History for another try.
+        // The recorder gave up on the stopped server after its own wait, with every sample
+        // until the stop: the dictation was typed, and nothing failed.
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
-        QCOMPARE(typed().size(), before + 1);
-        const QList<Dictation *> failed = m_fixture->records(DictationStatus::failed);
-        QCOMPARE(failed.size(), 1);
-        QVERIFY(AudioFiles::exists(failed.first()->audioFileName()));
-        QVERIFY(AudioFiles::load(*failed.first()->audioFileName())->size() >= std::size_t(0.9 * 16000));
-        QCOMPARE(LastNotice::current() ? LastNotice::current()->text : QString(),
-                 DictationSession::transcriptionFailedText());
+        QCOMPARE(typed().size(), before + 2);
+        QVERIFY(!typed().last()->text().isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), typed().last()->text());
+        QVERIFY(m_fixture->records(DictationStatus::failed).isEmpty());
 
-        // Nothing asked of the stopped server lingers on it, and the next dictation sounds its
-        // tones again.
+        // Nothing asked of the stopped server lingers on it: no tone, and no record stream of
+        // the stop it did not answer; the next dictation sounds its tones again.
         QTRY_COMPARE_WITH_TIMEOUT(ourSinkInputs(), 0, longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ourRecordStreams(), 0, longWait);
         m_toneHeard = false;
         QVERIFY(listen());
         m_session->stop();
         QVERIFY(waitHearing([&] { return m_session->phase() == Phase::idle; }));
         QVERIFY(waitHearing([&] { return m_toneHeard; }));
-        QCOMPARE(typed().size(), before + 2);
+        QCOMPARE(typed().size(), before + 3);
         QVERIFY(!typed().last()->text().isEmpty());
         // All along, the devices were read off the main thread only.
         QCOMPARE(m_devices->mainThreadCalls.load(), 0);

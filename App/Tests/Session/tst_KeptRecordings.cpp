@@ -90,9 +90,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("roomForAudio");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<int>("kept"); // cancelled records, in memory or stored
-        QTest::newRow("no room for the recording") << false << DictationSession::cancelledNotKeptText() << 0;
+        QTest::newRow("no room for the recording")
+            << false << DictationSession::cancelledNotKeptText(WriteFailure::diskFull) << 0;
         QTest::newRow("room for the recording, none for its record")
-            << true << DictationSession::cancelledNotStoredText() << 1;
+            << true << DictationSession::cancelledNotStoredText(WriteFailure::diskFull) << 1;
     }
 
     void aCancelThatCannotKeepItsRecordingSaysSo()
@@ -124,8 +125,9 @@ private Q_SLOTS:
             QVERIFY(AudioFiles::exists(records(DictationStatus::cancelled).first()->audioFileName()));
     }
 
-    // A dictation whose cleanup is still running at the quit: its audio is kept as a cancelled
-    // record before the quit's wait ends, and the cleanup's late answer types and stores nothing.
+    // A dictation whose cleanup is still running at the quit: its audio is kept as an
+    // interrupted record before the quit's wait ends, and the cleanup's late answer types and
+    // stores nothing.
     void aQuitKeepsADictationStillBeingCleanedUp()
     {
         auto cleanup = std::make_shared<FakeCleanup>();
@@ -140,8 +142,8 @@ private Q_SLOTS:
         QVERIFY(m_session->keepForQuit(longWait));
         QCOMPARE(m_session->phase(), Phase::idle);
         QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 1);
-        QCOMPARE(records(DictationStatus::cancelled).size(), 1);
-        QVERIFY(AudioFiles::exists(records(DictationStatus::cancelled).first()->audioFileName()));
+        QCOMPARE(records(DictationStatus::interrupted).size(), 1);
+        QVERIFY(AudioFiles::exists(records(DictationStatus::interrupted).first()->audioFileName()));
 
         QSignalSpy saved(m_session.get(), &DictationSession::recordSaved);
         cleanup->release();
@@ -152,16 +154,20 @@ private Q_SLOTS:
         QCOMPARE(noticeText(), u"before"_qs);
     }
 
-    // A quit while listening stops the recorder and waits for the record of what it heard.
+    // A quit while listening stops the recorder and keeps what it heard as an interrupted
+    // record; nothing starts afterwards.
     void aQuitKeepsADictationStillListening()
     {
         makeSession();
         QVERIFY(listenAndRecord());
         QVERIFY(m_session->keepForQuit(longWait));
         QCOMPARE(m_session->phase(), Phase::idle);
-        QCOMPARE(records(DictationStatus::cancelled).size(), 1);
+        QCOMPARE(records(DictationStatus::interrupted).size(), 1);
         QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 1);
-        QVERIFY(records(DictationStatus::cancelled).first()->duration() >= 0.9);
+        QVERIFY(records(DictationStatus::interrupted).first()->duration() >= 0.9);
+
+        m_session->start(StartedBy::toggle);
+        QCOMPARE(m_session->phase(), Phase::idle);
     }
 };
 

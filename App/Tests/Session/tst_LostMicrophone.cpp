@@ -1,7 +1,8 @@
-// A dictation whose microphone goes away while it listens (unplugged, its source unloaded): the
-// real stream ends with it, so the stop fails and the dictation ends as failed, with what was
-// recorded until then kept in History for another try; the next dictation records as usual. The
-// sound server is one of this test's own.
+// A dictation whose microphone goes away while it listens (unplugged, its source unloaded), or
+// whose sound server stops: the real stream ends with it, and the dictation ends at once as
+// failed, with what was recorded until then kept in History for another try and a notice that
+// names what happened; the next dictation records as usual. The sound server is one of this
+// test's own.
 #include "PrivateSoundServer.h"
 #include "SessionFixture.h"
 
@@ -19,8 +20,12 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <csignal>
+
 using Phase = DictationSession::Phase;
 using StartedBy = DictationSession::StartedBy;
+
+Q_DECLARE_METATYPE(StreamEnd)
 
 namespace {
 
@@ -61,8 +66,16 @@ private Q_SLOTS:
         m_server.reset();
     }
 
-    void aMicrophoneThatGoesAwayEndsTheDictationAsFailed()
+    void aStreamThatEndsEndsTheDictationAsFailed_data()
     {
+        QTest::addColumn<StreamEnd>("end");
+        QTest::newRow("the microphone is unplugged") << StreamEnd::microphoneGone;
+        QTest::newRow("the sound server stops") << StreamEnd::soundServerStopped;
+    }
+
+    void aStreamThatEndsEndsTheDictationAsFailed()
+    {
+        QFETCH(StreamEnd, end);
         const QString name = QStringLiteral("wendlow_going");
         const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
                                       QStringLiteral("source_name=") + name, QStringLiteral("frequency=440"),
@@ -72,33 +85,45 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(AudioRecorder::deviceID(name).has_value(), longWait);
         Microphones::setChosen(name);
         const auto unchoose = qScopeGuard([] { Microphones::setChosen(std::nullopt); });
+        const qsizetype failedBefore = m_fixture->records(DictationStatus::failed).size();
+        const qsizetype typedBefore = m_fixture->records(DictationStatus::typed).size();
 
         m_session->start(StartedBy::toggle);
         QCOMPARE(m_session->phase(), Phase::listening);
         QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().lastStart().has_value(), longWait);
         QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().recordedSeconds() >= 1.0, longWait);
         unload.dismiss();
-        pactl({QStringLiteral("unload-module"), module});
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioRecorder::deviceID(name).has_value(), longWait);
-        m_session->stop();
+        if (end == StreamEnd::microphoneGone) {
+            pactl({QStringLiteral("unload-module"), module});
+        } else {
+            QVERIFY(::kill(pid_t(m_server->processId()), SIGKILL) == 0);
+        }
+        // No stop from the user: the dictation ends by itself, and says why.
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
 
-        QVERIFY(m_fixture->records(DictationStatus::typed).isEmpty());
+        QCOMPARE(m_fixture->records(DictationStatus::typed).size(), typedBefore);
         const QList<Dictation *> failed = m_fixture->records(DictationStatus::failed);
-        QCOMPARE(failed.size(), 1);
-        QVERIFY(AudioFiles::exists(failed.first()->audioFileName()));
-        QVERIFY(AudioFiles::load(*failed.first()->audioFileName())->size() >= std::size_t(0.9 * 16000));
+        QCOMPARE(failed.size(), failedBefore + 1);
+        QVERIFY(AudioFiles::exists(failed.last()->audioFileName()));
+        QVERIFY(AudioFiles::load(*failed.last()->audioFileName())->size() >= std::size_t(0.9 * 16000));
         QCOMPARE(LastNotice::current() ? LastNotice::current()->text : QString(),
-                 DictationSession::transcriptionFailedText());
+                 DictationSession::streamEndedText(end));
 
-        // The server's own microphone: the next dictation records and types.
+        // The server's own microphone (on a server started again): the next dictation records
+        // and types.
+        if (end == StreamEnd::soundServerStopped) {
+            m_server.reset();
+            m_server = std::make_unique<PrivateSoundServer>();
+            QVERIFY(m_server->isReady());
+        }
         Microphones::setChosen(QStringLiteral("wendlow_sine"));
+        QTRY_VERIFY_WITH_TIMEOUT(AudioRecorder::deviceID(u"wendlow_sine"_qs).has_value(), longWait);
         m_session->start(StartedBy::toggle);
         QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().lastStart().has_value(), longWait);
         QTRY_VERIFY_WITH_TIMEOUT(m_session->recorder().recordedSeconds() >= 1.0, longWait);
         m_session->stop();
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
-        QCOMPARE(m_fixture->records(DictationStatus::typed).size(), 1);
+        QCOMPARE(m_fixture->records(DictationStatus::typed).size(), typedBefore + 1);
     }
 };
 

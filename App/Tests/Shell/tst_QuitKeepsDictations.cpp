@@ -1,11 +1,12 @@
 // The real program quitting with a dictation in progress, and being killed right after it typed:
 // "Quit Wendlow" from the tray menu or SIGTERM (what a log-out sends) while listening and right
-// after the stop keep the dictation (its audio as a cancelled record, or the typed text when it
-// got that far); a kill right after the text arrived finds its record stored; and while history
-// is kept in memory only, a failed dictation's audio lives only as long as the run, so the next
-// launch with a working store finds nothing of it.
+// after the stop keep the dictation (its audio as an interrupted record, or the typed text when
+// it got that far); a quitting program starts no dictation; a kill right after the text arrived
+// finds its record stored; and while history is kept in memory only, a failed dictation's audio
+// lives only as long as the run, so the next launch with a working store finds nothing of it.
 #include "AudioFiles.h"
 #include "DesktopTest.h"
+#include "FakePlayer.h"
 #include "Dictation.h"
 #include "ModelContainer.h"
 #include "ModelContext.h"
@@ -170,11 +171,44 @@ private Q_SLOTS:
             QCOMPARE(target.get("line").toLower(), u"hello"_qs);
             return;
         }
-        // Kept as a cancel keeps it, and nothing typed after the quit.
-        QCOMPARE(record->status(), DictationStatus::cancelled);
+        // Kept for a retry, and nothing typed after the quit.
+        QCOMPARE(record->status(), DictationStatus::interrupted);
         QVERIFY(record->duration() >= 1.5);
         QVERIFY(QFile::exists(AudioFiles::url(record->audioFileName().value_or(QString()), dataFolder(program))));
         QCOMPARE(target.get("line"), QString());
+    }
+
+    // A hotkey during the quit's wait (here for a media player that does not answer the resume)
+    // starts no dictation that the exit would drop.
+    void aQuittingProgramStartsNothing()
+    {
+        FakePlayer::Options options;
+        options.name = QStringLiteral("vlc");
+        options.desktopEntry = QStringLiteral("vlc");
+        options.binary = QStringLiteral("vlc");
+        FakePlayer player(options);
+        QVERIFY(player.isReady());
+        QTRY_VERIFY_WITH_TIMEOUT(player.isSounding(), longWait);
+        NoiseSource noise;
+        QVERIFY(noise.start());
+        TargetProgram target(TargetProgram::Kind::qt, u"Quitting target"_qs);
+        QVERIFY(target.start());
+        WendlowProgram program;
+        QVERIFY(launch(program, noise, target));
+        QVERIFY(listen(program, noise));
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), u"Paused"_qs, longWait);
+        player.hang();
+
+        ::kill(pid_t(program.pid()), SIGTERM);
+        QVERIFY(program.waitForLog(QStringLiteral("Quitting"), longWait));
+        const qsizetype quitAt = program.log().size();
+        m_keys->doubleTap(TestInputDevice::leftAlt);
+        // The tap is heard while the quit waits for the player, and starts nothing.
+        const bool heard = QTest::qWaitFor([&] { return loggedSince(program, quitAt, u"start from hotkey"_qs); }, longWait);
+        QCOMPARE(program.waitForExit(longWait), std::optional<int>(0));
+        if (!heard && !loggedSince(program, quitAt, u"start from hotkey"_qs))
+            QSKIP("the program had ended before the tap reached it");
+        QVERIFY2(!loggedSince(program, quitAt, u"Listening"_qs), qPrintable(log(program)));
     }
 
     // The record is written once the paste key went out, not after the wait to restore the

@@ -3,13 +3,27 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-int ourSinkInputs()
+namespace {
+
+int ourStreams(const QString &kind)
 {
     QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), kind});
     pactl.waitForFinished(5000);
     const QString out = QString::fromUtf8(pactl.readAllStandardOutput());
     return int(out.count(QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid())));
+}
+
+} // namespace
+
+int ourSinkInputs()
+{
+    return ourStreams(QStringLiteral("sink-inputs"));
+}
+
+int ourRecordStreams()
+{
+    return ourStreams(QStringLiteral("source-outputs"));
 }
 
 NewPlaybackStreams::NewPlaybackStreams()

@@ -6,6 +6,8 @@
 // Playback streams of this process on the test desktop's sound server: how the tests hear
 // that a tone was played.
 int ourSinkInputs();
+// Record streams of this process on the sound server, corked or not.
+int ourRecordStreams();
 
 // The playback streams a sound server starts from now on, as the server announces them
 // (pactl subscribe), so that a tone too short to be caught by asking for the streams is still

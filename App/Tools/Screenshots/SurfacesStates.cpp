@@ -86,7 +86,7 @@ QList<WindowState> surfacesStates()
                [] {
                    Notice::show(QStringLiteral("Your text is on the clipboard. Click in a text box and press Ctrl+V "
                                                "to paste. ")
-                                + DictationSession::historyNotSavedText());
+                                + DictationSession::historyNotSavedText(WriteFailure::diskFull));
                }),
     };
 }
