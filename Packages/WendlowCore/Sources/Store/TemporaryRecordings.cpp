@@ -18,6 +18,22 @@ const QString runFolderPrefix = QStringLiteral("wendlow-recordings-");
 // How many new folders a run makes when launches sweeping at the same moment take them away.
 constexpr int holdAttempts = 3;
 
+// $XDG_RUNTIME_DIR when it is set to a folder; empty otherwise.
+QString runtimeFolder()
+{
+    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+        return QDir::cleanPath(runtime);
+    return {};
+}
+
+// Where a new run folder goes.
+QString folderTemplate()
+{
+    const QString runtime = runtimeFolder();
+    return (runtime.isEmpty() ? QDir::tempPath() : runtime) + u'/' + runFolderPrefix + QStringLiteral("XXXXXX");
+}
+
 // Empties and removes an earlier run's folder: one of this user's that no running copy holds.
 bool removeRun(const OpenFolder &place, const QString &name)
 {
@@ -36,10 +52,10 @@ bool removeRun(const OpenFolder &place, const QString &name)
 } // namespace
 
 TemporaryRecordings::TemporaryRecordings()
-    : m_folder(parentFolder() + u'/' + runFolderPrefix + QStringLiteral("XXXXXX"))
+    : m_folder(folderTemplate())
 {
     for (int attempt = 1; m_folder.isValid() && !hold() && attempt < holdAttempts; ++attempt)
-        m_folder = QTemporaryDir(parentFolder() + u'/' + runFolderPrefix + QStringLiteral("XXXXXX"));
+        m_folder = QTemporaryDir(folderTemplate());
     if (!m_folder.isValid()) {
         qCWarning(logStore).noquote() << "No folder for this run's recordings:" << m_folder.errorString();
         return;
@@ -102,18 +118,4 @@ bool TemporaryRecordings::isRunFolderName(const QString &name)
 {
     static const QRegularExpression form(QRegularExpression::anchoredPattern(runFolderPrefix + QStringLiteral("[A-Za-z0-9]{6}")));
     return form.match(name).hasMatch();
-}
-
-QString TemporaryRecordings::runtimeFolder()
-{
-    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
-        return QDir::cleanPath(runtime);
-    return {};
-}
-
-QString TemporaryRecordings::parentFolder()
-{
-    const QString runtime = runtimeFolder();
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }

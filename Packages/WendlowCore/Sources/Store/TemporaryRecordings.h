@@ -36,8 +36,6 @@ public:
     static bool isRunFolderName(const QString &name);
 
 private:
-    static QString runtimeFolder();
-    static QString parentFolder();
     bool hold();
 
     // Declared before the folder, so that the lock goes only once the folder is removed.
