@@ -42,7 +42,9 @@ ShareViewController::Copies ShareViewController::makeCopies(const QList<Shared> 
     try {
         copies.folder = AudioIntake::newFolder(receivedFolder);
     } catch (const std::exception &error) {
-        qCWarning(logShare, "Could not make a folder for the shared files: %s", error.what());
+        // The reason may name the folder, which lies in the home folder.
+        qCWarning(logShare, "Could not make a folder for the shared files");
+        qCDebug(logShare, "Could not make a folder for the shared files: %s", error.what());
         return copies;
     }
     for (const Shared &file : files) {
@@ -166,7 +168,8 @@ void ShareViewController::handedOver(WendlowHandOver::Answer answer)
     case WendlowHandOver::Answer::notOpened:
         return fail(didNotOpenMessage());
     case WendlowHandOver::Answer::noAnswer:
-        qCWarning(logShare, "The copies wait in %s", qPrintable(m_copiesFolder));
+        qCWarning(logShare, "The copies wait in the Received Files folder");
+        qCDebug(logShare, "The copies wait in %s", qPrintable(m_copiesFolder));
         return fail(didNotAnswerMessage());
     }
 }

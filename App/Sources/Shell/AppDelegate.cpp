@@ -182,6 +182,8 @@ void AppDelegate::didFinishLaunching()
     WaylandSession::logOnce();
     AppTheme::shared().start();
     HistoryStore::setTemporary(m_container->isInMemory());
+    // What runs killed or cut off from their desktop left, whatever this run's store.
+    TemporaryRecordings::removeAbandoned();
     if (HistoryStore::isTemporary()) {
         m_temporaryRecordings = std::make_unique<TemporaryRecordings>();
         Notice::show(HistoryModel::temporaryWarning(ModelLibrary::supportAddress(), HistoryStore::why()));

@@ -60,7 +60,9 @@ bool write(const QString &text)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     if (const auto failure = WholeFile::replace(path, text.toUtf8())) {
-        qCWarning(logApp, "Could not write %s: %s", qPrintable(path), qPrintable(failure->reason));
+        // The reason may name the file, as the path does.
+        qCWarning(logApp, "Could not write the open-at-login entry");
+        qCDebug(logApp, "Could not write %s: %s", qPrintable(path), qPrintable(failure->reason));
         return false;
     }
     return true;
