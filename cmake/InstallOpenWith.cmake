@@ -6,7 +6,10 @@
 # another program claims it as well, the prefix's applications/mimeapps.list names that other
 # program, the one GIO lists after ours, as the type's default; a type that this file names
 # already is left as it is. Ours stay listed for "Open With", and a type no other program
-# claims opens with ours. Nothing is asked without gio or for a staged install (DESTDIR).
+# claims opens with ours. The defaults are what the installing user sees, so they are written
+# only into a prefix inside that user's home (as ~/.local is): a system prefix's list comes
+# before the desktop's own lists for every user. Nothing is asked without gio, for a prefix
+# outside the home or without a home, or for a staged install (DESTDIR).
 # Inputs: wendlow_applications_dir (relative to the prefix unless absolute) and
 # wendlow_desktop_entries (the file names of the entries installed).
 cmake_policy(VERSION 3.25)
@@ -20,6 +23,18 @@ endif()
 get_filename_component(wendlow_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 if(NOT IS_ABSOLUTE "${wendlow_applications_dir}")
   set(wendlow_applications_dir "${wendlow_prefix}/${wendlow_applications_dir}")
+endif()
+# The folder of the list inside the home, both with their links followed and compared folder
+# by folder.
+set(wendlow_home "$ENV{HOME}")
+if(NOT IS_ABSOLUTE "${wendlow_home}")
+  return()
+endif()
+file(REAL_PATH "${wendlow_home}" wendlow_home)
+file(REAL_PATH "${wendlow_applications_dir}" wendlow_real_applications_dir)
+string(FIND "${wendlow_real_applications_dir}/" "${wendlow_home}/" wendlow_at)
+if(wendlow_home STREQUAL "/" OR NOT wendlow_at EQUAL 0)
+  return()
 endif()
 
 set(wendlow_defaults "")

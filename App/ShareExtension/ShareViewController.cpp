@@ -42,7 +42,9 @@ ShareViewController::Copies ShareViewController::makeCopies(const QList<Shared> 
     try {
         copies.folder = AudioIntake::newFolder(receivedFolder);
     } catch (const std::exception &error) {
-        qCWarning(logShare, "Could not make a folder for the shared files: %s", error.what());
+        // The reason may name the folder, which lies in the home folder.
+        qCWarning(logShare, "Could not make a folder for the shared files");
+        qCDebug(logShare, "Could not make a folder for the shared files: %s", error.what());
         return copies;
     }
     for (const Shared &file : files) {
@@ -100,6 +102,24 @@ QString ShareViewController::didNotAnswerMessage()
                           "wait in its Received Files folder.");
 }
 
+QString ShareViewController::didNotStartMessage()
+{
+    return QStringLiteral("Wendlow didn’t start, so it hasn’t got the recordings; they wait in its Received Files "
+                          "folder. Open Wendlow, then drop them on the Files tab.");
+}
+
+QString ShareViewController::quittingMessage()
+{
+    return QStringLiteral("Wendlow is quitting, so it didn’t take the recordings; they wait in its Received Files "
+                          "folder. Share them again once it has quit.");
+}
+
+QString ShareViewController::noFilesMessage()
+{
+    return QStringLiteral("No recording was given to share. Open one with Wendlow from your file manager, or run "
+                          "wendlow-share FILE…");
+}
+
 void ShareViewController::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -112,6 +132,8 @@ void ShareViewController::showEvent(QShowEvent *event)
 
 void ShareViewController::start()
 {
+    if (m_files.isEmpty())
+        return fail(noFilesMessage());
     // Asked before anything is made: without the folder, nothing is written at all.
     if (const auto problem = AudioIntake::shareProblem(m_receivedFolder))
         return fail(*problem);
@@ -166,9 +188,19 @@ void ShareViewController::handedOver(WendlowHandOver::Answer answer)
     case WendlowHandOver::Answer::notOpened:
         return fail(didNotOpenMessage());
     case WendlowHandOver::Answer::noAnswer:
-        qCWarning(logShare, "The copies wait in %s", qPrintable(m_copiesFolder));
-        return fail(didNotAnswerMessage());
+        return failWithCopies(didNotAnswerMessage());
+    case WendlowHandOver::Answer::quitting:
+        return failWithCopies(quittingMessage());
+    case WendlowHandOver::Answer::notStarted:
+        return failWithCopies(didNotStartMessage());
     }
+}
+
+void ShareViewController::failWithCopies(const QString &message)
+{
+    qCWarning(logShare, "The copies wait in the Received Files folder");
+    qCDebug(logShare, "The copies wait in %s", qPrintable(m_copiesFolder));
+    fail(message);
 }
 
 void ShareViewController::fail(const QString &message)

@@ -16,13 +16,13 @@
 class QLabel;
 class QPushButton;
 
-// The small window of the share program. Once shown it checks that Wendlow's received-files
-// folder exists, copies the files into a new folder there (off this thread), and hands the
-// copies to Wendlow. It never creates the received-files folder. A failure shows its message
-// with a Close button; a success ends the program. Closing the window while it copies cancels
-// the copying; a share that is cancelled, or that copies nothing, leaves nothing behind. The
-// window keeps its size for every message and opens in the middle of the work area of the
-// screen that holds the pointer.
+// The small window of the share program. Once shown it checks that it was given files and that
+// Wendlow's received-files folder exists, copies the files into a new folder there (off this
+// thread), and hands the copies to Wendlow. It never creates the received-files folder. A
+// failure shows its message with a Close button; a success ends the program. Closing the window
+// while it copies cancels the copying; a share that is cancelled, or that copies nothing, leaves
+// nothing behind. The window keeps its size for every message and opens in the middle of the
+// work area of the screen that holds the pointer.
 class ShareViewController : public QDialog
 {
     Q_OBJECT
@@ -43,8 +43,14 @@ public:
     static QString sendingText();
     static QString didNotOpenMessage();
     // A running Wendlow did not answer in time; the copies wait in the received-files folder
-    // (the log names their folder).
+    // (the log names their folder), as they do for the next two.
     static QString didNotAnswerMessage();
+    // The Wendlow this started ended, or did not answer in time.
+    static QString didNotStartMessage();
+    // The running Wendlow is quitting and refused them.
+    static QString quittingMessage();
+    // Started without a file to share.
+    static QString noFilesMessage();
 
     QLabel *label() const { return m_label; }
     // Made by the first failure.
@@ -81,6 +87,8 @@ private:
     static Copies makeCopies(const QList<Shared> &files, const QString &receivedFolder,
                              std::shared_ptr<const std::atomic_bool> stop);
     void handedOver(WendlowHandOver::Answer answer);
+    // fail() for copies that were made and not taken: the log says where they wait.
+    void failWithCopies(const QString &message);
     void start();
     void copied(const Copies &copies);
     void end(int status);

@@ -7,15 +7,42 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVariantMap>
+
+#include <cerrno>
+#include <functional>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr auto programName = "wendlow";
+
+// Calls `ended` (in the context's thread) once the process has ended, which need not be a child
+// of this one; at once when it has ended already. Nothing where the system cannot tell.
+void whenEnded(qint64 pid, QObject *context, const std::function<void()> &ended)
+{
+    int descriptor = -1;
+#ifdef SYS_pidfd_open
+    descriptor = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#endif
+    if (descriptor < 0) {
+        if (errno == ESRCH)
+            QMetaObject::invokeMethod(context, ended, Qt::QueuedConnection);
+        return;
+    }
+    auto *notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, ended);
+    QObject::connect(notifier, &QObject::destroyed, [descriptor] { ::close(descriptor); });
+}
 
 } // namespace
 
@@ -49,6 +76,11 @@ void WendlowHandOver::callOpen(const QList<QUrl> &files)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, count = files.size()] {
         watcher->deleteLater();
         const QDBusPendingReply<> reply = *watcher;
+        if (reply.isError() && reply.error().name() == quittingError) {
+            qCWarning(logShare, "Wendlow is quitting and did not take the %lld file(s)", qint64(count));
+            Q_EMIT done(Answer::quitting);
+            return;
+        }
         // No answer in time from a copy that still owns the name: the call stays with it, and it
         // may still take the files when it answers, or never (it hangs, or is ended first). One
         // that has left the bus took nothing.
@@ -70,17 +102,58 @@ void WendlowHandOver::callOpen(const QList<QUrl> &files)
 void WendlowHandOver::launch(const QList<QUrl> &files)
 {
     const QString program = wendlowApp();
-    const bool started = !program.isEmpty()
-                         && QProcess::startDetached(program, launchArguments(files), QDir::homePath());
-    if (program.isEmpty())
+    if (program.isEmpty()) {
         qCWarning(logShare, "Wendlow is not running and no wendlow program was found");
-    else if (!started)
+        return finish(Answer::notOpened);
+    }
+    if (!m_bus.isConnected()) {
+        // Nothing to ask whether it took them: the files go on its command line.
+        const bool started = QProcess::startDetached(program, launchArguments(files), QDir::homePath());
+        qCWarning(logShare, "No session bus: %s %s with the files, and cannot tell whether it took them",
+                  started ? "started" : "could not start", qPrintable(program));
+        return finish(started ? Answer::noAnswer : Answer::notOpened);
+    }
+    // The name is watched before the program starts, so that it cannot be taken unseen.
+    auto *start = new QObject(this);
+    auto *name = new QDBusServiceWatcher(serviceName, m_bus, QDBusServiceWatcher::WatchForRegistration, start);
+    QProcess process;
+    process.setProgram(program);
+    process.setWorkingDirectory(QDir::homePath());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        delete start;
         qCWarning(logShare, "Could not start %s", qPrintable(program));
-    else
-        qCInfo(logShare, "Started %s with %lld file(s)", qPrintable(program), qint64(files.size()));
-    // Reported from the event loop, as an answer over the bus is.
-    QMetaObject::invokeMethod(
-        this, [this, started] { Q_EMIT done(started ? Answer::opened : Answer::notOpened); }, Qt::QueuedConnection);
+        return finish(Answer::notOpened);
+    }
+    qCInfo(logShare, "Started %s; it gets the %lld file(s) once it answers", qPrintable(program),
+           qint64(files.size()));
+    m_start = start;
+    connect(name, &QDBusServiceWatcher::serviceRegistered, start, [this, files] { startSettled(files, nullptr); });
+    QTimer::singleShot(m_startTimeoutMs, start, [this, files] {
+        startSettled(files, "did not take its name on the bus in time");
+    });
+    whenEnded(pid, start, [this, files] { startSettled(files, "ended before it took its name on the bus"); });
+    // Asked after the watch, on the same connection: a name taken before the watch began is seen
+    // here.
+    if (isRunning())
+        QMetaObject::invokeMethod(start, [this, files] { startSettled(files, nullptr); }, Qt::QueuedConnection);
+}
+
+void WendlowHandOver::startSettled(const QList<QUrl> &files, const char *problem)
+{
+    if (!m_start)
+        return;
+    std::exchange(m_start, nullptr)->deleteLater();
+    // Whoever holds the name now gets the files, also another copy that took it first.
+    if (!problem || isRunning())
+        return callOpen(files);
+    qCWarning(logShare, "The Wendlow that was started %s", problem);
+    finish(Answer::notStarted);
+}
+
+void WendlowHandOver::finish(Answer answer)
+{
+    QMetaObject::invokeMethod(this, [this, answer] { Q_EMIT done(answer); }, Qt::QueuedConnection);
 }
 
 QString WendlowHandOver::wendlowApp()

@@ -44,7 +44,6 @@ DEBIAN_PARTS = [
      ["libavformat.so.59", "libavcodec.so.59", "libavutil.so.57", "libswresample.so.4"]),
     ("PulseAudio", "the PulseAudio project, https://www.freedesktop.org/wiki/Software/PulseAudio/",
      ["libpulse0"], ["libpulse.so.0", "libpulse-simple.so.0"]),
-    ("AT-SPI", "the GNOME Project, https://gitlab.gnome.org/GNOME/at-spi2-core", ["libatspi2.0-0"], ["libatspi.so.0"]),
     ("GLib", "the GNOME Project, https://gitlab.gnome.org/GNOME/glib",
      ["libglib2.0-0"], ["libglib-2.0.so.0", "libgobject-2.0.so.0", "libgio-2.0.so.0"]),
     ("libsndfile", "the libsndfile project, https://libsndfile.github.io/libsndfile/", ["libsndfile1"], ["libsndfile.so.1"]),

@@ -3,6 +3,8 @@
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -13,11 +15,72 @@ constexpr int paddingY = 6;
 constexpr int glyphSide = 15;
 constexpr int glyphGap = 6;
 
+const char listProperty[] = "wendlowPageTabList";
+
+// A checkable button reads as a check box whose action toggles it, and toggling would leave the
+// page where it is. The tab reads as a page tab instead: selected while its page shows, and
+// pressing it shows its page.
+class TabAccessible : public QAccessibleWidget
+{
+public:
+    explicit TabAccessible(BandTab *tab)
+        : QAccessibleWidget(tab, QAccessible::PageTab)
+    {
+    }
+
+    BandTab *tab() const { return static_cast<BandTab *>(widget()); }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = tab()->isSelected();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (tab()->isEnabled())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name != pressAction())
+            QAccessibleWidget::doAction(name);
+        else if (tab()->isEnabled())
+            tab()->click();
+    }
+};
+
+QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("BandTab"))
+        return new TabAccessible(static_cast<BandTab *>(object));
+    if (object->property(listProperty).toBool())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::PageTabList);
+    return nullptr;
+}
+
+void installAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleFor);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 BandTab::BandTab(WendlowMainView::Page page, QWidget *parent)
     : QAbstractButton(parent), m_page(page)
 {
+    installAccessibleFactory();
     setCheckable(true);
     setAutoExclusive(false);
     setFocusPolicy(Qt::TabFocus);
@@ -27,6 +90,23 @@ BandTab::BandTab(WendlowMainView::Page page, QWidget *parent)
     setToolTip(toolTipFor(page));
     setAccessibleName(WendlowMainView::rawValue(page));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        QAccessibleEvent event(this, QAccessible::Selection);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
+QWidget *BandTab::makeList(QWidget *parent)
+{
+    installAccessibleFactory();
+    auto *list = new QWidget(parent);
+    list->setProperty(listProperty, true);
+    return list;
+}
+
+void BandTab::nextCheckState()
+{
+    setChecked(true);
 }
 
 QString BandTab::toolTipFor(WendlowMainView::Page page)

@@ -7,6 +7,9 @@
 
 // One page tab of the main window's band: the page's glyph and title on a capsule, white on
 // the selected tab with the title in brand blue, and a faint white capsule under the pointer.
+// A click, Space or a screen reader's press selects the tab and never unselects it: the tab
+// whose page shows stays selected. Screen readers read it as a page tab, selected or not, in the
+// page tab list that makeList() gives.
 class BandTab : public QAbstractButton, public PaintedText
 {
     Q_OBJECT
@@ -21,11 +24,14 @@ public:
 
     // "Home (Ctrl+1)".
     static QString toolTipFor(WendlowMainView::Page page);
+    // The row the tabs are laid out in, read by screen readers as their page tab list.
+    static QWidget *makeList(QWidget *parent);
 
     QSize sizeHint() const override;
     QList<PaintedTextRun> paintedText() const override;
 
 protected:
+    void nextCheckState() override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

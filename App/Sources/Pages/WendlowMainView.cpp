@@ -157,22 +157,24 @@ QWidget *WendlowMainView::makeHeader()
     top->setContentsMargins(0, 0, 0, 0);
     column->addWidget(topRow);
 
-    auto *tabs = new QHBoxLayout;
+    QWidget *list = BandTab::makeList(band);
+    list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *tabs = new QHBoxLayout(list);
     tabs->setSpacing(4);
     tabs->setContentsMargins(0, 0, 0, 0);
     for (const Page page : allPages()) {
-        auto *tab = new BandTab(page, band);
-        connect(tab, &BandTab::clicked, this, [this, page] {
-            select(page);
-            // A click on the selected tab must keep it selected.
-            if (auto *clicked = this->tab(page))
-                clicked->setSelected(true);
+        auto *tab = new BandTab(page, list);
+        // However the tab came to be selected (a click, the keyboard, a screen reader), its
+        // page is chosen; showing that page leaves it the one selected tab.
+        connect(tab, &BandTab::toggled, this, [this, page](bool selected) {
+            if (selected && page != m_shown)
+                select(page);
         });
         m_tabs << tab;
         tabs->addWidget(tab);
     }
     tabs->addStretch(1);
-    column->addLayout(tabs);
+    column->addWidget(list);
     return band;
 }
 

@@ -183,6 +183,8 @@ void AppDelegate::didFinishLaunching()
     WaylandSession::logOnce();
     AppTheme::shared().start();
     HistoryStore::setTemporary(m_container->isInMemory());
+    // What runs killed or cut off from their desktop left, whatever this run's store.
+    TemporaryRecordings::removeAbandoned();
     if (HistoryStore::isTemporary()) {
         m_temporaryRecordings = std::make_unique<TemporaryRecordings>();
         Notice::show(HistoryModel::temporaryWarning(ModelLibrary::supportAddress(), HistoryStore::why()));
@@ -333,6 +335,8 @@ void AppDelegate::reopen()
 
 void AppDelegate::willTerminate()
 {
+    // Before anything waits: a hand-over that comes during the wait is refused, not taken.
+    SingleInstance::refuseHandOvers();
     qCInfo(logApp, "Quitting");
     if (m_session)
         m_session->keepForQuit(quitKeepMs);

@@ -54,13 +54,85 @@ bool isHiddenEntry(const QByteArray &content)
     return mainValue(content, "Hidden") == "true";
 }
 
+// A program built in a CMake build folder, as in a clone: a CMakeCache.txt lies in a folder
+// above it. An installed copy has none.
+bool isBuild(const QString &program)
+{
+    QString folder = QFileInfo(program).absolutePath();
+    for (;;) {
+        if (QFileInfo::exists(folder + QStringLiteral("/CMakeCache.txt")))
+            return true;
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            return false;
+        folder = parent;
+    }
+}
+
+// A string value as the file holds it, with its escapes undone.
+QString unescaped(const QByteArray &value)
+{
+    const QString text = QString::fromUtf8(value);
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            c = text.at(++i);
+            if (c == QLatin1Char('s'))
+                c = QLatin1Char(' ');
+            else if (c == QLatin1Char('n'))
+                c = QLatin1Char('\n');
+            else if (c == QLatin1Char('t'))
+                c = QLatin1Char('\t');
+            else if (c == QLatin1Char('r'))
+                c = QLatin1Char('\r');
+        }
+        plain += c;
+    }
+    return plain;
+}
+
+// The program of an Exec value as the file holds it: its first word, unquoted by the Exec
+// rules; empty when it names none.
+QString execProgram(const QByteArray &exec)
+{
+    const QString value = unescaped(exec);
+    QString program;
+    if (value.startsWith(QLatin1Char('"'))) {
+        qsizetype i = 1;
+        for (; i < value.size() && value.at(i) != QLatin1Char('"'); ++i) {
+            if (value.at(i) == QLatin1Char('\\') && i + 1 < value.size())
+                ++i;
+            program += value.at(i);
+        }
+        if (i == value.size())
+            return {};
+    } else {
+        program = value.section(QLatin1Char(' '), 0, 0);
+    }
+    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
+// An entry whose program is installed, there and runnable: a build in a clone leaves it, as the
+// program that starts at login from then on. One that is gone, or is itself a build, is not.
+bool startsAnInstalledProgram(const QByteArray &exec)
+{
+    const QString program = execProgram(exec);
+    if (program.isEmpty())
+        return false;
+    const QString found = QStandardPaths::findExecutable(program);
+    return !found.isEmpty() && !isBuild(QFileInfo(found).canonicalFilePath());
+}
+
 bool write(const QString &text)
 {
     const QString path = entryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     if (const auto failure = WholeFile::replace(path, text.toUtf8())) {
-        qCWarning(logApp, "Could not write %s: %s", qPrintable(path), qPrintable(failure->reason));
+        // The reason may name the file, as the path does.
+        qCWarning(logApp, "Could not write the open-at-login entry");
+        qCDebug(logApp, "Could not write %s: %s", qPrintable(path), qPrintable(failure->reason));
         return false;
     }
     return true;
@@ -176,6 +248,10 @@ bool followThisProgram()
     const QByteArray exec = mainValue(content, "Exec").value_or(QByteArray());
     if (exec == program || exec.startsWith(program + ' '))
         return false;
+    if (isBuild(OpenAtLogin::program()) && startsAnInstalledProgram(exec)) {
+        qCInfo(logApp, "Open at login starts the installed program: this build leaves the entry as it is");
+        return false;
+    }
     qCInfo(logApp, "Open at login started another program: the entry now starts this one");
     return set(true);
 }

@@ -19,7 +19,9 @@ bool set(bool on);
 // Switches opening at login on the first time setup finishes, and never again.
 void applyDefaultOnce();
 // While opening at login is on, an entry that starts another program (the build in a clone,
-// after Wendlow was installed) is written again for this one; true when it was rewritten.
+// after Wendlow was installed) is written again for this one; true when it was rewritten. A
+// build (a program in a CMake build folder) leaves an entry whose program is installed and
+// there: it rewrites only one whose program is gone or is another build.
 bool followThisProgram();
 
 // The entry's text for a program path.

@@ -36,6 +36,26 @@ SingleInstance::Claim SingleInstance::claim()
     return Claim::secondary;
 }
 
+void SingleInstance::refuseHandOvers()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    auto *exported = bus.isConnected() ? qobject_cast<SingleInstance *>(bus.objectRegisteredAt(objectPath)) : nullptr;
+    if (!exported || exported->m_refusing)
+        return;
+    exported->m_refusing = true;
+    qCInfo(logApp, "Refusing hand-overs from now on: Wendlow is quitting");
+}
+
+bool SingleInstance::refused(const char *call)
+{
+    if (!m_refusing)
+        return false;
+    qCInfo(logApp, "Refused %s: Wendlow is quitting", call);
+    if (calledFromDBus())
+        sendErrorReply(quittingError, QStringLiteral("Wendlow is quitting"));
+    return true;
+}
+
 QStringList SingleInstance::fileUris(const QList<QByteArray> &files, const QByteArray &workingFolder)
 {
     QStringList uris;
@@ -66,11 +86,17 @@ SingleInstance::Forwarded SingleInstance::forward(const QList<QByteArray> &files
         return {true, false, {}};
     // No answer in time: the call stays with the running copy, which may still take it.
     const bool late = QDBusError(reply).type() == QDBusError::NoReply;
-    return {false, late, reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage()};
+    const bool quitting = reply.errorName() == quittingError;
+    return {false, late, reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage(), quitting};
 }
 
 QString SingleInstance::notForwardedText(const Forwarded &forwarded, bool files, int timeoutMs)
 {
+    if (forwarded.quitting && files)
+        return QStringLiteral("wendlow: the running Wendlow is quitting and did not take the files. Open them again "
+                              "once it has quit.\n");
+    if (forwarded.quitting)
+        return QStringLiteral("wendlow: the running Wendlow is quitting. Start Wendlow again once it has quit.\n");
     if (forwarded.late && files)
         return QStringLiteral("wendlow: the running Wendlow did not answer within %1 seconds. It may still open the "
                               "files when it answers.\n")
@@ -115,11 +141,15 @@ QString SingleInstance::leftOutMessage(qsizetype taken, qsizetype leftOut)
 
 void SingleInstance::Activate(const QVariantMap &)
 {
+    if (refused("an activation"))
+        return;
     Q_EMIT activated();
 }
 
 void SingleInstance::Open(const QStringList &uris, const QVariantMap &)
 {
+    if (refused("a hand-over of files"))
+        return;
     // Only the first URIs are looked at, so the answer never waits on a hand-over without end.
     const HandOver taken = handOver(uris);
     if (taken.files.isEmpty() && taken.leftOut == 0)
@@ -132,5 +162,7 @@ void SingleInstance::Open(const QStringList &uris, const QVariantMap &)
 
 void SingleInstance::ActivateAction(const QString &, const QVariantList &, const QVariantMap &)
 {
+    if (refused("an activation"))
+        return;
     Q_EMIT activated();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDBusContext>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,8 +11,9 @@
 
 // One running copy per session, through the session bus name "com.pardu.wendlow" and the
 // org.freedesktop.Application interface. The first copy claims the name before it opens
-// anything; a second copy hands its files (or a bare activation) to it and exits.
-class SingleInstance : public QObject
+// anything; a second copy hands its files (or a bare activation) to it and exits. Once the
+// running copy has begun to quit, it refuses every hand-over with the error `quittingError`.
+class SingleInstance : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
@@ -20,6 +22,8 @@ public:
     static inline const QString serviceName = QStringLiteral("com.pardu.wendlow");
     static inline const QString objectPath = QStringLiteral("/com/pardu/wendlow");
     static inline const QString interfaceName = QStringLiteral("org.freedesktop.Application");
+    // The D-Bus error a quitting copy answers Open, Activate and ActivateAction with.
+    static inline const QString quittingError = QStringLiteral("com.pardu.wendlow.Error.Quitting");
 
     enum class Claim { primary, secondary, noBus };
 
@@ -27,6 +31,10 @@ public:
 
     // Exports the interface and asks for the name without queueing.
     Claim claim();
+
+    // The quit has begun: the copy exported in this process refuses every hand-over from now on,
+    // so that nothing handed over is taken by a copy that is ending. Nothing when none is exported.
+    static void refuseHandOvers();
 
     // One hand-over (an Open, a command line) brings at most this many files.
     static constexpr qsizetype handOverLimit = 10000;
@@ -38,6 +46,7 @@ public:
         bool answered = false;
         bool late = false; // no answer within the wait; the running copy may still take the call
         QString problem;
+        bool quitting = false; // the running copy is quitting and refused the call
     };
     // From a second copy: files (paths as bytes) become absolute against `workingFolder` and are
     // sent with Open; no files sends Activate. Waits at most `timeoutMs` for the answer.
@@ -71,4 +80,10 @@ Q_SIGNALS:
     void activated();
     // From the event loop after Open has answered its caller.
     void opened(const QList<QUrl> &files, qsizetype leftOut);
+
+private:
+    // True for a call that comes while the copy quits, which is answered with quittingError.
+    bool refused(const char *call);
+
+    bool m_refusing = false;
 };

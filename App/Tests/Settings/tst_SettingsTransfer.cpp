@@ -8,8 +8,10 @@
 #include "Settings/FilePanel.h"
 #include "Settings/SettingsTransfer.h"
 #include "SmallVolume.h"
+#include "StickyFolder.h"
 #include "TestEnvironment.h"
 #include "Vocabulary.h"
+#include "WholeFile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -519,6 +521,32 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), previous);
+    }
+
+    // Export's suggested name in a folder shared with other users, such as /tmp, where one of
+    // them left a link of that name: the export refuses it and saves nothing through it.
+    void exportNeverWritesThroughALink_data()
+    {
+        QTest::addColumn<StickyFolder::Item>("item");
+        for (const auto &[name, item] : StickyFolder::rows())
+            QTest::newRow(qPrintable(name)) << item;
+    }
+
+    void exportNeverWritesThroughALink()
+    {
+        QFETCH(StickyFolder::Item, item);
+        const StickyFolder folder(item, WendlowSettingsFile::suggestedFileName);
+        QVERIFY(folder.isReady());
+        const auto cleanup = m_fixture->makeCleanup(SettingsFixture::CleanupState::notInstalled);
+
+        const QString said = SettingsTransfer::exportTo(folder.itemPath(), m_fixture->parts(*cleanup));
+        QVERIFY2(folder.changes().isEmpty(), qPrintable(folder.changes().join(QStringLiteral("; "))));
+        if (folder.isLink()) {
+            QCOMPARE(said, SettingsTransfer::saveFailedText(WholeFile::linkRefusedText("Wendlow Settings.wendlow.json")));
+            return;
+        }
+        QCOMPARE(said, SettingsTransfer::savedText("Wendlow Settings.wendlow.json"));
+        QVERIFY(WendlowSettingsFile::readFile(folder.itemPath()).file.has_value());
     }
 
     // Export, then import on the same computer: nothing is new, the hotkey passes, and every

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void namesWhatItCannotTake_data();
     void namesWhatItCannotTake();
     void relativeNamesFromTheRoot();
+    void aStoppedWendlowDoesNotAnswer_data();
     void aStoppedWendlowDoesNotAnswer();
 };
 
@@ -142,13 +143,24 @@ void tst_ShareAnswers::relativeNamesFromTheRoot()
 
 // Wendlow stopped (SIGSTOP) holds its name but answers nothing: the share waits for the bus's
 // wait, then says that Wendlow didn't answer and where the copies are, and does not end as a
-// success. Once Wendlow goes on, it opens them.
+// success. Once Wendlow goes on, it opens them. The log names the folder of the copies, which
+// lies in the home folder, only in debug messages.
+void tst_ShareAnswers::aStoppedWendlowDoesNotAnswer_data()
+{
+    QTest::addColumn<bool>("debug");
+    QTest::newRow("debug messages asked for") << true;
+    QTest::newRow("a plain run") << false;
+}
+
 void tst_ShareAnswers::aStoppedWendlowDoesNotAnswer()
 {
+    QFETCH(bool, debug);
     if (!qEnvironmentVariableIsSet("WENDLOW_DESKTOP_SESSION"))
         QSKIP("needs scripts/desktop-session");
     WendlowProgram wendlow;
     wendlow.markSetUp();
+    if (!debug)
+        wendlow.environment().remove(QStringLiteral("QT_LOGGING_RULES"));
     const QString received = receivedFolderOf(wendlow);
     QTemporaryDir scratch;
     QVERIFY(write(scratch.filePath(QStringLiteral("talk.wav")), "recording"));
@@ -163,18 +175,25 @@ void tst_ShareAnswers::aStoppedWendlowDoesNotAnswer()
     auto resumed = qScopeGuard([&] { ::kill(pid_t(wendlow.pid()), SIGCONT); });
     ShareRun run(offscreen(wendlow.environment()), scratch.path());
     QVERIFY(run.start({QStringLiteral("talk.wav")}));
-    QVERIFY2(run.waitForOutcome(120000), qPrintable(run.log()));
+    // The message shown is logged in debug messages only; the default level says that it failed.
+    const QString failed = QStringLiteral("com.pardu.wendlow.share: Share failed\n");
+    QVERIFY2(debug ? run.waitForOutcome(120000)
+                   : QTest::qWaitFor([&] { return run.waitForOutcome(50) || run.log().contains(failed); }, 120000),
+             qPrintable(run.log()));
     const QStringList shares = entries(received);
     QCOMPARE(shares.size(), 1);
     const QString folder = received + QLatin1Char('/') + shares.first();
     QCOMPARE(entries(folder), QStringList{QStringLiteral("talk.wav")});
-    QCOMPARE(run.failure(), ShareViewController::didNotAnswerMessage());
-    QVERIFY2(run.log().contains(QStringLiteral("The copies wait in ") + folder), qPrintable(run.log()));
+    QCOMPARE(run.failure(), debug ? ShareViewController::didNotAnswerMessage() : QString());
+    QVERIFY2(run.log().contains(QStringLiteral("The copies wait in the Received Files folder")), qPrintable(run.log()));
+    QVERIFY2(run.log().contains(QStringLiteral("The copies wait in ") + folder) == debug, qPrintable(run.log()));
+    QVERIFY2(run.log().contains(wendlow.home()) == debug, qPrintable(run.log()));
     QCOMPARE(run.exitCode(), std::nullopt); // the message stays until it is closed
 
     resumed.dismiss();
     QCOMPARE(::kill(pid_t(wendlow.pid()), SIGCONT), 0);
-    QVERIFY2(wendlow.waitForLog(QStringLiteral("Queued ") + folder + QStringLiteral("/talk.wav")),
+    QVERIFY2(wendlow.waitForLog(debug ? QStringLiteral("Queued ") + folder + QStringLiteral("/talk.wav")
+                                      : QStringLiteral("Queued 1 opened files")),
              qPrintable(wendlow.log().join('\n')));
     QCOMPARE(wendlow.stop(SIGTERM), 0);
 }

@@ -153,7 +153,10 @@ void tst_ShareViewController::program_data()
     QTest::newRow("a FIFO") << "present" << QStringList{} << QStringList{"pipe.wav"} << QStringList{"pipe.wav"}
                             << false << AudioIntake::couldNotGetMessage() << QStringList{};
     QTest::newRow("no arguments") << "present" << QStringList{} << QStringList{} << QStringList{} << false
-                                  << AudioIntake::notAudioMessage() << QStringList{};
+                                  << ShareViewController::noFilesMessage() << QStringList{};
+    QTest::newRow("no arguments, no received folder") << "missing" << QStringList{} << QStringList{} << QStringList{}
+                                                      << false << ShareViewController::noFilesMessage()
+                                                      << QStringList{};
     QTest::newRow("Wendlow answers with an error")
         << "present" << QStringList{"talk.wav", "memo.m4a"} << QStringList{} << QStringList{"talk.wav", "memo.m4a"}
         << true << ShareViewController::didNotOpenMessage() << QStringList{"talk.wav", "memo.m4a"};
@@ -330,6 +333,9 @@ void tst_ShareViewController::layout_data()
     QTest::newRow("a named file that may not be read") << AudioIntake::cannotReadMessage(longest);
     QTest::newRow("a named folder") << AudioIntake::folderMessage(longest);
     QTest::newRow("no answer") << ShareViewController::didNotAnswerMessage();
+    QTest::newRow("did not start") << ShareViewController::didNotStartMessage();
+    QTest::newRow("quitting") << ShareViewController::quittingMessage();
+    QTest::newRow("no files given") << ShareViewController::noFilesMessage();
 }
 
 void tst_ShareViewController::layout()
@@ -385,7 +391,7 @@ void tst_ShareViewController::closes()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QTemporaryDir dir; // with no received-files folder in it
-    ShareViewController window({}, dir.filePath("Received Files"), QDBusConnection(QString()));
+    ShareViewController window({QByteArray("talk.wav")}, dir.filePath("Received Files"), QDBusConnection(QString()));
     QSignalSpy ended(&window, &ShareViewController::ended);
     window.show();
     QTRY_VERIFY(window.closeButton());

@@ -1,12 +1,17 @@
 // How the share program reaches Wendlow: installed with its desktop entry, it starts the wendlow
-// program beside it or on PATH when none runs, and a real running wendlow (on the tiny speech
-// model) queues and transcribes what it is handed, both finding the same received-files folder.
+// program beside it or on PATH when none runs and hands the files to it once it answers on the
+// bus, says so when the one it started stops at its start or never answers, and a real running
+// wendlow (on the tiny speech model) queues and transcribes what it is handed, both finding the
+// same received-files folder.
 #include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include "NoiseWav.h"
 #include "PrivateBus.h"
 #include "ShareRun.h"
+#include "HomeFolders.h"
+#include "FakeApplication.h"
 #include "ShareViewController.h"
+#include "Shell/SingleInstance.h"
 #include "TestEnvironment.h"
 #include "WendlowHandOver.h"
 #include "WendlowProgram.h"
@@ -19,10 +24,13 @@
 #include <QFile>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -49,11 +57,28 @@ bool write(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// A stand-in wendlow program that writes the arguments it was started with, one a line.
-void writeRecorder(const QString &program, const QString &record)
+void writeScript(const QString &program, const QByteArray &body)
 {
-    QVERIFY(write(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.toUtf8() + "'\n"));
+    QVERIFY(write(program, "#!/bin/sh\n" + body));
     QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// A stand-in wendlow program that writes the arguments it was started with, one a line, and then
+// runs the real wendlow with them, its output going to a log of its own.
+void writeRecorder(const QString &program, const QString &record, const QString &log)
+{
+    writeScript(program, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.toUtf8() + "'\nexec '"
+                             + QFile::encodeName(WendlowProgram::binary()) + "' \"$@\" > '" + log.toUtf8() + "' 2>&1\n");
+}
+
+// The wendlow that owns Wendlow's name on the test's bus is ended; true once the name is free.
+bool endTheOwner()
+{
+    QDBusConnectionInterface *daemon = QDBusConnection::sessionBus().interface();
+    const auto owner = daemon->servicePid(WendlowHandOver::serviceName);
+    if (owner.isValid())
+        ::kill(pid_t(owner.value()), SIGTERM);
+    return QTest::qWaitFor([&] { return !daemon->isServiceRegistered(WendlowHandOver::serviceName).value(); }, 30000);
 }
 
 // The value of each key of a desktop entry's main group.
@@ -72,22 +97,23 @@ QHash<QString, QString> desktopEntry(const QString &path)
     return values;
 }
 
-// A running Wendlow on the bus that takes every Open and answers it late (never), or refuses it.
+// A running Wendlow on the bus that takes every Open and answers it late (never), or refuses it
+// with the error of that name.
 class SlowApplication : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
 public:
-    bool refuses = false;
+    QString refusal;
     int calls = 0;
 
 public Q_SLOTS:
     void Open(const QStringList &, const QVariantMap &)
     {
         ++calls;
-        if (refuses)
-            sendErrorReply(QDBusError::Failed, QStringLiteral("not now"));
+        if (!refusal.isEmpty())
+            sendErrorReply(refusal, QStringLiteral("not now"));
         else
             setDelayedReply(true);
     }
@@ -106,6 +132,10 @@ private Q_SLOTS:
     void installedEntry();
     void startsWendlowWhenNoneRuns_data();
     void startsWendlowWhenNoneRuns();
+    void aWendlowThatStopsAtItsStart_data();
+    void aWendlowThatStopsAtItsStart();
+    void theStartedWendlowMustTakeItsName_data();
+    void theStartedWendlowMustTakeItsName();
     void aWendlowThatAnswersLateHasNotTakenTheFiles_data();
     void aWendlowThatAnswersLateHasNotTakenTheFiles();
     void realWendlowQueuesAndTranscribes_data();
@@ -163,13 +193,17 @@ void tst_WendlowHandOver::startsWendlowWhenNoneRuns_data()
     QTest::newRow("nowhere") << false << false << "";
 }
 
+// The Wendlow it starts gets the files once it answers on the bus, as a running one does.
 void tst_WendlowHandOver::startsWendlowWhenNoneRuns()
 {
     QFETCH(bool, beside);
     QFETCH(bool, onPath);
     QFETCH(QString, started);
+    if (!started.isEmpty() && !qEnvironmentVariableIsSet("WENDLOW_DESKTOP_SESSION"))
+        QSKIP("needs scripts/desktop-session");
 
     WendlowProgram home; // its home only; nobody owns Wendlow's name on the test's bus
+    home.markSetUp();
     const QString received = receivedFolderIn(home.dataHome());
     QVERIFY(QDir().mkpath(received));
     QTemporaryDir scratch;
@@ -178,9 +212,9 @@ void tst_WendlowHandOver::startsWendlowWhenNoneRuns()
     const QString share = root.filePath("bin/wendlow-share");
     QVERIFY(QFile::copy(m_prefix.filePath("bin/wendlow-share"), share));
     if (beside)
-        writeRecorder(root.filePath("bin/wendlow"), root.filePath("beside.args"));
+        writeRecorder(root.filePath("bin/wendlow"), root.filePath("beside.args"), root.filePath("wendlow.log"));
     if (onPath)
-        writeRecorder(root.filePath("path/wendlow"), root.filePath("path.args"));
+        writeRecorder(root.filePath("path/wendlow"), root.filePath("path.args"), root.filePath("wendlow.log"));
     QVERIFY(write(root.filePath("-x.wav"), "first"));
     QVERIFY(write(root.filePath("talk.wav"), "second"));
 
@@ -188,8 +222,9 @@ void tst_WendlowHandOver::startsWendlowWhenNoneRuns()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("PATH"), root.filePath("path"));
     ShareRun run(environment, root.path(), share);
+    auto ended = qScopeGuard([] { endTheOwner(); });
     QVERIFY(run.start({"-x.wav", "talk.wav"}));
-    QVERIFY2(run.waitForOutcome(), qPrintable(run.log()));
+    QVERIFY2(run.waitForOutcome(60000), qPrintable(run.log()));
 
     // The copies stay in one new folder whatever happened.
     const QStringList shares = entries(received);
@@ -202,32 +237,151 @@ void tst_WendlowHandOver::startsWendlowWhenNoneRuns()
         QCOMPARE(run.failure(), ShareViewController::didNotOpenMessage());
         return;
     }
-    QCOMPARE(run.failure(), QString());
+    const QString wendlowLog = root.filePath("wendlow.log");
+    QVERIFY2(run.failure().isEmpty(), qPrintable(run.log() + read(wendlowLog)));
     QCOMPARE(run.exitCode(), 0);
-    const QString record = root.filePath(started + ".args");
-    QTRY_VERIFY_WITH_TIMEOUT(read(record).endsWith('\n') && read(record).count('\n') == 3, 15000);
-    QCOMPARE(QString::fromUtf8(read(record)).split('\n', Qt::SkipEmptyParts),
-             (QStringList{"--", copies.filePath("-x.wav"), copies.filePath("talk.wav")}));
+    QVERIFY2(run.log().contains(QStringLiteral("Handed 2 file(s) to the running Wendlow")), qPrintable(run.log()));
+    // Started as it is from the desktop, and handed the copies in one Open, in their order.
+    QCOMPARE(read(root.filePath(started + ".args")), QByteArray());
     QVERIFY(!QFile::exists(root.filePath(started == "beside" ? "path.args" : "beside.args")));
+    const QString opened = QStringLiteral("Queued ") + copies.filePath("-x.wav");
+    QTRY_VERIFY2_WITH_TIMEOUT(read(wendlowLog).contains(opened.toUtf8()), read(wendlowLog).constData(), 30000);
+    const QByteArray log = read(wendlowLog);
+    QVERIFY(log.indexOf(opened.toUtf8()) < log.indexOf(("Queued " + copies.filePath("talk.wav")).toUtf8()));
+}
+
+void tst_WendlowHandOver::aWendlowThatStopsAtItsStart_data()
+{
+    QTest::addColumn<QString>("home"); // empty: unset
+    QTest::newRow("HOME unset") << QString();
+    QTest::newRow("HOME is the root folder") << QStringLiteral("/");
+}
+
+// The real wendlow, started without a home folder to keep its history in, says so and ends: the
+// share program does not count that as taking the files, says so, and the copies wait.
+void tst_WendlowHandOver::aWendlowThatStopsAtItsStart()
+{
+    QFETCH(QString, home);
+    WendlowProgram wendlow; // its folders only; nothing runs
+    const QString received = receivedFolderIn(wendlow.dataHome());
+    QVERIFY(QDir().mkpath(received));
+    QTemporaryDir scratch;
+    const QDir root(scratch.path());
+    QVERIFY(root.mkpath("bin"));
+    const QString share = root.filePath("bin/wendlow-share");
+    QVERIFY(QFile::copy(m_prefix.filePath("bin/wendlow-share"), share));
+    QVERIFY(QFile::link(WendlowProgram::binary(), root.filePath("bin/wendlow")));
+    QVERIFY(write(root.filePath("talk.wav"), "recording"));
+
+    // The data folder is known; the settings' folder would fall back to the home folder.
+    QProcessEnvironment environment = wendlow.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        environment.remove(QString::fromLatin1(variable));
+    if (home.isEmpty())
+        environment.remove(QStringLiteral("HOME"));
+    else
+        environment.insert(QStringLiteral("HOME"), home);
+    const QString noHome = HomeFolders::noHomeText(environment, QStringLiteral("wendlow"));
+    QVERIFY(!noHome.isEmpty());
+
+    ShareRun run(environment, root.path(), share);
+    QVERIFY(run.start({"talk.wav"}));
+    QVERIFY2(run.waitForOutcome(60000), qPrintable(run.log()));
+    QCOMPARE(run.failure(), ShareViewController::didNotStartMessage());
+    QCOMPARE(run.exitCode(), std::nullopt); // the message stays until it is closed
+    QVERIFY2(run.log().contains(noHome.trimmed()), qPrintable(run.log()));
+    const QStringList shares = entries(received);
+    QCOMPARE(shares.size(), 1);
+    const QString folder = QDir(received).filePath(shares.first());
+    QCOMPARE(entries(folder), QStringList{"talk.wav"});
+    QVERIFY2(run.log().contains(QStringLiteral("The copies wait in ") + folder), qPrintable(run.log()));
+    QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(WendlowHandOver::serviceName).value());
+}
+
+void tst_WendlowHandOver::theStartedWendlowMustTakeItsName_data()
+{
+    QTest::addColumn<QString>("program");  // what the stand-in does: "end", or "wait" until ended
+    QTest::addColumn<int>("startTimeout"); // ms
+    QTest::addColumn<bool>("nameTaken");   // another program takes Wendlow's name once it runs
+    QTest::addColumn<WendlowHandOver::Answer>("answer");
+    // Far longer than the test waits: only its end can tell.
+    QTest::newRow("it ends at once") << "end" << 3600000 << false << WendlowHandOver::Answer::notStarted;
+    QTest::newRow("it never takes the name") << "wait" << 300 << false << WendlowHandOver::Answer::notStarted;
+    QTest::newRow("the name is taken while it runs")
+        << "wait" << 3600000 << true << WendlowHandOver::Answer::opened;
+}
+
+// Started from this process (a stand-in on PATH): whoever takes Wendlow's name gets the files.
+void tst_WendlowHandOver::theStartedWendlowMustTakeItsName()
+{
+    QFETCH(QString, program);
+    QFETCH(int, startTimeout);
+    QFETCH(bool, nameTaken);
+    QFETCH(WendlowHandOver::Answer, answer);
+    QTemporaryDir bin;
+    const QString pidFile = bin.filePath("pid");
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    QVERIFY(!sleep.isEmpty());
+    if (program == "end")
+        writeScript(bin.filePath("wendlow"), "exit 1\n");
+    else
+        writeScript(bin.filePath("wendlow"), "echo $$ > '" + pidFile.toUtf8() + "'\nexec '" + sleep.toUtf8()
+                                                 + "' 600 < /dev/null > /dev/null 2>&1\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    // The stand-in that waits is ended, once it has said who it is.
+    auto restored = qScopeGuard([&] {
+        qputenv("PATH", path);
+        if (program != "wait" || !QTest::qWaitFor([&] { return read(pidFile).endsWith('\n'); }, 30000))
+            return;
+        if (const qint64 running = read(pidFile).trimmed().toLongLong(); running > 1)
+            ::kill(pid_t(running), SIGTERM);
+    });
+
+    WendlowHandOver handOver(QDBusConnection::sessionBus());
+    handOver.setStartTimeout(startTimeout);
+    QSignalSpy done(&handOver, &WendlowHandOver::done);
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/received/talk.wav"));
+    handOver.open({file});
+    std::optional<FakeApplication> other;
+    QDBusConnection otherBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+    auto disconnected = qScopeGuard([&] {
+        other.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+    });
+    if (nameTaken) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 30000);
+        other.emplace(otherBus);
+        QVERIFY(other->isOwner());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
+    QCOMPARE(done.first().first().value<WendlowHandOver::Answer>(), answer);
+    if (nameTaken)
+        QCOMPARE(other->opened, QList<QStringList>{{file.toString(QUrl::FullyEncoded)}});
 }
 
 void tst_WendlowHandOver::aWendlowThatAnswersLateHasNotTakenTheFiles_data()
 {
-    QTest::addColumn<bool>("refuses");
+    QTest::addColumn<QString>("refusal"); // the error Open is answered with; empty: none
     QTest::addColumn<WendlowHandOver::Answer>("answer");
-    QTest::newRow("no answer within the wait: it may still take them") << false << WendlowHandOver::Answer::noAnswer;
-    QTest::newRow("an error answer: it did not take them") << true << WendlowHandOver::Answer::notOpened;
+    QTest::newRow("no answer within the wait: it may still take them") << QString() << WendlowHandOver::Answer::noAnswer;
+    QTest::newRow("an error answer: it did not take them")
+        << QStringLiteral("org.freedesktop.DBus.Error.Failed") << WendlowHandOver::Answer::notOpened;
+    // The error the quitting program itself answers with.
+    QTest::newRow("a quitting Wendlow's answer: it did not take them")
+        << SingleInstance::quittingError << WendlowHandOver::Answer::quitting;
 }
 
 // A running copy busy past the wait has the call: it may still take the files, but it has not
 // taken them yet, which is neither a success nor a copy that didn't open.
 void tst_WendlowHandOver::aWendlowThatAnswersLateHasNotTakenTheFiles()
 {
-    QFETCH(bool, refuses);
+    QFETCH(QString, refusal);
     QFETCH(WendlowHandOver::Answer, answer);
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("slow-wendlow"));
     SlowApplication application;
-    application.refuses = refuses;
+    application.refusal = refusal;
     QVERIFY(other.registerObject(WendlowHandOver::objectPath, &application, QDBusConnection::ExportAllSlots));
     QVERIFY(other.registerService(WendlowHandOver::serviceName));
 

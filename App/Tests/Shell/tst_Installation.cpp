@@ -133,10 +133,24 @@ QStringList gioOffers(const QString &prefix, const QString &mimeType, const QStr
     return gio.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The user's side of an install into a prefix that is the user's data folder, as ~/.local is:
-// no mimeapps.list anywhere, a stand-in player in a system data folder that claims WAV, MP3 and
-// MP4 (with the folder's MIME cache, as the system's package tools keep it), and the user's
-// config folder of its own.
+// A stand-in player in a data folder's applications that claims WAV, MP3 and MP4, with the
+// folder's MIME cache, as the system's package tools keep it.
+void addPlayer(const QString &dataFolder, const QString &name)
+{
+    const QString applications = dataFolder + QStringLiteral("/applications");
+    QDir().mkpath(applications);
+    QFile player(applications + QLatin1Char('/') + name + QStringLiteral(".desktop"));
+    if (player.open(QIODevice::WriteOnly)) {
+        player.write("[Desktop Entry]\nType=Application\nName=Player\nExec=true %U\n"
+                     "MimeType=audio/x-wav;audio/mpeg;video/mp4;\n");
+        player.close();
+    }
+    run(QStringLiteral("update-desktop-database"), {applications});
+}
+
+// The user's side of an install into a prefix that is the user's data folder, as ~/.local is
+// (the folder is the user's home): no mimeapps.list anywhere, a stand-in player in a system data
+// folder, and the user's config folder of its own.
 struct Desktop
 {
     QString prefix;
@@ -150,18 +164,12 @@ Desktop desktopAt(const QString &folder, const QString &prefixName = u"local"_qs
     desktop.prefix = folder + QLatin1Char('/') + prefixName;
     desktop.config = folder + QStringLiteral("/config");
     const QString system = folder + QStringLiteral("/system");
-    QDir().mkpath(system + QStringLiteral("/applications"));
     QDir().mkpath(desktop.config);
     QDir().mkpath(folder + QStringLiteral("/config-dirs"));
-    QFile player(system + QStringLiteral("/applications/player.desktop"));
-    if (player.open(QIODevice::WriteOnly)) {
-        player.write("[Desktop Entry]\nType=Application\nName=Player\nExec=true %U\n"
-                     "MimeType=audio/x-wav;audio/mpeg;video/mp4;\n");
-        player.close();
-    }
-    run(QStringLiteral("update-desktop-database"), {system + QStringLiteral("/applications")});
+    addPlayer(system, u"player"_qs);
     desktop.environment = QProcessEnvironment::systemEnvironment();
     desktop.environment.remove(u"XDG_CURRENT_DESKTOP"_qs);
+    desktop.environment.insert(u"HOME"_qs, folder);
     desktop.environment.insert(u"XDG_DATA_HOME"_qs, desktop.prefix + QStringLiteral("/share"));
     desktop.environment.insert(u"XDG_DATA_DIRS"_qs, system + QStringLiteral(":/usr/share"));
     desktop.environment.insert(u"XDG_CONFIG_HOME"_qs, desktop.config);
@@ -454,6 +462,105 @@ private Q_SLOTS:
                                             "text/plain=player.desktop;\n"));
         QCOMPARE(gioMime(desktop, u"audio/mpeg"_qs).defaultId, u"com.pardu.wendlow.share.desktop"_qs);
         QCOMPARE(gioMime(desktop, u"audio/x-wav"_qs).defaultId, u"player.desktop"_qs);
+    }
+
+    // An install into a system prefix (sudo cmake --install into /usr/local) leaves every user's
+    // players as they were: the installing user's defaults would come before a user's own
+    // player and before the desktop's own list. The installing user is root, with a home of its
+    // own and no desktop, as under sudo; the second user sees the prefix among the system's data
+    // folders.
+    void aSystemWideInstallKeepsEveryUsersPlayers_data()
+    {
+        QTest::addColumn<QString>("secondUsersPlayer");
+        QTest::newRow("a player of the user's own") << u"own-player.desktop"_qs;
+        QTest::newRow("the player the desktop's own list names") << u"desktop-player.desktop"_qs;
+    }
+
+    void aSystemWideInstallKeepsEveryUsersPlayers()
+    {
+        QFETCH(QString, secondUsersPlayer);
+        if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+            QSKIP("needs gio (libglib2.0-bin)");
+        QTemporaryDir folder;
+        const QString prefix = folder.filePath(u"usr-local"_qs);
+        Desktop root = desktopAt(folder.path(), u"usr-local"_qs);
+        // After the system's own folder, the desktop's: a player of its own and a list of the
+        // desktop that names it.
+        const QString desktopSystem = folder.filePath(u"desktop-system"_qs);
+        if (secondUsersPlayer == u"desktop-player.desktop") {
+            addPlayer(desktopSystem, u"desktop-player"_qs);
+            QFile desktopList(desktopSystem + QStringLiteral("/applications/test-mimeapps.list"));
+            QVERIFY(desktopList.open(QIODevice::WriteOnly));
+            desktopList.write("[Default Applications]\naudio/x-wav=desktop-player.desktop;\n"
+                              "audio/mpeg=desktop-player.desktop;\nvideo/mp4=desktop-player.desktop;\n");
+        }
+        const QString dataDirs = prefix + QStringLiteral("/share:") + folder.filePath(u"system"_qs) + QLatin1Char(':')
+            + desktopSystem + QStringLiteral(":/usr/share");
+        root.environment.insert(u"HOME"_qs, folder.filePath(u"root"_qs));
+        root.environment.insert(u"XDG_DATA_HOME"_qs, folder.filePath(u"root/.local/share"_qs));
+        root.environment.insert(u"XDG_CONFIG_HOME"_qs, folder.filePath(u"root/.config"_qs));
+        root.environment.insert(u"XDG_DATA_DIRS"_qs, dataDirs);
+        QVERIFY(QDir().mkpath(folder.filePath(u"root/.config"_qs)));
+
+        Desktop ann = root;
+        const QString annsHome = folder.filePath(u"ann"_qs);
+        ann.environment.insert(u"HOME"_qs, annsHome);
+        ann.environment.insert(u"XDG_DATA_HOME"_qs, annsHome + QStringLiteral("/.local/share"));
+        ann.environment.insert(u"XDG_CONFIG_HOME"_qs, annsHome + QStringLiteral("/.config"));
+        ann.environment.insert(u"XDG_CURRENT_DESKTOP"_qs, u"Test"_qs);
+        QVERIFY(QDir().mkpath(annsHome + QStringLiteral("/.config")));
+        if (secondUsersPlayer == u"own-player.desktop")
+            addPlayer(annsHome + QStringLiteral("/.local/share"), u"own-player"_qs);
+
+        const QStringList types{u"audio/x-wav"_qs, u"audio/mpeg"_qs, u"video/mp4"_qs};
+        for (const QString &type : types)
+            QCOMPARE(gioMime(ann, type).defaultId, secondUsersPlayer);
+        const Run install = run(cmake, readmeInstallArguments(prefix), root.environment);
+        QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+        for (const QString &type : types) {
+            const GioAnswer after = gioMime(ann, type);
+            QCOMPARE(after.defaultId, secondUsersPlayer);
+            QVERIFY2(after.registered.contains(u"com.pardu.wendlow.share.desktop"_qs), qPrintable(after.registered.join(u' ')));
+        }
+    }
+
+    // The players are kept only by an install into the installing user's home, whatever links
+    // lead there; without a home nothing is the user's.
+    void thePlayersAreKeptForAPrefixInTheHome_data()
+    {
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("prefixName");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("~/.local") << u"home"_qs << u"home/.local"_qs << true;
+        QTest::newRow("a prefix reached through a link into the home") << u"home"_qs << u"link/.local"_qs << true;
+        QTest::newRow("a home given through a link") << u"link"_qs << u"home/.local"_qs << true;
+        QTest::newRow("a folder beside the home whose name begins with the home's")
+            << u"home"_qs << u"home-tools/.local"_qs << false;
+        QTest::newRow("no HOME") << QString() << u"home/.local"_qs << false;
+        QTest::newRow("HOME=/") << u"/"_qs << u"home/.local"_qs << false;
+    }
+
+    void thePlayersAreKeptForAPrefixInTheHome()
+    {
+        QFETCH(QString, home);
+        QFETCH(QString, prefixName);
+        QFETCH(bool, kept);
+        if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+            QSKIP("needs gio (libglib2.0-bin)");
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath(u"home"_qs));
+        QVERIFY(QFile::link(folder.filePath(u"home"_qs), folder.filePath(u"link"_qs)));
+        Desktop desktop = desktopAt(folder.path(), prefixName);
+        if (home.isNull())
+            desktop.environment.remove(u"HOME"_qs);
+        else
+            desktop.environment.insert(u"HOME"_qs, home.startsWith(QLatin1Char('/')) ? home : folder.filePath(home));
+
+        const Run install = run(cmake, readmeInstallArguments(desktop.prefix), desktop.environment);
+        QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+        QCOMPARE(QFileInfo::exists(desktop.prefix + QStringLiteral("/share/applications/mimeapps.list")), kept);
+        if (kept)
+            QCOMPARE(gioMime(desktop, u"audio/x-wav"_qs).defaultId, u"player.desktop"_qs);
     }
 
     // Open at login, turned on from the clone's build by Finish Setup, starts the installed

@@ -1,19 +1,29 @@
-// The real program keeps to the folders that are Wendlow's: its launch sweep leaves a linked
-// "Recordings" alone, a relative XDG base folder is ignored (nothing is written under the folder
-// it was started in), and without a home folder to fall back on it says so and stops.
+// The real program keeps to the folders that are Wendlow's: through a linked "Recordings" or
+// "Received Files" its launch sweep removes only what Wendlow left there, a relative XDG base
+// folder is ignored (nothing is written under the folder it was started in), and without a home
+// folder to fall back on it says so and stops.
+#include "AudioFiles.h"
 #include "DesktopTest.h"
+#include "Dictation.h"
+#include "KeepHistory.h"
+#include "ModelContainer.h"
+#include "ModelContext.h"
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
 #include "UuidName.h"
 #include "WendlowProgram.h"
+#include "WendlowStore.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,7 +43,38 @@ QString logOf(WendlowProgram &program)
     return program.log().join(QLatin1Char('\n'));
 }
 
+bool write(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("RIFF of another recorder") > 0;
+}
+
+bool isThere(const QString &path)
+{
+    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+}
+
+QString dataFolder(const WendlowProgram &program)
+{
+    return program.dataHome() + QStringLiteral("/com.pardu.wendlow");
+}
+
+// What a launch leaves, and what it logs.
+struct Expected
+{
+    QStringList kept;
+    QStringList gone;
+    QStringList logged;
+    QStringList notLogged;
+    QHash<QString, int> entries; // how many entries a folder holds once the program ended
+};
+
+// What the test puts on disk before the launch.
+using Layout = std::function<void(WendlowProgram &, Expected &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Layout)
 
 class TestOwnFoldersOnly : public QObject
 {
@@ -49,34 +90,106 @@ private Q_SLOTS:
         QVERIFY(PrivateBus::setAccessibilityEnabled(true));
     }
 
-    // Another recorder's folder, linked in as "Recordings", holding files named as Wendlow names
-    // its own, two hours old: the launch sweep finds no record naming them and leaves them.
-    void aLinkedRecordingsFolderIsLeftAlone()
+    // "Recordings" or "Received Files" linked to a folder elsewhere: Wendlow writes through the
+    // link, and its launch sweep removes there what it left, nothing else. Through a linked
+    // "Recordings" only the recordings that expired records name go, not files named as Wendlow
+    // names its own that no record names; through a linked "Received Files", only the per-drop
+    // folders it made. Files two hours old, records two days old, History kept one day.
+    void linkedFoldersLoseOnlyWhatWendlowLeft_data()
     {
+        QTest::addColumn<Layout>("layout");
+        QTest::newRow("Recordings linked to another recorder's folder, no record naming its files")
+            << Layout([](WendlowProgram &program, Expected &expected) {
+                   const QString other = program.home() + QStringLiteral("/OtherRecorder");
+                   QVERIFY(QDir().mkpath(other) && QDir().mkpath(dataFolder(program)));
+                   QVERIFY(QFile::link(other, dataFolder(program) + QStringLiteral("/Recordings")));
+                   for (int i = 0; i < 2; ++i) {
+                       const QString path = other + u'/' + UuidName::make({}, QStringLiteral(".wav"));
+                       QVERIFY(write(path) && age(path, 7200));
+                       expected.kept << path;
+                   }
+                   expected.kept << dataFolder(program) + QStringLiteral("/Recordings");
+                   expected.entries.insert(other, 2);
+                   expected.notLogged << QStringLiteral("recordings that no record names");
+               });
+        QTest::newRow("Recordings moved to another disk, two expired records naming two of its files")
+            << Layout([](WendlowProgram &program, Expected &expected) {
+                   const QString data = dataFolder(program);
+                   const QString moved = program.home() + QStringLiteral("/OtherDisk/Recordings");
+                   QVERIFY(QDir().mkpath(moved) && QDir().mkpath(data));
+                   QVERIFY(QFile::link(moved, data + QStringLiteral("/Recordings")));
+                   program.setDefault(KeepHistory::defaultsKey, KeepHistory(KeepHistory::oneDay).id());
+                   auto store = WendlowStore::container(data);
+                   const QDateTime twoDaysAgo = QDateTime::currentDateTimeUtc().addDays(-2);
+                   for (const DictationStatus status : {DictationStatus::cancelled, DictationStatus::typed, DictationStatus::failed}) {
+                       const auto name = AudioFiles::save(std::vector<float>(1600, 0.1f), 16000, data);
+                       QVERIFY(name && age(moved + u'/' + *name, 7200));
+                       store->mainContext().insert(new Dictation({.date = twoDaysAgo, .text = QStringLiteral("words"),
+                                                                  .status = status, .audioFileName = *name, .duration = 0.1}));
+                       // A failed dictation's recording stays for as long as its record does.
+                       (status == DictationStatus::failed ? expected.kept : expected.gone) << moved + u'/' + *name;
+                   }
+                   QVERIFY(store->mainContext().save());
+                   const QString unnamed = moved + u'/' + UuidName::make({}, QStringLiteral(".wav"));
+                   QVERIFY(write(unnamed) && age(unnamed, 7200));
+                   expected.kept << unnamed << data + QStringLiteral("/Recordings");
+                   expected.entries.insert(moved, 2);
+                   expected.logged << QStringLiteral("Swept 2 expired history records")
+                                   << QStringLiteral("Recordings not swept: it is not a folder of its own");
+                   expected.notLogged << QStringLiteral("recordings that no record names");
+               });
+        QTest::newRow("Received Files moved to another disk, with a share killed halfway and folders not Wendlow's")
+            << Layout([](WendlowProgram &program, Expected &expected) {
+                   const QString moved = program.home() + QStringLiteral("/OtherDisk/Received Files");
+                   QVERIFY(QDir().mkpath(moved) && QDir().mkpath(dataFolder(program)));
+                   QVERIFY(QFile::link(moved, dataFolder(program) + QStringLiteral("/Received Files")));
+                   // Each holds a copy whole and a partial one that nobody writes any more.
+                   const auto killedShare = [&](mode_t mode) {
+                       const QString drop = moved + u'/' + UuidName::make();
+                       const bool made = QDir().mkpath(drop) && ::chmod(QFile::encodeName(drop).constData(), mode) == 0
+                                         && write(drop + QStringLiteral("/talk.m4a"))
+                                         && write(drop + u'/' + UuidName::make(QStringLiteral("."), QStringLiteral(".partial")));
+                       return made ? drop : QString();
+                   };
+                   const QString wendlows = killedShare(0700);
+                   const QString usersOwn = killedShare(0755); // not made by Wendlow, which makes its own private
+                   QVERIFY(!wendlows.isEmpty() && !usersOwn.isEmpty());
+                   const QString notes = moved + QStringLiteral("/notes.txt");
+                   QVERIFY(write(notes));
+                   expected.gone << wendlows;
+                   expected.kept << usersOwn + QStringLiteral("/talk.m4a") << notes
+                                 << dataFolder(program) + QStringLiteral("/Received Files");
+                   expected.entries.insert(moved, 2);
+                   expected.logged << QStringLiteral("Swept 1 received item(s)");
+               });
+    }
+
+    void linkedFoldersLoseOnlyWhatWendlowLeft()
+    {
+        QFETCH(Layout, layout);
         WendlowProgram program;
         program.markSetUp();
-        const QString data = program.dataHome() + QStringLiteral("/com.pardu.wendlow");
-        const QString other = program.home() + QStringLiteral("/OtherRecorder");
-        QVERIFY(QDir().mkpath(data) && QDir().mkpath(other));
-        QVERIFY(QFile::link(other, data + QStringLiteral("/Recordings")));
-        QStringList theirs;
-        for (int i = 0; i < 2; ++i) {
-            const QString path = other + u'/' + UuidName::make({}, QStringLiteral(".wav"));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("RIFF of another recorder") > 0);
-            file.close();
-            QVERIFY(age(path, 7200));
-            theirs << path;
-        }
+        Expected expected;
+        layout(program, expected);
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY(program.start());
         QVERIFY2(program.waitForLog(firstWindowLine, longWait), qPrintable(logOf(program)));
-        QVERIFY2(!program.hasLog(QStringLiteral("recordings that no record names")), qPrintable(logOf(program)));
-        for (const QString &path : std::as_const(theirs))
-            QVERIFY2(QFile::exists(path), qPrintable(QFileInfo(path).fileName() + QStringLiteral(" was removed")));
-        QVERIFY(QFileInfo(data + QStringLiteral("/Recordings")).isSymLink());
+        for (const QString &line : std::as_const(expected.logged))
+            QVERIFY2(program.hasLog(line), qPrintable(logOf(program)));
+        for (const QString &line : std::as_const(expected.notLogged))
+            QVERIFY2(!program.hasLog(line), qPrintable(logOf(program)));
+        const auto shown = [&](const QString &path) { return QDir(program.home()).relativeFilePath(path); };
+        for (const QString &path : std::as_const(expected.gone))
+            QVERIFY2(!isThere(path), qPrintable(shown(path) + QStringLiteral(" is still there")));
+        for (const QString &path : std::as_const(expected.kept))
+            QVERIFY2(isThere(path), qPrintable(shown(path) + QStringLiteral(" was removed")));
         QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
-        QCOMPARE(QDir(other).entryList(everything).size(), 2);
+        for (const QString &path : std::as_const(expected.kept))
+            QVERIFY2(isThere(path), qPrintable(shown(path) + QStringLiteral(" was removed")));
+        for (auto folder = expected.entries.cbegin(); folder != expected.entries.cend(); ++folder)
+            QCOMPARE(QDir(folder.key()).entryList(everything).size(), folder.value());
     }
 
     // The XDG rule: a base folder that is not an absolute path is ignored, and its place in the

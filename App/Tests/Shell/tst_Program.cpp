@@ -30,6 +30,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QGuiApplication>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
@@ -550,38 +551,96 @@ private Q_SLOTS:
     }
 
     // Opening at login follows the program that runs: an entry left by the clone's build is
-    // written again for this one; an entry that is off stays off.
+    // written again for this one; an entry that is off stays off. A build leaves an entry whose
+    // program is installed and there, and takes over one whose program is gone or is another
+    // build; the installed program takes over a build's entry.
     void openAtLoginFollowsTheRunningProgram_data()
     {
+        QTest::addColumn<QString>("entryProgram");
         QTest::addColumn<bool>("hidden");
-        QTest::newRow("on") << false;
-        QTest::newRow("off") << true;
+        QTest::addColumn<QString>("starts");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("on") << u"gone"_qs << false << u"build"_qs << true;
+        QTest::newRow("off") << u"gone"_qs << true << u"build"_qs << false;
+        QTest::newRow("an installed program's entry, the build starts: kept")
+            << u"installed"_qs << false << u"build"_qs << false;
+        QTest::newRow("another clone's build: now this build") << u"another build"_qs << false << u"build"_qs << true;
+        QTest::newRow("this build's entry, the installed program starts: now the installed one")
+            << u"this build"_qs << false << u"installed"_qs << true;
     }
 
     void openAtLoginFollowsTheRunningProgram()
     {
+        QFETCH(QString, entryProgram);
         QFETCH(bool, hidden);
+        QFETCH(QString, starts);
+        QFETCH(bool, rewritten);
         WendlowProgram program;
         program.markSetUp();
         const QString entryPath = program.configHome() + u"/autostart/com.pardu.wendlow.desktop"_qs;
         QVERIFY(QDir().mkpath(QFileInfo(entryPath).absolutePath()));
-        const QString clone = program.home() + u"/clone/build/default/App/wendlow"_qs;
-        const QByteArray before = OpenAtLogin::entry(clone, hidden).toUtf8();
+        // A copy outside any build folder, as the install makes one, in a folder whose name
+        // needs quoting in the entry.
+        const QString installed = program.home() + u"/Ann's $apps 100%/bin/wendlow"_qs;
+        if (entryProgram == u"installed" || starts == u"installed") {
+            QVERIFY(QDir().mkpath(QFileInfo(installed).absolutePath()));
+            QVERIFY(QFile::copy(WendlowProgram::binary(), installed));
+        }
+        // The program of another clone's build folder.
+        const QString anotherBuild = program.home() + u"/other clone/build/default"_qs;
+        if (entryProgram == u"another build") {
+            QVERIFY(QDir().mkpath(anotherBuild + u"/App"_qs));
+            QFile cache(anotherBuild + u"/CMakeCache.txt"_qs);
+            QVERIFY(cache.open(QIODevice::WriteOnly));
+            QFile other(anotherBuild + u"/App/wendlow"_qs);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("#!/bin/sh\n");
+            QVERIFY(other.setPermissions(other.permissions() | QFileDevice::ExeOwner));
+        }
+        const QMap<QString, QString> programs{{u"gone"_qs, program.home() + u"/clone/build/default/App/wendlow"_qs},
+                                              {u"installed"_qs, installed},
+                                              {u"another build"_qs, anotherBuild + u"/App/wendlow"_qs},
+                                              {u"this build"_qs, QFileInfo(WendlowProgram::binary()).canonicalFilePath()}};
+        const QByteArray before = OpenAtLogin::entry(programs.value(entryProgram), hidden).toUtf8();
         QFile entry(entryPath);
         QVERIFY(entry.open(QIODevice::WriteOnly));
         entry.write(before);
         entry.close();
 
-        QVERIFY(program.start({u"--autostart"_qs}));
-        QVERIFY(program.waitForLog(firstWindowLine, longWait));
+        // The entry is read at the start, before the first window.
+        QString started;
+        QProcess installedRun;
+        if (starts == u"build") {
+            started = QFileInfo(WendlowProgram::binary()).canonicalFilePath();
+            QVERIFY(program.start({u"--autostart"_qs}));
+            QVERIFY(program.waitForLog(firstWindowLine, longWait));
+        } else {
+            started = installed;
+            installedRun.setProcessEnvironment(program.environment());
+            installedRun.setProcessChannelMode(QProcess::MergedChannels);
+            installedRun.setWorkingDirectory(program.home());
+            installedRun.start(installed, {u"--autostart"_qs});
+            QVERIFY(installedRun.waitForStarted());
+            QByteArray output;
+            QTRY_VERIFY_WITH_TIMEOUT((output += installedRun.readAll()).contains(firstWindowLine.toUtf8())
+                                         || installedRun.state() == QProcess::NotRunning,
+                                     longWait);
+            QVERIFY2(installedRun.state() == QProcess::Running, output.constData());
+        }
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray after = entry.readAll();
         entry.close();
-        if (hidden)
-            QCOMPARE(after, before);
+        if (rewritten)
+            QCOMPARE(QString::fromUtf8(after), OpenAtLogin::entry(started));
         else
-            QCOMPARE(QString::fromUtf8(after), OpenAtLogin::entry(QFileInfo(WendlowProgram::binary()).canonicalFilePath()));
-        QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
+            QCOMPARE(QString::fromUtf8(after), QString::fromUtf8(before));
+        if (starts == u"build") {
+            QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
+        } else {
+            ::kill(pid_t(installedRun.processId()), SIGTERM);
+            QVERIFY(installedRun.waitForFinished(longWait));
+            QCOMPARE(installedRun.exitCode(), 0);
+        }
     }
 
     // Every argument is Wendlow's: after "--" even Qt's own options are files.

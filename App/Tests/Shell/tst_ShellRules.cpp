@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSettings>
@@ -283,7 +284,8 @@ private Q_SLOTS:
         QFile::remove(OpenAtLogin::entryPath());
     }
 
-    // On a full disk the entry is not rewritten, and the one before stays whole.
+    // On a full disk the entry is not rewritten, and the one before stays whole; the log says so
+    // without the path.
     void autostartOnAFullDiskKeepsTheEntry()
     {
         SmallVolume volume;
@@ -304,6 +306,9 @@ private Q_SLOTS:
         QVERIFY(volume.fill());
 
         OpenAtLogin::setProgramForTesting(u"/opt/a much longer path of another copy/bin/wendlow"_qs);
+        // The warning says what failed; the path, in the home folder, only a debug message names.
+        QTest::ignoreMessage(QtWarningMsg, "Could not write the open-at-login entry");
+        QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(volume.path())));
         QVERIFY(!OpenAtLogin::set(true));
         QVERIFY(entry.open(QIODevice::ReadOnly));
         QCOMPARE(entry.readAll(), before);

@@ -2,6 +2,8 @@
 // header, cut short, on a full disk, or a link to a store on a drive that is not there. It runs
 // on a memory-only store and says so, and its sweeps leave everything on disk as it was: the
 // store file (or the link, with nothing made where it leads), every recording, the received files.
+// The folder it keeps its own recordings in for the run goes, also when the run ends otherwise
+// than by quitting: at the next launch.
 #include "AudioFiles.h"
 #include "DesktopTest.h"
 #include "Dictation.h"
@@ -9,6 +11,8 @@
 #include "ModelContext.h"
 #include "ModelLibrary.h"
 #include "Pages/HistoryModel.h"
+#include "PrivateBus.h"
+#include "PrivateXServer.h"
 #include "Shell/HistoryStore.h"
 #include "SmallVolume.h"
 #include "TestEnvironment.h"
@@ -59,6 +63,18 @@ bool overwrite(const QString &path, qint64 at, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && file.seek(at) && file.write(bytes) == bytes.size();
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The folders of runs kept in memory only, in a folder where runs make them.
+QStringList runFolders(const QString &place)
+{
+    return QDir(place).entryList({QStringLiteral("wendlow-recordings-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
 // What the program finds on disk: a store naming two recordings, a third recording no record
@@ -273,9 +289,117 @@ private Q_SLOTS:
         if (!target.isEmpty())
             QCOMPARE(output.contains(target), debug);
         QCOMPARE(output.contains(QStringLiteral("Backup drive")), debug);
+        // Nor the folder this run kept its recordings in.
+        QCOMPARE(output.contains(program.home() + QStringLiteral("/runtime")), debug);
         // Nothing was made where the link leads.
         if (!target.isEmpty())
             QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // A run on a memory-only store keeps its recordings in a folder of its own, which it takes
+    // away at quit. One that ended otherwise (killed, crashed, its X server gone) leaves it; the
+    // next launch removes it, whether its own store works or not, wherever runs keep the folder:
+    // in XDG_RUNTIME_DIR or, without it, in the temporary folder. A copy that still runs, in
+    // another session of the same user, keeps its folder.
+    void anEarlierRunsRecordingsGoAtTheNextLaunch_data()
+    {
+        QTest::addColumn<QString>("end"); // how the first run ended: "kill", "crash", "X server", "none"
+        QTest::addColumn<bool>("storeWorks"); // at the next launch
+        QTest::addColumn<bool>("runtime"); // XDG_RUNTIME_DIR is set; else the temporary folder is used
+        QTest::newRow("killed, the next run memory-only too") << "kill" << false << true;
+        QTest::newRow("crashed, the next run on a working store") << "crash" << true << true;
+        QTest::newRow("its X server gone, the next run memory-only too") << "X server" << false << true;
+        QTest::newRow("killed without XDG_RUNTIME_DIR, the next run on a working store") << "kill" << true << false;
+        QTest::newRow("crashed without XDG_RUNTIME_DIR, the next run memory-only too") << "crash" << false << false;
+        QTest::newRow("still running in another session, the next run on a working store") << "none" << true << true;
+    }
+
+    void anEarlierRunsRecordingsGoAtTheNextLaunch()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, storeWorks);
+        QFETCH(bool, runtime);
+        WendlowProgram program;
+        program.markSetUp();
+        const QString temporary = program.home() + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(temporary));
+        program.environment().insert(QStringLiteral("TMPDIR"), temporary);
+        if (!runtime)
+            program.environment().remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        const QString place = runtime ? program.home() + QStringLiteral("/runtime") : temporary;
+        const QString display = program.environment().value(QStringLiteral("DISPLAY"));
+        std::unique_ptr<PrivateXServer> server;
+        if (end == QLatin1String("X server")) {
+            server = std::make_unique<PrivateXServer>();
+            QVERIFY(server->start());
+            program.environment().insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server->displayName()));
+        }
+        Disk disk;
+        QVERIFY(disk.make(program.dataHome() + QStringLiteral("/com.pardu.wendlow")));
+        QVERIFY(overwrite(disk.store, 0, QByteArray("not a store file")));
+
+        QVERIFY(program.start());
+        QVERIFY2(program.waitForLog(firstWindowLine, longWait), qPrintable(program.log().join(QLatin1Char('\n'))));
+        QVERIFY(program.hasLog(memoryLine));
+        const QStringList folders = runFolders(place);
+        QCOMPARE(folders.size(), 1);
+        const QString folder = place + u'/' + folders.first();
+        // What a failed dictation of the run leaves there.
+        const QString recording = folder + u'/' + UuidName::make({}, QStringLiteral(".wav"));
+        QVERIFY(write(recording, "RIFF"));
+        if (end == QLatin1String("kill"))
+            program.stop(SIGKILL);
+        else if (end == QLatin1String("crash"))
+            program.stop(SIGSEGV);
+        else if (end == QLatin1String("X server"))
+            server->kill();
+        if (end != QLatin1String("none")) {
+            program.waitForExit(longWait);
+            QVERIFY(!program.isRunning());
+            QVERIFY2(QFile::exists(recording), qPrintable(program.log().join(QLatin1Char('\n'))));
+        }
+
+        // The next launch, on the test's own desktop. Beside a copy that still runs, it is that of
+        // another session: a copy with a home of its own and the same folders for runs, on a
+        // session bus of its own.
+        WendlowProgram other;
+        std::unique_ptr<PrivateBus> otherSession;
+        const bool beside = end == QLatin1String("none");
+        if (beside) {
+            const QByteArray ours = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+            otherSession = std::make_unique<PrivateBus>(); // points this process at it
+            qputenv("DBUS_SESSION_BUS_ADDRESS", ours);
+            QVERIFY(otherSession->isReady());
+            other.markSetUp();
+            other.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(otherSession->address()));
+            other.environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), place);
+            other.environment().insert(QStringLiteral("TMPDIR"), temporary);
+        } else if (storeWorks) {
+            QVERIFY(QFile::remove(disk.store));
+        }
+        WendlowProgram &next = beside ? other : program;
+        next.environment().insert(QStringLiteral("DISPLAY"), display);
+        const qsizetype from = next.log().size();
+        const auto sinceStart = [&] { return next.log().mid(from).join(QLatin1Char('\n')); };
+        QVERIFY(next.start());
+        QVERIFY2(QTest::qWaitFor([&] { return sinceStart().contains(firstWindowLine); }, longWait), qPrintable(sinceStart()));
+        QCOMPARE(sinceStart().contains(memoryLine), !storeWorks);
+        if (beside) {
+            QVERIFY2(QFile::exists(recording), qPrintable(sinceStart()));
+            QVERIFY2(!sinceStart().contains(QStringLiteral("recordings folder")), qPrintable(sinceStart()));
+        } else {
+            QVERIFY2(!QFileInfo::exists(folder), qPrintable(sinceStart()));
+            QVERIFY2(sinceStart().contains(QStringLiteral("Removed 1 recordings folder(s) that earlier runs left")),
+                     qPrintable(sinceStart()));
+            // A memory-only run has a folder of its own again.
+            QCOMPARE(runFolders(place).size(), storeWorks ? 0 : 1);
+        }
+        QCOMPARE(next.stop(SIGTERM), std::optional<int>(0));
+        if (beside) {
+            QVERIFY(QFile::exists(recording));
+            QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
+        }
+        QCOMPARE(runFolders(place), QStringList());
     }
 };
 

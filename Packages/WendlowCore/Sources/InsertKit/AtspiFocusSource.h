@@ -5,9 +5,15 @@
 #include <QObject>
 #include <QPointer>
 
-// Focus readings over AT-SPI. One worker thread owns every libatspi call: it runs a GLib
-// main context of its own, follows "object:state-changed:focused" and answers reads. Answers
-// are handed back to the main thread through the receiver's event queue.
+#include <memory>
+
+class AtspiFocusWorker;
+class QThread;
+
+// Focus readings over AT-SPI. One thread of the reader's own holds its connection to the
+// accessibility bus and makes every call on it: it follows "object:state-changed:focused" from
+// start and answers reads, which are handed back through the receiver's event queue. No other
+// thread dispatches anything of the reader's.
 class AtspiFocusSource final : public FocusSource
 {
 public:
@@ -17,9 +23,8 @@ public:
     void start() override;
     void read(qint64 processId, std::function<void(FocusedElement)> done) override;
 
-    struct Worker;
-
 private:
     QPointer<QObject> m_receiver;
-    Worker *m_worker = nullptr;  // lives as long as the process once started
+    std::unique_ptr<QThread> m_thread;
+    AtspiFocusWorker *m_worker = nullptr;  // lives on m_thread, deleted there when it ends
 };

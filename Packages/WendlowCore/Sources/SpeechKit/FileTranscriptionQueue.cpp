@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "FileAudioError.h"
 #include "Log.h"
+#include "NativePath.h"
 #include "SpeechError.h"
 
 #include <QFutureWatcher>
@@ -11,6 +12,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +88,13 @@ bool isGone(const std::exception_ptr &error)
     } catch (...) {
     }
     return false;
+}
+
+// A folder is at the file's path (at the end of a link too).
+bool isFolder(const QUrl &url)
+{
+    struct stat info {};
+    return url.isLocalFile() && ::stat(NativePath::of(url).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The speech step failed because the model's files are not there: nothing about the file.
@@ -174,6 +184,11 @@ QString FileTranscriptionQueue::noSpeechMessage()
     return QStringLiteral("Wendlow didn’t hear any speech in this file.");
 }
 
+QString FileTranscriptionQueue::folderMessage()
+{
+    return QStringLiteral("This is a folder, not a recording. Add the recordings in it instead.");
+}
+
 QString FileTranscriptionQueue::stoppedMessage()
 {
     return QStringLiteral("This file was stopped.");
@@ -248,7 +263,10 @@ void FileTranscriptionQueue::add(const QList<QUrl> &urls)
     qsizetype waiting = 0;
     for (const QUrl &url : urls) {
         Item item{QUuid::createUuid(), url, {}, std::nullopt, std::nullopt};
-        if (!AudioFileLoader::isSupported(url))
+        // A folder is said as one, whatever its name ends in.
+        if (isFolder(url))
+            item.state = {State::failed, folderMessage(), false};
+        else if (!AudioFileLoader::isSupported(url))
             item.state = {State::failed, FileAudioError(FileAudioError::notAudio).message(), false};
         else
             ++waiting;

@@ -94,6 +94,8 @@ public:
     // The text shown for a failure.
     static QString reason(const std::exception_ptr &error);
     static QString noSpeechMessage();
+    // A folder was added in place of a file.
+    static QString folderMessage();
     static QString modelMissingMessage();
     static QString stoppedMessage();
 

@@ -1,5 +1,6 @@
 #include "ModelDownload.h"
 
+#include "Log.h"
 #include "ModelFolder.h"
 #include "ModelLibrary.h"
 #include "NetworkState.h"
@@ -36,6 +37,16 @@ DownloadError fileError(DownloadError::FileCode code, const QString &detail, int
                                std::make_shared<DownloadError>(posixError(errnoCode, {})));
 }
 
+// The folder that holds a model folder whose path ends in a name of its own; none for a path
+// ending in "/", "/." or "/..", which names that folder itself or one above it.
+QString holderOf(const QString &folder)
+{
+    const QString last = folder.section(QLatin1Char('/'), -1);
+    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
+        return {};
+    return QFileInfo(QDir::cleanPath(folder)).path();
+}
+
 // The proxy of this computer for every request: https_proxy, http_proxy and no_proxy, or the
 // desktop's proxy settings, as the system's proxy lookup reads them. Set on each download's own
 // manager, so that no application-wide proxy setting can send a download past a firewall's proxy.
@@ -55,6 +66,7 @@ ModelDownload::ModelDownload(const QUrl &base, const QString &folder, const Mode
     : QObject(parent)
     , m_base(base)
     , m_folder(QDir::cleanPath(folder))
+    , m_modelsFolder(holderOf(folder))
     , m_staging(options.inPlace ? QDir::cleanPath(folder) : stagingFolder(folder))
     , m_manifest(manifest)
     , m_options(std::move(options))
@@ -93,6 +105,15 @@ void ModelDownload::start()
     m_cancelled = false;
     if (!ModelLibrary::isAcceptableBase(m_base))
         return fail(DownloadError::make(DownloadError::Domain::address, 0, m_base.scheme()));
+    if (const QString problem = m_manifest.namingProblem(); !problem.isEmpty()) {
+        qCWarning(logSpeech, "Model download refused: %s", qPrintable(problem));
+        return fail(DownloadError::make(DownloadError::Domain::address, 0, problem));
+    }
+    if (m_modelsFolder.isEmpty()) {
+        qCWarning(logSpeech, "Model download refused: the model folder's path ends in no name of its own");
+        return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotMoveFile,
+                                        QStringLiteral("model folder")));
+    }
     if (m_options.inPlace ? ModelFolder::allVerified(m_folder, m_manifest)
                           : ModelFolder::isComplete(m_folder, m_manifest))
         return succeed();
@@ -105,8 +126,9 @@ void ModelDownload::start()
     const bool sameFiles = m_options.inPlace
         || (kept.open(QIODevice::ReadOnly) && ModelManifest::fromJson(kept.readAll()) == m_manifest);
     kept.close();
-    if (!sameFiles)
-        QDir(m_staging).removeRecursively();
+    if (!sameFiles && !ModelFolder::removeInside(m_modelsFolder, m_staging))
+        return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotMoveFile,
+                                        QStringLiteral("staging folder")));
     errno = 0;
     // The first download can come before the store has made the data folder: every folder it
     // makes is private, as the store's own.
@@ -376,7 +398,7 @@ void ModelDownload::install()
         return succeed();
     QFile::remove(m_staging + QLatin1String("/") + QLatin1String(stagingManifestName));
     // Only the model's own files move into place; a leftover of anything else stays behind.
-    if (QFileInfo::exists(m_folder) && !QDir(m_folder).removeRecursively())
+    if (!ModelFolder::removeInside(m_modelsFolder, m_folder))
         return fail(DownloadError::make(DownloadError::Domain::file, DownloadError::cannotMoveFile,
                                         QStringLiteral("model folder")));
     if (std::rename(QFile::encodeName(m_staging).constData(), QFile::encodeName(m_folder).constData()) != 0) {

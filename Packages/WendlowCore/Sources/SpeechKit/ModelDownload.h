@@ -40,6 +40,11 @@ struct ModelDownloadOptions
 // error when one of them could not be deleted). With every file taken, nothing is fetched and
 // the network is not asked for.
 //
+// The model folder's path ends in a name of its own ("…/models/name"), and everything the download
+// deletes lies strictly inside the folder that holds it, the models folder. A manifest that does
+// not name its place with plain names (ModelManifest::namingProblem) or a folder without a name
+// of its own is refused before anything on disk is touched.
+//
 // Lives in the thread that creates it and needs that thread's event loop.
 class ModelDownload : public QObject
 {
@@ -95,6 +100,7 @@ private:
 
     QUrl m_base;
     QString m_folder;
+    QString m_modelsFolder; // the one that holds m_folder; empty when the path names none
     QString m_staging;
     ModelManifest m_manifest;
     Options m_options;

@@ -199,4 +199,14 @@ bool isStrictChild(const QString &parent, const QString &path)
     return child.startsWith(prefix) && child.size() > prefix.size();
 }
 
+bool removeInside(const QString &parent, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (!info.isDir() || info.isSymLink() || !isStrictChild(parent, path))
+        return false;
+    return QDir(path).removeRecursively();
+}
+
 } // namespace ModelFolder

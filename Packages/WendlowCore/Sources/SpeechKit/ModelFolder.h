@@ -55,4 +55,9 @@ std::optional<QByteArray> hash(const QString &path, const ModelFile &file, const
 // of the existing part); the parent itself is not its own child.
 bool isStrictChild(const QString &parent, const QString &path);
 
+// Deletes the folder and everything in it when it is a real folder, not a link, strictly inside
+// `parent`; links in it are removed, never followed. Anything else at the path is left alone.
+// True when nothing is left at the path (also when nothing was there).
+bool removeInside(const QString &parent, const QString &path);
+
 } // namespace ModelFolder

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 namespace {
 
@@ -60,6 +61,25 @@ const ModelFile *ModelManifest::file(const QString &name) const
             return &f;
     }
     return nullptr;
+}
+
+QString ModelManifest::folderName() const
+{
+    return repository.section(QLatin1Char('/'), -1);
+}
+
+QString ModelManifest::namingProblem() const
+{
+    const QStringList parts = repository.split(QLatin1Char('/'));
+    if (parts.size() != 2 || !isPlainFileName(parts.at(0)) || !isPlainFileName(parts.at(1)))
+        return QStringLiteral("the repository is not owner/name of two plain names");
+    if (!isPlainFileName(revision))
+        return QStringLiteral("the revision is not a plain name");
+    for (const ModelFile &f : files) {
+        if (!isPlainFileName(f.name))
+            return QStringLiteral("a file name is not a plain name");
+    }
+    return {};
 }
 
 std::optional<ModelManifest> ModelManifest::fromJson(const QByteArray &json)

@@ -40,9 +40,17 @@ struct ModelManifest
 
     qint64 totalBytes() const;
     const ModelFile *file(const QString &name) const;
+    // The repository's name without its owner: the name of the model's folder.
+    QString folderName() const;
+    // Why the manifest cannot name the model's place on the library and on disk: the repository
+    // is not "owner/name" of two plain names, the revision or a file's name is not a plain name.
+    // Empty when it can. A plain name is 1 to 128 of A-Z, a-z, 0-9, "_", "." and "-", with
+    // neither "." nor "-" first. Asked of every manifest before a download.
+    QString namingProblem() const;
 
     // JSON form: {"repository": …, "revision": …, "files": [{"name", "size", "sha256" or "gitBlob"}, …]}.
-    // Refuses names that are not plain file names, negative sizes and malformed hashes.
+    // Refuses names that are not plain file names, negative sizes and malformed hashes; the
+    // repository and revision are namingProblem()'s to judge.
     static std::optional<ModelManifest> fromJson(const QByteArray &json);
     QByteArray toJson() const;
 

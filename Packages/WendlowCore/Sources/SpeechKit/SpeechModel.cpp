@@ -5,9 +5,7 @@
 #include "ModelDownload.h"
 #include "ModelFolder.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -49,7 +47,9 @@ const ModelManifest &parakeetV2Files()
 }
 
 // Pinned files of another source for one model, for the tests of the whole program: the folder
-// named by WENDLOW_SPEECH_MANIFESTS holds "<raw value>.json" manifests. Never silent.
+// named by WENDLOW_SPEECH_MANIFESTS holds "<raw value>.json" manifests. Outside input like any
+// file: one that does not parse, or whose repository, revision or file names are not plain names
+// (the repository's name becomes the model's folder), pins nothing. Never silent.
 std::optional<ModelManifest> replacedManifest(const QString &rawValue)
 {
     const QString folder = qEnvironmentVariable("WENDLOW_SPEECH_MANIFESTS");
@@ -59,16 +59,15 @@ std::optional<ModelManifest> replacedManifest(const QString &rawValue)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     auto manifest = ModelManifest::fromJson(file.read(1024 * 1024));
-    if (manifest)
-        qCWarning(logSpeech, "The files of %s are pinned by %s instead of the built-in list", qPrintable(rawValue),
-                  qPrintable(file.fileName()));
+    const QString problem = manifest ? manifest->namingProblem() : QStringLiteral("it is no model manifest");
+    if (!problem.isEmpty()) {
+        qCWarning(logSpeech, "The files of %s are not pinned by %s: %s", qPrintable(rawValue),
+                  qPrintable(file.fileName()), qPrintable(problem));
+        return std::nullopt;
+    }
+    qCWarning(logSpeech, "The files of %s are pinned by %s instead of the built-in list", qPrintable(rawValue),
+              qPrintable(file.fileName()));
     return manifest;
-}
-
-void removeInside(const QString &parent, const QString &path)
-{
-    if (ModelFolder::isStrictChild(parent, path) && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
-        QDir(path).removeRecursively();
 }
 
 } // namespace
@@ -134,8 +133,7 @@ QString SpeechModel::modelsFolder()
 
 QString SpeechModel::directory() const
 {
-    const QString name = manifest().repository.section(QLatin1Char('/'), -1);
-    return modelsFolder() + QLatin1Char('/') + name;
+    return modelsFolder() + QLatin1Char('/') + manifest().folderName();
 }
 
 bool SpeechModel::isDownloaded() const
@@ -146,6 +144,6 @@ bool SpeechModel::isDownloaded() const
 void SpeechModel::remove() const
 {
     const QString parent = modelsFolder();
-    removeInside(parent, directory());
-    removeInside(parent, ModelDownload::stagingFolder(directory()));
+    ModelFolder::removeInside(parent, directory());
+    ModelFolder::removeInside(parent, ModelDownload::stagingFolder(directory()));
 }

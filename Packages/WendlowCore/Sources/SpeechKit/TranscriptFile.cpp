@@ -5,35 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// The process's file-creation mask, read without changing it (umask() itself would set it,
-// racing other threads); the strictest mask when it cannot be read.
-mode_t creationMask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        // The file states no size, so it is read whole rather than up to its size.
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(mask & 0777);
-            }
-        }
-    }
-    return 0077;
-}
 
 struct NameParts
 {
@@ -97,13 +74,6 @@ QUrl uniqueURL(const QUrl &folderUrl, const QString &name,
 
 bool write(const QString &text, const QUrl &destination, QString *error)
 {
-    // Only a regular file is ever replaced; a device or FIFO at the path is left alone.
-    const QFileInfo target(destination.toLocalFile());
-    if (target.exists() && !target.isFile()) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(EINVAL));
-        return false;
-    }
     const auto failure = WholeFile::replace(destination.toLocalFile(), contents(text));
     if (failure && error)
         *error = failure->reason;
@@ -120,30 +90,22 @@ QUrl writeNew(const QString &text, const QUrl &folderUrl, const QString &name, Q
     const QString folder = folderUrl.toLocalFile();
 
     // The whole text goes into a hidden temporary file first, so a name that appears in the
-    // folder always holds a complete file.
-    QTemporaryFile temporary(joined(folder, QStringLiteral(".wendlow-XXXXXX.tmp")));
-    const QByteArray bytes = contents(text);
-    if (!temporary.open())
-        return failed(temporary.errorString());
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush()
-        || ::fsync(temporary.handle()) != 0)
-        return failed(temporary.errorString());
-    // A temporary file is private; the new file gets what the user's mask allows, as any
-    // file the user makes.
-    if (::fchmod(temporary.handle(), 0666 & ~creationMask()) != 0)
-        return failed(QString::fromLocal8Bit(std::strerror(errno)));
-    const QByteArray temporaryPath = QFile::encodeName(temporary.fileName());
+    // folder always holds a complete file. It gets what the user's mask allows, as any file the
+    // user makes.
+    const WholeFile::Temporary temporary = WholeFile::writeTemporary(folder, contents(text), WholeFile::newFileMode());
+    if (temporary.failure)
+        return failed(temporary.failure->reason);
 
     const NameParts parts = split(name);
     QString candidate = joined(folder, name);
     for (int n = 2;; ++n) {
-        const int placed = WholeFile::placeWithoutReplacing(temporaryPath, QFile::encodeName(candidate));
-        if (placed == 0) {
-            temporary.setAutoRemove(false);
+        const int placed = WholeFile::placeWithoutReplacing(temporary.path, QFile::encodeName(candidate));
+        if (placed == 0)
             return QUrl::fromLocalFile(candidate);
-        }
-        if (placed != EEXIST)
+        if (placed != EEXIST) {
+            ::unlink(temporary.path.constData());
             return failed(QString::fromLocal8Bit(std::strerror(placed)));
+        }
         candidate = joined(folder, numbered(parts, n));
     }
 }

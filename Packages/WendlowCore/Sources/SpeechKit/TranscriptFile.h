@@ -25,8 +25,9 @@ QUrl uniqueURL(const QUrl &folder, const QString &name,
                const std::function<bool(const QString &path)> &exists = {});
 
 // Writes the file, replacing what is there, atomically: the destination holds either the
-// whole new file or what it held before. Anything but a regular file at the destination is
-// refused. On failure returns false with the system's reason.
+// whole new file or what it held before. Anything but a regular file at the destination (a
+// link, which is never written through, a folder, a FIFO) is refused. On failure returns false
+// with the reason.
 bool write(const QString &text, const QUrl &destination, QString *error = nullptr);
 
 // Writes the file into the folder under the name, or under the next free numbered name

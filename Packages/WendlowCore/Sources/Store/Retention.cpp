@@ -4,17 +4,14 @@
 #include "Dictation.h"
 #include "Log.h"
 #include "ModelContext.h"
+#include "OpenFolder.h"
 #include "WendlowStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Retention {
 namespace {
@@ -35,74 +32,37 @@ bool hasExpired(const Entry &entry, KeepHistory keep, const QDateTime &now, bool
     return lifetime && age >= *lifetime;
 }
 
-// "Recordings" as the sweep may touch it: opened only when it is a folder of its own, never
-// through a link, so that nothing outside it is reached; -1 otherwise (the reason logged).
-class SweptFolder
+// "Recordings" as the sweep may touch it. A folder of its own is held as it is. A link is followed
+// to the folder it points at, since Wendlow writes its recordings through it; there the sweep
+// removes only the recordings of expired records, by name, never a file that no record names.
+struct SweptFolder
 {
-public:
-    SweptFolder()
+    OpenFolder folder;
+    bool ownFolder = false;
+
+    static SweptFolder open()
     {
-        const QByteArray native = QFile::encodeName(AudioFiles::folder());
+        const QString path = AudioFiles::folder();
         struct stat info {};
-        if (::lstat(native.constData(), &info) != 0)
-            return;
-        if (!S_ISDIR(info.st_mode)) {
-            qCWarning(logStore, "Recordings not swept: it is not a folder of its own");
-            return;
-        }
-        m_fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            return {};
+        if (S_ISDIR(info.st_mode))
+            return {OpenFolder(path), true};
+        qCWarning(logStore, "Recordings not swept: it is not a folder of its own");
+        if (!S_ISLNK(info.st_mode))
+            return {};
+        return {OpenFolder(path, OpenFolder::Link::followed), false};
     }
-    ~SweptFolder()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    SweptFolder(const SweptFolder &) = delete;
-    SweptFolder &operator=(const SweptFolder &) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-
-    QStringList names() const
-    {
-        QStringList names;
-        const int own = ::dup(m_fd); // closedir() closes it
-        DIR *dir = own >= 0 ? ::fdopendir(own) : nullptr;
-        if (!dir) {
-            if (own >= 0)
-                ::close(own);
-            return names;
-        }
-        while (const dirent *entry = ::readdir(dir))
-            names.append(QFile::decodeName(entry->d_name));
-        ::closedir(dir);
-        return names;
-    }
-
-    // Removes the entry when it is a regular file last changed before the time; a link, a
-    // folder or anything else of the name is left alone.
-    bool remove(const QString &name, std::optional<qint64> changedBefore = std::nullopt) const
-    {
-        const QByteArray native = QFile::encodeName(name);
-        struct stat info {};
-        if (!isOpen() || ::fstatat(m_fd, native.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-            return false;
-        if (changedBefore && qint64(info.st_mtime) > *changedBefore)
-            return false;
-        return ::unlinkat(m_fd, native.constData(), 0) == 0;
-    }
-
-private:
-    int m_fd = -1;
 };
 
 // Recordings that no record names, old enough not to belong to a save still in progress.
-void removeOrphans(const SweptFolder &recordings, const QSet<QString> &named, const QDateTime &now)
+void removeOrphans(const OpenFolder &recordings, const QSet<QString> &named, const QDateTime &now)
 {
     int removed = 0;
     for (const QString &name : recordings.names()) {
         if (named.contains(name) || !(AudioFiles::isValidName(name) || AudioFiles::isTemporaryName(name)))
             continue;
-        if (recordings.remove(name, now.toSecsSinceEpoch() - orphanGraceSeconds))
+        if (recordings.removeFile(name, now.toSecsSinceEpoch() - orphanGraceSeconds))
             ++removed;
     }
     if (removed > 0)
@@ -160,13 +120,13 @@ void sweep(ModelContext &context, const QDateTime &now, bool launching)
     }
     if (!filesAreNamed)
         return;
-    const SweptFolder recordings;
+    const SweptFolder recordings = SweptFolder::open();
     for (const QString &name : std::as_const(filesOfGone)) {
         if (!named.contains(name) && AudioFiles::isValidName(name))
-            recordings.remove(name);
+            recordings.folder.removeFile(name);
     }
-    if (!context.hasChanges())
-        removeOrphans(recordings, named, now);
+    if (recordings.ownFolder && !context.hasChanges())
+        removeOrphans(recordings.folder, named, now);
 }
 
 } // namespace Retention

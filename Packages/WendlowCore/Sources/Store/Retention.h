@@ -29,8 +29,9 @@ QList<QUuid> expired(const QList<Entry> &entries, KeepHistory keep, const QDateT
 
 // Deletes the expired records and saves; only after the save succeeded are their recordings
 // removed, together with recordings in "Recordings" that no record names. Only Wendlow's own
-// files go: regular files in a "Recordings" that is a folder of its own; a "Recordings" that is
-// a link, and an entry in it that is a link or not a regular file, are left alone. Files are touched only
+// files go, and only regular files: an entry that is a link or not a regular file is left alone.
+// A "Recordings" that is a link leads to a folder that is not Wendlow's alone: there the expired
+// records' recordings go by their exact names, and no file that no record names. Files are touched only
 // when the context is that of the data folder's store file: a memory-only store (the fallback
 // when the file cannot be opened) names none of the recordings on disk, so its sweep removes
 // records and nothing else. Main thread.

@@ -108,6 +108,7 @@ private Q_SLOTS:
         QFile::remove(ReceivedFiles::folder());
         QDir(ReceivedFiles::folder()).removeRecursively();
         QDir(home() + "/Music").removeRecursively();
+        QDir(home() + "/OtherDisk").removeRecursively();
     }
 };
 
@@ -146,9 +147,9 @@ void tst_ReceivedFiles::sweepUsesTheClock()
     QVERIFY(QFileInfo(ReceivedFiles::folder()).isDir());
 }
 
-// Two days on, the sweep removes its own day-old per-drop folders and nothing else: not the
-// folder a linked "Received Files" points at, not what a link inside leads to, not what it did
-// not make. Paths are relative to the home folder.
+// Two days on, the sweep removes its own day-old per-drop folders and nothing else: nothing else
+// of the folder a linked "Received Files" points at, not what a link inside leads to, not what it
+// did not make. Paths are relative to the home folder.
 void tst_ReceivedFiles::sweepNeverReachesOutside_data()
 {
     QTest::addColumn<Layout>("layout");
@@ -158,6 +159,50 @@ void tst_ReceivedFiles::sweepNeverReachesOutside_data()
         const QString music = victim();
         QVERIFY(QDir().mkpath(QFileInfo(ReceivedFiles::folder()).path()));
         link(music, ReceivedFiles::folder());
+        kept << victimFiles() << relative(ReceivedFiles::folder());
+    });
+    // Moved to another disk and linked back: the per-drop folders made through the link go, and
+    // what else is there stays, also a folder of a per-drop folder's name that Wendlow did not
+    // make (open to others, or another user's).
+    QTest::newRow("Received Files is a link to a folder Wendlow puts its copies in") << Layout([=](QStringList &kept, QStringList &gone) {
+        const QString music = victim();
+        const QString moved = home() + "/OtherDisk/Received Files";
+        QVERIFY(QDir().mkpath(moved));
+        link(moved, ReceivedFiles::folder());
+        const QString drop = ReceivedFiles::newFolder();
+        write(drop + "/talk.m4a");
+        QCOMPARE(QFileInfo(drop).canonicalPath(), QFileInfo(moved).canonicalFilePath());
+        const QString usersFolder = moved + "/" + uuid();
+        write(usersFolder + "/keep.m4a");
+        QVERIFY(QFile::setPermissions(usersFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        kept << relative(usersFolder + "/keep.m4a");
+        if (::geteuid() == 0) {
+            const QString othersFolder = ReceivedFiles::newFolder();
+            write(othersFolder + "/theirs.m4a");
+            QCOMPARE(::chown(QFile::encodeName(othersFolder).constData(), 65534, 65534), 0);
+            kept << relative(moved + "/" + QFileInfo(othersFolder).fileName() + "/theirs.m4a");
+        }
+        write(moved + "/" + uuid());
+        write(moved + "/notes.txt");
+        link(music, moved + "/" + uuid());
+        for (const QString &name : QDir(moved).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (name != QFileInfo(drop).fileName())
+                kept << relative(moved + "/" + name);
+        kept << victimFiles() << relative(ReceivedFiles::folder());
+        gone << relative(moved + "/" + QFileInfo(drop).fileName());
+    });
+    QTest::newRow("Received Files is a link to a file") << Layout([=](QStringList &kept, QStringList &) {
+        victim();
+        const QString file = home() + "/OtherDisk/Received Files";
+        write(file);
+        link(file, ReceivedFiles::folder());
+        kept << victimFiles() << relative(file) << relative(ReceivedFiles::folder());
+    });
+    QTest::newRow("Received Files is a link to nothing") << Layout([=](QStringList &kept, QStringList &) {
+        victim();
+        QVERIFY(QDir().mkpath(home() + "/OtherDisk"));
+        link(home() + "/OtherDisk/Received Files", ReceivedFiles::folder());
         kept << victimFiles() << relative(ReceivedFiles::folder());
     });
     QTest::newRow("a per-drop name links to the user's folder") << Layout([=](QStringList &kept, QStringList &) {
@@ -232,9 +277,13 @@ void tst_ReceivedFiles::abandonedCopiesGoAtOnce_data()
     QTest::addColumn<bool>("writing"); // a writer holds the folder as a copy does
     QTest::addColumn<bool>("queued");  // the queue still uses its whole copy
     QTest::addColumn<bool>("swept");
-    QTest::newRow("killed halfway") << false << false << true;
-    QTest::newRow("still being written") << true << false << false;
-    QTest::newRow("its copy is queued") << false << true << false;
+    QTest::addColumn<bool>("linked"); // Received Files is a link to a folder on another disk
+    for (const bool linked : {false, true}) {
+        const char *where = linked ? ", in a linked Received Files" : "";
+        QTest::addRow("killed halfway%s", where) << false << false << true << linked;
+        QTest::addRow("still being written%s", where) << true << false << false << linked;
+        QTest::addRow("its copy is queued%s", where) << false << true << false << linked;
+    }
 }
 
 void tst_ReceivedFiles::abandonedCopiesGoAtOnce()
@@ -242,6 +291,11 @@ void tst_ReceivedFiles::abandonedCopiesGoAtOnce()
     QFETCH(bool, writing);
     QFETCH(bool, queued);
     QFETCH(bool, swept);
+    QFETCH(bool, linked);
+    if (linked) {
+        QVERIFY(QDir().mkpath(home() + "/OtherDisk/Received Files"));
+        link(home() + "/OtherDisk/Received Files", ReceivedFiles::folder());
+    }
     const QString drop = killedShare();
     const QString young = ReceivedFiles::newFolder(); // nothing partial in it
     write(young + "/memo.m4a");

@@ -9,6 +9,7 @@
 #include "Transcriber.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,6 +174,11 @@ void tst_FileTranscriptionQueue::failureMessages_data()
                                << fileMessage(FileAudioError::empty) << true;
     QTest::newRow("not audio") << writeText(dir, "notes.txt", "hello") << int(FakeSpeech::seconds)
                                << fileMessage(FileAudioError::notAudio) << false;
+    QDir(dir).mkpath("Music/inside");
+    QDir(dir).mkpath("Talks.wav");
+    QTest::newRow("a folder") << dir + "/Music" << int(FakeSpeech::seconds) << Queue::folderMessage() << false;
+    QTest::newRow("a folder named like a recording") << dir + "/Talks.wav" << int(FakeSpeech::seconds)
+                                                     << Queue::folderMessage() << false;
     QTest::newRow("no such file") << dir + "/no/such/file.wav" << int(FakeSpeech::seconds)
                                   << fileMessage(FileAudioError::missing) << false;
     QTest::newRow("a file where a folder should be") << writeText(dir, "plain", "x") + "/file.wav"

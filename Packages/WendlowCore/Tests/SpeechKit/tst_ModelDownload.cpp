@@ -418,6 +418,98 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), m_model.manifest.files.size());
     }
 
+    // A manifest may come from outside (a pinned file): its repository and revision go into the
+    // files' addresses, the repository's name becomes the model folder's and the file names the
+    // names in it. One that does not give them as plain names is refused before anything is
+    // fetched or touched.
+    void aManifestWithoutPlainNamesIsRefused_data()
+    {
+        QTest::addColumn<QString>("repository");
+        QTest::addColumn<QString>("revision");
+        QTest::addColumn<QString>("fileName"); // of the first file
+        QTest::addColumn<bool>("refused");
+        const QString hex = u"ed5d745623472f97cfc2e6c2916ee248798fc5a8"_qs;
+        const QString file = u"encoder.int8.onnx"_qs;
+        QTest::newRow("owner/name at a commit") << u"someone/fake-model"_qs << hex << file << false;
+        QTest::newRow("dots, dashes and underscores, at a branch")
+            << u"some.one/Fake_Model-0.6b"_qs << u"main"_qs << file << false;
+        const QList<std::pair<const char *, QString>> repositories{
+            {"x/..", u"x/.."_qs}, {"x/", u"x/"_qs}, {"../x", u"../x"_qs}, {"x//y", u"x//y"_qs}, {"a/b/c", u"a/b/c"_qs},
+            {".", u"."_qs}, {"empty", u""_qs}, {"no owner", u"x"_qs}, {"/x", u"/x"_qs}, {"x/.", u"x/."_qs},
+            {"./x", u"./x"_qs}, {"a backslash", u"a\\b/c"_qs}, {"a line feed", u"x/y\nz"_qs},
+            {"a NUL", QStringLiteral("x/y") + QChar(0) + u"z"_qs}};
+        for (const auto &[name, repository] : repositories)
+            QTest::addRow("repository %s", name) << repository << hex << file << true;
+        for (const QString &revision : {u""_qs, u".."_qs, u"."_qs, u"main/x"_qs, u"../main"_qs})
+            QTest::addRow("revision \"%s\"", qPrintable(revision)) << u"someone/fake-model"_qs << revision << file << true;
+        for (const QString &name : {u"../encoder.int8.onnx"_qs, u"sub/encoder.int8.onnx"_qs, u""_qs})
+            QTest::addRow("file name \"%s\"", qPrintable(name)) << u"someone/fake-model"_qs << hex << name << true;
+    }
+
+    void aManifestWithoutPlainNamesIsRefused()
+    {
+        QFETCH(QString, repository);
+        QFETCH(QString, revision);
+        QFETCH(QString, fileName);
+        QFETCH(bool, refused);
+        m_model.manifest.repository = repository;
+        m_model.manifest.revision = revision;
+        ModelFile &first = m_model.manifest.files.first();
+        m_model.content.insert(fileName, m_model.content.take(first.name));
+        first.name = fileName;
+        LoopbackHttpServer server;
+        serveAll(server);
+
+        const auto error = download(server.baseUrl());
+        if (!refused) {
+            QCOMPARE(error, std::nullopt);
+            verifyAllOrNothing(true);
+            return;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->domain, DownloadError::Domain::address);
+        QVERIFY(server.requests().isEmpty());
+        QVERIFY(QDir(m_dir->path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    // Installing replaces the model folder and deletes nothing else: not when its path names the
+    // models folder itself or a folder above it (what a repository "x/" or "x/.." made of it),
+    // and not through a model folder that is a link out of the models folder.
+    void installDeletesNothingOutsideTheModelFolder_data()
+    {
+        QTest::addColumn<QString>("folder"); // below the test's folder
+        QTest::newRow("a path ending in a slash: the models folder") << u"speech/models/"_qs;
+        QTest::newRow("a path ending in a dot: the models folder") << u"speech/models/."_qs;
+        QTest::newRow("a path ending in two dots: the folder above") << u"speech/models/.."_qs;
+        QTest::newRow("a model folder that links elsewhere") << u"speech/models/fake-model"_qs;
+    }
+
+    void installDeletesNothingOutsideTheModelFolder()
+    {
+        QFETCH(QString, folder);
+        const QStringList kept{u"elsewhere/keep.txt"_qs, u"speech/models/other-model/tokens.txt"_qs,
+                               u"speech/settings.json"_qs};
+        for (const QString &name : kept) {
+            QVERIFY(QDir().mkpath(QFileInfo(m_dir->filePath(name)).path()));
+            QFile file(m_dir->filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write("keep"), 4);
+        }
+        // Elsewhere holds an older model of the same repository, as a moved model folder would.
+        ModelManifest older = m_model.manifest;
+        older.revision = u"84b478d541cdbf0c296a7ab5f1e20a6f8f998114"_qs;
+        QCOMPARE(ModelFolder::writeMarker(m_dir->filePath(u"elsewhere"_qs), older), 0);
+        QVERIFY(QFile::link(m_dir->filePath(u"elsewhere"_qs), m_dir->filePath(u"speech/models/fake-model"_qs)));
+        m_folder = m_dir->filePath(folder);
+        LoopbackHttpServer server;
+        serveAll(server);
+
+        QVERIFY(download(server.baseUrl()));
+        for (const QString &name : kept)
+            QVERIFY2(QFileInfo::exists(m_dir->filePath(name)), qPrintable(name));
+        QVERIFY(QFileInfo::exists(m_dir->filePath(u"elsewhere"_qs) + QLatin1Char('/') + QLatin1String(ModelFolder::markerName)));
+    }
+
     // Behind a firewall the way out is the proxy of the environment (https_proxy), which every
     // download takes even when the application's own proxy setting says otherwise.
     void goesThroughTheProxyOfTheEnvironment()

@@ -1,6 +1,8 @@
 #include "SmallVolume.h"
+#include "StickyFolder.h"
 #include "TestEnvironment.h"
 #include "TranscriptFile.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void writeReplacesAtomically();
     void writeFailsWithoutLeavingAFile();
     void writeOnAFullDiskKeepsTheOldFile();
+    void writeNeverThroughALink_data();
+    void writeNeverThroughALink();
     void writeNewNeverReplaces();
     void writeNewUnderARace();
     void writeNewFollowsTheMask_data();
@@ -122,6 +126,7 @@ void tst_TranscriptFile::writeFailsWithoutLeavingAFile()
     const QString fifo = dir.path() + "/pipe.txt";
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QVERIFY(!TranscriptFile::write("text", QUrl::fromLocalFile(fifo), &error));
+    QCOMPARE(error, WholeFile::notAFileText("pipe.txt"));
     struct stat info {};
     QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
     QVERIFY(S_ISFIFO(info.st_mode));
@@ -140,6 +145,32 @@ void tst_TranscriptFile::writeOnAFullDiskKeepsTheOldFile()
     QCOMPARE(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
     QCOMPARE(read(path), QByteArray("the text saved before\n"));
     QCOMPARE(QDir(volume.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"out.txt"});
+}
+
+void tst_TranscriptFile::writeNeverThroughALink_data()
+{
+    QTest::addColumn<StickyFolder::Item>("item");
+    for (const auto &[name, item] : StickyFolder::rows())
+        QTest::newRow(qPrintable(name)) << item;
+}
+
+// The name the user chose is written itself: a link another user left there is refused and
+// stays, and what it points to stays as it was.
+void tst_TranscriptFile::writeNeverThroughALink()
+{
+    QFETCH(StickyFolder::Item, item);
+    const StickyFolder folder(item, "Interview.txt");
+    QVERIFY(folder.isReady());
+    QString error;
+    const bool written = TranscriptFile::write("the transcript", QUrl::fromLocalFile(folder.itemPath()), &error);
+    QVERIFY2(folder.changes().isEmpty(), qPrintable(folder.changes().join("; ")));
+    if (folder.isLink()) {
+        QVERIFY(!written);
+        QCOMPARE(error, WholeFile::linkRefusedText("Interview.txt"));
+    } else {
+        QVERIFY2(written, qPrintable(error));
+        QCOMPARE(read(folder.itemPath()), QByteArray("the transcript\n"));
+    }
 }
 
 void tst_TranscriptFile::writeNewNeverReplaces()

@@ -1,6 +1,8 @@
 // Replacing a file on a full disk: every replacement the program makes (WholeFile itself and the
-// settings file written through it) on a small tmpfs that has no byte left.
+// settings file written through it) on a small tmpfs that has no byte left; and at a name where
+// another user left a link.
 #include "SmallVolume.h"
+#include "StickyFolder.h"
 #include "TestEnvironment.h"
 #include "WendlowSettingsFile.h"
 #include "WholeFile.h"
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -104,6 +107,39 @@ private Q_SLOTS:
             QCOMPARE(read(path), written);
         else
             QVERIFY(WendlowSettingsFile::readFile(path).file.has_value());
+    }
+
+    // The name is written itself, never through a link there: a link is refused and left as it
+    // is, and the file it points to, or the name it points to, stays as it was.
+    void aLinkAtTheNameIsNeverWrittenThrough_data()
+    {
+        QTest::addColumn<StickyFolder::Item>("item");
+        QTest::addColumn<Replace>("replace");
+        for (const auto &[name, item] : StickyFolder::rows()) {
+            QTest::newRow(qPrintable(name)) << item << direct();
+            QTest::newRow(qPrintable(name + QStringLiteral(", the settings file"))) << item << settingsFile();
+        }
+    }
+
+    void aLinkAtTheNameIsNeverWrittenThrough()
+    {
+        QFETCH(StickyFolder::Item, item);
+        QFETCH(Replace, replace);
+        const StickyFolder folder(item);
+        QVERIFY(folder.isReady());
+
+        const std::optional<QString> failure = replace(folder.itemPath(), QByteArray("{}\n"));
+        QVERIFY2(folder.changes().isEmpty(), qPrintable(folder.changes().join(QStringLiteral("; "))));
+        if (folder.isLink()) {
+            QCOMPARE(failure, WholeFile::linkRefusedText(folder.name()));
+            return;
+        }
+        QCOMPARE(failure, std::nullopt);
+        QVERIFY(read(folder.itemPath()) != StickyFolder::ownBytes());
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(folder.itemPath()).constData(), &info), 0);
+        QVERIFY(S_ISREG(info.st_mode));
+        QCOMPARE(int(info.st_mode & 07777), StickyFolder::ownMode);
     }
 
     void failureCarriesTheSystemsCode()
