@@ -63,6 +63,13 @@ function(wendlow_add_tests label)
       set_property(TEST ${label}.${name} PROPERTY RESOURCE_LOCK desktop)
     else()
       set_property(TEST ${label}.${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+      # A suite on a session bus of its own starts an accessibility bus, whose launcher publishes
+      # it on the shared display's root window, where every other program of the desktop looks
+      # for the bus first: it too takes its turn with the desktop's suites.
+      file(READ ${src} source)
+      if(source MATCHES "WENDLOW_TEST_MAIN_WITH_PRIVATE_BUS")
+        set_property(TEST ${label}.${name} PROPERTY RESOURCE_LOCK desktop)
+      endif()
     endif()
   endforeach()
 endfunction()

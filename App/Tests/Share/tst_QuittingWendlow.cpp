@@ -1,9 +1,11 @@
 // A real Wendlow that has begun to quit takes nothing handed to it: the real share program says
 // so and leaves its copies in Received Files, a second wendlow (with a file, or without one to
-// bring the window up) says so and exits with 1, and the quitting Wendlow queues nothing. The quit is held open by the test's own sound server, stopped
-// (SIGSTOP) while Wendlow listens, so that the quit waits for a recording that does not stop. The
-// hand-over waits at a door to the bus until the quit has begun, so that it comes during the
-// quit's wait, never before it.
+// bring the window up) says so and exits with 1, and the quitting Wendlow queues nothing. The
+// quit is held open by a media player that Wendlow paused while it listened and that no longer
+// answers (SIGSTOP), so that the quit waits for the player to take the resume. The hand-over
+// waits at a door to the bus until the quit has begun, so that it comes during the quit's wait,
+// never before it.
+#include "FakePlayer.h"
 #include "PrivateBus.h"
 #include "PrivateSoundServer.h"
 #include "ShareRun.h"
@@ -195,6 +197,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, share);
         QFETCH(bool, file);
+        FakePlayer::Options options;
+        options.name = QStringLiteral("vlc");
+        options.desktopEntry = QStringLiteral("vlc");
+        options.binary = QStringLiteral("vlc");
+        FakePlayer player(options);
+        QVERIFY(player.isReady());
+        QTRY_VERIFY_WITH_TIMEOUT(player.isSounding(), longWait);
         WendlowProgram wendlow;
         wendlow.markSetUp();
         wendlow.installTinySpeechModel();
@@ -206,10 +215,9 @@ private Q_SLOTS:
         QVERIFY(TrayMenu::click(m_watcher.items().constLast(), QStringLiteral("Dictate")));
         QVERIFY2(wendlow.waitForLog(QStringLiteral("Listening"), longWait), qPrintable(wendlow.log().join('\n')));
 
-        // From now on the recording cannot stop: the quit waits for it.
-        const pid_t server = pid_t(m_sound->processId());
-        QCOMPARE(::kill(server, SIGSTOP), 0);
-        auto resumed = qScopeGuard([server] { ::kill(server, SIGCONT); });
+        // From now on the player takes no resume: the quit waits for it.
+        QTRY_COMPARE_WITH_TIMEOUT(player.status(), QStringLiteral("Paused"), longWait);
+        player.hang();
 
         BusDoor door;
         QVERIFY(door.isListening());
@@ -261,8 +269,6 @@ private Q_SLOTS:
                                      : QStringLiteral("Refused an activation: Wendlow is quitting");
         QVERIFY2(wendlow.hasLog(refusal), qPrintable(wendlow.log().join('\n')));
 
-        resumed.dismiss();
-        QCOMPARE(::kill(server, SIGCONT), 0);
         QVERIFY(wendlow.waitForExit(longWait).has_value());
         QVERIFY2(!wendlow.hasLog(QStringLiteral("Queued ")), qPrintable(wendlow.log().join('\n')));
         QVERIFY2(!wendlow.hasLog(QStringLiteral("File queue: ")), qPrintable(wendlow.log().join('\n')));

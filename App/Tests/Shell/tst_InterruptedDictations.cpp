@@ -143,14 +143,16 @@ private Q_SLOTS:
         QFETCH(bool, logOut);
         PrivateXServer server;
         QVERIFY(server.start());
-        TestInputDevice keys(server.displayName());
-        QVERIFY(keys.isReady());
+        auto keys = std::make_unique<TestInputDevice>(server.displayName());
+        QVERIFY(keys->isReady());
         NoiseSource noise;
         QVERIFY(noise.start());
         WendlowProgram program;
         QVERIFY(launch(program, noise, server.displayName()));
-        QVERIFY(listen(program, keys));
+        QVERIFY2(listen(program, *keys), qPrintable(log(program)));
 
+        // The test lets go of the display first: its own connection would end it with the server.
+        keys.reset();
         if (logOut)
             ::kill(pid_t(program.pid()), SIGTERM);
         server.kill();
@@ -179,7 +181,7 @@ private Q_SLOTS:
         WendlowProgram program;
         program.setDefault(KeepHistory::defaultsKey, keep);
         QVERIFY(launch(program, noise));
-        QVERIFY(listen(program, *m_keys));
+        QVERIFY2(listen(program, *m_keys), qPrintable(log(program)));
         QCOMPARE(program.stop(SIGTERM, longWait), std::optional<int>(0));
         QVERIFY2(program.hasLog(QStringLiteral("Quitting during a dictation: it is kept in History")), qPrintable(log(program)));
         if (daysLater > 0) {
