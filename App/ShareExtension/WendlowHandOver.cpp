@@ -109,8 +109,9 @@ void WendlowHandOver::launch(const QList<QUrl> &files)
     if (!m_bus.isConnected()) {
         // Nothing to ask whether it took them: the files go on its command line.
         const bool started = QProcess::startDetached(program, launchArguments(files), QDir::homePath());
-        qCWarning(logShare, "No session bus: %s %s with the files, and cannot tell whether it took them",
-                  started ? "started" : "could not start", qPrintable(program));
+        qCWarning(logShare, "No session bus: %s Wendlow with the files, and cannot tell whether it took them",
+                  started ? "started" : "could not start");
+        qCDebug(logShare, "The program is %s", qPrintable(program));
         return finish(started ? Answer::noAnswer : Answer::notOpened);
     }
     // The name is watched before the program starts, so that it cannot be taken unseen.
@@ -122,11 +123,12 @@ void WendlowHandOver::launch(const QList<QUrl> &files)
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         delete start;
-        qCWarning(logShare, "Could not start %s", qPrintable(program));
+        qCWarning(logShare, "Could not start Wendlow");
+        qCDebug(logShare, "Could not start %s", qPrintable(program));
         return finish(Answer::notOpened);
     }
-    qCInfo(logShare, "Started %s; it gets the %lld file(s) once it answers", qPrintable(program),
-           qint64(files.size()));
+    qCInfo(logShare, "Started Wendlow; it gets the %lld file(s) once it answers", qint64(files.size()));
+    qCDebug(logShare, "Started %s", qPrintable(program));
     m_start = start;
     connect(name, &QDBusServiceWatcher::serviceRegistered, start, [this, files] { startSettled(files, nullptr); });
     QTimer::singleShot(m_startTimeoutMs, start, [this, files] {
