@@ -4,18 +4,18 @@
 // engine's share stays small, split by step (the counters, in milliseconds per dictation).
 #include "../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
-#include "AccessibilityAccess.h"
+#include "CaptureKit/Microphones.h"
+#include "InsertKit/AccessibilityAccess.h"
+#include "InsertKit/FocusTracker.h"
 #include "Session/DictationSession.h"
-#include "FocusTracker.h"
-#include "Microphones.h"
-#include "ModelContainer.h"
-#include "ModelFolder.h"
-#include "SherpaOnnxEngine.h"
-#include "Shell/Permissions.h"
 #include "Session/StartTiming.h"
 #include "Session/StopTiming.h"
+#include "Shell/Permissions.h"
+#include "SpeechKit/ModelFolder.h"
+#include "SpeechKit/SherpaOnnxEngine.h"
+#include "Store/ModelContainer.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "WendlowStore.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,12 +3,12 @@
 // page takes to open on a queue of 10 000 files, up to its first frame; and one frame of that
 // page while the queue works through the files (each fails at once: none exists). Goals: the
 // files queued and a frame drawn within 2 s, every frame under 50 ms.
-#include "FileTranscriptionQueue.h"
-#include "ModelContainer.h"
 #include "Pages/WendlowFilesView.h"
 #include "Session/DictationSession.h"
+#include "SpeechKit/FileTranscriptionQueue.h"
+#include "Store/ModelContainer.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "WendlowStore.h"
 
 #include <QApplication>
 #include <QDir>

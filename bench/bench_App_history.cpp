@@ -3,15 +3,15 @@
 // the context (a later opening) and in a fresh context (the first opening after launch), and
 // the time one search keystroke takes to filter and redraw the list. Goals: 100 ms to open,
 // 30 ms per keystroke.
-#include "AudioFiles.h"
-#include "Dictation.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
 #include "Pages/SearchBox.h"
 #include "Pages/WendlowHistoryView.h"
 #include "Session/DictationSession.h"
+#include "Store/AudioFiles.h"
+#include "Store/Dictation.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "WendlowStore.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -8,15 +8,15 @@
 // The page is opened on 5000 names with the store's records already in the context (a later
 // opening) and in a fresh context (the first opening after launch). Goals: an import applied
 // in 200 ms, the page drawn in 100 ms.
-#include "ExactFix.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
-#include "NameTerm.h"
 #include "Pages/WendlowVocabularyView.h"
-#include "SettingsFixture.h"
 #include "Settings/SettingsTransfer.h"
+#include "SettingsFixture.h"
+#include "Store/ExactFix.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/NameTerm.h"
+#include "Store/VocabularyBatch.h"
 #include "TestEnvironment.h"
-#include "VocabularyBatch.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The recorder on the test desktop's sine source: time from start to the first audio buffer
 // (with the kept stream and with a fresh one), and the CPU the recorder costs per second of audio.
-#include "AudioRecorder.h"
+#include "CaptureKit/AudioRecorder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Checking a downloaded file by its hash: the real weights file is 2263022417 bytes, so this is
 // what a finished download of the cleanup model and verifyInstalled spend per byte.
-#include "CleanupModelFiles.h"
+#include "CleanupKit/CleanupModelFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,9 +2,9 @@
 // listener, engine and controller, on the display of scripts/bench's headless desktop. The keys
 // come from a master device of the benchmark's own, as a keyboard's would (the core XTEST device
 // is our own paste's and is ignored by the listener).
-#include "DictationSessionControl.h"
-#include "HotkeyController.h"
-#include "HotkeyEngine.h"
+#include "HotkeyKit/DictationSessionControl.h"
+#include "HotkeyKit/HotkeyController.h"
+#include "HotkeyKit/HotkeyEngine.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Time from Inserter::insert to the text appearing in a real Qt line edit of another process.
 // Runs inside scripts/desktop-session; the Qt target program is the one the tests type into.
 #include "DesktopTest.h"
-#include "Inserter.h"
+#include "InsertKit/Inserter.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
 

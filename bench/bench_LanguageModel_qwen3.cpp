@@ -17,17 +17,17 @@
 // their proposals from the plain reply, spoiled at evenly spread positions.
 #include "ProcessMemory.h"
 
-#include "CleanupPrompt.h"
-#include "CopyProposer.h"
-#include "GenerationSettings.h"
-#include "GreedyDecoder.h"
-#include "Kernels.h"
-#include "LanguageModelContainer.h"
-#include "Qwen3Model.h"
-#include "Qwen3Session.h"
-#include "ThreadPool.h"
-#include "TokenKeys.h"
-#include "Tokenizer.h"
+#include "LanguageModel/CopyProposer.h"
+#include "LanguageModel/GenerationSettings.h"
+#include "LanguageModel/GreedyDecoder.h"
+#include "LanguageModel/Kernels.h"
+#include "LanguageModel/LanguageModelContainer.h"
+#include "LanguageModel/Qwen3Model.h"
+#include "LanguageModel/Qwen3Session.h"
+#include "LanguageModel/ThreadPool.h"
+#include "LanguageModel/Tokenizer.h"
+#include "LanguageModel/TokenKeys.h"
+#include "TextKit/CleanupPrompt.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Tokenizer speed on the real Qwen3 tokenizer.json (from node_modules, see scripts/setup):
 // loading the file, and encoding a cleanup prompt of 768 tokens with a warm and a cold word cache.
-#include "ChatPrompt.h"
-#include "Tokenizer.h"
+#include "LanguageModel/ChatPrompt.h"
+#include "LanguageModel/Tokenizer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 
 #include "ProcessMemory.h"
 
-#include "AudioFileLoader.h"
-#include "AudioFileReader.h"
-#include "FFmpegAudioDecoder.h"
+#include "SpeechKit/AudioFileLoader.h"
+#include "SpeechKit/AudioFileReader.h"
+#include "SpeechKit/FFmpegAudioDecoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // against its pinned sizes and SHA-256 first), the real-time factor at 1, 2 and 8 threads.
 
 #include "../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
-#include "ModelFolder.h"
-#include "SherpaOnnxEngine.h"
-#include "SpeechModel.h"
-#include "Transcriber.h"
+#include "SpeechKit/ModelFolder.h"
+#include "SpeechKit/SherpaOnnxEngine.h"
+#include "SpeechKit/SpeechModel.h"
+#include "SpeechKit/Transcriber.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -2,12 +2,12 @@
 // FIFO without a writer) is refused, next to a real file of the largest allowed size; and the
 // vocabulary of the largest file added to a store in one batch, with its one save (the whole
 // import, through the Settings page's code, is bench_App_vocabulary).
-#include "ModelContainer.h"
-#include "ModelContext.h"
-#include "NameTerm.h"
-#include "VocabularyBatch.h"
-#include "WendlowSettingsFile.h"
-#include "WendlowStore.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/NameTerm.h"
+#include "Store/VocabularyBatch.h"
+#include "Store/WendlowSettingsFile.h"
+#include "Store/WendlowStore.h"
 
 #include <QCoreApplication>
 #include <QFile>

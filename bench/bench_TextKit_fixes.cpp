@@ -1,7 +1,7 @@
 // Exact fixes on a long dictation: every finished dictation and every transcribed file passes
 // through ExactFixes::apply, and an import may bring thousands of fixes.
-#include "ExactFixes.h"
-#include "FoldedText.h"
+#include "TextKit/ExactFixes.h"
+#include "TextKit/FoldedText.h"
 
 #include <QRandomGenerator>
 

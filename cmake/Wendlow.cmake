@@ -3,15 +3,28 @@
 set(WENDLOW_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 set(WENDLOW_TEST_TIMEOUT 300)
 
+# wendlow_expose_folder(<target> <name> <folder>)
+# The target's consumers, and only they, include the folder's headers as <name>/Header.h: the
+# target's include folder in the build holds one link, <name>, to the folder. A file includes a
+# header of its own folder by bare name.
+function(wendlow_expose_folder target name folder)
+  set(dir ${CMAKE_BINARY_DIR}/include/${target})
+  file(MAKE_DIRECTORY ${dir})
+  file(REMOVE ${dir}/${name})
+  file(CREATE_LINK ${folder} ${dir}/${name} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${dir})
+  target_include_directories(${target} PRIVATE ${folder})
+endfunction()
+
 # wendlow_add_kit(<Kit> [LIBS <targets>...])
 # One static library "Wendlow<Kit>" from every source file of the calling folder
-# (subfolders included). Consumers include headers by file name.
+# (subfolders included). Consumers include its headers as <Kit>/Header.h.
 function(wendlow_add_kit kit)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(Wendlow${kit} STATIC ${sources})
-  target_include_directories(Wendlow${kit} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  wendlow_expose_folder(Wendlow${kit} ${kit} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(Wendlow${kit} PUBLIC ${ARG_LIBS})
   set_target_properties(Wendlow${kit} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   if(WENDLOW_FUZZ)

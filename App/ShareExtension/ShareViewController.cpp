@@ -1,8 +1,8 @@
 #include "ShareViewController.h"
 
-#include "AudioIntake.h"
-#include "Log.h"
-#include "NativePath.h"
+#include "IntakeKit/AudioIntake.h"
+#include "Utils/Log.h"
+#include "Utils/NativePath.h"
 
 #include <QCloseEvent>
 #include <QCursor>

@@ -1,6 +1,6 @@
 #include "WendlowHandOver.h"
 
-#include "Log.h"
+#include "Utils/Log.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

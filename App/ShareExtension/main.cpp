@@ -1,6 +1,6 @@
-#include "HomeFolders.h"
-#include "ReceivedFiles.h"
+#include "IntakeKit/ReceivedFiles.h"
 #include "ShareViewController.h"
+#include "Utils/HomeFolders.h"
 
 #include <QApplication>
 #include <QByteArray>

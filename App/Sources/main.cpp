@@ -1,13 +1,13 @@
-#include "DemoMode.h"
 #include "Help/CrashHandler.h"
-#include "HomeFolders.h"
-#include "Log.h"
-#include "NativePath.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/LaunchArguments.h"
 #include "Shell/QuitSignals.h"
 #include "Shell/SingleInstance.h"
+#include "Store/DemoMode.h"
 #include "Surfaces/WendlowMarkView.h"
+#include "Utils/HomeFolders.h"
+#include "Utils/Log.h"
+#include "Utils/NativePath.h"
 
 #include <QApplication>
 #include <QByteArray>

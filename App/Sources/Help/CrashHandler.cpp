@@ -1,8 +1,8 @@
 #include "Help/CrashHandler.h"
 
-#include "AppVersion.h"
-#include "OwnerOnly.h"
-#include "PrivateFolder.h"
+#include "TextKit/AppVersion.h"
+#include "Utils/OwnerOnly.h"
+#include "Utils/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "Help/HelpPageModel.h"
 
-#include "Defaults.h"
-#include "FoldedText.h"
 #include "Help/SmoothScroll.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
+#include "TextKit/FoldedText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>

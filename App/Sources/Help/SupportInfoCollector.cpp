@@ -1,13 +1,13 @@
 #include "Help/SupportInfoCollector.h"
 
-#include "AppVersion.h"
-#include "Cleanup.h"
-#include "CleanupModelFiles.h"
+#include "CaptureKit/Microphones.h"
+#include "CleanupKit/Cleanup.h"
+#include "CleanupKit/CleanupModelFiles.h"
 #include "Help/CrashHandler.h"
-#include "Microphones.h"
 #include "Shell/Permissions.h"
-#include "SpeechModel.h"
+#include "SpeechKit/SpeechModel.h"
 #include "Surfaces/LastNotice.h"
+#include "TextKit/AppVersion.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SupportInfo.h"
+#include "TextKit/SupportInfo.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,21 +1,21 @@
 #include "Help/WendlowAboutView.h"
 
-#include "AppVersion.h"
-#include "Defaults.h"
 #include "Help/CopySupportInfoButton.h"
 #include "Help/LicensesSheet.h"
 #include "Help/SmoothScroll.h"
 #include "Settings/ExplainedRow.h"
-#include "Surfaces/Switch.h"
 #include "Shell/AppActions.h"
 #include "Shell/AppTheme.h"
 #include "Shell/Updater.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/CardBackground.h"
 #include "Surfaces/PlainToolTip.h"
+#include "Surfaces/Switch.h"
 #include "Surfaces/TextTone.h"
 #include "Surfaces/WendlowMarkView.h"
-#include "SupportInfo.h"
+#include "TextKit/AppVersion.h"
+#include "TextKit/SupportInfo.h"
 
 #include <QDesktopServices>
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "Help/Divider.h"
 #include "Help/WendlowHelpView.h"
 
-#include "Defaults.h"
 #include "Help/CopySupportInfoButton.h"
 #include "Help/HelpPageModel.h"
 #include "Help/HelpSidebarRow.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/BrandStyle.h"
 #include "Surfaces/Symbol.h"

@@ -1,9 +1,9 @@
 #include "Pages/DictateButton.h"
 
-#include "Clock.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Spinner.h"
 #include "Surfaces/Symbol.h"
+#include "Utils/Clock.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DictationSessionControl.h"
+#include "HotkeyKit/DictationSessionControl.h"
 
 #include <QAbstractButton>
 #include <QTimer>

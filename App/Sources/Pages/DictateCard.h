@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DictationSessionControl.h"
-#include "HotkeyWording.h"
+#include "HotkeyKit/DictationSessionControl.h"
+#include "HotkeyKit/HotkeyWording.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "Pages/FileDropArea.h"
 
-#include "Surfaces/Brand.h"
 #include "Pages/GlyphLabel.h"
-#include "FileTranscriptionQueue.h"
+#include "SpeechKit/FileTranscriptionQueue.h"
+#include "Surfaces/Brand.h"
 #include "Surfaces/BrandStyle.h"
 #include "Surfaces/TextTone.h"
 

@@ -1,14 +1,14 @@
 #include "Pages/FileResultCard.h"
 
-#include "Clock.h"
-#include "Surfaces/ElidedLabel.h"
-#include "Pages/PagePanel.h"
-#include "Pages/PageChrome.h"
-#include "Pages/TextSaving.h"
-#include "Surfaces/Brand.h"
 #include "Pages/GlyphLabel.h"
+#include "Pages/PageChrome.h"
+#include "Pages/PagePanel.h"
+#include "Pages/TextSaving.h"
+#include "SpeechKit/TranscriptFile.h"
+#include "Surfaces/Brand.h"
+#include "Surfaces/ElidedLabel.h"
 #include "Surfaces/TextTone.h"
-#include "TranscriptFile.h"
+#include "Utils/Clock.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileTranscriptionQueue.h"
+#include "SpeechKit/FileTranscriptionQueue.h"
 
 #include <QDateTime>
 #include <QFrame>

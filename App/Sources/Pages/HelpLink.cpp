@@ -1,8 +1,8 @@
 #include "Pages/HelpLink.h"
 
-#include "Defaults.h"
 #include "Help/HelpPageModel.h"
 #include "Pages/WendlowMainView.h"
+#include "Store/Defaults.h"
 #include "Surfaces/PlainToolTip.h"
 #include "Surfaces/Symbol.h"
 

@@ -1,10 +1,10 @@
 #include "Pages/HistoryModel.h"
 
-#include "AudioFiles.h"
-#include "Clock.h"
-#include "Dictation.h"
-#include "ModelContext.h"
+#include "Store/AudioFiles.h"
+#include "Store/Dictation.h"
+#include "Store/ModelContext.h"
 #include "Surfaces/ShortTime.h"
+#include "Utils/Clock.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "Pages/HistorySearch.h"
 #include "Pages/PendingDeletion.h"
 #include "Shell/HistoryStore.h"
-#include "DictationStatus.h"
+#include "Store/DictationStatus.h"
 
 #include <QDateTime>
 #include <QList>

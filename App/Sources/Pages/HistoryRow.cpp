@@ -1,13 +1,13 @@
 #include "Pages/HistoryRow.h"
 
-#include "AudioFiles.h"
-#include "Dictation.h"
-#include "FoldedText.h"
 #include "Pages/HistoryModel.h"
 #include "Session/DictationSession.h"
+#include "Store/AudioFiles.h"
+#include "Store/Dictation.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Symbol.h"
 #include "Surfaces/TextTone.h"
+#include "TextKit/FoldedText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,8 +1,8 @@
 #include "Pages/HistorySearch.h"
 
-#include "Dictation.h"
-#include "ModelContext.h"
-#include "StoreEntity.h"
+#include "Store/Dictation.h"
+#include "Store/ModelContext.h"
+#include "Store/StoreEntity.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FoldedText.h"
+#include "TextKit/FoldedText.h"
 
 #include <QFuture>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HotkeyWording.h"
+#include "HotkeyKit/HotkeyWording.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "Pages/PendingDeletion.h"
 
-#include "AudioFiles.h"
-#include "Clock.h"
-#include "ModelContext.h"
+#include "Store/AudioFiles.h"
+#include "Store/ModelContext.h"
+#include "Utils/Clock.h"
 
 PendingDeletion::PendingDeletion(ModelContext &context, Dictation &record, QObject *parent)
     : QObject(parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dictation.h"
 #include "Pages/UndoWindow.h"
+#include "Store/Dictation.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,12 +1,12 @@
 #include "Pages/Readiness.h"
 
-#include "AccessibilityReset.h"
-#include "Clock.h"
-#include "Defaults.h"
+#include "InsertKit/AccessibilityReset.h"
 #include "Shell/AccessibilityRepair.h"
 #include "Shell/DesktopSettings.h"
 #include "Shell/Permissions.h"
 #include "Shell/WaylandSession.h"
+#include "Store/Defaults.h"
+#include "Utils/Clock.h"
 
 Readiness Readiness::make(const Inputs &inputs)
 {

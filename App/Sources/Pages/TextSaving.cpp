@@ -1,6 +1,6 @@
 #include "Pages/TextSaving.h"
 
-#include "TranscriptFile.h"
+#include "SpeechKit/TranscriptFile.h"
 
 #include <QFileInfo>
 

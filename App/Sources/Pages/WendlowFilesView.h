@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AudioIntake.h"
-#include "FileTranscriptionQueue.h"
-#include "FileSelection.h"
+#include "IntakeKit/AudioIntake.h"
 #include "Session/SpeechModelFiles.h"
-#include "TranscriptFile.h"
+#include "SpeechKit/FileSelection.h"
+#include "SpeechKit/FileTranscriptionQueue.h"
+#include "SpeechKit/TranscriptFile.h"
 
 #include <QList>
 #include <QPointer>

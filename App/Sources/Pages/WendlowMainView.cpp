@@ -1,9 +1,6 @@
 #include "Pages/WendlowMainView.h"
 
-#include "Defaults.h"
-#include "Log.h"
-#include "AppVersion.h"
-#include "Cleanup.h"
+#include "CleanupKit/Cleanup.h"
 #include "Help/HelpPageModel.h"
 #include "Help/WendlowAboutView.h"
 #include "Help/WendlowHelpView.h"
@@ -15,10 +12,13 @@
 #include "Settings/WendlowSettingsView.h"
 #include "Setup/SetupWindow.h"
 #include "Setup/WelcomeSheet.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/BrandBand.h"
 #include "Surfaces/TikoPortrait.h"
 #include "Surfaces/WendlowMarkView.h"
+#include "TextKit/AppVersion.h"
+#include "Utils/Log.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ExactFix.h"
-#include "NameTerm.h"
+#include "Store/ExactFix.h"
+#include "Store/NameTerm.h"
 
 #include <QHash>
 #include <QList>

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "AudioRecorder.h"
+#include "CaptureKit/AudioRecorder.h"
+#include "CaptureKit/Recording.h"
+#include "CaptureKit/StreamEnd.h"
+#include "HotkeyKit/DictationSessionControl.h"
+#include "InsertKit/InsertOutcome.h"
 #include "Session/CleanupStep.h"
-#include "DictationSessionControl.h"
-#include "DictationStatus.h"
-#include "DownloadProblem.h"
-#include "ExactFixes.h"
-#include "InsertOutcome.h"
-#include "Recording.h"
-#include "SpeechModel.h"
-#include "StreamEnd.h"
-#include "WriteFailure.h"
 #include "Session/SpeechModelFiles.h"
-#include "TimeRemaining.h"
-#include "Transcriber.h"
+#include "SpeechKit/DownloadProblem.h"
+#include "SpeechKit/SpeechModel.h"
+#include "SpeechKit/Transcriber.h"
+#include "Store/DictationStatus.h"
+#include "TextKit/ExactFixes.h"
+#include "TextKit/TimeRemaining.h"
+#include "Utils/WriteFailure.h"
 
 #include <QFuture>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "Session/SharedCleanup.h"
 
-#include "Cleanup.h"
-#include "CleanupEngine.h"
+#include "CleanupKit/Cleanup.h"
+#include "CleanupKit/CleanupEngine.h"
 
 bool SharedCleanup::isReady() const
 {

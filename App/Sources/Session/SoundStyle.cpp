@@ -1,8 +1,8 @@
 #include "Session/SoundStyle.h"
 
-#include "Defaults.h"
 #include "Session/Tones.h"
-#include "SoundChoice.h"
+#include "Store/Defaults.h"
+#include "Store/SoundChoice.h"
 
 #include <QCoreApplication>
 #include <QFile>

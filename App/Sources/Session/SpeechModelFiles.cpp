@@ -1,6 +1,6 @@
 #include "Session/SpeechModelFiles.h"
 
-#include "DownloadProblem.h"
+#include "SpeechKit/DownloadProblem.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpeechModel.h"
+#include "SpeechKit/SpeechModel.h"
 
 #include <functional>
 #include <optional>

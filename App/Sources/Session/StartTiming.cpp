@@ -1,6 +1,6 @@
 #include "Session/StartTiming.h"
 
-#include "Log.h"
+#include "Utils/Log.h"
 
 #include <QTimer>
 

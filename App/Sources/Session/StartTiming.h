@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MicStartReport.h"
+#include "CaptureKit/MicStartReport.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "Session/Tones.h"
 
 #include "Session/SoundStyle.h"
-#include "WavFile.h"
+#include "Utils/WavFile.h"
 
 #include <QFile>
 #include <QHash>

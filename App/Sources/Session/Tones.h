@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PulsePlayback.h"
+#include "CaptureKit/PulsePlayback.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 #include "Settings/AppSection.h"
 
-#include "Defaults.h"
 #include "Settings/ExplainedRow.h"
-#include "Surfaces/SegmentedControl.h"
-#include "Surfaces/Switch.h"
 #include "Settings/SymbolLabel.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/DockIcon.h"
 #include "Shell/OpenAtLogin.h"
+#include "Store/Defaults.h"
+#include "Surfaces/SegmentedControl.h"
+#include "Surfaces/Switch.h"
 
 AppSection::AppSection(QWidget *parent)
     : SettingsSection({QStringLiteral("App")}, QString(), parent)

@@ -1,12 +1,12 @@
 #include "Settings/CleanupAddOnSection.h"
 
-#include "Cleanup.h"
-#include "Surfaces/Confirmation.h"
+#include "CleanupKit/Cleanup.h"
 #include "Settings/DownloadProgress.h"
 #include "Settings/ExplainedRow.h"
 #include "Settings/SpeechModelRow.h"
 #include "Settings/SymbolLabel.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/Confirmation.h"
 #include "Surfaces/Emphasis.h"
 #include "Surfaces/TextTone.h"
 

@@ -1,7 +1,7 @@
 #include "Settings/HotkeyBox.h"
 
-#include "Hotkey.h"
-#include "HotkeyController.h"
+#include "HotkeyKit/Hotkey.h"
+#include "HotkeyKit/HotkeyController.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/PaintedText.h"
 #include "Surfaces/TextTone.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hotkey.h"
+#include "HotkeyKit/Hotkey.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "Settings/MicrophonePicker.h"
 
-#include "Defaults.h"
-#include "Microphones.h"
-#include "SourceWatch.h"
+#include "CaptureKit/Microphones.h"
+#include "CaptureKit/SourceWatch.h"
+#include "Store/Defaults.h"
 
 #include <QStyleOptionComboBox>
 #include <QStylePainter>

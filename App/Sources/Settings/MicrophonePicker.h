@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Microphone.h"
+#include "CaptureKit/Microphone.h"
 #include "Surfaces/PaintedText.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "Settings/PrivacySection.h"
 
-#include "Clock.h"
-#include "Retention.h"
-#include "Surfaces/Confirmation.h"
 #include "Settings/ExplainedRow.h"
+#include "Store/Retention.h"
+#include "Surfaces/Confirmation.h"
+#include "Utils/Clock.h"
 
 #include <QComboBox>
 

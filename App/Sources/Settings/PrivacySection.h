@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KeepHistory.h"
 #include "Settings/SettingsSection.h"
+#include "Store/KeepHistory.h"
 
 class ModelContext;
 class QComboBox;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Hotkey.h"
-#include "HotkeyMode.h"
-#include "KeepHistory.h"
-#include "ModifierSet.h"
-#include "SpeechModel.h"
-#include "WendlowSettingsFile.h"
+#include "HotkeyKit/Hotkey.h"
+#include "HotkeyKit/HotkeyMode.h"
+#include "HotkeyKit/ModifierSet.h"
+#include "SpeechKit/SpeechModel.h"
+#include "Store/KeepHistory.h"
+#include "Store/WendlowSettingsFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DownloadProblem.h"
-#include "SpeechModel.h"
+#include "SpeechKit/DownloadProblem.h"
+#include "SpeechKit/SpeechModel.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,11 +1,11 @@
 #include "Settings/SpeechModelSection.h"
 
-#include "Fillers.h"
 #include "Session/DictationSession.h"
-#include "Surfaces/Confirmation.h"
 #include "Settings/ExplainedRow.h"
 #include "Settings/SpeechModelRow.h"
+#include "Surfaces/Confirmation.h"
 #include "Surfaces/Switch.h"
+#include "TextKit/Fillers.h"
 
 SpeechModelSection::SpeechModelSection(DictationSession &session, SpeechModelFiles files, QWidget *parent)
     : SettingsSection({QStringLiteral("Speech recognition")}, QStringLiteral("speech"), parent)

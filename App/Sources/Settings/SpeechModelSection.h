@@ -2,7 +2,7 @@
 
 #include "Session/SpeechModelFiles.h"
 #include "Settings/SettingsSection.h"
-#include "SpeechModel.h"
+#include "SpeechKit/SpeechModel.h"
 
 #include <QList>
 

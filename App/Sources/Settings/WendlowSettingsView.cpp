@@ -1,7 +1,6 @@
 #include "Settings/WendlowSettingsView.h"
 
-#include "Cleanup.h"
-#include "Defaults.h"
+#include "CleanupKit/Cleanup.h"
 #include "Settings/AppSection.h"
 #include "Settings/CleanupAddOnSection.h"
 #include "Settings/DictationSection.h"
@@ -9,6 +8,7 @@
 #include "Settings/SpeechModelSection.h"
 #include "Settings/TransferSection.h"
 #include "Shell/FloatingButton.h"
+#include "Store/Defaults.h"
 #include "Surfaces/ReduceMotion.h"
 
 #include <QCoreApplication>

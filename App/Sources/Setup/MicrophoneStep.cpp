@@ -1,6 +1,6 @@
 #include "Setup/MicrophoneStep.h"
 
-#include "Microphones.h"
+#include "CaptureKit/Microphones.h"
 #include "Setup/GrowingScrollArea.h"
 #include "Setup/PlainButton.h"
 #include "Setup/SetupChoice.h"

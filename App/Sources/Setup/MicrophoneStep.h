@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Microphone.h"
+#include "CaptureKit/Microphone.h"
 #include "Setup/PlainButton.h"
 
 #include <QList>

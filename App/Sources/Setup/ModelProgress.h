@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Transcriber.h"
+#include "SpeechKit/Transcriber.h"
 
 #include <QWidget>
 

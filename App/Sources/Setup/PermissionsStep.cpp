@@ -1,10 +1,10 @@
 #include "Setup/PermissionsStep.h"
 
-#include "Defaults.h"
 #include "Setup/SetupRow.h"
 #include "Setup/StepTitle.h"
 #include "Shell/DesktopSettings.h"
 #include "Shell/WaylandSession.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/TextTone.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SetupPlan.h"
 #include "Shell/Permissions.h"
+#include "TextKit/SetupPlan.h"
 
 #include <QPointer>
 #include <QWidget>

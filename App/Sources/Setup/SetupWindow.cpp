@@ -1,13 +1,13 @@
 #include "Setup/SetupWindow.h"
 
-#include "Defaults.h"
 #include "Pages/WendlowMainView.h"
-#include "SetupPlan.h"
 #include "Setup/SetupView.h"
 #include "Setup/WelcomeReadyView.h"
 #include "Shell/AppActions.h"
 #include "Shell/OpenAtLogin.h"
 #include "Shell/Permissions.h"
+#include "Store/Defaults.h"
+#include "TextKit/SetupPlan.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DownloadProblem.h"
-#include "SpeechModel.h"
-#include "Transcriber.h"
+#include "SpeechKit/DownloadProblem.h"
+#include "SpeechKit/SpeechModel.h"
+#include "SpeechKit/Transcriber.h"
 
 #include <QObject>
 #include <QString>

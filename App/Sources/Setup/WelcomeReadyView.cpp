@@ -1,7 +1,6 @@
 #include "Setup/WelcomeReadyView.h"
 
-#include "Defaults.h"
-#include "HotkeyController.h"
+#include "HotkeyKit/HotkeyController.h"
 #include "Pages/WendlowMainView.h"
 #include "Settings/HotkeyBox.h"
 #include "Setup/ProminentButton.h"
@@ -9,6 +8,7 @@
 #include "Setup/ReturnKey.h"
 #include "Setup/SteadyLabel.h"
 #include "Shell/DockIcon.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ReduceMotion.h"
 #include "Surfaces/Symbol.h"

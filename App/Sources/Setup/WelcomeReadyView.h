@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HotkeyMode.h"
-#include "HotkeyWording.h"
+#include "HotkeyKit/HotkeyMode.h"
+#include "HotkeyKit/HotkeyWording.h"
 #include "Setup/SteadyLabel.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "Shell/AccessibilityRepair.h"
 
-#include "Clock.h"
-#include "Defaults.h"
-#include "Log.h"
+#include "Store/Defaults.h"
+#include "Utils/Clock.h"
+#include "Utils/Log.h"
 
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccessibilityReset.h"
+#include "InsertKit/AccessibilityReset.h"
 
 #include <QDateTime>
 #include <QFuture>

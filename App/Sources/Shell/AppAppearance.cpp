@@ -1,6 +1,6 @@
 #include "Shell/AppAppearance.h"
 
-#include "Defaults.h"
+#include "Store/Defaults.h"
 
 QList<AppAppearance> AppAppearance::allCases()
 {

@@ -1,6 +1,6 @@
 #include "Shell/AppTheme.h"
 
-#include "Defaults.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/BrandStyle.h"
 #include "Surfaces/TextTone.h"

@@ -1,7 +1,7 @@
 #include "Shell/DockIcon.h"
 
-#include "Defaults.h"
 #include "Shell/X11WindowState.h"
+#include "Store/Defaults.h"
 
 #include <QSystemTrayIcon>
 #include <QWidget>

@@ -1,7 +1,6 @@
 #include "Shell/FloatingBarView.h"
 
-#include "Clock.h"
-#include "ListeningWording.h"
+#include "HotkeyKit/ListeningWording.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/FloatingPanel.h"
 #include "Surfaces/PaintedText.h"
@@ -10,6 +9,7 @@
 #include "Surfaces/Spinner.h"
 #include "Surfaces/Symbol.h"
 #include "Surfaces/WendlowMarkView.h"
+#include "Utils/Clock.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

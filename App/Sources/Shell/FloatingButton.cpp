@@ -1,12 +1,12 @@
 #include "Shell/FloatingButton.h"
 
-#include "Defaults.h"
 #include "Session/DictationSession.h"
 #include "Setup/SetupWindow.h"
 #include "Shell/ButtonPanel.h"
 #include "Shell/FloatingBarHost.h"
 #include "Shell/FloatingBarView.h"
 #include "Shell/FloatingButtonPlacement.h"
+#include "Store/Defaults.h"
 #include "Surfaces/PointerScreen.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "Shell/HistoryStore.h"
 
-#include "Log.h"
-#include "StoreError.h"
+#include "Store/StoreError.h"
+#include "Utils/Log.h"
 
 namespace HistoryStore {
 

@@ -1,8 +1,8 @@
 #include "Shell/LaunchArguments.h"
 
-#include "AppVersion.h"
-#include "DemoMode.h"
 #include "Shell/OpenAtLogin.h"
+#include "Store/DemoMode.h"
+#include "TextKit/AppVersion.h"
 
 #include <QFile>
 

@@ -1,11 +1,11 @@
 #include "Shell/MainWindow.h"
 
-#include "Defaults.h"
+#include "Setup/WelcomeSheet.h"
 #include "Shell/AppActions.h"
 #include "Shell/DockIcon.h"
 #include "Shell/MainWindowPlacement.h"
 #include "Shell/X11WindowState.h"
-#include "Setup/WelcomeSheet.h"
+#include "Store/Defaults.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>

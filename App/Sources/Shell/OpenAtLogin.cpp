@@ -1,8 +1,8 @@
 #include "Shell/OpenAtLogin.h"
 
-#include "Defaults.h"
-#include "Log.h"
-#include "WholeFile.h"
+#include "Store/Defaults.h"
+#include "Utils/Log.h"
+#include "Utils/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

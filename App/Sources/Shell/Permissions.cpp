@@ -1,10 +1,10 @@
 #include "Shell/Permissions.h"
 
-#include "AccessibilityAccess.h"
-#include "AudioDevices.h"
-#include "Defaults.h"
-#include "Log.h"
+#include "CaptureKit/AudioDevices.h"
+#include "InsertKit/AccessibilityAccess.h"
 #include "Shell/DesktopSettings.h"
+#include "Store/Defaults.h"
+#include "Utils/Log.h"
 
 #include <QPointer>
 #include <QThreadPool>

@@ -1,6 +1,6 @@
 #include "Shell/QuitSignals.h"
 
-#include "Log.h"
+#include "Utils/Log.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,7 +1,7 @@
 #include "Shell/SingleInstance.h"
 
-#include "Log.h"
-#include "NativePath.h"
+#include "Utils/Log.h"
+#include "Utils/NativePath.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

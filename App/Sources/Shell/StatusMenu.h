@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DictationSessionControl.h"
-#include "Hotkey.h"
-#include "HotkeyMode.h"
-#include "Microphone.h"
-#include "SessionPhase.h"
+#include "CaptureKit/Microphone.h"
+#include "HotkeyKit/DictationSessionControl.h"
+#include "HotkeyKit/Hotkey.h"
+#include "HotkeyKit/HotkeyMode.h"
+#include "HotkeyKit/SessionPhase.h"
 
 #include <QDateTime>
 #include <QIcon>

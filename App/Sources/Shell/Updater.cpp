@@ -1,9 +1,9 @@
 #include "Shell/Updater.h"
 
-#include "AppVersion.h"
-#include "Defaults.h"
-#include "Log.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Notice.h"
+#include "TextKit/AppVersion.h"
+#include "Utils/Log.h"
 
 #include <QDesktopServices>
 #include <QNetworkAccessManager>

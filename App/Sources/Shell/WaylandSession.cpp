@@ -1,6 +1,6 @@
 #include "Shell/WaylandSession.h"
 
-#include "Log.h"
+#include "Utils/Log.h"
 
 #include <atomic>
 

@@ -1,11 +1,11 @@
 #include "Surfaces/Indicator.h"
 
-#include "Defaults.h"
+#include "InsertKit/IndicatorPlacement.h"
+#include "InsertKit/TypingSpot.h"
+#include "Store/Defaults.h"
 #include "Surfaces/FloatingPanel.h"
-#include "IndicatorPlacement.h"
 #include "Surfaces/IndicatorView.h"
 #include "Surfaces/PointerScreen.h"
-#include "TypingSpot.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "Surfaces/LastNotice.h"
 
-#include "Clock.h"
-#include "Defaults.h"
+#include "Store/Defaults.h"
+#include "Utils/Clock.h"
 
 namespace LastNotice {
 

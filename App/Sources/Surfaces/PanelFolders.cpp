@@ -1,6 +1,6 @@
 #include "Surfaces/PanelFolders.h"
 
-#include "Defaults.h"
+#include "Store/Defaults.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,21 +1,21 @@
 // The About page: the update switch reads the updater each time and writes only on a change,
 // the update controls without and with an update address, texts that never show an empty
 // value, the one-time scroll to a section, and the sheets it opens.
-#include "AppVersion.h"
 #include "CutText.h"
-#include "Defaults.h"
 #include "Help/CopySupportInfoButton.h"
 #include "Help/LicensesSheet.h"
 #include "Help/SupportInfoSheet.h"
 #include "Help/WendlowAboutView.h"
 #include "Pages/HelpLink.h"
 #include "Settings/ExplainedRow.h"
-#include "Surfaces/Switch.h"
 #include "Shell/Permissions.h"
 #include "Shell/Updater.h"
+#include "Store/Defaults.h"
 #include "Surfaces/ReduceMotion.h"
-#include "SupportInfo.h"
+#include "Surfaces/Switch.h"
 #include "TestEnvironment.h"
+#include "TextKit/AppVersion.h"
+#include "TextKit/SupportInfo.h"
 #include "ToolTipText.h"
 
 #include <QApplication>

@@ -1,17 +1,17 @@
 // The shipped help guide against the program: its sizes and free-space figures, the setup steps
 // in the window's order, and the places it names for the model library address and for model
 // files copied by hand, each taken from the constant the program itself uses.
-#include "CleanupModelFiles.h"
-#include "Defaults.h"
-#include "DownloadProblem.h"
+#include "CleanupKit/CleanupModelFiles.h"
 #include "Help/HelpPageModel.h"
-#include "ModelLibrary.h"
 #include "Setup/MicrophoneStep.h"
 #include "Setup/PermissionsStep.h"
 #include "Setup/SpeechModelStepModel.h"
-#include "SetupPlan.h"
-#include "SpeechModel.h"
+#include "SpeechKit/DownloadProblem.h"
+#include "SpeechKit/ModelLibrary.h"
+#include "SpeechKit/SpeechModel.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
+#include "TextKit/SetupPlan.h"
 
 #include <QApplication>
 #include <QRegularExpression>

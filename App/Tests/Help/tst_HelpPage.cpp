@@ -5,7 +5,6 @@
 // was ever opened.
 #include "ShellFixture.h"
 
-#include "Defaults.h"
 #include "DesktopTest.h"
 #include "Help/CopySupportInfoButton.h"
 #include "Help/HelpPageModel.h"
@@ -14,6 +13,7 @@
 #include "Pages/HelpLink.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Permissions.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ReduceMotion.h"
 #include "TestEnvironment.h"

@@ -1,11 +1,7 @@
 // The rows of the History list on the test desktop: rows of identical dictations are equally
 // tall wherever they are in the list (the first one too), as tall as they ask to be, and stack
 // without gaps or overlaps.
-#include "Dictation.h"
 #include "FixedClock.h"
-#include "KeepHistory.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
 #include "Pages/HistoryModel.h"
 #include "Pages/HistoryRow.h"
 #include "Pages/LazyList.h"
@@ -13,6 +9,10 @@
 #include "SessionFixture.h"
 #include "Shell/AppActions.h"
 #include "Shell/HistoryStore.h"
+#include "Store/Dictation.h"
+#include "Store/KeepHistory.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

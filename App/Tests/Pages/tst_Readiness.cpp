@@ -1,15 +1,15 @@
 // What the Home page says still needs setting up: the readiness rule from its readings, the
 // card's buttons, and the accessibility repair's remembered dates.
-#include "AccessibilityReset.h"
-#include "Clock.h"
-#include "Defaults.h"
+#include "InsertKit/AccessibilityReset.h"
 #include "Pages/Readiness.h"
 #include "Pages/ReadinessCard.h"
 #include "Session/FutureWatch.h"
 #include "Shell/AccessibilityRepair.h"
 #include "Shell/Permissions.h"
 #include "Shell/WaylandSession.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
+#include "Utils/Clock.h"
 
 #include <QApplication>
 #include <QLabel>

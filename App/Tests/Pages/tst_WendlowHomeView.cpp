@@ -2,11 +2,9 @@
 // permissions from a stand-in reading.
 #include "SessionFixture.h"
 
-#include "Defaults.h"
-#include "HotkeyController.h"
-#include "HotkeyWording.h"
-#include "KeepHistory.h"
-#include "Microphones.h"
+#include "CaptureKit/Microphones.h"
+#include "HotkeyKit/HotkeyController.h"
+#include "HotkeyKit/HotkeyWording.h"
 #include "Pages/DictateButton.h"
 #include "Pages/DictateCard.h"
 #include "Pages/GoodToKnowCard.h"
@@ -15,12 +13,14 @@
 #include "Pages/ReadinessCard.h"
 #include "Pages/WendlowHomeView.h"
 #include "Session/LastDictation.h"
+#include "SessionVariables.h"
 #include "Shell/HistoryStore.h"
 #include "Shell/Permissions.h"
 #include "Shell/WaylandSession.h"
-#include "Surfaces/ReduceMotion.h"
+#include "Store/Defaults.h"
+#include "Store/KeepHistory.h"
 #include "Surfaces/Brand.h"
-#include "SessionVariables.h"
+#include "Surfaces/ReduceMotion.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

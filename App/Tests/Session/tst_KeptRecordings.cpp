@@ -3,15 +3,15 @@
 // as a cancel keeps it, without typing it afterwards.
 #include "SessionFixture.h"
 
-#include "AudioFiles.h"
-#include "Defaults.h"
-#include "Dictation.h"
-#include "Inserter.h"
-#include "KeepHistory.h"
-#include "Microphones.h"
-#include "ModelContext.h"
+#include "CaptureKit/Microphones.h"
+#include "InsertKit/Inserter.h"
 #include "Session/DictationSession.h"
 #include "SmallVolume.h"
+#include "Store/AudioFiles.h"
+#include "Store/Defaults.h"
+#include "Store/Dictation.h"
+#include "Store/KeepHistory.h"
+#include "Store/ModelContext.h"
 #include "Surfaces/Notice.h"
 #include "TestEnvironment.h"
 

@@ -6,13 +6,13 @@
 #include "PrivateSoundServer.h"
 #include "SessionFixture.h"
 
-#include "AudioFiles.h"
-#include "AudioRecorder.h"
-#include "Dictation.h"
-#include "Inserter.h"
-#include "Microphones.h"
+#include "CaptureKit/AudioRecorder.h"
+#include "CaptureKit/Microphones.h"
+#include "InsertKit/Inserter.h"
 #include "Pactl.h"
 #include "Session/DictationSession.h"
+#include "Store/AudioFiles.h"
+#include "Store/Dictation.h"
 #include "Surfaces/LastNotice.h"
 #include "TestEnvironment.h"
 

@@ -1,9 +1,9 @@
-#include "Defaults.h"
 #include "Session/LastDictation.h"
 #include "Session/SoundStyle.h"
-#include "SoundServerStreams.h"
-#include "TestEnvironment.h"
 #include "Session/Tones.h"
+#include "SoundServerStreams.h"
+#include "Store/Defaults.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,12 +1,12 @@
 // The AI cleanup section over real cleanup managers: the tiny language model downloaded from a
 // loopback model library, on a computer that can run it and on one that cannot.
-#include "Defaults.h"
-#include "SettingsFixture.h"
 #include "Settings/CleanupAddOnSection.h"
-#include "Surfaces/Confirmation.h"
 #include "Settings/DownloadProgress.h"
 #include "Settings/ExplainedRow.h"
 #include "Settings/SymbolLabel.h"
+#include "SettingsFixture.h"
+#include "Store/Defaults.h"
+#include "Surfaces/Confirmation.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

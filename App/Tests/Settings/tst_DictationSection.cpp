@@ -2,20 +2,20 @@
 // in the INI file, previews as real playback streams, and the microphone list as sources come
 // and go. The test plugs sources in and changes the default source, which would move the
 // recordings of the tests running beside it on the desktop's server.
-#include "Defaults.h"
-#include "HotkeyController.h"
-#include "Microphones.h"
+#include "CaptureKit/Microphones.h"
+#include "CaptureKit/PulseConnection.h"
+#include "CaptureKit/PulsePlayback.h"
+#include "HotkeyKit/HotkeyController.h"
 #include "Pactl.h"
 #include "PrivateSoundServer.h"
-#include "PulseConnection.h"
-#include "PulsePlayback.h"
-#include "SettingsFixture.h"
 #include "Settings/DictationSection.h"
 #include "Settings/ExplainedRow.h"
 #include "Settings/MicrophonePicker.h"
-#include "Surfaces/Switch.h"
+#include "SettingsFixture.h"
 #include "Shell/FloatingButton.h"
 #include "SoundServerStreams.h"
+#include "Store/Defaults.h"
+#include "Surfaces/Switch.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

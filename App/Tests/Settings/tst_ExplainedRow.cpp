@@ -1,10 +1,10 @@
 // The row layout of settings, laid out for real: titles, help buttons, wrapping explanations
 // and the control at the trailing edge.
-#include "Defaults.h"
 #include "Help/HelpPageModel.h"
 #include "Pages/HelpLink.h"
 #include "Pages/WendlowMainView.h"
 #include "Settings/ExplainedRow.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 // The hotkey box over the real listener of the test desktop: keys typed through XTest are
 // recorded, the box shows the controller's state, and a screen reader reads it over AT-SPI.
 #include "AccessibleTree.h"
-#include "Defaults.h"
 #include "DesktopTest.h"
 #include "FakeSession.h"
-#include "HotkeyController.h"
-#include "InputEvent.h"
+#include "HotkeyKit/HotkeyController.h"
+#include "HotkeyKit/InputEvent.h"
 #include "Settings/HotkeyBox.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
 #include "TestInputDevice.h"
 

@@ -1,10 +1,10 @@
 // A hotkey in a settings file, imported through the Settings import (its panel answered)
 // over the real store: taken only when a key press of this desktop is delivered as that key.
-#include "Defaults.h"
-#include "HotkeyController.h"
-#include "SettingsFixture.h"
+#include "HotkeyKit/HotkeyController.h"
 #include "Settings/FilePanel.h"
 #include "Settings/SettingsTransfer.h"
+#include "SettingsFixture.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

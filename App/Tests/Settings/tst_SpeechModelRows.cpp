@@ -1,18 +1,18 @@
 // The speech model rows of Settings over the real session and the tiny models, downloaded from
 // a loopback model library: download, cancel, a download cut short, use, remove, and the model
 // in use with its files gone.
-#include "Defaults.h"
-#include "Fillers.h"
-#include "SettingsFixture.h"
-#include "Surfaces/Confirmation.h"
 #include "Settings/DownloadProgress.h"
 #include "Settings/SpeechModelRow.h"
 #include "Settings/SpeechModelSection.h"
-#include "Surfaces/Switch.h"
 #include "Settings/SymbolLabel.h"
+#include "SettingsFixture.h"
+#include "Store/Defaults.h"
+#include "Surfaces/Confirmation.h"
 #include "Surfaces/Notice.h"
 #include "Surfaces/NoticeView.h"
+#include "Surfaces/Switch.h"
 #include "TestEnvironment.h"
+#include "TextKit/Fillers.h"
 
 #include <QApplication>
 #include <QDir>

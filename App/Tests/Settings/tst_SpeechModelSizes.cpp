@@ -3,7 +3,7 @@
 #include "Settings/SpeechModelRow.h"
 #include "Settings/SpeechModelSection.h"
 #include "Setup/SpeechModelStepModel.h"
-#include "SpeechModel.h"
+#include "SpeechKit/SpeechModel.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

@@ -4,12 +4,11 @@
 // line changes.
 #include "SessionFixture.h"
 
-#include "AudioDevices.h"
+#include "CaptureKit/AudioDevices.h"
 #include "CutText.h"
-#include "Defaults.h"
 #include "DesktopTest.h"
 #include "FakeSession.h"
-#include "HotkeyController.h"
+#include "HotkeyKit/HotkeyController.h"
 #include "Pages/WendlowMainView.h"
 #include "Setup/GrowingScrollArea.h"
 #include "Setup/MicrophoneStep.h"
@@ -24,6 +23,7 @@
 #include "Shell/OpenAtLogin.h"
 #include "Shell/Permissions.h"
 #include "StandInMicrophones.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

@@ -3,12 +3,8 @@
 #include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include "CutText.h"
-#include "Defaults.h"
-#include "DownloadProblem.h"
-#include "HotkeyController.h"
+#include "HotkeyKit/HotkeyController.h"
 #include "LoopbackHttpServer.h"
-#include "ModelContainer.h"
-#include "ModelFolder.h"
 #include "Session/DictationSession.h"
 #include "Setup/ModelProgress.h"
 #include "Setup/RowIcon.h"
@@ -16,11 +12,15 @@
 #include "Setup/SetupRow.h"
 #include "Setup/SetupView.h"
 #include "Setup/SetupWindow.h"
-#include "Shell/Permissions.h"
 #include "Setup/SpeechModelStep.h"
-#include "SherpaOnnxEngine.h"
+#include "Shell/Permissions.h"
+#include "SpeechKit/DownloadProblem.h"
+#include "SpeechKit/ModelFolder.h"
+#include "SpeechKit/SherpaOnnxEngine.h"
+#include "Store/Defaults.h"
+#include "Store/ModelContainer.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "WendlowStore.h"
 
 #include <QApplication>
 #include <QLabel>

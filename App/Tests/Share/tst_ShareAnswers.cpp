@@ -2,11 +2,11 @@
 // relative name given from the root folder or from a folder that is gone, and of a running
 // Wendlow that does not answer (stopped): it waits, says so and where the copies are, and
 // the stopped Wendlow opens them once it goes on.
-#include "AudioIntake.h"
 #include "FakeApplication.h"
+#include "IntakeKit/AudioIntake.h"
 #include "PrivateBus.h"
+#include "ShareExtension/ShareViewController.h"
 #include "ShareRun.h"
-#include "ShareViewController.h"
 #include "TestEnvironment.h"
 #include "WendlowProgram.h"
 

@@ -3,14 +3,14 @@
 // and closed with Return, its place on a desktop with panels, and the window itself in this
 // process.
 #include "AccessibleTree.h"
-#include "AudioIntake.h"
 #include "FakeApplication.h"
-#include "FileAudioError.h"
+#include "IntakeKit/AudioIntake.h"
 #include "PrivateBus.h"
 #include "PrivateDesktop.h"
+#include "ShareExtension/ShareViewController.h"
 #include "ShareRun.h"
-#include "ShareViewController.h"
 #include "TestEnvironment.h"
+#include "Utils/FileAudioError.h"
 #include "WendlowProgram.h"
 
 #include <QApplication>

@@ -5,15 +5,15 @@
 // same received-files folder.
 #include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
+#include "FakeApplication.h"
 #include "NoiseWav.h"
 #include "PrivateBus.h"
+#include "ShareExtension/ShareViewController.h"
+#include "ShareExtension/WendlowHandOver.h"
 #include "ShareRun.h"
-#include "HomeFolders.h"
-#include "FakeApplication.h"
-#include "ShareViewController.h"
 #include "Shell/SingleInstance.h"
 #include "TestEnvironment.h"
-#include "WendlowHandOver.h"
+#include "Utils/HomeFolders.h"
 #include "WendlowProgram.h"
 
 #include <QApplication>

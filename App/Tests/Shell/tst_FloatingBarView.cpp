@@ -4,11 +4,11 @@
 #include "AccessibleTree.h"
 #include "SessionFixture.h"
 
-#include "Defaults.h"
 #include "Setup/SetupWindow.h"
 #include "Shell/ButtonPanel.h"
 #include "Shell/FloatingBarView.h"
 #include "Shell/FloatingButton.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ReduceMotion.h"
 #include "TestEnvironment.h"

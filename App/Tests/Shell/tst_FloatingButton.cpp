@@ -5,14 +5,14 @@
 #include "PrivateXServer.h"
 #include "SessionFixture.h"
 
-#include "Defaults.h"
-#include "HotkeyController.h"
-#include "Microphones.h"
+#include "CaptureKit/Microphones.h"
+#include "HotkeyKit/HotkeyController.h"
 #include "Setup/SetupWindow.h"
 #include "Shell/ButtonPanel.h"
 #include "Shell/FloatingBarView.h"
 #include "Shell/FloatingButton.h"
 #include "Shell/FloatingButtonPlacement.h"
+#include "Store/Defaults.h"
 #include "Surfaces/ReduceMotion.h"
 #include "TestEnvironment.h"
 

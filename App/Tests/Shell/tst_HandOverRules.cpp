@@ -1,9 +1,9 @@
 // How a command line's file names become the addresses every route hands over (the first launch,
 // a second copy and the share program share the one rule), and what the notice of a hand-over
 // beyond the bound says it took.
-#include "NativePath.h"
 #include "Shell/SingleInstance.h"
 #include "TestEnvironment.h"
+#include "Utils/NativePath.h"
 
 #include <QApplication>
 #include <QTest>

@@ -8,14 +8,14 @@
 #include "PrivateSoundServer.h"
 #include "ShellFixture.h"
 
-#include "Defaults.h"
 #include "DesktopTest.h"
-#include "Dictation.h"
-#include "ModelContext.h"
-#include "NameTerm.h"
 #include "Pages/WendlowMainView.h"
 #include "Setup/SetupWindow.h"
 #include "Shell/MainWindow.h"
+#include "Store/Defaults.h"
+#include "Store/Dictation.h"
+#include "Store/ModelContext.h"
+#include "Store/NameTerm.h"
 #include "TestEnvironment.h"
 
 #include <QAccessible>

@@ -4,22 +4,22 @@
 // a quit waits for the user whatever the history lifetime. A quit that cannot keep its
 // dictation (a full data folder, recordings on a disk gone read-only) says so at the next launch;
 // one whose store another program holds keeps the recording for the next launch, which stores it.
-#include "AudioFiles.h"
 #include "DesktopTest.h"
-#include "Dictation.h"
-#include "KeepHistory.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
 #include "NoiseSource.h"
 #include "PrivateBus.h"
 #include "PrivateXServer.h"
 #include "Session/DictationSession.h"
 #include "SmallVolume.h"
+#include "Store/AudioFiles.h"
+#include "Store/Dictation.h"
+#include "Store/KeepHistory.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/WendlowStore.h"
 #include "StoreWriteLock.h"
 #include "TestEnvironment.h"
 #include "TestInputDevice.h"
 #include "WendlowProgram.h"
-#include "WendlowStore.h"
 
 #include <QApplication>
 #include <QDir>

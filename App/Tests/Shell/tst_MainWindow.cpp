@@ -4,7 +4,6 @@
 // link, the welcome sheet and the taskbar states read back from the X server.
 #include "ShellFixture.h"
 
-#include "Defaults.h"
 #include "DesktopTest.h"
 #include "DesktopWindows.h"
 #include "Help/HelpPageModel.h"
@@ -12,13 +11,14 @@
 #include "Pages/HelpLink.h"
 #include "Pages/WendlowHomeView.h"
 #include "Pages/WendlowMainView.h"
+#include "PrivateDesktop.h"
 #include "Setup/SetupWindow.h"
 #include "Setup/WelcomeSheet.h"
 #include "Shell/DockIcon.h"
 #include "Shell/MainWindow.h"
 #include "Shell/MainWindowPlacement.h"
 #include "Shell/X11WindowState.h"
-#include "PrivateDesktop.h"
+#include "Store/Defaults.h"
 #include "Surfaces/TikoPortrait.h"
 #include "TestEnvironment.h"
 #include "ToolTipText.h"

@@ -2,17 +2,17 @@
 // "Received Files" its launch sweep removes only what Wendlow left there, a relative XDG base
 // folder is ignored (nothing is written under the folder it was started in), and without a home
 // folder to fall back on it says so and stops.
-#include "AudioFiles.h"
 #include "DesktopTest.h"
-#include "Dictation.h"
-#include "KeepHistory.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
 #include "PrivateBus.h"
+#include "Store/AudioFiles.h"
+#include "Store/Dictation.h"
+#include "Store/KeepHistory.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "UuidName.h"
+#include "Utils/UuidName.h"
 #include "WendlowProgram.h"
-#include "WendlowStore.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,12 +4,12 @@
 // request after the first opens the desktop's settings program where there is one.
 #include "PrivateBus.h"
 
-#include "AccessibilityAccess.h"
-#include "Defaults.h"
 #include "DesktopTest.h"
 #include "FakeSettingsProgram.h"
+#include "InsertKit/AccessibilityAccess.h"
 #include "Shell/DesktopSettings.h"
 #include "Shell/Permissions.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

@@ -4,22 +4,22 @@
 // it got that far); a quitting program starts no dictation; a kill right after the text arrived
 // finds its record stored; and while history is kept in memory only, a failed dictation's audio
 // lives only as long as the run, so the next launch with a working store finds nothing of it.
-#include "AudioFiles.h"
 #include "DesktopTest.h"
 #include "FakePlayer.h"
-#include "Dictation.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
 #include "NoiseSource.h"
 #include "PrivateBus.h"
 #include "Session/DictationSession.h"
+#include "Store/AudioFiles.h"
+#include "Store/Dictation.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/WendlowStore.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
 #include "TestInputDevice.h"
 #include "TrayMenu.h"
 #include "TrayWatcher.h"
 #include "WendlowProgram.h"
-#include "WendlowStore.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,6 @@
 // The shell's rules as tables: stored switches read back from INI text, the autostart entry,
 // the launch arguments, the opened addresses a running copy accepts and how many one hand-over
 // takes, the first window size.
-#include "AppVersion.h"
-#include "Defaults.h"
-#include "DemoMode.h"
-#include "NativePath.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/AppTheme.h"
 #include "Shell/DockIcon.h"
@@ -13,7 +9,11 @@
 #include "Shell/OpenAtLogin.h"
 #include "Shell/SingleInstance.h"
 #include "SmallVolume.h"
+#include "Store/Defaults.h"
+#include "Store/DemoMode.h"
 #include "TestEnvironment.h"
+#include "TextKit/AppVersion.h"
+#include "Utils/NativePath.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,6 @@
 #include "MainWindowStates.h"
 #include "WindowState.h"
 
-#include "Defaults.h"
 #include "DesktopTest.h"
 #include "Pages/HistoryModel.h"
 #include "Pages/HistoryPeriod.h"
@@ -20,6 +19,7 @@
 #include "Shell/AppAppearance.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/SegmentedControl.h"
 #include "TestEnvironment.h"

@@ -4,21 +4,21 @@
 // store file (or the link, with nothing made where it leads), every recording, the received files.
 // The folder it keeps its own recordings in for the run goes, also when the run ends otherwise
 // than by quitting: at the next launch.
-#include "AudioFiles.h"
 #include "DesktopTest.h"
-#include "Dictation.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
-#include "ModelLibrary.h"
 #include "Pages/HistoryModel.h"
 #include "PrivateBus.h"
 #include "PrivateXServer.h"
 #include "Shell/HistoryStore.h"
 #include "SmallVolume.h"
+#include "SpeechKit/ModelLibrary.h"
+#include "Store/AudioFiles.h"
+#include "Store/Dictation.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "UuidName.h"
+#include "Utils/UuidName.h"
 #include "WendlowProgram.h"
-#include "WendlowStore.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The updater against a loopback server: the feed's signature, the version rule, the address
 // rules, and what each check tells the user.
-#include "Defaults.h"
 #include "LoopbackHttpServer.h"
 #include "Shell/UpdateFeed.h"
 #include "Shell/Updater.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Notice.h"
 #include "Surfaces/NoticeView.h"
 #include "TestEnvironment.h"

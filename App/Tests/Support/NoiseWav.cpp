@@ -1,7 +1,7 @@
 #include "NoiseWav.h"
 
 #include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
-#include "WavFile.h"
+#include "Utils/WavFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
 #include "SessionFixture.h"
 
-#include "AudioFiles.h"
-#include "Dictation.h"
-#include "ExactFix.h"
-#include "ModelContext.h"
-#include "ModelFolder.h"
-#include "NameTerm.h"
-#include "WendlowStore.h"
+#include "SpeechKit/ModelFolder.h"
+#include "Store/AudioFiles.h"
+#include "Store/Dictation.h"
+#include "Store/ExactFix.h"
+#include "Store/ModelContext.h"
+#include "Store/NameTerm.h"
+#include "Store/WendlowStore.h"
 
 #include <QPromise>
 

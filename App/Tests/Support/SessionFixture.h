@@ -2,12 +2,12 @@
 
 #include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
-#include "AudioDevices.h"
+#include "CaptureKit/AudioDevices.h"
 #include "Session/CleanupStep.h"
 #include "Session/DictationSession.h"
-#include "ModelContainer.h"
-#include "SherpaOnnxEngine.h"
-#include "Transcriber.h"
+#include "SpeechKit/SherpaOnnxEngine.h"
+#include "SpeechKit/Transcriber.h"
+#include "Store/ModelContainer.h"
 
 #include <QFuture>
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "SettingsFixture.h"
 
 #include "CleanupFixtures.h"
-#include "Defaults.h"
-#include "ModelContainer.h"
-#include "ModelLibrary.h"
 #include "Shell/FloatingButton.h"
+#include "SpeechKit/ModelLibrary.h"
+#include "Store/Defaults.h"
+#include "Store/ModelContainer.h"
 
 #include <QComboBox>
 #include <QFile>

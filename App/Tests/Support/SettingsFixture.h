@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Cleanup.h"
-#include "HotkeyController.h"
+#include "CleanupKit/Cleanup.h"
+#include "HotkeyKit/HotkeyController.h"
 #include "LoopbackHttpServer.h"
 #include "SessionFixture.h"
-#include "Surfaces/Confirmation.h"
 #include "Settings/SettingsTransfer.h"
+#include "Surfaces/Confirmation.h"
 
 #include <QTemporaryDir>
 

@@ -2,7 +2,7 @@
 
 #include "SessionFixture.h"
 
-#include "HotkeyController.h"
+#include "HotkeyKit/HotkeyController.h"
 #include "Pages/WendlowMainView.h"
 #include "Shell/AppActions.h"
 #include "Shell/FloatingButton.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioDevices.h"
-#include "PulseAudioDevices.h"
+#include "CaptureKit/AudioDevices.h"
+#include "CaptureKit/PulseAudioDevices.h"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Defaults.h"
+#include "ControlContrast.h"
 #include "Help/HelpPageModel.h"
 #include "Help/LicensesSheet.h"
 #include "Help/SupportInfoSheet.h"
@@ -7,12 +7,12 @@
 #include "Setup/SetupButtons.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/AppTheme.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/BrandStyle.h"
 #include "Surfaces/CardBackground.h"
 #include "Surfaces/TextTone.h"
 #include "TestEnvironment.h"
-#include "ControlContrast.h"
 #include "TextContrast.h"
 
 #include <QApplication>

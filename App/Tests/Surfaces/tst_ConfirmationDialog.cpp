@@ -4,14 +4,14 @@
 // without minimise and maximise buttons on the test desktop.
 #include "CutText.h"
 #include "DesktopWindows.h"
-#include "KeepHistory.h"
 #include "Pages/HistoryModel.h"
 #include "Settings/CleanupAddOnSection.h"
-#include "Surfaces/Confirmation.h"
-#include "Surfaces/ConfirmationDialog.h"
 #include "Settings/PrivacySection.h"
 #include "Settings/SpeechModelSection.h"
-#include "SpeechModel.h"
+#include "SpeechKit/SpeechModel.h"
+#include "Store/KeepHistory.h"
+#include "Surfaces/Confirmation.h"
+#include "Surfaces/ConfirmationDialog.h"
 #include "Surfaces/TextTone.h"
 #include "TestEnvironment.h"
 

@@ -1,13 +1,13 @@
-#include "Defaults.h"
 #include "DesktopTest.h"
+#include "InsertKit/IndicatorPlacement.h"
+#include "InsertKit/TypingSpot.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Indicator.h"
-#include "IndicatorPlacement.h"
 #include "Surfaces/IndicatorView.h"
 #include "Surfaces/PointerScreen.h"
 #include "Surfaces/ReduceMotion.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
-#include "TypingSpot.h"
 
 #include <QApplication>
 #include <QPromise>

@@ -1,8 +1,8 @@
 // Where the file panels start: the rule as a table, then Qt's own dialogs opened through the
 // pages' and the Settings page's panels, in a program whose working folder is elsewhere.
-#include "Defaults.h"
 #include "Pages/PagePanel.h"
 #include "Settings/FilePanel.h"
+#include "Store/Defaults.h"
 #include "Surfaces/PanelFolders.h"
 #include "TestEnvironment.h"
 

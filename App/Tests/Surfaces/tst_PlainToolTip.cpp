@@ -4,11 +4,11 @@
 #include "Pages/VocabularyRow.h"
 #include "Pages/WendlowVocabularyView.h"
 #include "SettingsFixture.h"
+#include "Store/Vocabulary.h"
 #include "Surfaces/ElidedLabel.h"
 #include "Surfaces/PlainToolTip.h"
 #include "TestEnvironment.h"
 #include "ToolTipText.h"
-#include "Vocabulary.h"
 
 #include <QApplication>
 #include <QLabel>

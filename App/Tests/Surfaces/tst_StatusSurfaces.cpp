@@ -1,15 +1,15 @@
+#include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/CardBackground.h"
-#include "Defaults.h"
 #include "Surfaces/IndicatorModel.h"
 #include "Surfaces/IndicatorView.h"
 #include "Surfaces/LastNotice.h"
 #include "Surfaces/Notice.h"
 #include "Surfaces/NoticeCountdown.h"
 #include "Surfaces/ReduceMotion.h"
-#include "TestEnvironment.h"
 #include "Surfaces/WendlowMark.h"
 #include "Surfaces/WendlowMarkView.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QLabel>

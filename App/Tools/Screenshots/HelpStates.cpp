@@ -11,7 +11,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/Updater.h"
 
-#include "Defaults.h"
+#include "Store/Defaults.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DictationSessionControl.h"
+#include "HotkeyKit/DictationSessionControl.h"
 
 // A dictation session that takes every request and stays idle: a hotkey controller over it
 // counts the hotkey as used without anything being recorded.

@@ -1,12 +1,12 @@
 #include "MainWindowStates.h"
 
-#include "Defaults.h"
-#include "Surfaces/Confirmation.h"
-#include "Surfaces/ConfirmationDialog.h"
+#include "Session/LastDictation.h"
 #include "Setup/SetupWindow.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
-#include "Session/LastDictation.h"
+#include "Store/Defaults.h"
+#include "Surfaces/Confirmation.h"
+#include "Surfaces/ConfirmationDialog.h"
 
 #include <QMainWindow>
 

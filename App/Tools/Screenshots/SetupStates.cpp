@@ -1,10 +1,9 @@
 #include "AreaStates.h"
 
-#include "Defaults.h"
-#include "ModelContainer.h"
-#include "SetupPlan.h"
+#include "HotkeyKit/HotkeyController.h"
+#include "IdleDictation.h"
+#include "LoopbackLibrary.h"
 #include "Session/DictationSession.h"
-#include "Transcriber.h"
 #include "Setup/MicrophoneStep.h"
 #include "Setup/ModelProgress.h"
 #include "Setup/SetupButtons.h"
@@ -14,11 +13,12 @@
 #include "Setup/WelcomeReadyView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/Permissions.h"
-#include "HotkeyController.h"
-#include "IdleDictation.h"
-#include "LoopbackLibrary.h"
+#include "SpeechKit/Transcriber.h"
 #include "StandInMicrophones.h"
 #include "StateSession.h"
+#include "Store/Defaults.h"
+#include "Store/ModelContainer.h"
+#include "TextKit/SetupPlan.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "AreaStates.h"
 
-#include "AudioIntake.h"
-#include "ShareViewController.h"
+#include "IntakeKit/AudioIntake.h"
+#include "ShareExtension/ShareViewController.h"
 
 #include <QDBusConnection>
 #include <QTemporaryDir>

@@ -1,10 +1,6 @@
 #include "AreaStates.h"
 #include "MainWindowStates.h"
 
-#include "Defaults.h"
-#include "Dictation.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
 #include "Session/LastDictation.h"
 #include "Setup/SetupWindow.h"
 #include "Setup/WelcomeSheet.h"
@@ -14,6 +10,10 @@
 #include "Shell/FloatingButton.h"
 #include "Shell/MainWindow.h"
 #include "Shell/StatusMenu.h"
+#include "Store/Defaults.h"
+#include "Store/Dictation.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
 
 #include <QCursor>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioDevices.h"
+#include "CaptureKit/AudioDevices.h"
 
 // A sound server that answers with the given inputs and records nothing: none at all, as on a
 // desktop with its laptop lid closed, or a headset of the state's own; or one that does not

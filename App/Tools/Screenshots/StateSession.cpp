@@ -1,7 +1,7 @@
 #include "StateSession.h"
 
-#include "SherpaOnnxEngine.h"
-#include "Transcriber.h"
+#include "SpeechKit/SherpaOnnxEngine.h"
+#include "SpeechKit/Transcriber.h"
 
 StateSession::StateSession(ModelContext &context, const QUrl &library, const SpeechModelFiles &files)
     : m_files(files)

@@ -1,11 +1,11 @@
 #include "AreaStates.h"
 
-#include "Defaults.h"
+#include "InsertKit/TypingSpot.h"
 #include "Session/DictationSession.h"
+#include "Store/Defaults.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/IndicatorView.h"
 #include "Surfaces/Notice.h"
-#include "TypingSpot.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -2,8 +2,8 @@
 
 #include "AreaStates.h"
 
-#include "Defaults.h"
 #include "Shell/AppAppearance.h"
+#include "Store/Defaults.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

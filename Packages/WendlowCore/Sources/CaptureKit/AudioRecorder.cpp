@@ -2,9 +2,9 @@
 
 #include "AudioDevices.h"
 #include "AudioEngine.h"
-#include "Log.h"
 #include "RecorderStopFailure.h"
 #include "SerialQueue.h"
+#include "Utils/Log.h"
 
 #include <QPromise>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HiddenCharacters.h"
+#include "Utils/HiddenCharacters.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,11 +1,11 @@
 #include "MediaPause.h"
 
-#include "Defaults.h"
-#include "Log.h"
 #include "MediaPauseDecision.h"
 #include "MprisPlayers.h"
 #include "ProcessTable.h"
 #include "PulseSinkInputs.h"
+#include "Store/Defaults.h"
+#include "Utils/Log.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
 #include "Microphones.h"
 
 #include "AudioDevices.h"
-#include "Defaults.h"
-#include "HiddenCharacters.h"
+#include "Store/Defaults.h"
+#include "Utils/HiddenCharacters.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "PulseRecordEngine.h"
 
-#include "Log.h"
 #include "PulseConnection.h"
 #include "Recording.h"
+#include "Utils/Log.h"
 
 #include <pulse/context.h>
 #include <pulse/stream.h>

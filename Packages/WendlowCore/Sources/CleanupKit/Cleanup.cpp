@@ -1,9 +1,9 @@
 #include "Cleanup.h"
 
-#include "Clock.h"
-#include "Defaults.h"
-#include "DownloadProblem.h"
-#include "Log.h"
+#include "SpeechKit/DownloadProblem.h"
+#include "Store/Defaults.h"
+#include "Utils/Clock.h"
+#include "Utils/Log.h"
 
 #include <QtConcurrent>
 

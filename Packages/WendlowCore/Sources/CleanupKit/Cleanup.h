@@ -2,8 +2,8 @@
 
 #include "CleanupEngine.h"
 #include "CleanupModelFiles.h"
-#include "DownloadError.h"
-#include "TimeRemaining.h"
+#include "SpeechKit/DownloadError.h"
+#include "TextKit/TimeRemaining.h"
 
 #include <QFuture>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChatRequest.h"
-#include "LanguageModelContainer.h"
+#include "LanguageModel/ChatRequest.h"
+#include "LanguageModel/LanguageModelContainer.h"
 
 #include <QString>
 

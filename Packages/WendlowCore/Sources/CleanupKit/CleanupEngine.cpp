@@ -1,9 +1,9 @@
 #include "CleanupEngine.h"
 
 #include "CleanupError.h"
-#include "CleanupGuard.h"
-#include "CleanupPrompt.h"
-#include "Log.h"
+#include "TextKit/CleanupGuard.h"
+#include "TextKit/CleanupPrompt.h"
+#include "Utils/Log.h"
 
 #include <QPromise>
 #include <QtConcurrent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChatRequest.h"
 #include "CleanupContainer.h"
-#include "GenerationSettings.h"
+#include "LanguageModel/ChatRequest.h"
+#include "LanguageModel/GenerationSettings.h"
 
 #include <QFuture>
 #include <QMutex>

@@ -1,8 +1,8 @@
 #include "CleanupModelFiles.h"
 
-#include "ModelFolder.h"
-#include "ModelLibrary.h"
-#include "WendlowStore.h"
+#include "SpeechKit/ModelFolder.h"
+#include "SpeechKit/ModelLibrary.h"
+#include "Store/WendlowStore.h"
 
 #include <QDir>
 #include <QFile>

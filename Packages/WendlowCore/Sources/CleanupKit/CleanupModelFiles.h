@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DownloadError.h"
-#include "ModelDownload.h"
-#include "ModelManifest.h"
+#include "SpeechKit/DownloadError.h"
+#include "SpeechKit/ModelDownload.h"
+#include "SpeechKit/ModelManifest.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "EventTap.h"
 
-#include "Clock.h"
-#include "Log.h"
+#include "Utils/Clock.h"
+#include "Utils/Log.h"
 #include "X11Connection.h"
 
 #include <QPointer>

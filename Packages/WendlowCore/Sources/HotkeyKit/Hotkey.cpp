@@ -2,7 +2,7 @@
 
 #include "EventTranslation.h"
 #include "KeyNames.h"
-#include "StrictJson.h"
+#include "Utils/StrictJson.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "HotkeyController.h"
 
-#include "Defaults.h"
-#include "Log.h"
+#include "Store/Defaults.h"
+#include "Utils/Log.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "AtspiFocusWorker.h"
 
 #include "AtspiBusAddress.h"
-#include "Log.h"
+#include "Utils/Log.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -1,11 +1,11 @@
 #include "Inserter.h"
 
 #include "AccessibilityAccess.h"
-#include "FocusTracker.h"
 #include "FocusedTextTarget.h"
-#include "Log.h"
+#include "FocusTracker.h"
 #include "PastedText.h"
 #include "Spacing.h"
+#include "Utils/Log.h"
 #include "Workspace.h"
 #include "XTestPasteKeys.h"
 

@@ -1,6 +1,6 @@
 #include "X11Workspace.h"
 
-#include "Log.h"
+#include "Utils/Log.h"
 
 #include <QSocketNotifier>
 

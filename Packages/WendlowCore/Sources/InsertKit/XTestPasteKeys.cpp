@@ -1,6 +1,6 @@
 #include "XTestPasteKeys.h"
 
-#include "Log.h"
+#include "Utils/Log.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

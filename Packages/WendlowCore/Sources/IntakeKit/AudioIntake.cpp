@@ -1,13 +1,13 @@
 #include "AudioIntake.h"
 
-#include "FileAudioError.h"
 #include "FileDates.h"
-#include "Log.h"
-#include "NativePath.h"
-#include "OwnerOnly.h"
-#include "PrivateFolder.h"
-#include "UuidName.h"
-#include "WholeFile.h"
+#include "Utils/FileAudioError.h"
+#include "Utils/Log.h"
+#include "Utils/NativePath.h"
+#include "Utils/OwnerOnly.h"
+#include "Utils/PrivateFolder.h"
+#include "Utils/UuidName.h"
+#include "Utils/WholeFile.h"
 
 #include <QDir>
 #include <QFile>

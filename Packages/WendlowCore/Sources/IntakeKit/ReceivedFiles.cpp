@@ -1,10 +1,10 @@
 #include "ReceivedFiles.h"
 
 #include "AudioIntake.h"
-#include "Clock.h"
-#include "OpenFolder.h"
-#include "PrivateFolder.h"
-#include "WendlowStore.h"
+#include "Store/WendlowStore.h"
+#include "Utils/Clock.h"
+#include "Utils/OpenFolder.h"
+#include "Utils/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,14 +3,14 @@
 #include "CopyProposer.h"
 #include "GreedyDecoder.h"
 #include "LanguageModelError.h"
-#include "Log.h"
-#include "ModelFolder.h"
+#include "ModelSettingFiles.h"
 #include "Qwen3Model.h"
 #include "Qwen3Session.h"
 #include "StopTokens.h"
 #include "ThreadPool.h"
-#include "TokenKeys.h"
 #include "Tokenizer.h"
+#include "TokenKeys.h"
+#include "Utils/Log.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -25,8 +25,8 @@ std::unique_ptr<LanguageModelContainer> LanguageModelContainer::load(const QStri
 {
     if (!QDir(folder).exists())
         throw LanguageModelError(QStringLiteral("The model folder %1 is missing.").arg(folder));
-    const QJsonObject config = ModelFolder::readSettingObject(folder, QStringLiteral("config.json"));
-    const QJsonObject generationConfig = ModelFolder::readSettingObject(folder, QStringLiteral("generation_config.json"));
+    const QJsonObject config = ModelSettingFiles::readSettingObject(folder, QStringLiteral("config.json"));
+    const QJsonObject generationConfig = ModelSettingFiles::readSettingObject(folder, QStringLiteral("generation_config.json"));
 
     std::unique_ptr<LanguageModelContainer> container(new LanguageModelContainer);
     QString error;

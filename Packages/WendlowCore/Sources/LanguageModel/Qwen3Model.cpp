@@ -1,7 +1,7 @@
 #include "Qwen3Model.h"
 
 #include "LanguageModelError.h"
-#include "ModelFolder.h"
+#include "ModelSettingFiles.h"
 #include "SafetensorsFile.h"
 
 #include <QDir>
@@ -85,7 +85,7 @@ void checkIndex(const QString &folder, const SafetensorsHeader &header)
     const QString name = QStringLiteral("model.safetensors.index.json");
     if (!QFileInfo::exists(QDir(folder).filePath(name)))
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(ModelFolder::readSettingFile(folder, name));
+    const QJsonDocument document = QJsonDocument::fromJson(ModelSettingFiles::readSettingFile(folder, name));
     const QJsonValue map = document.object().value(QLatin1String("weight_map"));
     if (!document.isObject() || !map.isObject())
         throw LanguageModelError(QStringLiteral("%1 has no weight map.").arg(name));
@@ -115,7 +115,7 @@ std::unique_ptr<Qwen3Model> Qwen3Model::load(const QString &folder)
     if (!QFileInfo(folder).isDir())
         throw LanguageModelError(QStringLiteral("The model folder %1 is missing.").arg(folder));
     std::unique_ptr<Qwen3Model> model(new Qwen3Model);
-    model->m_config = ModelConfig::parse(ModelFolder::readSettingFile(folder, QStringLiteral("config.json")));
+    model->m_config = ModelConfig::parse(ModelSettingFiles::readSettingFile(folder, QStringLiteral("config.json")));
     model->m_file = SafetensorsFile::open(QDir(folder).filePath(QStringLiteral("model.safetensors")));
     checkIndex(folder, model->m_file->header());
 

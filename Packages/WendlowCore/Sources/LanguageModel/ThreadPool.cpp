@@ -1,6 +1,6 @@
 #include "ThreadPool.h"
 
-#include "PhysicalCores.h"
+#include "Utils/PhysicalCores.h"
 
 #include <immintrin.h>
 

@@ -2,8 +2,8 @@
 
 #include "AudioFileReader.h"
 #include "FFmpegAudioDecoder.h"
-#include "FileAudioError.h"
-#include "NativePath.h"
+#include "Utils/FileAudioError.h"
+#include "Utils/NativePath.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AudioPieces.h"
-#include "Recording.h"
+#include "CaptureKit/Recording.h"
 
 #include <QFuture>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "AudioFileReader.h"
 
 #include "AudioPieceCut.h"
-#include "FileAudioError.h"
+#include "Utils/FileAudioError.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Recording.h"
+#include "CaptureKit/Recording.h"
 
 #include <optional>
 

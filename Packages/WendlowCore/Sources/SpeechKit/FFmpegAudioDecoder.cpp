@@ -1,7 +1,7 @@
 #include "FFmpegAudioDecoder.h"
 
-#include "FileAudioError.h"
-#include "Recording.h"
+#include "CaptureKit/Recording.h"
+#include "Utils/FileAudioError.h"
 
 #include <QByteArray>
 #include <QFile>

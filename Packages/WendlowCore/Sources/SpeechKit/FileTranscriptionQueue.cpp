@@ -1,11 +1,11 @@
 #include "FileTranscriptionQueue.h"
 
 #include "AudioFileLoader.h"
-#include "Clock.h"
-#include "FileAudioError.h"
-#include "Log.h"
-#include "NativePath.h"
 #include "SpeechError.h"
+#include "Utils/Clock.h"
+#include "Utils/FileAudioError.h"
+#include "Utils/Log.h"
+#include "Utils/NativePath.h"
 
 #include <QFutureWatcher>
 #include <QStringList>

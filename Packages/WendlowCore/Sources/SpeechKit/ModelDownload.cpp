@@ -1,10 +1,10 @@
 #include "ModelDownload.h"
 
-#include "Log.h"
 #include "ModelFolder.h"
 #include "ModelLibrary.h"
 #include "NetworkState.h"
-#include "PrivateFolder.h"
+#include "Utils/Log.h"
+#include "Utils/PrivateFolder.h"
 
 #include <QDir>
 #include <QEventLoop>

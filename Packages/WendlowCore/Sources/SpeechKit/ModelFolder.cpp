@@ -1,6 +1,6 @@
 #include "ModelFolder.h"
 
-#include "WholeFile.h"
+#include "Utils/WholeFile.h"
 
 #include <QDir>
 #include <QFile>

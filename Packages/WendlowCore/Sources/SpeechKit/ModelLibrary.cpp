@@ -1,8 +1,8 @@
 #include "ModelLibrary.h"
 
-#include "Defaults.h"
 #include "NetworkState.h"
-#include "SupportInfo.h"
+#include "Store/Defaults.h"
+#include "TextKit/SupportInfo.h"
 
 namespace ModelLibrary {
 

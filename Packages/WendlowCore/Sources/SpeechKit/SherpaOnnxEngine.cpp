@@ -1,6 +1,6 @@
 #include "SherpaOnnxEngine.h"
 
-#include "PhysicalCores.h"
+#include "Utils/PhysicalCores.h"
 
 #include "SherpaOnnxApi.h"
 #include "SpeechError.h"

@@ -1,9 +1,9 @@
 #include "SpeechModel.h"
 
-#include "Defaults.h"
-#include "Log.h"
 #include "ModelDownload.h"
 #include "ModelFolder.h"
+#include "Store/Defaults.h"
+#include "Utils/Log.h"
 
 #include <QFile>
 #include <QStandardPaths>

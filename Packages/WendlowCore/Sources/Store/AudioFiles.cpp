@@ -1,9 +1,9 @@
 #include "AudioFiles.h"
 
-#include "OwnerOnly.h"
-#include "PrivateFolder.h"
-#include "UuidName.h"
-#include "WavFile.h"
+#include "Utils/OwnerOnly.h"
+#include "Utils/PrivateFolder.h"
+#include "Utils/UuidName.h"
+#include "Utils/WavFile.h"
 #include "WendlowStore.h"
 
 #include <QDir>

@@ -1,15 +1,15 @@
 #include "DemoMode.h"
 
 #include "AudioFiles.h"
-#include "Clock.h"
 #include "Defaults.h"
 #include "Dictation.h"
 #include "ExactFix.h"
-#include "Log.h"
 #include "ModelContainer.h"
 #include "ModelContext.h"
 #include "NameTerm.h"
-#include "PrivateFolder.h"
+#include "Utils/Clock.h"
+#include "Utils/Log.h"
+#include "Utils/PrivateFolder.h"
 #include "WendlowStore.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Clock.h"
 #include "DictationStatus.h"
 #include "StoredRecord.h"
+#include "Utils/Clock.h"
 
 #include <QDateTime>
 #include <QString>

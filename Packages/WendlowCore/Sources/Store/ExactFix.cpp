@@ -1,9 +1,9 @@
 #include "ExactFix.h"
 
-#include "Blanks.h"
 #include "SqliteStatement.h"
-#include "StoreEntity.h"
 #include "StoredDate.h"
+#include "StoreEntity.h"
+#include "Utils/Blanks.h"
 
 namespace {
 

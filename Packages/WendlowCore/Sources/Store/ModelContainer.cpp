@@ -1,12 +1,12 @@
 #include "ModelContainer.h"
 
 #include "ModelContext.h"
-#include "OwnerOnly.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "StoreEntity.h"
 #include "StoreError.h"
 #include "StoreSchema.h"
+#include "Utils/OwnerOnly.h"
 #include "WendlowStore.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "ModelContext.h"
 
-#include "Log.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
+#include "StoredRecord.h"
 #include "StoreEntity.h"
 #include "StoreSchema.h"
-#include "StoredRecord.h"
+#include "Utils/Log.h"
 #include "WendlowStore.h"
 
 ModelContext::ModelContext(std::shared_ptr<SqliteDatabase> database, QObject *parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WriteFailure.h"
+#include "Utils/WriteFailure.h"
 
 #include <QHash>
 #include <QList>

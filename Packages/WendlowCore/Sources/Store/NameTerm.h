@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Clock.h"
 #include "StoredRecord.h"
+#include "Utils/Clock.h"
 
 #include <QDateTime>
 #include <QString>

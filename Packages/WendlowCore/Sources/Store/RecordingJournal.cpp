@@ -2,13 +2,13 @@
 
 #include "AudioFiles.h"
 #include "Dictation.h"
-#include "Log.h"
 #include "ModelContext.h"
-#include "OwnerOnly.h"
-#include "PrivateFolder.h"
-#include "UuidName.h"
-#include "WavFile.h"
-#include "WholeFile.h"
+#include "Utils/Log.h"
+#include "Utils/OwnerOnly.h"
+#include "Utils/PrivateFolder.h"
+#include "Utils/UuidName.h"
+#include "Utils/WavFile.h"
+#include "Utils/WholeFile.h"
 
 #include <QDir>
 #include <QFile>

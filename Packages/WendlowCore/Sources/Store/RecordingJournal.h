@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DictationStatus.h"
-#include "WriteFailure.h"
+#include "Utils/WriteFailure.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "AudioFiles.h"
 #include "Dictation.h"
-#include "Log.h"
 #include "ModelContext.h"
-#include "OpenFolder.h"
+#include "Utils/Log.h"
+#include "Utils/OpenFolder.h"
 #include "WendlowStore.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "TemporaryRecordings.h"
 
 #include "AudioFiles.h"
-#include "Log.h"
+#include "Utils/Log.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OpenFolder.h"
+#include "Utils/OpenFolder.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 #include "Vocabulary.h"
 
-#include "Blanks.h"
 #include "Defaults.h"
 #include "ExactFix.h"
 #include "ModelContext.h"
 #include "NameTerm.h"
+#include "Utils/Blanks.h"
 #include "VocabularyBatch.h"
 
 #include <QSet>

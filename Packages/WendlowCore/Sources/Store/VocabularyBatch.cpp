@@ -1,10 +1,10 @@
 #include "VocabularyBatch.h"
 
-#include "Blanks.h"
 #include "ExactFix.h"
-#include "HiddenCharacters.h"
 #include "ModelContext.h"
 #include "NameTerm.h"
+#include "Utils/Blanks.h"
+#include "Utils/HiddenCharacters.h"
 #include "Vocabulary.h"
 
 VocabularyBatch::VocabularyBatch(ModelContext &context)

@@ -1,11 +1,11 @@
 #include "WendlowSettingsFile.h"
 
-#include "BoundedFile.h"
 #include "ExactFix.h"
 #include "ModelContext.h"
 #include "NameTerm.h"
-#include "StrictJson.h"
-#include "WholeFile.h"
+#include "Utils/BoundedFile.h"
+#include "Utils/StrictJson.h"
+#include "Utils/WholeFile.h"
 
 #include <QCollator>
 #include <QJsonArray>

@@ -6,10 +6,10 @@
 #include "ExactFix.h"
 #include "ModelContainer.h"
 #include "NameTerm.h"
-#include "OwnerOnly.h"
-#include "PrivateFolder.h"
 #include "StoreError.h"
 #include "StoreSchema.h"
+#include "Utils/OwnerOnly.h"
+#include "Utils/PrivateFolder.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
 #include "CleanupPrompt.h"
 
-#include "Blanks.h"
+#include "Utils/Blanks.h"
 
 namespace CleanupPrompt {
 

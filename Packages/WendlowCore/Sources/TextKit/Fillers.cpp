@@ -1,8 +1,8 @@
 #include "Fillers.h"
 
-#include "Defaults.h"
-#include "Blanks.h"
 #include "Graphemes.h"
+#include "Store/Defaults.h"
+#include "Utils/Blanks.h"
 
 namespace Fillers {
 

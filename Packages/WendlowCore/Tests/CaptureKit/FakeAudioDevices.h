@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioDevices.h"
+#include "CaptureKit/AudioDevices.h"
 
 #include <string>
 #include <vector>

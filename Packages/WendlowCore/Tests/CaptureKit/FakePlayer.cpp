@@ -1,8 +1,8 @@
 #include "FakePlayer.h"
 
-#include "MprisPlayer.h"
-#include "ProcessTable.h"
-#include "PulseSinkInputs.h"
+#include "CaptureKit/MprisPlayer.h"
+#include "CaptureKit/ProcessTable.h"
+#include "CaptureKit/PulseSinkInputs.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

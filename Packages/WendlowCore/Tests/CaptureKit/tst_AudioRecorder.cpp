@@ -1,7 +1,7 @@
-#include "AudioRecorder.h"
+#include "CaptureKit/AudioRecorder.h"
+#include "CaptureKit/Microphones.h"
+#include "CaptureKit/MicSpeed.h"
 #include "FakeAudioDevices.h"
-#include "MicSpeed.h"
-#include "Microphones.h"
 #include "SoundServer.h"
 #include "TestEnvironment.h"
 

@@ -1,8 +1,8 @@
 // Pausing other programs' media: fake MPRIS players with streams of their own, on a session bus
 // and a sound server of this test's own, so that no dictation of a test running beside it pauses
 // or resumes them, and this test's pauses reach no player of another test.
+#include "CaptureKit/MediaPause.h"
 #include "FakePlayer.h"
-#include "MediaPause.h"
 #include "PrivateBus.h"
 #include "PrivateSoundServer.h"
 #include "SoundServer.h"

@@ -1,4 +1,4 @@
-#include "MediaPauseDecision.h"
+#include "CaptureKit/MediaPauseDecision.h"
 #include "TestEnvironment.h"
 
 #include <QTest>

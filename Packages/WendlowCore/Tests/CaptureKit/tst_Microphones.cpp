@@ -1,10 +1,10 @@
-#include "Defaults.h"
+#include "CaptureKit/Microphones.h"
+#include "CaptureKit/MicSpeed.h"
+#include "CaptureKit/MicStartReport.h"
+#include "CaptureKit/SourceWatch.h"
 #include "FakeAudioDevices.h"
-#include "MicSpeed.h"
-#include "MicStartReport.h"
-#include "Microphones.h"
 #include "SoundServer.h"
-#include "SourceWatch.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>

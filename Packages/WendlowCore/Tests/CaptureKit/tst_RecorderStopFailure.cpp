@@ -3,10 +3,10 @@
 // every sample until the stop handed over; and neither a recording limit reached nor destroying
 // the recorder ends the program. The real streams are on a sound server of this test's own, so
 // stopping it holds up no other test.
-#include "AudioRecorder.h"
+#include "CaptureKit/AudioRecorder.h"
+#include "CaptureKit/RecorderStopFailure.h"
 #include "FakeAudioDevices.h"
 #include "PrivateSoundServer.h"
-#include "RecorderStopFailure.h"
 #include "SoundServer.h"
 #include "TestEnvironment.h"
 

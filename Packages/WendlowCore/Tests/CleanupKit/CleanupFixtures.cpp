@@ -1,7 +1,7 @@
 #include "CleanupFixtures.h"
 
-#include "ChatTemplate.h"
-#include "ModelFolder.h"
+#include "LanguageModel/ChatTemplate.h"
+#include "SpeechKit/ModelFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>

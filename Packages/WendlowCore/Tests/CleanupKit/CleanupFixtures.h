@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CleanupContainer.h"
-#include "CleanupModelFiles.h"
+#include "CleanupKit/CleanupContainer.h"
+#include "CleanupKit/CleanupModelFiles.h"
 #include "LoopbackHttpServer.h"
 
 #include <QByteArray>

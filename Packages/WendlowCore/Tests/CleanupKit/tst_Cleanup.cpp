@@ -1,7 +1,7 @@
-#include "Cleanup.h"
 #include "CleanupFixtures.h"
-#include "Defaults.h"
-#include "DownloadProblem.h"
+#include "CleanupKit/Cleanup.h"
+#include "SpeechKit/DownloadProblem.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
 
 #include <QFile>

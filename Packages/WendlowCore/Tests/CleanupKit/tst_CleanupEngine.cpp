@@ -1,10 +1,10 @@
-#include "CleanupEngine.h"
-#include "CleanupError.h"
 #include "CleanupFixtures.h"
-#include "CleanupGuard.h"
-#include "CleanupPrompt.h"
-#include "LanguageModelError.h"
+#include "CleanupKit/CleanupEngine.h"
+#include "CleanupKit/CleanupError.h"
+#include "LanguageModel/LanguageModelError.h"
 #include "TestEnvironment.h"
+#include "TextKit/CleanupGuard.h"
+#include "TextKit/CleanupPrompt.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>

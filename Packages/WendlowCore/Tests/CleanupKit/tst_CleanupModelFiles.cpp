@@ -1,10 +1,10 @@
 #include "CleanupFixtures.h"
-#include "CleanupModelFiles.h"
-#include "DownloadProblem.h"
-#include "ModelFolder.h"
-#include "ModelLibrary.h"
+#include "CleanupKit/CleanupModelFiles.h"
+#include "SpeechKit/DownloadProblem.h"
+#include "SpeechKit/ModelFolder.h"
+#include "SpeechKit/ModelLibrary.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "WendlowStore.h"
 
 #include <QDir>
 #include <QFile>

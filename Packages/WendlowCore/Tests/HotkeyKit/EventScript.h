@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InputEvent.h"
+#include "HotkeyKit/InputEvent.h"
 
 #include <QSet>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Clock.h"
+#include "Utils/Clock.h"
 
 // A clock that moves only when the test moves it; installed for as long as it lives.
 class ManualClock : public Clock

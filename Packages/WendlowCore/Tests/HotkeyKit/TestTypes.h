@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Hotkey.h"
-#include "HotkeyMode.h"
-#include "InputEvent.h"
+#include "HotkeyKit/Hotkey.h"
+#include "HotkeyKit/HotkeyMode.h"
+#include "HotkeyKit/InputEvent.h"
 
 #include <QMetaType>
 #include <QSet>

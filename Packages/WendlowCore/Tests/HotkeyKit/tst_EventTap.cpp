@@ -1,4 +1,4 @@
-#include "EventTap.h"
+#include "HotkeyKit/EventTap.h"
 #include "PrivateXServer.h"
 #include "TestEnvironment.h"
 #include "TestInputDevice.h"

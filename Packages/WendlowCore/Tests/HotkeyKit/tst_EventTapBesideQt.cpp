@@ -1,5 +1,5 @@
-#include "EventTap.h"
-#include "InputAccess.h"
+#include "HotkeyKit/EventTap.h"
+#include "HotkeyKit/InputAccess.h"
 #include "PrivateXServer.h"
 #include "TestEnvironment.h"
 

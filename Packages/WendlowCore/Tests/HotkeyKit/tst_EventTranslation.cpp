@@ -1,4 +1,4 @@
-#include "EventTranslation.h"
+#include "HotkeyKit/EventTranslation.h"
 #include "TestEnvironment.h"
 #include "TestTypes.h"
 

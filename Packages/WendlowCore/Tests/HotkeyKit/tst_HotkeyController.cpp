@@ -1,9 +1,9 @@
-#include "Defaults.h"
 #include "EventScript.h"
 #include "FakeSession.h"
-#include "HotkeyController.h"
+#include "HotkeyKit/HotkeyController.h"
 #include "HotkeyLog.h"
 #include "PrivateXServer.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
 #include "TestTypes.h"
 

@@ -1,5 +1,5 @@
 #include "EventScript.h"
-#include "HotkeyEngine.h"
+#include "HotkeyKit/HotkeyEngine.h"
 #include "TestEnvironment.h"
 #include "TestTypes.h"
 

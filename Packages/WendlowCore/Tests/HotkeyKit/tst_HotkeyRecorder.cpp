@@ -1,6 +1,6 @@
 #include "EventScript.h"
-#include "HotkeyRecorder.h"
-#include "HotkeyRecordingGate.h"
+#include "HotkeyKit/HotkeyRecorder.h"
+#include "HotkeyKit/HotkeyRecordingGate.h"
 #include "TestEnvironment.h"
 #include "TestTypes.h"
 

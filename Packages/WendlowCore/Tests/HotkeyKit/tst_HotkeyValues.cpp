@@ -1,6 +1,6 @@
-#include "Defaults.h"
-#include "HotkeyController.h"
-#include "KeyNames.h"
+#include "HotkeyKit/HotkeyController.h"
+#include "HotkeyKit/KeyNames.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
 #include "TestTypes.h"
 

@@ -1,5 +1,5 @@
-#include "HotkeyWording.h"
-#include "ListeningWording.h"
+#include "HotkeyKit/HotkeyWording.h"
+#include "HotkeyKit/ListeningWording.h"
 #include "TestEnvironment.h"
 #include "TestTypes.h"
 

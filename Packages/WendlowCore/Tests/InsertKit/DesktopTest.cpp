@@ -1,8 +1,8 @@
 #include "DesktopTest.h"
 
-#include "AccessibilityAccess.h"
-#include "FocusTracker.h"
-#include "Workspace.h"
+#include "InsertKit/AccessibilityAccess.h"
+#include "InsertKit/FocusTracker.h"
+#include "InsertKit/Workspace.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>

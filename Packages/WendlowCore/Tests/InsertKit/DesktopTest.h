@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FocusedElement.h"
+#include "InsertKit/FocusedElement.h"
 #include "TargetProgram.h"
 
 #include <QFuture>

@@ -1,7 +1,7 @@
 #include "OwnWindow.h"
 
 #include "DesktopTest.h"
-#include "Workspace.h"
+#include "InsertKit/Workspace.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // The repair of a stale accessibility grant: the stage rule with its 600-second memory, the
 // repair's success rule with stand-in bus calls, and once on the test desktop's real bus.
-#include "AccessibilityAccess.h"
-#include "AccessibilityReset.h"
 #include "DesktopTest.h"
+#include "InsertKit/AccessibilityAccess.h"
+#include "InsertKit/AccessibilityReset.h"
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
 

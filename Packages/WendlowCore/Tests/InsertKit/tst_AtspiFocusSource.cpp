@@ -1,7 +1,7 @@
 // The focus reader's own thread: started again and again beside busy loops it answers every read
 // of a real field, and the main thread's GLib context holds nothing of the accessibility bus.
-#include "AtspiFocusSource.h"
 #include "DesktopTest.h"
+#include "InsertKit/AtspiFocusSource.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
 

@@ -1,10 +1,10 @@
 // Brings back the application that had focus, over the real window manager.
 #include "DesktopTest.h"
-#include "FocusReturn.h"
+#include "InsertKit/FocusReturn.h"
+#include "InsertKit/Workspace.h"
 #include "OwnWindow.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
-#include "Workspace.h"
 
 #include <QGuiApplication>
 #include <QtTest>

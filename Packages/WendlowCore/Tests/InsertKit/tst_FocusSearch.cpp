@@ -1,7 +1,7 @@
 // Focus given before tracking began is found in the application's tree.
-#include "AccessibilityAccess.h"
 #include "DesktopTest.h"
-#include "FinalPeriod.h"
+#include "InsertKit/AccessibilityAccess.h"
+#include "InsertKit/FinalPeriod.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
 

@@ -1,14 +1,14 @@
 // Reads the focused element of real X clients through the accessibility bus: the field kind, the
 // text target, the character before the caret and the typing spot.
 #include "DesktopTest.h"
-#include "FinalPeriod.h"
-#include "FocusTracker.h"
-#include "FocusedTextTarget.h"
-#include "Spacing.h"
+#include "InsertKit/FinalPeriod.h"
+#include "InsertKit/FocusedTextTarget.h"
+#include "InsertKit/FocusTracker.h"
+#include "InsertKit/Spacing.h"
+#include "InsertKit/TypingSpot.h"
+#include "InsertKit/Workspace.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
-#include "TypingSpot.h"
-#include "Workspace.h"
 
 #include <csignal>
 

@@ -1,11 +1,11 @@
 // Types into real X clients through the clipboard and XTest, and puts the previous clipboard
 // back once the target has fetched the text.
-#include "AccessibilityAccess.h"
 #include "DesktopTest.h"
-#include "FinalPeriod.h"
-#include "Inserter.h"
+#include "InsertKit/AccessibilityAccess.h"
+#include "InsertKit/FinalPeriod.h"
+#include "InsertKit/Inserter.h"
+#include "InsertKit/PastedText.h"
 #include "OwnWindow.h"
-#include "PastedText.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
 

@@ -1,13 +1,13 @@
 // The platform-free rules of insertion: final period, spacing, the insert plan, the text-target
 // and field classification, the typing spot and the indicator's placement.
-#include "FinalPeriod.h"
-#include "FocusedTextTarget.h"
-#include "IndicatorPlacement.h"
-#include "InsertPlan.h"
-#include "Inserter.h"
-#include "Spacing.h"
+#include "InsertKit/FinalPeriod.h"
+#include "InsertKit/FocusedTextTarget.h"
+#include "InsertKit/IndicatorPlacement.h"
+#include "InsertKit/Inserter.h"
+#include "InsertKit/InsertPlan.h"
+#include "InsertKit/Spacing.h"
+#include "InsertKit/TypingSpot.h"
 #include "TestEnvironment.h"
-#include "TypingSpot.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
-#include "AudioIntake.h"
-#include "FileAudioError.h"
-#include "FileDates.h"
-#include "NativePath.h"
+#include "IntakeKit/AudioIntake.h"
+#include "IntakeKit/FileDates.h"
 #include "TestEnvironment.h"
+#include "Utils/FileAudioError.h"
+#include "Utils/NativePath.h"
 
 #include <QDir>
 #include <QFile>

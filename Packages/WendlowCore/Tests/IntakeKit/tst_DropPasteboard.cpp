@@ -1,4 +1,4 @@
-#include "DropPasteboard.h"
+#include "IntakeKit/DropPasteboard.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

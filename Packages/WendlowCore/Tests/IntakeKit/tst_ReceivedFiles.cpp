@@ -1,8 +1,8 @@
-#include "AudioIntake.h"
-#include "Clock.h"
-#include "ReceivedFiles.h"
+#include "IntakeKit/AudioIntake.h"
+#include "IntakeKit/ReceivedFiles.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "WendlowStore.h"
+#include "Utils/Clock.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

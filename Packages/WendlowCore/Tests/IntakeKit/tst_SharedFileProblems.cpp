@@ -1,7 +1,7 @@
 // A file shared by name that cannot be copied is named and said as it is: not there, not to be
 // read, or a folder, never as a recording another application failed to hand over. Nothing is
 // copied for it.
-#include "AudioIntake.h"
+#include "IntakeKit/AudioIntake.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kernels.h"
+#include "LanguageModel/Kernels.h"
 
 #include <QList>
 #include <QMetaType>

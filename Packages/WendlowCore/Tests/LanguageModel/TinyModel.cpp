@@ -1,6 +1,6 @@
 #include "TinyModel.h"
 
-#include "ChatTemplate.h"
+#include "LanguageModel/ChatTemplate.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "ChatPrompt.h"
-#include "CleanupGuard.h"
-#include "CleanupPrompt.h"
-#include "ChatTemplate.h"
-#include "StopTokens.h"
+#include "LanguageModel/ChatPrompt.h"
+#include "LanguageModel/ChatTemplate.h"
+#include "LanguageModel/StopTokens.h"
+#include "LanguageModel/Tokenizer.h"
 #include "TestEnvironment.h"
-#include "Tokenizer.h"
+#include "TextKit/CleanupGuard.h"
+#include "TextKit/CleanupPrompt.h"
 #include "TokenizerReference.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "LanguageModelContainer.h"
-#include "LanguageModelError.h"
-#include "Qwen3Model.h"
+#include "LanguageModel/LanguageModelContainer.h"
+#include "LanguageModel/LanguageModelError.h"
+#include "LanguageModel/Qwen3Model.h"
+#include "LanguageModel/Tokenizer.h"
 #include "TinyModel.h"
-#include "Tokenizer.h"
 
 #include "TestEnvironment.h"
 

@@ -1,6 +1,6 @@
-#include "LanguageModelContainer.h"
-#include "LanguageModelError.h"
-#include "SafetensorsHeader.h"
+#include "LanguageModel/LanguageModelContainer.h"
+#include "LanguageModel/LanguageModelError.h"
+#include "LanguageModel/SafetensorsHeader.h"
 #include "TinyModel.h"
 
 #include "TestEnvironment.h"

@@ -1,10 +1,10 @@
 #include "KernelSets.h"
-#include "Kernels.h"
-#include "Qwen3Model.h"
-#include "Qwen3Session.h"
-#include "ThreadPool.h"
+#include "LanguageModel/Kernels.h"
+#include "LanguageModel/LanguageModelError.h"
+#include "LanguageModel/Qwen3Model.h"
+#include "LanguageModel/Qwen3Session.h"
+#include "LanguageModel/ThreadPool.h"
 #include "TinyModel.h"
-#include "LanguageModelError.h"
 
 #include "TestEnvironment.h"
 

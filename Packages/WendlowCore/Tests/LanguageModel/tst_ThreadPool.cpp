@@ -1,4 +1,4 @@
-#include "ThreadPool.h"
+#include "LanguageModel/ThreadPool.h"
 
 #include "TestEnvironment.h"
 

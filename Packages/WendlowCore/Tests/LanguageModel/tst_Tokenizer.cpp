@@ -1,8 +1,8 @@
-#include "ByteLevel.h"
-#include "PreTokenizer.h"
+#include "LanguageModel/ByteLevel.h"
+#include "LanguageModel/PreTokenizer.h"
+#include "LanguageModel/Tokenizer.h"
+#include "LanguageModel/TokenizerConfig.h"
 #include "TestEnvironment.h"
-#include "Tokenizer.h"
-#include "TokenizerConfig.h"
 #include "TokenizerReference.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "AudioFileLoader.h"
-#include "AudioFileReader.h"
-#include "AudioPieceCut.h"
-#include "FFmpegAudioDecoder.h"
-#include "FileAudioError.h"
 #include "FileFixtures.h"
 #include "ProcessMemory.h"
+#include "SpeechKit/AudioFileLoader.h"
+#include "SpeechKit/AudioFileReader.h"
+#include "SpeechKit/AudioPieceCut.h"
+#include "SpeechKit/FFmpegAudioDecoder.h"
 #include "TestEnvironment.h"
+#include "Utils/FileAudioError.h"
 
 #include <QDir>
 #include <QtEndian>

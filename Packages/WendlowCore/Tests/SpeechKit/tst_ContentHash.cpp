@@ -1,4 +1,4 @@
-#include "ContentHash.h"
+#include "SpeechKit/ContentHash.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

@@ -1,9 +1,9 @@
 // What the user is told when a loopback model library answers, and then cuts the file off,
 // corrupts it or sends more than it should: what happened, never a missing internet connection
 // or a download that did not finish when it did.
-#include "DownloadProblem.h"
 #include "LoopbackHttpServer.h"
-#include "ModelDownload.h"
+#include "SpeechKit/DownloadProblem.h"
+#include "SpeechKit/ModelDownload.h"
 #include "TestEnvironment.h"
 
 #include <QCryptographicHash>

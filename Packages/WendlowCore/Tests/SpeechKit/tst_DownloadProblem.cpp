@@ -1,8 +1,8 @@
-#include "Defaults.h"
-#include "DownloadProblem.h"
-#include "ModelLibrary.h"
-#include "SupportInfo.h"
+#include "SpeechKit/DownloadProblem.h"
+#include "SpeechKit/ModelLibrary.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
+#include "TextKit/SupportInfo.h"
 
 #include <QNetworkReply>
 #include <QTemporaryDir>

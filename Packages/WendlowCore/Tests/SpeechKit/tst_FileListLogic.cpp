@@ -1,5 +1,5 @@
-#include "FileListLogic.h"
-#include "FileSelection.h"
+#include "SpeechKit/FileListLogic.h"
+#include "SpeechKit/FileSelection.h"
 #include "TestEnvironment.h"
 
 #include <QTest>

@@ -1,13 +1,13 @@
-#include "AudioFileReader.h"
-#include "FFmpegAudioDecoder.h"
-#include "FileAudioError.h"
 #include "FileFixtures.h"
-#include "FileTranscriptionQueue.h"
 #include "Fixtures/TinyModels.h"
-#include "SherpaOnnxEngine.h"
-#include "SpeechError.h"
-#include "Transcriber.h"
+#include "SpeechKit/AudioFileReader.h"
+#include "SpeechKit/FFmpegAudioDecoder.h"
+#include "SpeechKit/FileTranscriptionQueue.h"
+#include "SpeechKit/SherpaOnnxEngine.h"
+#include "SpeechKit/SpeechError.h"
+#include "SpeechKit/Transcriber.h"
 #include "TestEnvironment.h"
+#include "Utils/FileAudioError.h"
 
 #include <QDir>
 #include <QSignalSpy>

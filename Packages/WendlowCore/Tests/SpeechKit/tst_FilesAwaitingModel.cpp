@@ -2,11 +2,11 @@
 // again by themselves, in their places, once it is installed; files that failed for another
 // reason stay as they are.
 #include "FileFixtures.h"
-#include "FileTranscriptionQueue.h"
 #include "Fixtures/TinyModels.h"
-#include "SherpaOnnxEngine.h"
+#include "SpeechKit/FileTranscriptionQueue.h"
+#include "SpeechKit/SherpaOnnxEngine.h"
+#include "SpeechKit/Transcriber.h"
 #include "TestEnvironment.h"
-#include "Transcriber.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "DownloadProblem.h"
 #include "LoopbackHttpServer.h"
-#include "ModelDownload.h"
-#include "ModelFolder.h"
+#include "SpeechKit/DownloadProblem.h"
+#include "SpeechKit/ModelDownload.h"
+#include "SpeechKit/ModelFolder.h"
 #include "TestEnvironment.h"
 
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
 // The files a test of the whole program pins in place of a model's built-in ones
 // (WENDLOW_SPEECH_MANIFESTS) are outside input like any file. Pinned once per process, so this
 // process pins a manifest for each model whose repository names no model folder of its own.
-#include "ModelFolder.h"
-#include "SpeechModel.h"
+#include "SpeechKit/ModelFolder.h"
+#include "SpeechKit/SpeechModel.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

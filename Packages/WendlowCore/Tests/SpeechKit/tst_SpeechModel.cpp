@@ -1,8 +1,8 @@
-#include "Defaults.h"
-#include "ModelDownload.h"
-#include "ModelFolder.h"
 #include "SmallVolume.h"
-#include "SpeechModel.h"
+#include "SpeechKit/ModelDownload.h"
+#include "SpeechKit/ModelFolder.h"
+#include "SpeechKit/SpeechModel.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
 
 #include <QStandardPaths>

@@ -1,10 +1,10 @@
-#include "DownloadProblem.h"
 #include "Fixtures/TinyModels.h"
 #include "LoopbackHttpServer.h"
-#include "ModelFolder.h"
-#include "SherpaOnnxEngine.h"
+#include "SpeechKit/DownloadProblem.h"
+#include "SpeechKit/ModelFolder.h"
+#include "SpeechKit/SherpaOnnxEngine.h"
+#include "SpeechKit/Transcriber.h"
 #include "TestEnvironment.h"
-#include "Transcriber.h"
 
 #include <QTemporaryDir>
 #include <QTest>

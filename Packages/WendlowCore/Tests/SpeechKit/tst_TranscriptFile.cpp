@@ -1,8 +1,8 @@
 #include "SmallVolume.h"
+#include "SpeechKit/TranscriptFile.h"
 #include "StickyFolder.h"
 #include "TestEnvironment.h"
-#include "TranscriptFile.h"
-#include "WholeFile.h"
+#include "Utils/WholeFile.h"
 
 #include <QDir>
 #include <QFile>

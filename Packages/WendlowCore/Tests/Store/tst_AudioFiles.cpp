@@ -1,8 +1,8 @@
-#include "AudioFiles.h"
-#include "DemoMode.h"
+#include "Store/AudioFiles.h"
+#include "Store/DemoMode.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "WavFile.h"
-#include "WendlowStore.h"
+#include "Utils/WavFile.h"
 
 #include <QDir>
 #include <QFile>

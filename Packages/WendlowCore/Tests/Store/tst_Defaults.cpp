@@ -1,4 +1,4 @@
-#include "Defaults.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
 
 #include <QSettings>

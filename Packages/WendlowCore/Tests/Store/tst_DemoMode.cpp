@@ -1,13 +1,13 @@
-#include "AudioFiles.h"
-#include "Defaults.h"
-#include "DemoMode.h"
-#include "Dictation.h"
-#include "ExactFix.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
-#include "NameTerm.h"
+#include "Store/AudioFiles.h"
+#include "Store/Defaults.h"
+#include "Store/DemoMode.h"
+#include "Store/Dictation.h"
+#include "Store/ExactFix.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/NameTerm.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "WendlowStore.h"
 
 #include <QDir>
 #include <QFile>

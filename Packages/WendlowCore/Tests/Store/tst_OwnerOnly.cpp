@@ -1,13 +1,13 @@
 // The data folder and the store are the owner's alone however they are reached, a link inside
 // Wendlow's folders is never followed, and a tightening that cannot be done says so.
-#include "AudioFiles.h"
 #include "FileModes.h"
-#include "ModelContainer.h"
-#include "OwnerOnly.h"
-#include "PrivateFolder.h"
 #include "SmallVolume.h"
+#include "Store/AudioFiles.h"
+#include "Store/ModelContainer.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "WendlowStore.h"
+#include "Utils/OwnerOnly.h"
+#include "Utils/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>

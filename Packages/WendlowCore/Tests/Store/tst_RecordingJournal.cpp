@@ -2,17 +2,17 @@
 // journal becomes the dictation's record, and what a run left unfinished (killed, its display
 // gone) becomes an interrupted record at the next launch. A held store keeps the journal for
 // later; a full or read-only disk refuses it and says why.
-#include "AudioFiles.h"
-#include "DemoMode.h"
-#include "Dictation.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
-#include "RecordingJournal.h"
 #include "SmallVolume.h"
+#include "Store/AudioFiles.h"
+#include "Store/DemoMode.h"
+#include "Store/Dictation.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/RecordingJournal.h"
+#include "Store/WendlowStore.h"
 #include "StoreWriteLock.h"
 #include "TestEnvironment.h"
-#include "UuidName.h"
-#include "WendlowStore.h"
+#include "Utils/UuidName.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,15 @@
 // The sweep of recordings removes only Wendlow's own files, and only regular files: an entry that
 // is a link, a FIFO or a folder is left as it is, whether no record names it or an expired record
 // does. Through a linked "Recordings" only the recordings of expired records go, by their names.
-#include "AudioFiles.h"
-#include "DemoMode.h"
-#include "Dictation.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
-#include "Retention.h"
+#include "Store/AudioFiles.h"
+#include "Store/DemoMode.h"
+#include "Store/Dictation.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/Retention.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "UuidName.h"
-#include "WendlowStore.h"
+#include "Utils/UuidName.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
-#include "AudioFiles.h"
-#include "Defaults.h"
-#include "DemoMode.h"
-#include "Dictation.h"
-#include "KeepHistory.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
-#include "Retention.h"
+#include "Store/AudioFiles.h"
+#include "Store/Defaults.h"
+#include "Store/DemoMode.h"
+#include "Store/Dictation.h"
+#include "Store/KeepHistory.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/Retention.h"
+#include "Store/WendlowStore.h"
 #include "StoreWriteLock.h"
 #include "TestEnvironment.h"
-#include "WendlowStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "Dictation.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
+#include "Store/Dictation.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "WendlowStore.h"
 
 #include <QCoreApplication>
 #include <QProcess>

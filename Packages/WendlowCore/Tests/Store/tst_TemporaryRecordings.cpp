@@ -2,10 +2,10 @@
 // goes when it quits. What runs that were killed left behind goes at a later launch, and nothing
 // else: not a running copy's folder, not another user's, not a link of that name or what it
 // leads to, not a name of another form; in $XDG_RUNTIME_DIR and in the temporary folder alike.
-#include "AudioFiles.h"
-#include "TemporaryRecordings.h"
+#include "Store/AudioFiles.h"
+#include "Store/TemporaryRecordings.h"
 #include "TestEnvironment.h"
-#include "UuidName.h"
+#include "Utils/UuidName.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "Defaults.h"
-#include "ExactFix.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
-#include "NameTerm.h"
+#include "Store/Defaults.h"
+#include "Store/ExactFix.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/NameTerm.h"
+#include "Store/Vocabulary.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "Vocabulary.h"
-#include "WendlowStore.h"
 
 #include <QSignalSpy>
 #include <QTest>

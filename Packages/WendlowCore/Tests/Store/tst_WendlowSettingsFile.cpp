@@ -1,11 +1,11 @@
-#include "ExactFix.h"
-#include "ModelContainer.h"
-#include "ModelContext.h"
-#include "NameTerm.h"
-#include "SoundChoice.h"
+#include "Store/ExactFix.h"
+#include "Store/ModelContainer.h"
+#include "Store/ModelContext.h"
+#include "Store/NameTerm.h"
+#include "Store/SoundChoice.h"
+#include "Store/WendlowSettingsFile.h"
+#include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
-#include "WendlowSettingsFile.h"
-#include "WendlowStore.h"
 
 #include <QDir>
 #include <QFile>

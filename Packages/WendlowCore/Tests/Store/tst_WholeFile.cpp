@@ -3,9 +3,9 @@
 // another user left a link.
 #include "SmallVolume.h"
 #include "StickyFolder.h"
+#include "Store/WendlowSettingsFile.h"
 #include "TestEnvironment.h"
-#include "WendlowSettingsFile.h"
-#include "WholeFile.h"
+#include "Utils/WholeFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "Defaults.h"
+#include "Store/Defaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "AppVersion.h"
 #include "TestEnvironment.h"
+#include "TextKit/AppVersion.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "CleanupGuard.h"
-#include "CleanupPrompt.h"
-#include "Graphemes.h"
 #include "TestEnvironment.h"
+#include "TextKit/CleanupGuard.h"
+#include "TextKit/CleanupPrompt.h"
+#include "TextKit/Graphemes.h"
 
 #include <QTest>
 

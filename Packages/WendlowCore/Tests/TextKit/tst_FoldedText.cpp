@@ -1,4 +1,4 @@
-#include "FoldedText.h"
+#include "TextKit/FoldedText.h"
 
 #include <QTest>
 

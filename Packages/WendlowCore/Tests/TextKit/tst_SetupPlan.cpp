@@ -1,5 +1,5 @@
-#include "SetupPlan.h"
 #include "TestEnvironment.h"
+#include "TextKit/SetupPlan.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "TestEnvironment.h"
-#include "TimeRemaining.h"
+#include "TextKit/TimeRemaining.h"
 
 #include <QTest>
 

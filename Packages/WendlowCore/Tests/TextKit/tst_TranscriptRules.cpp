@@ -1,9 +1,9 @@
-#include "Defaults.h"
-#include "ExactFixes.h"
-#include "Fillers.h"
-#include "FoldedText.h"
-#include "Graphemes.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
+#include "TextKit/ExactFixes.h"
+#include "TextKit/Fillers.h"
+#include "TextKit/FoldedText.h"
+#include "TextKit/Graphemes.h"
 
 #include <QRandomGenerator>
 #include <QTest>

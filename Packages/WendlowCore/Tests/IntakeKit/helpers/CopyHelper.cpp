@@ -1,6 +1,6 @@
 // IntakeKitCopyHelper SOURCE FOLDER: takes SOURCE into FOLDER as the share program does, says
 // "copying" once the first block is written and then waits there until it is killed.
-#include "AudioIntake.h"
+#include "IntakeKit/AudioIntake.h"
 
 #include <QCoreApplication>
 #include <QUrl>

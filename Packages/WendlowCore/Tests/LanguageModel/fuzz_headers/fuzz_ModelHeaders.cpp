@@ -1,8 +1,8 @@
 // libFuzzer target: the safetensors header parser and the config.json reader on arbitrary
 // bytes. The first byte chooses the parser; every failure must be a LanguageModelError.
-#include "LanguageModelError.h"
-#include "ModelConfig.h"
-#include "SafetensorsHeader.h"
+#include "LanguageModel/LanguageModelError.h"
+#include "LanguageModel/ModelConfig.h"
+#include "LanguageModel/SafetensorsHeader.h"
 
 #include <cstddef>
 #include <cstdint>

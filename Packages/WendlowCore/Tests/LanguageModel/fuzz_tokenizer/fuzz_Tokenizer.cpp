@@ -3,11 +3,11 @@
 //   1: the payload is a config.json / generation_config.json object for the stop-token rule,
 //      and a tokenizer_config.json.
 //   otherwise: the payload is text (UTF-8, possibly malformed) for the tiny tokenizer.
-#include "ChatPrompt.h"
-#include "PreTokenizer.h"
-#include "StopTokens.h"
-#include "Tokenizer.h"
-#include "TokenizerConfig.h"
+#include "LanguageModel/ChatPrompt.h"
+#include "LanguageModel/PreTokenizer.h"
+#include "LanguageModel/StopTokens.h"
+#include "LanguageModel/Tokenizer.h"
+#include "LanguageModel/TokenizerConfig.h"
 
 #include <QFile>
 #include <QJsonDocument>

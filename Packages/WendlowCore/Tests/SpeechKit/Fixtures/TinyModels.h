@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModelFolder.h"
-#include "ModelManifest.h"
+#include "SpeechKit/ModelFolder.h"
+#include "SpeechKit/ModelManifest.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes, as a file in memory, to the decoder and cuts them into pieces as the
 // file queue does. No read may give more samples than it asked for and every piece must keep to
 // its bound; anything but a FileAudioError is a fault, and so is memory beyond the fuzzer's limit.
-#include "AudioFileReader.h"
-#include "FFmpegAudioDecoder.h"
-#include "FileAudioError.h"
+#include "SpeechKit/AudioFileReader.h"
+#include "SpeechKit/FFmpegAudioDecoder.h"
+#include "Utils/FileAudioError.h"
 
 #include <QString>
 

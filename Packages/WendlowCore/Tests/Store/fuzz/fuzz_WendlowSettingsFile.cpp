@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the settings-file reader; a file that reads must encode and read
 // back to the same value.
-#include "WendlowSettingsFile.h"
+#include "Store/WendlowSettingsFile.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
 // StoreRunFolderHelper: holds a folder for its recordings as a run whose history lives in memory
 // only does, saves one recording there, says the folder's path and then waits: until its input
 // closes (it then ends as a run that quits does) or it is killed.
-#include "AudioFiles.h"
-#include "TemporaryRecordings.h"
+#include "Store/AudioFiles.h"
+#include "Store/TemporaryRecordings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Which name is said to have lost its bytes: only one whose folder holds a name of other bytes
 // that reads as it does once they have become U+FFFD, never one that simply is not there, even
 // when U+FFFD is part of its real name.
-#include "FileAudioError.h"
 #include "TestEnvironment.h"
+#include "Utils/FileAudioError.h"
 
 #include <QDir>
 #include <QScopeGuard>

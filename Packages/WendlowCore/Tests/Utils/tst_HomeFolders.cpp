@@ -1,7 +1,7 @@
 // The XDG rule for base folders (an absolute path, else ignored) and when there is no home
 // folder to fall back on.
-#include "HomeFolders.h"
 #include "TestEnvironment.h"
+#include "Utils/HomeFolders.h"
 
 #include <QProcessEnvironment>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The support report: its exact text, one fact per line, the mail link with its limit counted
 // in user-perceived characters, the support address that nothing can widen, and the reading of
 // the newest crash report from a real folder.
-#include "Defaults.h"
-#include "SupportInfo.h"
+#include "Store/Defaults.h"
 #include "TestEnvironment.h"
+#include "TextKit/SupportInfo.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "SupportInfo.h"
 
-#include "BoundedFile.h"
-#include "Defaults.h"
+#include "Store/Defaults.h"
+#include "Utils/BoundedFile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ModelFolder.h"
+#include "ModelSettingFiles.h"
 
 #include "LanguageModelError.h"
 
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
-namespace ModelFolder {
+namespace ModelSettingFiles {
 
 namespace {
 constexpr qint64 maxSettingFileBytes = 16 * 1024 * 1024;
@@ -31,4 +31,4 @@ QJsonObject readSettingObject(const QString &folder, const QString &name)
     return document.object();
 }
 
-} // namespace ModelFolder
+} // namespace ModelSettingFiles
