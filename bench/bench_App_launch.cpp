@@ -2,7 +2,7 @@
 // start of the process to the main window on screen and to its tray icon, over fresh homes; and the main-thread time
 // the once-a-second permission tick costs, measured as the main thread's own CPU time.
 #include "PrivateBus.h"
-#include "Shell/Permissions.h"
+#include "Services/Permissions.h"
 #include "TestEnvironment.h"
 #include "TrayWatcher.h"
 #include "WendlowProgram.h"

@@ -2,7 +2,7 @@
 
 #include "Help/SupportInfoCollector.h"
 #include "Help/SupportInfoSheet.h"
-#include "Shell/AppActions.h"
+#include "Services/AppActions.h"
 #include "Surfaces/PlainToolTip.h"
 
 CopySupportInfoButton::CopySupportInfoButton(const Permissions &permissions, QWidget *parent)

@@ -34,7 +34,6 @@ class HelpPageModel : public QObject
 public:
     static HelpPageModel &shared();
 
-    static inline const QString anchorKey = QStringLiteral("WendlowHelpAnchor");
     static inline const QString zoomKey = QStringLiteral("WendlowHelpZoom");
     static constexpr double minimumZoom = 0.7;
     static constexpr double maximumZoom = 2.5;

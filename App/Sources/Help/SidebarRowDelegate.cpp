@@ -1,6 +1,6 @@
 #include "Help/SidebarRowDelegate.h"
 
-#include "Shell/AppTheme.h"
+#include "Services/AppTheme.h"
 #include "Surfaces/Brand.h"
 
 #include <QAbstractItemView>

@@ -4,7 +4,7 @@
 #include "CleanupKit/Cleanup.h"
 #include "CleanupKit/CleanupModelFiles.h"
 #include "Help/CrashHandler.h"
-#include "Shell/Permissions.h"
+#include "Services/Permissions.h"
 #include "SpeechKit/SpeechModel.h"
 #include "Surfaces/LastNotice.h"
 #include "TextKit/AppVersion.h"

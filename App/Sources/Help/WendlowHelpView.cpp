@@ -1,5 +1,6 @@
 #include "Help/Divider.h"
 #include "Help/WendlowHelpView.h"
+#include "Surfaces/MainPages.h"
 
 #include "Help/CopySupportInfoButton.h"
 #include "Help/HelpPageModel.h"
@@ -37,7 +38,7 @@ QToolButton *glyphButton(const QString &toolTip, const QString &accessibleName, 
 
 QString anchor()
 {
-    return Defaults::shared().string(HelpPageModel::anchorKey).value_or(QString());
+    return Defaults::shared().string(MainPages::helpAnchorKey).value_or(QString());
 }
 
 } // namespace
@@ -58,7 +59,7 @@ WendlowHelpView::WendlowHelpView(HelpPageModel &model, const Permissions &permis
     m_wasLoaded = m_model.isLoaded();
     connect(&m_model, &HelpPageModel::changed, this, &WendlowHelpView::modelChanged);
     connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString &key) {
-        if (key == HelpPageModel::anchorKey)
+        if (key == MainPages::helpAnchorKey)
             openPendingAnchor();
     });
     restyle();
@@ -380,7 +381,7 @@ void WendlowHelpView::openPendingAnchor()
         return;
     m_search->clear();
     m_model.scroll(pending, false);
-    Defaults::shared().setString(HelpPageModel::anchorKey, QString());
+    Defaults::shared().setString(MainPages::helpAnchorKey, QString());
 }
 
 void WendlowHelpView::showEvent(QShowEvent *event)

@@ -3,7 +3,7 @@
 #include "Pages/HistoryPeriod.h"
 #include "Pages/HistorySearch.h"
 #include "Pages/PendingDeletion.h"
-#include "Shell/HistoryStore.h"
+#include "Services/HistoryStore.h"
 #include "Store/DictationStatus.h"
 
 #include <QDateTime>

@@ -1,10 +1,10 @@
 #include "Pages/Readiness.h"
 
 #include "InsertKit/AccessibilityReset.h"
-#include "Shell/AccessibilityRepair.h"
-#include "Shell/DesktopSettings.h"
-#include "Shell/Permissions.h"
-#include "Shell/WaylandSession.h"
+#include "Services/AccessibilityRepair.h"
+#include "Services/DesktopSettings.h"
+#include "Services/Permissions.h"
+#include "Services/WaylandSession.h"
 #include "Store/Defaults.h"
 #include "Utils/Clock.h"
 

@@ -3,11 +3,9 @@
 #include "CleanupKit/Cleanup.h"
 #include "Pages/EntryRowLayout.h"
 #include "Pages/GlyphLabel.h"
-#include "Pages/HelpLink.h"
 #include "Pages/LazyList.h"
 #include "Pages/PageChrome.h"
 #include "Pages/VocabularyRow.h"
-#include "Pages/WendlowMainView.h"
 #include "Store/Defaults.h"
 #include "Store/ExactFix.h"
 #include "Store/ModelContext.h"
@@ -16,6 +14,8 @@
 #include "Store/Vocabulary.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/CardBackground.h"
+#include "Surfaces/HelpLink.h"
+#include "Surfaces/MainPages.h"
 #include "Surfaces/PlainToolTip.h"
 #include "Surfaces/TextTone.h"
 #include "Utils/Blanks.h"
@@ -315,7 +315,7 @@ QWidget *WendlowVocabularyView::makeTerms()
     column->addWidget(m_note);
     connect(m_getCleanup, &QPushButton::clicked, this, [] {
         Defaults::shared().setString(settingsAnchorKey, QStringLiteral("cleanup"));
-        WendlowMainView::select(WendlowMainView::Page::settings);
+        MainPages::select(MainPages::Page::settings);
     });
 
     auto *entry = new EntryRowLayout;

@@ -1,11 +1,11 @@
 #include "Settings/AppSection.h"
 
-#include "Settings/ExplainedRow.h"
+#include "Services/AppAppearance.h"
+#include "Services/DockIcon.h"
+#include "Services/OpenAtLogin.h"
 #include "Settings/SymbolLabel.h"
-#include "Shell/AppAppearance.h"
-#include "Shell/DockIcon.h"
-#include "Shell/OpenAtLogin.h"
 #include "Store/Defaults.h"
+#include "Surfaces/ExplainedRow.h"
 #include "Surfaces/SegmentedControl.h"
 #include "Surfaces/Switch.h"
 

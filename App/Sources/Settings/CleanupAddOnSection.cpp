@@ -2,12 +2,12 @@
 
 #include "CleanupKit/Cleanup.h"
 #include "Settings/DownloadProgress.h"
-#include "Settings/ExplainedRow.h"
 #include "Settings/SpeechModelRow.h"
 #include "Settings/SymbolLabel.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Confirmation.h"
 #include "Surfaces/Emphasis.h"
+#include "Surfaces/ExplainedRow.h"
 #include "Surfaces/TextTone.h"
 
 #include <QHBoxLayout>

@@ -3,12 +3,12 @@
 #include "CaptureKit/MediaPause.h"
 #include "CaptureKit/MicSpeed.h"
 #include "HotkeyKit/HotkeyController.h"
-#include "Settings/ExplainedRow.h"
+#include "Services/FloatingButtonControl.h"
 #include "Settings/HotkeyBox.h"
 #include "Settings/MicrophonePicker.h"
-#include "Shell/FloatingButton.h"
 #include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/ExplainedRow.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/Switch.h"
 #include "Surfaces/Symbol.h"
@@ -52,7 +52,7 @@ int volumeStep(double volume)
 
 } // namespace
 
-DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButton &floatingButton, QWidget *parent)
+DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButtonControl &floatingButton, QWidget *parent)
     : SettingsSection({QStringLiteral("Dictation")}, QString(), parent)
     , m_hotkeys(hotkeys)
     , m_floatingButton(floatingButton)
@@ -96,12 +96,12 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButton &fl
         QStringLiteral("Move the floating button back to the bottom-right corner of the screen your pointer is on"));
     m_floating = new Switch(QStringLiteral("Floating Dictate button"), this);
     connect(m_resetPosition, &QPushButton::clicked, this, [this] {
-        Defaults::shared().remove(FloatingButton::offsetKey);
+        Defaults::shared().remove(FloatingButtonControl::offsetKey);
         m_floatingButton.refresh();
     });
     connect(m_floating, &Switch::toggled, this, [this](bool on) {
         m_resetPosition->setEnabled(on);
-        Defaults::shared().setBool(FloatingButton::enabledKey, on);
+        Defaults::shared().setBool(FloatingButtonControl::enabledKey, on);
         m_floatingButton.refresh();
     });
     addRow(new ExplainedRow(QStringLiteral("Floating Dictate button"),
@@ -166,7 +166,7 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButton &fl
                                            "and resumes it afterward."),
                             QStringLiteral("pause-browser-video"), m_pauseVideo));
 
-    for (const QString &key : {FloatingButton::enabledKey, indicatorKey, volumeKey, MediaPause::pauseBrowserVideoKey})
+    for (const QString &key : {FloatingButtonControl::enabledKey, indicatorKey, volumeKey, MediaPause::pauseBrowserVideoKey})
         followDefaults(key);
     followHotkeys();
     reload();
@@ -311,7 +311,7 @@ void DictationSection::updateSlowNote()
 // A value written elsewhere (the tray menu's switch, an import) shows here at once.
 void DictationSection::followDefaults(const QString &key)
 {
-    if (key == FloatingButton::enabledKey) {
+    if (key == FloatingButtonControl::enabledKey) {
         const bool on = Defaults::shared().boolValue(key).value_or(true);
         if (m_floating->isChecked() != on) {
             const QSignalBlocker quiet(m_floating);

@@ -6,7 +6,7 @@
 #include <optional>
 
 class ExplainedRow;
-class FloatingButton;
+class FloatingButtonControl;
 class HotkeyBox;
 class HotkeyController;
 class MicrophonePicker;
@@ -29,7 +29,7 @@ class DictationSection : public SettingsSection
     Q_OBJECT
 
 public:
-    DictationSection(HotkeyController &hotkeys, FloatingButton &floatingButton, QWidget *parent = nullptr);
+    DictationSection(HotkeyController &hotkeys, FloatingButtonControl &floatingButton, QWidget *parent = nullptr);
 
     // Reads the tone choice again (after an import); stores nothing and plays nothing.
     void reload();
@@ -77,7 +77,7 @@ private:
     void followHotkeys();
 
     HotkeyController &m_hotkeys;
-    FloatingButton &m_floatingButton;
+    FloatingButtonControl &m_floatingButton;
     std::optional<SoundStyle> m_start;
     std::optional<SoundStyle> m_stop;
     bool m_differentStop = false;

@@ -1,8 +1,8 @@
 #include "Settings/PrivacySection.h"
 
-#include "Settings/ExplainedRow.h"
 #include "Store/Retention.h"
 #include "Surfaces/Confirmation.h"
+#include "Surfaces/ExplainedRow.h"
 #include "Utils/Clock.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "Settings/SettingsSection.h"
 
-#include "Pages/HelpLink.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/HelpLink.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include "CleanupKit/Cleanup.h"
 #include "HotkeyKit/HotkeyController.h"
 #include "HotkeyKit/KeyNames.h"
+#include "Services/AppAppearance.h"
+#include "Services/FloatingButtonControl.h"
 #include "Session/SoundStyle.h"
 #include "Settings/FilePanel.h"
-#include "Shell/AppAppearance.h"
-#include "Shell/FloatingButton.h"
 #include "Store/Defaults.h"
 #include "Store/ExactFix.h"
 #include "Store/ModelContext.h"
@@ -253,7 +253,7 @@ WendlowSettingsFile makeFile(const Parts &parts)
     file.speechModel = SpeechModel::chosen().rawValue();
     file.sounds = WendlowSettingsFile::Sounds{rawName(SoundStyle::current(SoundStyle::Moment::start)),
                                               rawName(SoundStyle::current(SoundStyle::Moment::stop))};
-    file.floatingButton = Defaults::shared().boolValue(FloatingButton::enabledKey).value_or(true);
+    file.floatingButton = Defaults::shared().boolValue(FloatingButtonControl::enabledKey).value_or(true);
     file.keepHistory = KeepHistory::current().id();
     file.appearance = AppAppearance::current().id();
     return file;
@@ -311,7 +311,7 @@ Outcome apply(const WendlowSettingsFile &file, const Parts &parts)
     }
 
     if (file.floatingButton)
-        Defaults::shared().setBool(FloatingButton::enabledKey, *file.floatingButton);
+        Defaults::shared().setBool(FloatingButtonControl::enabledKey, *file.floatingButton);
 
     if (const auto keep = KeepHistory::fromRaw(file.keepHistory.value_or(QString()))) {
         if (keep->keepsLess(KeepHistory::current())) {

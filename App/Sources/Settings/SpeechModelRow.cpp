@@ -1,8 +1,8 @@
 #include "Settings/SpeechModelRow.h"
 
 #include "Settings/DownloadProgress.h"
-#include "Settings/ExplainedRow.h"
 #include "Settings/SymbolLabel.h"
+#include "Surfaces/ExplainedRow.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

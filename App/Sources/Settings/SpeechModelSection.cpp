@@ -1,9 +1,9 @@
 #include "Settings/SpeechModelSection.h"
 
 #include "Session/DictationSession.h"
-#include "Settings/ExplainedRow.h"
 #include "Settings/SpeechModelRow.h"
 #include "Surfaces/Confirmation.h"
+#include "Surfaces/ExplainedRow.h"
 #include "Surfaces/Switch.h"
 #include "TextKit/Fillers.h"
 

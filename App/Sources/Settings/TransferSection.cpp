@@ -1,7 +1,7 @@
 #include "Settings/TransferSection.h"
 
-#include "Settings/ExplainedRow.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/ExplainedRow.h"
 #include "Surfaces/TextTone.h"
 
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "Settings/WendlowSettingsView.h"
 
 #include "CleanupKit/Cleanup.h"
+#include "Services/FloatingButtonControl.h"
 #include "Settings/AppSection.h"
 #include "Settings/CleanupAddOnSection.h"
 #include "Settings/DictationSection.h"
 #include "Settings/PrivacySection.h"
 #include "Settings/SpeechModelSection.h"
 #include "Settings/TransferSection.h"
-#include "Shell/FloatingButton.h"
 #include "Store/Defaults.h"
 #include "Surfaces/ReduceMotion.h"
 
@@ -97,7 +97,7 @@ void WendlowSettingsView::reloadFromDefaults()
     // The floating button's switch is stored again as the Bool it reads (on when missing or
     // unreadable), so everything that follows the key hears of it; the button appears or goes now.
     Defaults &defaults = Defaults::shared();
-    defaults.setBool(FloatingButton::enabledKey, defaults.boolValue(FloatingButton::enabledKey).value_or(true));
+    defaults.setBool(FloatingButtonControl::enabledKey, defaults.boolValue(FloatingButtonControl::enabledKey).value_or(true));
     m_parts.floatingButton.refresh();
     m_speech->reload();
 }

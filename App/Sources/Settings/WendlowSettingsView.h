@@ -11,7 +11,7 @@ class Cleanup;
 class CleanupAddOnSection;
 class DictationSection;
 class DictationSession;
-class FloatingButton;
+class FloatingButtonControl;
 class HotkeyController;
 class ModelContext;
 class PrivacySection;
@@ -41,7 +41,7 @@ public:
         ModelContext &context;
         DictationSession &session;
         HotkeyController &hotkeys;
-        FloatingButton &floatingButton;
+        FloatingButtonControl &floatingButton;
         // None: the application's cleanup manager.
         Cleanup *cleanup = nullptr;
         // Whether speech models are on disk; empty functions take SpeechModel's own.

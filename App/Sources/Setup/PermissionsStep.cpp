@@ -1,9 +1,9 @@
 #include "Setup/PermissionsStep.h"
 
+#include "Services/DesktopSettings.h"
+#include "Services/WaylandSession.h"
 #include "Setup/SetupRow.h"
 #include "Setup/StepTitle.h"
-#include "Shell/DesktopSettings.h"
-#include "Shell/WaylandSession.h"
 #include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/TextTone.h"

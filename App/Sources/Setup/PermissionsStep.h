@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Services/Permissions.h"
 #include "Setup/PermissionRow.h"
-#include "Shell/Permissions.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Permissions.h"
+#include "Services/Permissions.h"
 #include "TextKit/SetupPlan.h"
 
 #include <QPointer>

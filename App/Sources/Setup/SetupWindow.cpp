@@ -1,11 +1,11 @@
 #include "Setup/SetupWindow.h"
 
-#include "Pages/WendlowMainView.h"
+#include "Services/AppActions.h"
+#include "Services/OpenAtLogin.h"
+#include "Services/Permissions.h"
+#include "Services/SharedSettings.h"
 #include "Setup/SetupView.h"
 #include "Setup/WelcomeReadyView.h"
-#include "Shell/AppActions.h"
-#include "Shell/OpenAtLogin.h"
-#include "Shell/Permissions.h"
 #include "Store/Defaults.h"
 #include "TextKit/SetupPlan.h"
 
@@ -70,7 +70,7 @@ QSize SetupWindow::setupSize(const QSize &available)
 
 void SetupWindow::show()
 {
-    const bool setupComplete = Defaults::shared().boolValue(setupCompleteKey).value_or(false);
+    const bool setupComplete = Defaults::shared().boolValue(SharedSettings::setupCompleteKey).value_or(false);
     const bool granted = m_permissions.microphone() == Permissions::Microphone::granted && m_permissions.accessibility();
     const SetupPlan plan = SetupPlan::make(setupComplete, granted);
     QPointer<SetupWindow> self(this);
@@ -91,7 +91,7 @@ void SetupWindow::show()
 
 void SetupWindow::finishSetup()
 {
-    Defaults::shared().setBool(setupCompleteKey, true);
+    Defaults::shared().setBool(SharedSettings::setupCompleteKey, true);
     OpenAtLogin::applyDefaultOnce();
     if (m_onFinish)
         m_onFinish();
@@ -126,7 +126,7 @@ void SetupWindow::present(QWidget *content, const QString &title, std::optional<
         window->onClose = [self] {
             // Even without its controller, a closed ready window counts as seen.
             showingReady = false;
-            Defaults::shared().setBool(WendlowMainView::welcomeShownKey, true);
+            Defaults::shared().setBool(SharedSettings::welcomeShownKey, true);
             if (self)
                 self->readyClosed();
         };

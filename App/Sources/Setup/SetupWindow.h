@@ -25,8 +25,6 @@ class SetupWindow : public QObject
     Q_OBJECT
 
 public:
-    static inline const QString setupCompleteKey = QStringLiteral("setupComplete");
-
     SetupWindow(Permissions &permissions, HotkeyController &hotkeys, DictationSession &session,
                 std::function<void()> onFinish, QObject *parent = nullptr);
     ~SetupWindow() override;

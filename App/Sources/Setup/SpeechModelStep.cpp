@@ -1,11 +1,11 @@
 #include "Setup/SpeechModelStep.h"
 
+#include "Services/ShowHelpRequest.h"
 #include "Session/DictationSession.h"
 #include "Setup/ModelProgress.h"
 #include "Setup/RowIcon.h"
 #include "Setup/SetupRow.h"
 #include "Setup/StepTitle.h"
-#include "Shell/ShowHelpRequest.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Emphasis.h"
 #include "Surfaces/Symbol.h"

@@ -1,13 +1,13 @@
 #include "Setup/WelcomeReadyView.h"
 
 #include "HotkeyKit/HotkeyController.h"
-#include "Pages/WendlowMainView.h"
+#include "Services/DockIcon.h"
+#include "Services/SharedSettings.h"
 #include "Settings/HotkeyBox.h"
 #include "Setup/ProminentButton.h"
 #include "Setup/ReadyStep.h"
 #include "Setup/ReturnKey.h"
 #include "Setup/SteadyLabel.h"
-#include "Shell/DockIcon.h"
 #include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ReduceMotion.h"
@@ -295,7 +295,7 @@ bool WelcomeReadyView::isBlinking() const
 
 void WelcomeReadyView::pressStart()
 {
-    Defaults::shared().setBool(WendlowMainView::welcomeShownKey, true);
+    Defaults::shared().setBool(SharedSettings::welcomeShownKey, true);
     if (m_finish)
         m_finish();
 }

@@ -2,28 +2,28 @@
 
 #include "CaptureKit/MediaPause.h"
 #include "CleanupKit/Cleanup.h"
-#include "Help/HelpPageModel.h"
 #include "HotkeyKit/HotkeyController.h"
 #include "InsertKit/AccessibilityAccess.h"
 #include "InsertKit/FocusReturn.h"
 #include "InsertKit/FocusTracker.h"
 #include "IntakeKit/ReceivedFiles.h"
 #include "Pages/HistoryModel.h"
+#include "Services/AppActions.h"
+#include "Services/AppTheme.h"
+#include "Services/HistoryStore.h"
+#include "Services/OpenAtLogin.h"
+#include "Services/Permissions.h"
+#include "Services/SharedSettings.h"
+#include "Services/ShowHelpRequest.h"
+#include "Services/ShowSettingsRequest.h"
+#include "Services/Updater.h"
+#include "Services/WaylandSession.h"
 #include "Session/DictationSession.h"
 #include "Setup/SetupWindow.h"
-#include "Shell/AppActions.h"
-#include "Shell/AppTheme.h"
 #include "Shell/FloatingButton.h"
-#include "Shell/HistoryStore.h"
 #include "Shell/MainWindow.h"
-#include "Shell/OpenAtLogin.h"
-#include "Shell/Permissions.h"
-#include "Shell/ShowHelpRequest.h"
-#include "Shell/ShowSettingsRequest.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/StatusMenu.h"
-#include "Shell/Updater.h"
-#include "Shell/WaylandSession.h"
 #include "SpeechKit/FileTranscriptionQueue.h"
 #include "SpeechKit/ModelLibrary.h"
 #include "Store/Defaults.h"
@@ -35,6 +35,7 @@
 #include "Store/TemporaryRecordings.h"
 #include "Store/Vocabulary.h"
 #include "Store/WendlowStore.h"
+#include "Surfaces/MainPages.h"
 #include "Surfaces/Notice.h"
 #include "Utils/Clock.h"
 #include "Utils/Log.h"
@@ -159,7 +160,7 @@ void AppDelegate::open(const QList<QUrl> &urls, qsizetype leftOut)
         qCDebug(logApp, "Queued %s", qPrintable(file.toLocalFile()));
     session().fileQueue()->add(files);
     if (m_launchFinished)
-        mainWindow().show(WendlowMainView::Page::files);
+        mainWindow().show(MainPages::Page::files);
     else
         m_openedFilesAtLaunch = true;
 }
@@ -167,12 +168,12 @@ void AppDelegate::open(const QList<QUrl> &urls, qsizetype leftOut)
 void AppDelegate::buildActions()
 {
     AppActions::Handlers handlers;
-    handlers.openAbout = [this] { mainWindow().show(WendlowMainView::Page::about); };
+    handlers.openAbout = [this] { mainWindow().show(MainPages::Page::about); };
     handlers.checkForUpdates = [] { Updates::controller().checkForUpdates(); };
-    handlers.openSettings = [this] { mainWindow().show(WendlowMainView::Page::settings); };
+    handlers.openSettings = [this] { mainWindow().show(MainPages::Page::settings); };
     handlers.openHelp = [this] {
-        Defaults::shared().setString(HelpPageModel::anchorKey, QString());
-        mainWindow().show(WendlowMainView::Page::help);
+        Defaults::shared().setString(MainPages::helpAnchorKey, QString());
+        mainWindow().show(MainPages::Page::help);
     };
     handlers.quit = [] { QCoreApplication::quit(); };
     m_actions = std::make_unique<AppActions>(handlers);
@@ -205,12 +206,12 @@ void AppDelegate::didFinishLaunching()
     m_retentionTimer.start();
 
     connect(&ShowSettingsRequest::shared(), &ShowSettingsRequest::requested, this,
-            [this] { mainWindow().show(WendlowMainView::Page::settings); });
+            [this] { mainWindow().show(MainPages::Page::settings); });
     // Also before setup is complete: the guide is how a user without a way to the model library
     // gets the model.
     connect(&ShowHelpRequest::shared(), &ShowHelpRequest::requested, this, [this](const QString &anchor) {
-        Defaults::shared().setString(HelpPageModel::anchorKey, anchor);
-        mainWindow().show(WendlowMainView::Page::help);
+        Defaults::shared().setString(MainPages::helpAnchorKey, anchor);
+        mainWindow().show(MainPages::Page::help);
     });
     session().preloadModel();
     if (!DemoMode::isOn())
@@ -232,7 +233,7 @@ void AppDelegate::didFinishLaunching()
             m_statusMenu->refresh();
         floatingButton().refresh();
     });
-    m_setup->onReadyClosed = [this] { mainWindow().show(WendlowMainView::Page::home); };
+    m_setup->onReadyClosed = [this] { mainWindow().show(MainPages::Page::home); };
     floatingButton();
     mainWindow();
     buildStatusMenu();
@@ -271,17 +272,17 @@ void AppDelegate::finishLaunch()
 
 void AppDelegate::chooseFirstWindow()
 {
-    const bool setupComplete = Defaults::shared().boolValue(SetupWindow::setupCompleteKey).value_or(false);
+    const bool setupComplete = Defaults::shared().boolValue(SharedSettings::setupCompleteKey).value_or(false);
     QString chosen;
     if (m_permissions->microphone() != Permissions::Microphone::granted || !m_permissions->accessibility()
         || !setupComplete) {
         m_setup->show();
         chosen = QStringLiteral("setup");
     } else if (m_openedFilesAtLaunch) {
-        mainWindow().show(WendlowMainView::Page::files);
+        mainWindow().show(MainPages::Page::files);
         chosen = QStringLiteral("files");
     } else if (!launchedAtLogin()) {
-        mainWindow().show(WendlowMainView::Page::home);
+        mainWindow().show(MainPages::Page::home);
         chosen = QStringLiteral("home");
     } else {
         chosen = QStringLiteral("none");
@@ -327,7 +328,7 @@ void AppDelegate::toggleFromFloatingButton()
 
 void AppDelegate::reopen()
 {
-    if (Defaults::shared().boolValue(SetupWindow::setupCompleteKey).value_or(false))
+    if (Defaults::shared().boolValue(SharedSettings::setupCompleteKey).value_or(false))
         mainWindow().show();
     else if (m_setup)
         m_setup->show();

@@ -1,7 +1,7 @@
 #include "Shell/FloatingButton.h"
 
+#include "Services/SharedSettings.h"
 #include "Session/DictationSession.h"
-#include "Setup/SetupWindow.h"
 #include "Shell/ButtonPanel.h"
 #include "Shell/FloatingBarHost.h"
 #include "Shell/FloatingBarView.h"
@@ -23,7 +23,7 @@ FloatingButton::~FloatingButton() = default;
 bool FloatingButton::isEnabled()
 {
     const Defaults &defaults = Defaults::shared();
-    return defaults.boolValue(enabledKey).value_or(true) && defaults.boolValue(SetupWindow::setupCompleteKey).value_or(false);
+    return defaults.boolValue(enabledKey).value_or(true) && defaults.boolValue(SharedSettings::setupCompleteKey).value_or(false);
 }
 
 ButtonPanel *FloatingButton::panel() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/FloatingButtonControl.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QScreen>
@@ -22,13 +24,11 @@ class FloatingBarView;
 // Its main button runs the toggle it was built with; its cancel control cancels the session.
 // Screens added or removed are not watched: the button is placed again when the pointer is
 // found on another screen, at the next refresh, or after a reset.
-class FloatingButton : public QObject
+class FloatingButton : public QObject, public FloatingButtonControl
 {
     Q_OBJECT
 
 public:
-    static inline const QString enabledKey = QStringLiteral("floatingButton");
-    static inline const QString offsetKey = QStringLiteral("floatingButtonOffset");
     static constexpr int followMs = 300;
 
     FloatingButton(DictationSession &session, std::function<void()> toggle, QObject *parent = nullptr);
@@ -37,7 +37,7 @@ public:
     // The switch is on (absent, or not a boolean, counts as on) and setup is complete.
     static bool isEnabled();
     // Shows or hides the button by isEnabled(); a shown button goes back to its place.
-    void refresh();
+    void refresh() override;
     // Forgets the dragged place and puts the button 24 × 24 from the corner at once.
     void resetPosition();
     void toggle() const;

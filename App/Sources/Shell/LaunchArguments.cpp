@@ -1,6 +1,6 @@
 #include "Shell/LaunchArguments.h"
 
-#include "Shell/OpenAtLogin.h"
+#include "Services/OpenAtLogin.h"
 #include "Store/DemoMode.h"
 #include "TextKit/AppVersion.h"
 

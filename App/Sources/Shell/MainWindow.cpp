@@ -1,11 +1,12 @@
 #include "Shell/MainWindow.h"
 
+#include "Services/AppActions.h"
+#include "Services/DockIcon.h"
+#include "Services/X11WindowState.h"
 #include "Setup/WelcomeSheet.h"
-#include "Shell/AppActions.h"
-#include "Shell/DockIcon.h"
 #include "Shell/MainWindowPlacement.h"
-#include "Shell/X11WindowState.h"
 #include "Store/Defaults.h"
+#include "Surfaces/MainPages.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -79,10 +80,10 @@ QSize MainWindow::firstSize(const QRect &available)
     return MainWindowPlacement::firstContentSize(available.size());
 }
 
-void MainWindow::show(std::optional<WendlowMainView::Page> page)
+void MainWindow::show(std::optional<MainPages::Page> page)
 {
     if (page)
-        WendlowMainView::select(*page);
+        MainPages::select(*page);
     if (!m_window)
         build();
     if (m_window->isMinimized())

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Pages/WendlowMainView.h"
+#include "Shell/WendlowMainView.h"
+#include "Surfaces/MainPages.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,7 +30,7 @@ public:
     ~MainWindow() override;
 
     // Brings the window to the front on that page, or on the last page when none is given.
-    void show(std::optional<WendlowMainView::Page> page = std::nullopt);
+    void show(std::optional<MainPages::Page> page = std::nullopt);
 
     QMainWindow *window() const { return m_window; }
     WendlowMainView *view() const { return m_view; }

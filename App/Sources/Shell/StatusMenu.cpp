@@ -2,14 +2,13 @@
 
 #include "CaptureKit/MicrophoneList.h"
 #include "CaptureKit/Microphones.h"
-#include "Help/HelpPageModel.h"
 #include "HotkeyKit/HotkeyController.h"
+#include "Services/Permissions.h"
+#include "Services/SharedSettings.h"
 #include "Session/DictationSession.h"
 #include "Session/LastDictation.h"
-#include "Setup/SetupWindow.h"
 #include "Shell/FloatingButton.h"
 #include "Shell/MainWindow.h"
-#include "Shell/Permissions.h"
 #include "Store/AudioFiles.h"
 #include "Store/Defaults.h"
 #include "Store/Dictation.h"
@@ -17,6 +16,7 @@
 #include "Store/ModelContext.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ButtonText.h"
+#include "Surfaces/MainPages.h"
 #include "Surfaces/PlainClipboard.h"
 #include "Surfaces/ShortTime.h"
 #include "Surfaces/WendlowMark.h"
@@ -432,7 +432,7 @@ StatusMenu::State StatusMenu::currentState() const
 {
     const Defaults &defaults = Defaults::shared();
     State state;
-    state.setupComplete = defaults.boolValue(SetupWindow::setupCompleteKey).value_or(false);
+    state.setupComplete = defaults.boolValue(SharedSettings::setupCompleteKey).value_or(false);
     if (!state.setupComplete)
         return state;
     state.microphoneGranted = m_permissions.microphone() == Permissions::Microphone::granted;
@@ -511,17 +511,17 @@ void StatusMenu::perform(Command command, const QVariant &data)
         m_floatingButton.refresh();
         break;
     case Command::openMain:
-        m_mainWindow.show(WendlowMainView::Page::home);
+        m_mainWindow.show(MainPages::Page::home);
         break;
     case Command::openSettings:
-        m_mainWindow.show(WendlowMainView::Page::settings);
+        m_mainWindow.show(MainPages::Page::settings);
         break;
     case Command::openHelp:
-        Defaults::shared().setString(HelpPageModel::anchorKey, QString());
-        m_mainWindow.show(WendlowMainView::Page::help);
+        Defaults::shared().setString(MainPages::helpAnchorKey, QString());
+        m_mainWindow.show(MainPages::Page::help);
         break;
     case Command::openHistory:
-        m_mainWindow.show(WendlowMainView::Page::history);
+        m_mainWindow.show(MainPages::Page::history);
         break;
     case Command::quit:
         QCoreApplication::quit();

@@ -10,11 +10,12 @@
 #include "Help/HelpPageModel.h"
 #include "Help/HelpSidebarRow.h"
 #include "Help/WendlowHelpView.h"
-#include "Pages/HelpLink.h"
+#include "Services/Permissions.h"
 #include "Shell/MainWindow.h"
-#include "Shell/Permissions.h"
 #include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/HelpLink.h"
+#include "Surfaces/MainPages.h"
 #include "Surfaces/ReduceMotion.h"
 #include "TestEnvironment.h"
 
@@ -143,7 +144,7 @@ QList<FoundAnchor> anchorsInSources()
         {QRegularExpression(QStringLiteral("\\bHelpLink\\s*(?:\\w+\\s*)?\\(")), 0},
         {QRegularExpression(QStringLiteral("\\bHelpLink::open\\s*\\(")), 0},
         {QRegularExpression(QStringLiteral("\\bExplainedRow\\s*(?:\\w+\\s*)?\\(")), 2},
-        {QRegularExpression(QStringLiteral("\\bsetString\\s*\\(\\s*HelpPageModel::anchorKey")), 1},
+        {QRegularExpression(QStringLiteral("\\bsetString\\s*\\(\\s*MainPages::helpAnchorKey")), 1},
     };
     QList<FoundAnchor> found;
     QDirIterator files(QStringLiteral(WENDLOW_SOURCE_DIR) + u"/App/Sources"_qs, {u"*.cpp"_qs, u"*.h"_qs},
@@ -232,7 +233,7 @@ private Q_SLOTS:
 
     void init()
     {
-        Defaults::shared().remove(HelpPageModel::anchorKey);
+        Defaults::shared().remove(MainPages::helpAnchorKey);
         Defaults::shared().remove(HelpPageModel::zoomKey);
         m_opened.clear();
     }
@@ -245,19 +246,19 @@ private Q_SLOTS:
         HelpLink::open(u"microphone"_qs);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(window.window()));
-        QCOMPARE(window.view()->shownPage(), WendlowMainView::Page::help);
+        QCOMPARE(window.view()->shownPage(), MainPages::Page::help);
         HelpPageModel &model = HelpPageModel::shared();
         QVERIFY(model.isLoaded());
         QTRY_VERIFY(atTop(model, u"microphone"_qs));
         QCOMPARE(model.currentID(), u"microphone"_qs);
-        QCOMPARE(Defaults::shared().string(HelpPageModel::anchorKey).value_or(u"unset"_qs), QString());
+        QCOMPARE(Defaults::shared().string(MainPages::helpAnchorKey).value_or(u"unset"_qs), QString());
         auto *page = qobject_cast<WendlowHelpView *>(window.view()->currentPage());
         QVERIFY(page);
         QVERIFY(page->query().isEmpty());
         // The section of the anchor is highlighted, with its sub-sections unfolded.
         QCOMPARE(model.currentSectionID(), u"dictation-settings"_qs);
         QVERIFY(rowTitles(*page).contains(u"  Microphone"_qs));
-        WendlowMainView::select(WendlowMainView::Page::home);
+        MainPages::select(MainPages::Page::home);
     }
 
     void everyAnchorOfTheSourcesIsInTheGuide_data()
@@ -726,22 +727,22 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.searchField()->setText(u"hotkey"_qs);
-        Defaults::shared().setString(HelpPageModel::anchorKey, u"lower"_qs);
+        Defaults::shared().setString(MainPages::helpAnchorKey, u"lower"_qs);
         QCOMPARE(view.query(), QString());
         QCOMPARE(model->currentID(), u"lower"_qs);
         QTRY_VERIFY(atTop(*model, u"lower"_qs));
-        QCOMPARE(Defaults::shared().string(HelpPageModel::anchorKey), std::optional<QString>(QString()));
+        QCOMPARE(Defaults::shared().string(MainPages::helpAnchorKey), std::optional<QString>(QString()));
     }
 
     void withoutAGuideNothingOpensAndTheAnchorWaits()
     {
         HelpPageModel model(QUrl::fromLocalFile(m_folder.filePath(u"missing.html"_qs)));
-        Defaults::shared().setString(HelpPageModel::anchorKey, u"plain"_qs);
+        Defaults::shared().setString(MainPages::helpAnchorKey, u"plain"_qs);
         WendlowHelpView view(model, *m_permissions);
         QVERIFY(!model.isLoaded());
         QVERIFY(view.rows().isEmpty());
         QVERIFY(!view.noMatchLabel()->isVisibleTo(&view));
-        QCOMPARE(Defaults::shared().string(HelpPageModel::anchorKey), std::optional<QString>(u"plain"_qs));
+        QCOMPARE(Defaults::shared().string(MainPages::helpAnchorKey), std::optional<QString>(u"plain"_qs));
         view.biggerButton()->click();
         QCOMPARE(model.zoomLevel(), 1.1);
     }

@@ -4,7 +4,6 @@
 #include "LoopbackHttpServer.h"
 #include "Pages/LazyList.h"
 #include "Pages/VocabularyRow.h"
-#include "Pages/WendlowMainView.h"
 #include "Pages/WendlowVocabularyView.h"
 #include "Store/Defaults.h"
 #include "Store/ExactFix.h"
@@ -14,6 +13,7 @@
 #include "Store/Vocabulary.h"
 #include "Store/VocabularyBatch.h"
 #include "Store/WendlowStore.h"
+#include "Surfaces/MainPages.h"
 #include "TestEnvironment.h"
 #include "ToolTipText.h"
 
@@ -434,7 +434,7 @@ private Q_SLOTS:
 
             page->getCleanupButton()->click();
             QCOMPARE(Defaults::shared().string(WendlowVocabularyView::settingsAnchorKey), std::optional<QString>("cleanup"));
-            QCOMPARE(WendlowMainView::selectedPage(), WendlowMainView::Page::settings);
+            QCOMPARE(MainPages::selected(), MainPages::Page::settings);
         }
 
         const QString installed = m_dir.filePath(QStringLiteral("installed"));

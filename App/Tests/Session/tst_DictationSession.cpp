@@ -2,10 +2,10 @@
 
 #include "CaptureKit/Microphones.h"
 #include "InsertKit/Inserter.h"
+#include "Services/ShowSettingsRequest.h"
 #include "Session/DictationSession.h"
 #include "Session/LastDictation.h"
 #include "Session/StartTiming.h"
-#include "Shell/ShowSettingsRequest.h"
 #include "SmallVolume.h"
 #include "SpeechKit/FileTranscriptionQueue.h"
 #include "StopFailingDevices.h"

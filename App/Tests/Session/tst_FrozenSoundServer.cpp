@@ -12,10 +12,10 @@
 
 #include "CaptureKit/Microphones.h"
 #include "InsertKit/Inserter.h"
+#include "Services/Permissions.h"
 #include "Session/DictationSession.h"
 #include "Session/SoundStyle.h"
 #include "Session/Tones.h"
-#include "Shell/Permissions.h"
 #include "Store/AudioFiles.h"
 #include "Store/Dictation.h"
 #include "Surfaces/Indicator.h"

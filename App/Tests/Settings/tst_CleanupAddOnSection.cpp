@@ -2,11 +2,11 @@
 // loopback model library, on a computer that can run it and on one that cannot.
 #include "Settings/CleanupAddOnSection.h"
 #include "Settings/DownloadProgress.h"
-#include "Settings/ExplainedRow.h"
 #include "Settings/SymbolLabel.h"
 #include "SettingsFixture.h"
 #include "Store/Defaults.h"
 #include "Surfaces/Confirmation.h"
+#include "Surfaces/ExplainedRow.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

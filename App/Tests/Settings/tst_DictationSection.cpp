@@ -9,12 +9,12 @@
 #include "Pactl.h"
 #include "PrivateSoundServer.h"
 #include "Settings/DictationSection.h"
-#include "Settings/ExplainedRow.h"
 #include "Settings/MicrophonePicker.h"
 #include "SettingsFixture.h"
 #include "Shell/FloatingButton.h"
 #include "SoundServerStreams.h"
 #include "Store/Defaults.h"
+#include "Surfaces/ExplainedRow.h"
 #include "Surfaces/Switch.h"
 #include "TestEnvironment.h"
 

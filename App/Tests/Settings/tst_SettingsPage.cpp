@@ -1,6 +1,10 @@
 // The Settings page in the test desktop: scrolling to a requested section, the history
 // lifetime over a real store, the settings file's buttons, the appearance, opening at login
 // through the real autostart folder, and the taskbar entry as the X server sees it.
+#include "Services/AppTheme.h"
+#include "Services/DockIcon.h"
+#include "Services/OpenAtLogin.h"
+#include "Services/X11WindowState.h"
 #include "Settings/AppSection.h"
 #include "Settings/CleanupAddOnSection.h"
 #include "Settings/DictationSection.h"
@@ -10,11 +14,7 @@
 #include "Settings/TransferSection.h"
 #include "Settings/WendlowSettingsView.h"
 #include "SettingsFixture.h"
-#include "Shell/AppTheme.h"
-#include "Shell/DockIcon.h"
 #include "Shell/FloatingButton.h"
-#include "Shell/OpenAtLogin.h"
-#include "Shell/X11WindowState.h"
 #include "Store/Defaults.h"
 #include "Store/Dictation.h"
 #include "Store/KeepHistory.h"

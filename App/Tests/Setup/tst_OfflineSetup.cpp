@@ -5,13 +5,14 @@
 #include "Help/HelpPageModel.h"
 #include "HotkeyKit/HotkeyController.h"
 #include "LoopbackHttpServer.h"
+#include "Services/Permissions.h"
+#include "Services/SharedSettings.h"
+#include "Services/ShowHelpRequest.h"
 #include "Session/DictationSession.h"
 #include "Setup/SetupButtons.h"
 #include "Setup/SetupView.h"
 #include "Setup/SetupWindow.h"
 #include "Setup/SpeechModelStep.h"
-#include "Shell/Permissions.h"
-#include "Shell/ShowHelpRequest.h"
 #include "SpeechKit/DownloadProblem.h"
 #include "SpeechKit/ModelFolder.h"
 #include "SpeechKit/SherpaOnnxEngine.h"
@@ -20,7 +21,7 @@
 #include "Store/WendlowStore.h"
 #include "TestEnvironment.h"
 
-#include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
+#include "../../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -92,7 +93,7 @@ private Q_SLOTS:
         QFETCH(bool, offered);
         if (QGuiApplication::platformName() != u"xcb"_qs)
             QSKIP("needs scripts/desktop-session");
-        Defaults::shared().remove(SetupWindow::setupCompleteKey);
+        Defaults::shared().remove(SharedSettings::setupCompleteKey);
 
         RefusingPort refusing;
         QVERIFY(refusing.port);

@@ -9,7 +9,9 @@
 #include "DesktopTest.h"
 #include "FakeSession.h"
 #include "HotkeyKit/HotkeyController.h"
-#include "Pages/WendlowMainView.h"
+#include "Services/OpenAtLogin.h"
+#include "Services/Permissions.h"
+#include "Services/SharedSettings.h"
 #include "Setup/GrowingScrollArea.h"
 #include "Setup/MicrophoneStep.h"
 #include "Setup/PlainButton.h"
@@ -20,8 +22,6 @@
 #include "Setup/SetupWindow.h"
 #include "Setup/StepTitle.h"
 #include "Setup/WelcomeReadyView.h"
-#include "Shell/OpenAtLogin.h"
-#include "Shell/Permissions.h"
 #include "StandInMicrophones.h"
 #include "Store/Defaults.h"
 #include "TestEnvironment.h"
@@ -175,8 +175,8 @@ private Q_SLOTS:
 
     void init()
     {
-        Defaults::shared().remove(SetupWindow::setupCompleteKey);
-        Defaults::shared().remove(WendlowMainView::welcomeShownKey);
+        Defaults::shared().remove(SharedSettings::setupCompleteKey);
+        Defaults::shared().remove(SharedSettings::welcomeShownKey);
         Defaults::shared().remove(OpenAtLogin::defaultAppliedKey);
         Defaults::shared().remove(HotkeyController::hotkeyModeKey);
         // Afresh for each test: a hotkey that fired once counts for the rest of its life.

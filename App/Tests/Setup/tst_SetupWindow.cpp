@@ -8,7 +8,9 @@
 #include "DesktopWindows.h"
 #include "HotkeyKit/HotkeyController.h"
 #include "Pactl.h"
-#include "Pages/WendlowMainView.h"
+#include "Services/OpenAtLogin.h"
+#include "Services/Permissions.h"
+#include "Services/SharedSettings.h"
 #include "Session/DictationSession.h"
 #include "Setup/GrowingScrollArea.h"
 #include "Setup/MicrophoneStep.h"
@@ -18,8 +20,6 @@
 #include "Setup/SetupView.h"
 #include "Setup/SetupWindow.h"
 #include "Setup/WelcomeReadyView.h"
-#include "Shell/OpenAtLogin.h"
-#include "Shell/Permissions.h"
 #include "Store/Defaults.h"
 #include "Surfaces/ElidedLabel.h"
 #include "TestEnvironment.h"
@@ -101,8 +101,8 @@ private Q_SLOTS:
 
     void init()
     {
-        Defaults::shared().remove(SetupWindow::setupCompleteKey);
-        Defaults::shared().remove(WendlowMainView::welcomeShownKey);
+        Defaults::shared().remove(SharedSettings::setupCompleteKey);
+        Defaults::shared().remove(SharedSettings::welcomeShownKey);
         Defaults::shared().remove(OpenAtLogin::defaultAppliedKey);
         QFile::remove(OpenAtLogin::entryPath());
         m_finished = 0;
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QFETCH(bool, back);
         QFETCH(QString, nextTitle);
         QFETCH(bool, enabled);
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, setupComplete);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, setupComplete);
         setReading(permissions);
         m_setup->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_setup->window()));
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QFETCH(bool, setupComplete);
         QFETCH(Reading, permissions);
         QFETCH(int, width);
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, setupComplete);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, setupComplete);
         setReading(permissions);
         m_setup->show();
         QWidget *window = m_setup->window();
@@ -313,7 +313,7 @@ private Q_SLOTS:
 
     void doneClosesWithoutTheReadyWindow()
     {
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, true);
         setReading(reading(true, true));
         m_setup->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_setup->window()));
@@ -332,7 +332,7 @@ private Q_SLOTS:
         next()->click();
         next()->click(); // Finish Setup
         QVERIFY(SetupWindow::isShowingReady());
-        QCOMPARE(Defaults::shared().boolValue(SetupWindow::setupCompleteKey), std::optional(true));
+        QCOMPARE(Defaults::shared().boolValue(SharedSettings::setupCompleteKey), std::optional(true));
         QCOMPARE(m_finished, 1);
         QVERIFY(QFile::exists(OpenAtLogin::entryPath()));
         QVERIFY(m_setup->window()->findChild<WelcomeReadyView *>());
@@ -341,8 +341,8 @@ private Q_SLOTS:
 
         m_setup->window()->close();
         QCOMPARE(m_readyClosed, 1);
-        QCOMPARE(Defaults::shared().boolValue(WendlowMainView::welcomeShownKey), std::optional(true));
-        QCOMPARE(Defaults::shared().boolValue(SetupWindow::setupCompleteKey), std::optional(true));
+        QCOMPARE(Defaults::shared().boolValue(SharedSettings::welcomeShownKey), std::optional(true));
+        QCOMPARE(Defaults::shared().boolValue(SharedSettings::setupCompleteKey), std::optional(true));
 
         // The user turns it off; a later finish leaves it off.
         QVERIFY(QFile::remove(OpenAtLogin::entryPath()));
@@ -378,7 +378,7 @@ private Q_SLOTS:
             m_setup->show();
         QCOMPARE(m_readyClosed, 1);
         QVERIFY(!SetupWindow::isShowingReady());
-        QCOMPARE(Defaults::shared().boolValue(WendlowMainView::welcomeShownKey), std::optional(true));
+        QCOMPARE(Defaults::shared().boolValue(SharedSettings::welcomeShownKey), std::optional(true));
         // Closing it again, or replacing it, runs nothing more.
         if (ready)
             ready->close();

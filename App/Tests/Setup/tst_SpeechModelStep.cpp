@@ -1,10 +1,12 @@
 // The speech model step over a real session whose transcriber downloads the tiny model's files
 // from a loopback model library.
-#include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
+#include "../../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include "CutText.h"
 #include "HotkeyKit/HotkeyController.h"
 #include "LoopbackHttpServer.h"
+#include "Services/Permissions.h"
+#include "Services/SharedSettings.h"
 #include "Session/DictationSession.h"
 #include "Setup/ModelProgress.h"
 #include "Setup/RowIcon.h"
@@ -13,7 +15,6 @@
 #include "Setup/SetupView.h"
 #include "Setup/SetupWindow.h"
 #include "Setup/SpeechModelStep.h"
-#include "Shell/Permissions.h"
 #include "SpeechKit/DownloadProblem.h"
 #include "SpeechKit/ModelFolder.h"
 #include "SpeechKit/SherpaOnnxEngine.h"
@@ -145,7 +146,7 @@ private Q_SLOTS:
         QFETCH(bool, failed);
         if (QGuiApplication::platformName() != u"xcb"_qs)
             QSKIP("needs scripts/desktop-session");
-        Defaults::shared().remove(SetupWindow::setupCompleteKey);
+        Defaults::shared().remove(SharedSettings::setupCompleteKey);
         Rig rig; // without a served file, every request is a 404
         if (!failed)
             rig.stall(SpeechModel::parakeetV3);

@@ -10,13 +10,13 @@
 #include "HotkeyKit/InputAccess.h"
 #include "InsertKit/FocusReturn.h"
 #include "NoiseSource.h"
-#include "Pages/WendlowMainView.h"
+#include "Services/AppTheme.h"
+#include "Services/Permissions.h"
+#include "Services/SharedSettings.h"
 #include "Settings/HotkeyBox.h"
 #include "Setup/ReadyStep.h"
 #include "Setup/SetupWindow.h"
 #include "Setup/WelcomeReadyView.h"
-#include "Shell/AppTheme.h"
-#include "Shell/Permissions.h"
 #include "Store/Defaults.h"
 #include "Surfaces/ReduceMotion.h"
 #include "TestEnvironment.h"
@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         Defaults::shared().remove(HotkeyController::hotkeyKey);
         Defaults::shared().remove(HotkeyController::hotkeyModeKey);
-        Defaults::shared().remove(WendlowMainView::welcomeShownKey);
+        Defaults::shared().remove(SharedSettings::welcomeShownKey);
         ReduceMotion::setForTesting(false);
     }
 
@@ -207,7 +207,7 @@ private Q_SLOTS:
         bool welcomeShownWhenFinished = false;
         WelcomeReadyView view(hotkeys, [&] {
             ++finished;
-            welcomeShownWhenFinished = Defaults::shared().boolValue(WendlowMainView::welcomeShownKey).value_or(false);
+            welcomeShownWhenFinished = Defaults::shared().boolValue(SharedSettings::welcomeShownKey).value_or(false);
         });
         view.show();
         QVERIFY(QTest::qWaitForWindowActive(&view));

@@ -3,7 +3,7 @@
 // bus, says so when the one it started stops at its start or never answers, and a real running
 // wendlow (on the tiny speech model) queues and transcribes what it is handed, both finding the
 // same received-files folder.
-#include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
+#include "../../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include "FakeApplication.h"
 #include "NoiseWav.h"

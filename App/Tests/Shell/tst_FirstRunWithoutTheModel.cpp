@@ -2,7 +2,7 @@
 // model library: a file handed over at launch is transcribed once setup has installed the model,
 // and a library that cannot be reached leads from setup into the Help guide's offline section.
 // Setup's buttons are pressed through the accessibility bus, as a screen reader's user would.
-#include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
+#include "../../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include "AccessibleTree.h"
 #include "LoopbackHttpServer.h"

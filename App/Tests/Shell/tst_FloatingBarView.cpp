@@ -2,9 +2,9 @@
 // from its pixels), its controls, Reduce Motion, how the panel follows its width, and what a
 // screen reader finds over AT-SPI.
 #include "AccessibleTree.h"
+#include "Services/SharedSettings.h"
 #include "SessionFixture.h"
 
-#include "Setup/SetupWindow.h"
 #include "Shell/ButtonPanel.h"
 #include "Shell/FloatingBarView.h"
 #include "Shell/FloatingButton.h"
@@ -193,7 +193,7 @@ private Q_SLOTS:
     {
         SessionFixture fixture;
         auto session = fixture.makeSession();
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, true);
         Defaults::shared().remove(FloatingButton::enabledKey);
         FloatingButton button(*session, [] {});
         button.refresh();

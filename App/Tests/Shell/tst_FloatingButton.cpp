@@ -3,11 +3,11 @@
 // program's field focused; and the pointer's second screen in a child desktop of two screens.
 #include "DesktopTest.h"
 #include "PrivateXServer.h"
+#include "Services/SharedSettings.h"
 #include "SessionFixture.h"
 
 #include "CaptureKit/Microphones.h"
 #include "HotkeyKit/HotkeyController.h"
-#include "Setup/SetupWindow.h"
 #include "Shell/ButtonPanel.h"
 #include "Shell/FloatingBarView.h"
 #include "Shell/FloatingButton.h"
@@ -101,7 +101,7 @@ private Q_SLOTS:
 
     void init()
     {
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, true);
         Defaults::shared().remove(FloatingButton::enabledKey);
         Defaults::shared().remove(FloatingButton::offsetKey);
     }
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(bool, enabled);
         Defaults &defaults = Defaults::shared();
-        setup.isNull() ? defaults.remove(SetupWindow::setupCompleteKey) : defaults.setString(SetupWindow::setupCompleteKey, setup);
+        setup.isNull() ? defaults.remove(SharedSettings::setupCompleteKey) : defaults.setString(SharedSettings::setupCompleteKey, setup);
         button.isNull() ? defaults.remove(FloatingButton::enabledKey) : defaults.setString(FloatingButton::enabledKey, button);
         QCOMPARE(FloatingButton::isEnabled(), enabled);
     }
@@ -240,11 +240,11 @@ private Q_SLOTS:
     void showsAndHidesBySetting()
     {
         FloatingButton button(*m_session, [] {});
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, false);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, false);
         button.refresh();
         QVERIFY(!button.panel() || !button.panel()->isVisible());
 
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, true);
         button.refresh();
         ButtonPanel *panel = button.panel();
         QVERIFY(panel && panel->isVisible());

@@ -6,11 +6,11 @@
 // server of its own, so that sources the tests beside it plug in change no list shown here.
 #include "PrivateBus.h"
 #include "PrivateSoundServer.h"
+#include "Services/SharedSettings.h"
 #include "ShellFixture.h"
+#include "Surfaces/MainPages.h"
 
 #include "DesktopTest.h"
-#include "Pages/WendlowMainView.h"
-#include "Setup/SetupWindow.h"
 #include "Shell/MainWindow.h"
 #include "Store/Defaults.h"
 #include "Store/Dictation.h"
@@ -27,9 +27,9 @@
 
 #include <optional>
 
-using Page = WendlowMainView::Page;
+using Page = MainPages::Page;
 
-Q_DECLARE_METATYPE(WendlowMainView::Page)
+Q_DECLARE_METATYPE(MainPages::Page)
 
 namespace {
 
@@ -106,8 +106,8 @@ private Q_SLOTS:
     {
         if (!DesktopTest::available())
             QSKIP("needs scripts/desktop-session");
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
-        Defaults::shared().setBool(WendlowMainView::welcomeShownKey, true);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, true);
+        Defaults::shared().setBool(SharedSettings::welcomeShownKey, true);
         m_shell = std::make_unique<ShellFixture>();
         // A few of everything the pages list.
         const QDateTime now = QDateTime::currentDateTime();
@@ -136,8 +136,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("accessibility");
         QTest::addColumn<Page>("page");
         for (const bool accessibility : {false, true}) {
-            for (const Page page : WendlowMainView::allPages())
-                QTest::addRow("%s, accessibility %s", qPrintable(WendlowMainView::rawValue(page)),
+            for (const Page page : MainPages::all())
+                QTest::addRow("%s, accessibility %s", qPrintable(MainPages::rawValue(page)),
                               accessibility ? "on" : "off")
                     << accessibility << page;
         }

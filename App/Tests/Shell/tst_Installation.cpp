@@ -6,7 +6,7 @@
 // configure without the test-only packages.
 #include "TestEnvironment.h"
 
-#include "Shell/OpenAtLogin.h"
+#include "Services/OpenAtLogin.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,19 +6,19 @@
 
 #include "DesktopTest.h"
 #include "DesktopWindows.h"
-#include "Help/HelpPageModel.h"
-#include "Pages/BandTab.h"
-#include "Pages/HelpLink.h"
 #include "Pages/WendlowHomeView.h"
-#include "Pages/WendlowMainView.h"
 #include "PrivateDesktop.h"
-#include "Setup/SetupWindow.h"
+#include "Services/DockIcon.h"
+#include "Services/SharedSettings.h"
+#include "Services/X11WindowState.h"
 #include "Setup/WelcomeSheet.h"
-#include "Shell/DockIcon.h"
+#include "Shell/BandTab.h"
 #include "Shell/MainWindow.h"
 #include "Shell/MainWindowPlacement.h"
-#include "Shell/X11WindowState.h"
+#include "Shell/WendlowMainView.h"
 #include "Store/Defaults.h"
+#include "Surfaces/HelpLink.h"
+#include "Surfaces/MainPages.h"
 #include "Surfaces/TikoPortrait.h"
 #include "TestEnvironment.h"
 #include "ToolTipText.h"
@@ -32,7 +32,7 @@
 #include <QScreen>
 #include <QTest>
 
-using Page = WendlowMainView::Page;
+using Page = MainPages::Page;
 
 namespace {
 
@@ -72,8 +72,8 @@ private Q_SLOTS:
 
     void init()
     {
-        for (const QString &key : {MainWindow::frameKey, WendlowMainView::selectedPageKey,
-                                   WendlowMainView::welcomeShownKey, SetupWindow::setupCompleteKey, DockIcon::defaultsKey,
+        for (const QString &key : {MainWindow::frameKey, MainPages::selectedPageKey,
+                                   SharedSettings::welcomeShownKey, SharedSettings::setupCompleteKey, DockIcon::defaultsKey,
                                    WendlowHomeView::goodToKnowDismissedKey, WendlowHomeView::howToOpenKey})
             Defaults::shared().remove(key);
         DockIcon::setTrayAvailableForTesting(std::nullopt);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QTRY_COMPARE(frame->width(), frame->minimumWidth());
         QTRY_COMPARE(view->width(), view->minimumSizeHint().width());
         QVERIFY(view->width() >= WendlowMainView::minimumWidth);
-        for (const Page page : WendlowMainView::allPages()) {
+        for (const Page page : MainPages::all()) {
             BandTab *tab = view->tab(page);
             const QRect drawn(tab->mapTo(view, QPoint()), tab->size());
             QVERIFY2(tab->width() >= tab->sizeHint().width() && view->rect().contains(drawn),
@@ -344,7 +344,7 @@ private Q_SLOTS:
         window->show(Page::history);
         QFETCH(QString, stored);
         QFETCH(int, shown);
-        Defaults::shared().setString(WendlowMainView::selectedPageKey, stored);
+        Defaults::shared().setString(MainPages::selectedPageKey, stored);
         QCOMPARE(int(window->view()->shownPage()), shown);
         QVERIFY(window->view()->tab(Page(shown))->isSelected());
     }
@@ -356,8 +356,8 @@ private Q_SLOTS:
         QStringList anchorsSeenByThePage;
         const auto connection = connect(&Defaults::shared(), &Defaults::changed, this, [&](const QString &key) {
             writes << key;
-            if (key == WendlowMainView::selectedPageKey)
-                anchorsSeenByThePage << Defaults::shared().string(HelpPageModel::anchorKey).value_or(QString());
+            if (key == MainPages::selectedPageKey)
+                anchorsSeenByThePage << Defaults::shared().string(MainPages::helpAnchorKey).value_or(QString());
         });
         auto window = makeWindow();
         window->show(Page::vocabulary);
@@ -368,10 +368,10 @@ private Q_SLOTS:
         QCOMPARE(ToolTipText::shown(link.toolTip()), u"Help for Exact fixes"_qs);
         link.click();
         disconnect(connection);
-        QCOMPARE(writes.mid(0, 2), (QStringList{HelpPageModel::anchorKey, WendlowMainView::selectedPageKey}));
+        QCOMPARE(writes.mid(0, 2), (QStringList{MainPages::helpAnchorKey, MainPages::selectedPageKey}));
         QCOMPARE(anchorsSeenByThePage.value(0), u"exact-fixes-rules"_qs);
         QCOMPARE(window->view()->shownPage(), Page::help);
-        QCOMPARE(Defaults::shared().string(HelpPageModel::anchorKey).value_or(u"unset"_qs), QString());
+        QCOMPARE(Defaults::shared().string(MainPages::helpAnchorKey).value_or(u"unset"_qs), QString());
     }
 
     void theWelcomeSheet_data()
@@ -389,8 +389,8 @@ private Q_SLOTS:
         QFETCH(bool, setupComplete);
         QFETCH(bool, welcomeShown);
         QFETCH(bool, sheet);
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, setupComplete);
-        Defaults::shared().setBool(WendlowMainView::welcomeShownKey, welcomeShown);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, setupComplete);
+        Defaults::shared().setBool(SharedSettings::welcomeShownKey, welcomeShown);
         auto window = makeWindow();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window->window()));
@@ -432,7 +432,7 @@ private Q_SLOTS:
     void theWelcomeSheetComesBackUntilFinished()
     {
         QFETCH(bool, closeSheetFirst);
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, true);
         auto window = makeWindow();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window->window()));
@@ -444,7 +444,7 @@ private Q_SLOTS:
         window->window()->hide();
         // The sheet goes with its window, unfinished.
         QTRY_VERIFY(!first || !first->isVisible());
-        QVERIFY(!Defaults::shared().boolValue(WendlowMainView::welcomeShownKey).value_or(false));
+        QVERIFY(!Defaults::shared().boolValue(SharedSettings::welcomeShownKey).value_or(false));
         // A closed sheet is deleted later; the window comes back before that, mapped anew as at
         // a launch, so that the focus the closed sheet hands back cannot land on it.
         if (closeSheetFirst)

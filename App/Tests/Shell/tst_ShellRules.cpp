@@ -1,12 +1,12 @@
 // The shell's rules as tables: stored switches read back from INI text, the autostart entry,
 // the launch arguments, the opened addresses a running copy accepts and how many one hand-over
 // takes, the first window size.
-#include "Shell/AppAppearance.h"
-#include "Shell/AppTheme.h"
-#include "Shell/DockIcon.h"
+#include "Services/AppAppearance.h"
+#include "Services/AppTheme.h"
+#include "Services/DockIcon.h"
+#include "Services/OpenAtLogin.h"
 #include "Shell/LaunchArguments.h"
 #include "Shell/MainWindow.h"
-#include "Shell/OpenAtLogin.h"
 #include "Shell/SingleInstance.h"
 #include "SmallVolume.h"
 #include "Store/Defaults.h"

@@ -1,21 +1,21 @@
 // The tray menu: its entries for every state, the QMenu made of them, the icon per phase, what
 // choosing an item reaches (the clipboard, the settings, the session, the main window), and
 // once over D-Bus through a status-notifier watcher of the test's own.
+#include "Services/SharedSettings.h"
 #include "SessionFixture.h"
+#include "Surfaces/MainPages.h"
 #include "TrayWatcher.h"
 #include "WatchedDevices.h"
 
 #include "CaptureKit/Microphones.h"
-#include "Help/HelpPageModel.h"
 #include "HotkeyKit/HotkeyController.h"
 #include "InsertKit/Inserter.h"
-#include "Pages/WendlowMainView.h"
+#include "Services/Permissions.h"
 #include "Session/LastDictation.h"
-#include "Setup/SetupWindow.h"
 #include "Shell/FloatingButton.h"
 #include "Shell/MainWindow.h"
-#include "Shell/Permissions.h"
 #include "Shell/StatusMenu.h"
+#include "Shell/WendlowMainView.h"
 #include "Store/AudioFiles.h"
 #include "Store/Defaults.h"
 #include "Store/Dictation.h"
@@ -286,7 +286,7 @@ private Q_SLOTS:
         ReduceMotion::setForTesting(true);
         Microphones::setChosen(u"wendlow_sine"_qs);
         Inserter::shared().setAccessibilityCheck([] { return false; });
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, true);
         m_fixture = std::make_unique<SessionFixture>();
         m_session = m_fixture->makeSession();
         m_hotkeys = std::make_unique<HotkeyController>(*m_session);
@@ -660,21 +660,21 @@ private Q_SLOTS:
         Microphones::setChosen(u"wendlow_sine"_qs);
 
         // Setup, and the pages of the main window.
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, false);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, false);
         open(*tray, u"Finish Setting Up Wendlow…"_qs)->trigger();
         QCOMPARE(m_setupShown, 1);
-        Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
+        Defaults::shared().setBool(SharedSettings::setupCompleteKey, true);
         open(*tray, u"Settings…"_qs)->trigger();
-        QCOMPARE(WendlowMainView::selectedPage(), WendlowMainView::Page::settings);
+        QCOMPARE(MainPages::selected(), MainPages::Page::settings);
         QVERIFY(m_mainWindow->window() && m_mainWindow->window()->isVisible());
-        Defaults::shared().setString(HelpPageModel::anchorKey, u"hotkey"_qs);
+        Defaults::shared().setString(MainPages::helpAnchorKey, u"hotkey"_qs);
         open(*tray, u"Wendlow Help"_qs)->trigger();
-        QCOMPARE(WendlowMainView::selectedPage(), WendlowMainView::Page::help);
-        QCOMPARE(Defaults::shared().string(HelpPageModel::anchorKey), std::optional<QString>(QString()));
+        QCOMPARE(MainPages::selected(), MainPages::Page::help);
+        QCOMPARE(Defaults::shared().string(MainPages::helpAnchorKey), std::optional<QString>(QString()));
         open(*tray, u"Show All History"_qs)->trigger();
-        QCOMPARE(WendlowMainView::selectedPage(), WendlowMainView::Page::history);
+        QCOMPARE(MainPages::selected(), MainPages::Page::history);
         open(*tray, u"Open Wendlow"_qs)->trigger();
-        QCOMPARE(WendlowMainView::selectedPage(), WendlowMainView::Page::home);
+        QCOMPARE(MainPages::selected(), MainPages::Page::home);
         m_mainWindow->window()->hide();
     }
 

@@ -8,7 +8,7 @@
 #include "Pages/HistoryModel.h"
 #include "PrivateBus.h"
 #include "PrivateXServer.h"
-#include "Shell/HistoryStore.h"
+#include "Services/HistoryStore.h"
 #include "SmallVolume.h"
 #include "SpeechKit/ModelLibrary.h"
 #include "Store/AudioFiles.h"

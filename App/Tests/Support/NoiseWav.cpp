@@ -1,6 +1,6 @@
 #include "NoiseWav.h"
 
-#include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
+#include "../../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 #include "Utils/WavFile.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
+#include "../../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include "CaptureKit/AudioDevices.h"
 #include "Session/CleanupStep.h"

@@ -3,10 +3,10 @@
 #include "SessionFixture.h"
 
 #include "HotkeyKit/HotkeyController.h"
-#include "Pages/WendlowMainView.h"
-#include "Shell/AppActions.h"
+#include "Services/AppActions.h"
+#include "Services/Permissions.h"
 #include "Shell/FloatingButton.h"
-#include "Shell/Permissions.h"
+#include "Shell/WendlowMainView.h"
 
 #include <QMutex>
 

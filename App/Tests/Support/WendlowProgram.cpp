@@ -2,7 +2,7 @@
 
 #include "RawArguments.h"
 
-#include "../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
+#include "../../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

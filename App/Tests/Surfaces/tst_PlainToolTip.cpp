@@ -1,11 +1,11 @@
 // Tooltips of texts from data show the text as it is: what Qt's tooltip shows of them, for the
 // helper itself and for the widgets and pages that show names and vocabulary.
-#include "Pages/HelpLink.h"
 #include "Pages/VocabularyRow.h"
 #include "Pages/WendlowVocabularyView.h"
 #include "SettingsFixture.h"
 #include "Store/Vocabulary.h"
 #include "Surfaces/ElidedLabel.h"
+#include "Surfaces/HelpLink.h"
 #include "Surfaces/PlainToolTip.h"
 #include "TestEnvironment.h"
 #include "ToolTipText.h"

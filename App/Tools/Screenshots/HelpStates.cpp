@@ -7,9 +7,10 @@
 #include "Help/SupportInfoSheet.h"
 #include "Help/WendlowAboutView.h"
 #include "Help/WendlowHelpView.h"
+#include "Services/Updater.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
-#include "Shell/Updater.h"
+#include "Surfaces/MainPages.h"
 
 #include "Store/Defaults.h"
 
@@ -29,7 +30,7 @@ template <typename Sheet>
 WindowState aboutSheet(const char *name, Sheet *(*open)(WendlowAboutView &), std::function<void(Sheet &)> again = {})
 {
     return {QLatin1String(name), false, [open, again](AppDelegate &delegate) {
-                ShownState state = mainPage(delegate, WendlowMainView::Page::about);
+                ShownState state = mainPage(delegate, MainPages::Page::about);
                 auto *about = shownPage<WendlowAboutView>(delegate);
                 Sheet *sheet = about ? open(*about) : nullptr;
                 if (!sheet)
@@ -100,9 +101,9 @@ WindowState resizable(WindowState state)
 QList<WindowState> helpStates()
 {
     return {
-        mainState(QStringLiteral("help"), WendlowMainView::Page::help),
+        mainState(QStringLiteral("help"), MainPages::Page::help),
         // A search: the sections that mention it, and its next match selected in the guide.
-        mainState(QStringLiteral("help-search"), WendlowMainView::Page::help,
+        mainState(QStringLiteral("help-search"), MainPages::Page::help,
                   [](AppDelegate &delegate, ShownState &state) {
                       auto *help = shownPage<WendlowHelpView>(delegate);
                       if (!help)
@@ -115,7 +116,7 @@ QList<WindowState> helpStates()
                       });
                   }),
         // A search that matches nothing.
-        mainState(QStringLiteral("help-no-match"), WendlowMainView::Page::help,
+        mainState(QStringLiteral("help-no-match"), MainPages::Page::help,
                   [](AppDelegate &delegate, ShownState &state) {
                       auto *help = shownPage<WendlowHelpView>(delegate);
                       if (!help)
@@ -126,7 +127,7 @@ QList<WindowState> helpStates()
                               help->searchField()->clear();
                       });
                   }),
-        mainState(QStringLiteral("help-zoomed"), WendlowMainView::Page::help,
+        mainState(QStringLiteral("help-zoomed"), MainPages::Page::help,
                   [](AppDelegate &, ShownState &state) {
                       HelpPageModel &model = HelpPageModel::shared();
                       const double before = model.zoomLevel();
@@ -134,7 +135,7 @@ QList<WindowState> helpStates()
                       state.onDone([before] { HelpPageModel::shared().zoom(before); });
                   }),
         // Scrolled to a section halfway down the guide.
-        mainState(QStringLiteral("help-anchor"), WendlowMainView::Page::help,
+        mainState(QStringLiteral("help-anchor"), MainPages::Page::help,
                   [](AppDelegate &, ShownState &state) {
                       HelpPageModel &model = HelpPageModel::shared();
                       WindowStates::waitFor([&model] { return model.isLoaded(); });
@@ -148,13 +149,13 @@ QList<WindowState> helpStates()
                               model.scroll(model.sections().first().id, false);
                       });
                   }),
-        mainState(QStringLiteral("about"), WendlowMainView::Page::about),
+        mainState(QStringLiteral("about"), MainPages::Page::about),
         {QStringLiteral("main-about-update-address"), true,
          [](AppDelegate &delegate) {
              Defaults::shared().setString(Updater::feedAddressKey,
                                           QStringLiteral("https://updates.example.com/wendlow/appcast.json"));
              // The page reads the address as it is made.
-             ShownState state = mainPage(delegate, WendlowMainView::Page::about);
+             ShownState state = mainPage(delegate, MainPages::Page::about);
              state.onDone([] { Defaults::shared().remove(Updater::feedAddressKey); });
              return state;
          }},

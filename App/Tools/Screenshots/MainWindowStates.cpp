@@ -1,25 +1,26 @@
 #include "MainWindowStates.h"
 
+#include "Services/SharedSettings.h"
 #include "Session/LastDictation.h"
-#include "Setup/SetupWindow.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
 #include "Store/Defaults.h"
 #include "Surfaces/Confirmation.h"
 #include "Surfaces/ConfirmationDialog.h"
+#include "Surfaces/MainPages.h"
 
 #include <QMainWindow>
 
 #include <optional>
 
-ShownState mainPage(AppDelegate &delegate, WendlowMainView::Page page)
+ShownState mainPage(AppDelegate &delegate, MainPages::Page page)
 {
-    Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
-    Defaults::shared().setBool(WendlowMainView::welcomeShownKey, true);
+    Defaults::shared().setBool(SharedSettings::setupCompleteKey, true);
+    Defaults::shared().setBool(SharedSettings::welcomeShownKey, true);
     MainWindow &window = delegate.mainWindow();
     // The page is made afresh, so that it reads what the state has set up.
     if (window.view() && window.view()->shownPage() == page) {
-        const auto other = page == WendlowMainView::Page::home ? WendlowMainView::Page::about : WendlowMainView::Page::home;
+        const auto other = page == MainPages::Page::home ? MainPages::Page::about : MainPages::Page::home;
         window.show(other);
     }
     window.show(page);
@@ -29,7 +30,7 @@ ShownState mainPage(AppDelegate &delegate, WendlowMainView::Page page)
     return state;
 }
 
-WindowState mainState(const QString &name, WendlowMainView::Page page,
+WindowState mainState(const QString &name, MainPages::Page page,
                       std::function<void(AppDelegate &, ShownState &)> then)
 {
     return {QStringLiteral("main-") + name, true, [page, then](AppDelegate &delegate) {
@@ -65,7 +66,7 @@ ShownState withConfirmation(ShownState state, const std::function<void(ShownStat
     return state;
 }
 
-WindowState confirmationState(const QString &name, WendlowMainView::Page page,
+WindowState confirmationState(const QString &name, MainPages::Page page,
                               std::function<void(AppDelegate &, ShownState &)> then,
                               std::function<void(AppDelegate &)> ask)
 {

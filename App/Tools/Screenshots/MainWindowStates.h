@@ -2,7 +2,7 @@
 
 #include "WindowState.h"
 
-#include "Pages/WendlowMainView.h"
+#include "Surfaces/MainPages.h"
 
 #include <functional>
 #include <optional>
@@ -12,14 +12,14 @@ class QMainWindow;
 
 // Shows the main window on a page made afresh (setup marked complete and the welcome finished,
 // so that no sheet covers it) and hands it back as the window to look at.
-ShownState mainPage(AppDelegate &delegate, WendlowMainView::Page page);
+ShownState mainPage(AppDelegate &delegate, MainPages::Page page);
 // The page shown, then `then` run on the state to bring the page into its state.
-WindowState mainState(const QString &name, WendlowMainView::Page page,
+WindowState mainState(const QString &name, MainPages::Page page,
                       std::function<void(AppDelegate &, ShownState &)> then = {});
 // The page shown and `then` run, then the confirmation that `ask` brings up (a click on a
 // Delete button) open in front of the main window as its sheet, waiting for an answer; the
 // question is cancelled after the state.
-WindowState confirmationState(const QString &name, WendlowMainView::Page page,
+WindowState confirmationState(const QString &name, MainPages::Page page,
                               std::function<void(AppDelegate &, ShownState &)> then,
                               std::function<void(AppDelegate &)> ask);
 // A page shown in a window of its own, titled and sized as the main window.

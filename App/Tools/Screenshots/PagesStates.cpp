@@ -17,13 +17,13 @@
 #include "Pages/WendlowHistoryView.h"
 #include "Pages/WendlowHomeView.h"
 #include "Pages/WendlowVocabularyView.h"
+#include "Services/AccessibilityRepair.h"
+#include "Services/HistoryStore.h"
+#include "Services/Permissions.h"
 #include "Session/DictationSession.h"
 #include "Session/LastDictation.h"
-#include "Shell/AccessibilityRepair.h"
 #include "Shell/AppDelegate.h"
-#include "Shell/HistoryStore.h"
 #include "Shell/MainWindow.h"
-#include "Shell/Permissions.h"
 #include "SpeechKit/FileTranscriptionQueue.h"
 #include "SpeechKit/ModelFolder.h"
 #include "SpeechKit/SpeechEngine.h"
@@ -38,6 +38,7 @@
 #include "Store/ModelContext.h"
 #include "Store/NameTerm.h"
 #include "Store/Vocabulary.h"
+#include "Surfaces/MainPages.h"
 #include "Surfaces/SegmentedControl.h"
 #include "Utils/Clock.h"
 #include "Utils/WavFile.h"
@@ -64,7 +65,7 @@
 
 namespace {
 
-using Page = WendlowMainView::Page;
+using Page = MainPages::Page;
 
 // Switches the accessibility bus and waits until the permissions have read it.
 void setAccessibility(AppDelegate &delegate, bool on)

@@ -10,7 +10,9 @@
 #include "Settings/TransferSection.h"
 #include "Settings/WendlowSettingsView.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/FloatingButton.h"
 #include "Shell/MainWindow.h"
+#include "Surfaces/MainPages.h"
 #include "Surfaces/Switch.h"
 
 #include "CaptureKit/Microphones.h"
@@ -72,7 +74,7 @@ WindowState section(const char *name, QWidget *(*pick)(WendlowSettingsView &),
                     std::function<void(WendlowSettingsView &, ShownState &)> then = {})
 {
     return {QStringLiteral("settings-") + QLatin1String(name), false, [pick, then](AppDelegate &delegate) {
-                ShownState state = mainPage(delegate, WendlowMainView::Page::settings);
+                ShownState state = mainPage(delegate, MainPages::Page::settings);
                 if (auto *page = shownPage<WendlowSettingsView>(delegate); page && then)
                     then(*page, state);
                 WindowStates::settleLayouts();
@@ -104,7 +106,7 @@ WindowState speechSection(const char *name, SpeechModel chosen, OnDisk onDisk,
     return {QStringLiteral("settings-speech") + (suffix.isEmpty() ? QString() : QLatin1Char('-') + suffix), false,
             [chosen, onDisk, answer, then](AppDelegate &delegate) {
                 // The main window, whose size the page's window takes, is made if no state has shown it yet.
-                mainPage(delegate, WendlowMainView::Page::settings);
+                mainPage(delegate, MainPages::Page::settings);
                 ShownState state;
                 const SpeechModel before = SpeechModel::chosen();
                 SpeechModel::setChosen(chosen);
@@ -137,7 +139,7 @@ WindowState cleanupSection(const char *name, bool installed, std::optional<Loopb
     return {QStringLiteral("settings-cleanup-") + QLatin1String(name), false,
             [installed, answer, memoryGb, then](AppDelegate &delegate) {
                 // The main window, whose size the page's window takes, is made if no state has shown it yet.
-                mainPage(delegate, WendlowMainView::Page::settings);
+                mainPage(delegate, MainPages::Page::settings);
                 ShownState state;
                 const QString folder = state.hold(std::make_shared<QTemporaryDir>()).path();
                 const QByteArray content(1000, 'w');
@@ -182,7 +184,7 @@ WindowState cleanupSection(const char *name, bool installed, std::optional<Loopb
 QList<WindowState> settingsStates()
 {
     return {
-        mainState(QStringLiteral("settings"), WendlowMainView::Page::settings),
+        mainState(QStringLiteral("settings"), MainPages::Page::settings),
         section("dictation", dictationSection),
         // The hotkey box waiting for a new key.
         section("dictation-hotkey-recording", dictationSection,
@@ -229,7 +231,7 @@ QList<WindowState> settingsStates()
              const std::optional<QString> before = Microphones::chosen();
              Microphones::setChosen(QStringLiteral("usb-headset-left-at-the-office"));
              // The page reads the choice as it is made.
-             ShownState state = mainPage(delegate, WendlowMainView::Page::settings);
+             ShownState state = mainPage(delegate, MainPages::Page::settings);
              state.onDone([before] { Microphones::setChosen(before); });
              frameSection(delegate, state, dictationSection);
              return state;
@@ -248,7 +250,7 @@ QList<WindowState> settingsStates()
              const std::optional<QString> before = Microphones::chosen();
              Microphones::setChosen(headset.name);
              state.onDone([before] { Microphones::setChosen(before); });
-             state.adopt(mainPage(delegate, WendlowMainView::Page::settings));
+             state.adopt(mainPage(delegate, MainPages::Page::settings));
              frameSection(delegate, state, dictationSection);
              return state;
          }},
@@ -286,7 +288,7 @@ QList<WindowState> settingsStates()
         cleanupSection("unavailable", false, std::nullopt, 8),
         section("privacy", [](WendlowSettingsView &page) -> QWidget * { return page.privacy(); }),
         // A shorter time to keep History chosen: the question before older dictations go.
-        confirmationState(QStringLiteral("settings-keep-history-shorter"), WendlowMainView::Page::settings, {},
+        confirmationState(QStringLiteral("settings-keep-history-shorter"), MainPages::Page::settings, {},
                           [](AppDelegate &delegate) {
                               auto *page = shownPage<WendlowSettingsView>(delegate);
                               if (!page)

@@ -1,8 +1,8 @@
 #include "AreaStates.h"
 #include "MainWindowStates.h"
 
+#include "Services/SharedSettings.h"
 #include "Session/LastDictation.h"
-#include "Setup/SetupWindow.h"
 #include "Setup/WelcomeSheet.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/ButtonPanel.h"
@@ -14,6 +14,7 @@
 #include "Store/Dictation.h"
 #include "Store/ModelContainer.h"
 #include "Store/ModelContext.h"
+#include "Surfaces/MainPages.h"
 
 #include <QCursor>
 #include <QDialog>
@@ -33,7 +34,7 @@ ShownState trayMenu(AppDelegate &delegate)
     StatusMenu *status = delegate.statusMenu();
     if (!status)
         return {};
-    Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
+    Defaults::shared().setBool(SharedSettings::setupCompleteKey, true);
     ShownState state;
     holdLastDictation(state, QStringLiteral("see you at the cafe at ten"), QStringLiteral("See you at the café at ten."));
     const auto open = [status] {
@@ -62,7 +63,7 @@ ShownState trayMenuListening(AppDelegate &delegate)
     StatusMenu *status = delegate.statusMenu();
     if (!status)
         return {};
-    Defaults::shared().setBool(SetupWindow::setupCompleteKey, true);
+    Defaults::shared().setBool(SharedSettings::setupCompleteKey, true);
     ShownState state;
     auto &menu = state.hold(std::make_shared<QMenu>());
     const auto open = [status, &menu] {
@@ -184,7 +185,7 @@ WindowState floatingButton(const char *name, FloatingBarView::Phase phase, bool 
     return {QStringLiteral("floating-button-") + QLatin1String(name), false, [phase, holdToTalk](AppDelegate &delegate) {
                 Defaults &defaults = Defaults::shared();
                 const std::optional<QString> before = defaults.string(FloatingButton::enabledKey);
-                defaults.setBool(SetupWindow::setupCompleteKey, true);
+                defaults.setBool(SharedSettings::setupCompleteKey, true);
                 defaults.setBool(FloatingButton::enabledKey, true);
                 FloatingButton &button = delegate.floatingButton();
                 button.refresh();
@@ -217,8 +218,8 @@ ShownState welcomeSheet(AppDelegate &delegate)
 {
     ShownState state;
     Defaults &defaults = Defaults::shared();
-    defaults.setBool(SetupWindow::setupCompleteKey, true);
-    defaults.remove(WendlowMainView::welcomeShownKey);
+    defaults.setBool(SharedSettings::setupCompleteKey, true);
+    defaults.remove(SharedSettings::welcomeShownKey);
     MainWindow &main = delegate.mainWindow();
     // As at a launch: the window gets a new window on the X server, mapped for the first time.
     if (QWidget *window = main.window()) {
@@ -226,7 +227,7 @@ ShownState welcomeSheet(AppDelegate &delegate)
         if (QWindow *handle = window->windowHandle())
             handle->destroy();
     }
-    main.show(WendlowMainView::Page::home);
+    main.show(MainPages::Page::home);
     WindowStates::waitShown(main.window());
     QDialog *sheet = main.view() ? main.view()->welcomeSheet() : nullptr;
     if (!sheet)
@@ -235,7 +236,7 @@ ShownState welcomeSheet(AppDelegate &delegate)
     state.onDone([sheet = QPointer(sheet)] {
         if (sheet)
             sheet->accept();
-        Defaults::shared().setBool(WendlowMainView::welcomeShownKey, true);
+        Defaults::shared().setBool(SharedSettings::welcomeShownKey, true);
     });
     state.windows = {sheet, main.window()};
     state.sheet = sheet;
@@ -246,7 +247,7 @@ ShownState welcomeSheet(AppDelegate &delegate)
 // The main window made as small as it can be, on a Home made afresh.
 ShownState smallestMainWindow(AppDelegate &delegate)
 {
-    ShownState state = mainPage(delegate, WendlowMainView::Page::home);
+    ShownState state = mainPage(delegate, MainPages::Page::home);
     QMainWindow *window = delegate.mainWindow().window();
     const QSize opening = window->size();
     const QSize smallest = window->minimumSizeHint().expandedTo(window->minimumSize());

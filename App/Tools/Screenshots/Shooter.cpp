@@ -1,6 +1,6 @@
 #include "Shooter.h"
 
-#include "Shell/AppAppearance.h"
+#include "Services/AppAppearance.h"
 
 #include <QImage>
 

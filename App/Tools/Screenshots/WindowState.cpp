@@ -2,7 +2,7 @@
 
 #include "AreaStates.h"
 
-#include "Shell/AppAppearance.h"
+#include "Services/AppAppearance.h"
 #include "Store/Defaults.h"
 
 #include <QAbstractTextDocumentLayout>

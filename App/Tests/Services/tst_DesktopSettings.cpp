@@ -1,7 +1,7 @@
 // The desktop's settings program, found on PATH and started at the page asked for, with a fake
 // program under each real one's name and nothing else on PATH; and no start without one.
 #include "FakeSettingsProgram.h"
-#include "Shell/DesktopSettings.h"
+#include "Services/DesktopSettings.h"
 #include "TestEnvironment.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pages/WendlowMainView.h"
+#include "Surfaces/MainPages.h"
 #include "Surfaces/PaintedText.h"
 
 #include <QAbstractButton>
@@ -15,15 +15,15 @@ class BandTab : public QAbstractButton, public PaintedText
     Q_OBJECT
 
 public:
-    explicit BandTab(WendlowMainView::Page page, QWidget *parent = nullptr);
+    explicit BandTab(MainPages::Page page, QWidget *parent = nullptr);
 
-    WendlowMainView::Page page() const { return m_page; }
+    MainPages::Page page() const { return m_page; }
     bool isSelected() const { return isChecked(); }
     void setSelected(bool selected) { setChecked(selected); }
     bool isHovered() const { return m_hovered; }
 
     // "Home (Ctrl+1)".
-    static QString toolTipFor(WendlowMainView::Page page);
+    static QString toolTipFor(MainPages::Page page);
     // The row the tabs are laid out in, read by screen readers as their page tab list.
     static QWidget *makeList(QWidget *parent);
 
@@ -41,6 +41,6 @@ private:
     QRectF glyphRect() const;
     QRectF textRect() const;
 
-    WendlowMainView::Page m_page;
+    MainPages::Page m_page;
     bool m_hovered = false;
 };

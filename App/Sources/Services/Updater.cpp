@@ -1,4 +1,4 @@
-#include "Shell/Updater.h"
+#include "Services/Updater.h"
 
 #include "Store/Defaults.h"
 #include "Surfaces/Notice.h"
@@ -10,8 +10,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-Updater::Updater(const QString &installedVersion, QObject *parent)
-    : QObject(parent), m_installed(installedVersion.isEmpty() ? AppVersion::current().version : installedVersion)
+Updater::Updater(const QString &installedVersion, UpdateCheckLimits limits, QObject *parent)
+    : QObject(parent)
+    , m_installed(installedVersion.isEmpty() ? AppVersion::current().version : installedVersion)
+    , m_limits(limits)
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
@@ -79,7 +81,7 @@ void Updater::check(bool userInitiated)
     if (m_reply) {
         // The running check answers both, within the whole time from the user's request.
         if (userInitiated)
-            m_deadline.start(m_deadlineMs);
+            m_deadline.start(m_limits.deadlineMs);
         return;
     }
     ++m_checks;
@@ -100,7 +102,7 @@ void Updater::check(bool userInitiated)
     request.setMaximumRedirectsAllowed(5);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setTransferTimeout(m_timeoutMs);
+    request.setTransferTimeout(m_limits.timeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Wendlow/") + m_installed);
     m_body.clear();
     m_tooLarge = false;
@@ -110,7 +112,7 @@ void Updater::check(bool userInitiated)
     qCInfo(logApp, "Update check (%s)", m_userWaiting ? "asked" : "background");
     Q_EMIT checkStarted(m_userWaiting);
     m_reply = m_network->get(request);
-    m_deadline.start(m_deadlineMs);
+    m_deadline.start(m_limits.deadlineMs);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {
         const QUrl next = m_currentUrl.resolved(target);
@@ -148,7 +150,7 @@ void Updater::finished()
     reply->deleteLater();
     m_deadline.stop();
     if (m_pastDeadline) {
-        conclude(Outcome::failed, QStringLiteral("no whole answer within %1 s").arg(m_deadlineMs / 1000.0));
+        conclude(Outcome::failed, QStringLiteral("no whole answer within %1 s").arg(m_limits.deadlineMs / 1000.0));
         return;
     }
     if (m_tooLarge) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/AppAppearance.h"
+#include "Services/AppAppearance.h"
 
 #include <QObject>
 #include <QDBusVariant>

@@ -1,8 +1,8 @@
 // The updater against a loopback server: the feed's signature, the version rule, the address
 // rules, and what each check tells the user.
 #include "LoopbackHttpServer.h"
-#include "Shell/UpdateFeed.h"
-#include "Shell/Updater.h"
+#include "Services/UpdateFeed.h"
+#include "Services/Updater.h"
 #include "Store/Defaults.h"
 #include "Surfaces/Notice.h"
 #include "Surfaces/NoticeView.h"
@@ -277,8 +277,7 @@ private Q_SLOTS:
             m_server->redirect(path, u"http://198.51.100.7/feed.json"_qs);
         }
         useServer(path);
-        Updater updater(u"0.9.2"_qs);
-        updater.setTimeoutForTesting(800);
+        Updater updater(u"0.9.2"_qs, {.timeoutMs = 800});
         QSignalSpy finished(&updater, &Updater::checkFinished);
         updater.checkForUpdates();
         QCOMPARE(finish(finished), outcome);
@@ -444,8 +443,7 @@ private Q_SLOTS:
         QFETCH(bool, user);
         m_server->drip(u"/feed"_qs, m_key.document(feed(u"1.0.0"_qs)), 200);
         useServer(u"/feed"_qs);
-        Updater updater(u"0.9.2"_qs);
-        updater.setDeadlineForTesting(1000);
+        Updater updater(u"0.9.2"_qs, {.deadlineMs = 1000});
         QSignalSpy finished(&updater, &Updater::checkFinished);
         updater.start();
         if (background) {
@@ -467,8 +465,7 @@ private Q_SLOTS:
     {
         m_server->stallAfter(u"/feed"_qs, m_key.document(feed(u"0.9.2"_qs)), 0);
         useServer(u"/feed"_qs);
-        Updater updater(u"0.9.2"_qs);
-        updater.setTimeoutForTesting(500);
+        Updater updater(u"0.9.2"_qs, {.timeoutMs = 500});
         QSignalSpy finished(&updater, &Updater::checkFinished);
         updater.start();
         updater.checkForUpdatesInBackground();

@@ -1,4 +1,4 @@
-#include "Shell/ShowHelpRequest.h"
+#include "Services/ShowHelpRequest.h"
 
 ShowHelpRequest &ShowHelpRequest::shared()
 {

@@ -1,4 +1,4 @@
-#include "Shell/DesktopSettings.h"
+#include "Services/DesktopSettings.h"
 
 #include <QProcess>
 #include <QStandardPaths>

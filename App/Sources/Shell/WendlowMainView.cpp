@@ -1,20 +1,23 @@
-#include "Pages/WendlowMainView.h"
+#include "Shell/WendlowMainView.h"
 
 #include "CleanupKit/Cleanup.h"
 #include "Help/HelpPageModel.h"
 #include "Help/WendlowAboutView.h"
 #include "Help/WendlowHelpView.h"
-#include "Pages/BandTab.h"
 #include "Pages/WendlowFilesView.h"
 #include "Pages/WendlowHistoryView.h"
 #include "Pages/WendlowHomeView.h"
 #include "Pages/WendlowVocabularyView.h"
+#include "Services/SharedSettings.h"
 #include "Settings/WendlowSettingsView.h"
 #include "Setup/SetupWindow.h"
 #include "Setup/WelcomeSheet.h"
+#include "Shell/BandTab.h"
+#include "Shell/FloatingButton.h"
 #include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/BrandBand.h"
+#include "Surfaces/MainPages.h"
 #include "Surfaces/TikoPortrait.h"
 #include "Surfaces/WendlowMarkView.h"
 #include "TextKit/AppVersion.h"
@@ -28,28 +31,6 @@
 
 namespace {
 
-struct PageInfo
-{
-    WendlowMainView::Page page;
-    const char *raw;
-    const char *symbol;
-};
-
-constexpr PageInfo pageTable[] = {
-    {WendlowMainView::Page::home, "Home", "mic.circle"},
-    {WendlowMainView::Page::history, "History", "clock.arrow.circlepath"},
-    {WendlowMainView::Page::files, "Files", "waveform"},
-    {WendlowMainView::Page::vocabulary, "Vocabulary", "character.book.closed"},
-    {WendlowMainView::Page::settings, "Settings", "gearshape"},
-    {WendlowMainView::Page::help, "Help", "questionmark.circle"},
-    {WendlowMainView::Page::about, "About", "info.circle"},
-};
-
-const PageInfo &infoOf(WendlowMainView::Page page)
-{
-    return pageTable[int(page)];
-}
-
 QString versionText()
 {
     return QStringLiteral("Version ") + AppVersion::current().version;
@@ -62,47 +43,6 @@ QString versionToolTip()
 
 } // namespace
 
-QList<WendlowMainView::Page> WendlowMainView::allPages()
-{
-    QList<Page> pages;
-    for (const PageInfo &info : pageTable)
-        pages << info.page;
-    return pages;
-}
-
-QString WendlowMainView::rawValue(Page page)
-{
-    return QString::fromLatin1(infoOf(page).raw);
-}
-
-std::optional<WendlowMainView::Page> WendlowMainView::fromRaw(const QString &raw)
-{
-    for (const PageInfo &info : pageTable)
-        if (raw == QLatin1String(info.raw))
-            return info.page;
-    return std::nullopt;
-}
-
-QString WendlowMainView::symbol(Page page)
-{
-    return QString::fromLatin1(infoOf(page).symbol);
-}
-
-QKeySequence WendlowMainView::shortcut(Page page)
-{
-    return QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + int(page)));
-}
-
-WendlowMainView::Page WendlowMainView::selectedPage()
-{
-    return fromRaw(Defaults::shared().string(selectedPageKey).value_or(QString())).value_or(Page::home);
-}
-
-void WendlowMainView::select(Page page)
-{
-    Defaults::shared().setString(selectedPageKey, rawValue(page));
-}
-
 WendlowMainView::WendlowMainView(Environment environment, QWidget *parent)
     : QWidget(parent), m_environment(environment)
 {
@@ -112,15 +52,15 @@ WendlowMainView::WendlowMainView(Environment environment, QWidget *parent)
     m_header = makeHeader();
     m_layout->addWidget(m_header);
 
-    for (const Page page : allPages()) {
-        auto *shortcut = new QShortcut(WendlowMainView::shortcut(page), this);
+    for (const Page page : MainPages::all()) {
+        auto *shortcut = new QShortcut(MainPages::shortcut(page), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [page] { select(page); });
+        connect(shortcut, &QShortcut::activated, this, [page] { MainPages::select(page); });
     }
 
-    showPage(selectedPage());
+    showPage(MainPages::selected());
     connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString &key) {
-        if (key == selectedPageKey)
+        if (key == MainPages::selectedPageKey)
             followSelection();
     });
 }
@@ -162,13 +102,13 @@ QWidget *WendlowMainView::makeHeader()
     auto *tabs = new QHBoxLayout(list);
     tabs->setSpacing(4);
     tabs->setContentsMargins(0, 0, 0, 0);
-    for (const Page page : allPages()) {
+    for (const Page page : MainPages::all()) {
         auto *tab = new BandTab(page, list);
         // However the tab came to be selected (a click, the keyboard, a screen reader), its
         // page is chosen; showing that page leaves it the one selected tab.
         connect(tab, &BandTab::toggled, this, [this, page](bool selected) {
             if (selected && page != m_shown)
-                select(page);
+                MainPages::select(page);
         });
         m_tabs << tab;
         tabs->addWidget(tab);
@@ -201,7 +141,7 @@ BandTab *WendlowMainView::tab(Page page) const
 
 void WendlowMainView::followSelection()
 {
-    const Page page = selectedPage();
+    const Page page = MainPages::selected();
     if (page != m_shown || !m_page)
         showPage(page);
 }
@@ -236,7 +176,7 @@ void WendlowMainView::showPage(Page page)
         m_page->deleteLater();
     }
     m_shown = page;
-    qCDebug(logApp, "Showing the %s page", qPrintable(rawValue(page)));
+    qCDebug(logApp, "Showing the %s page", qPrintable(MainPages::rawValue(page)));
     m_page = makePage(page);
     m_page->setAutoFillBackground(false);
     m_layout->addWidget(m_page, 1);
@@ -264,9 +204,9 @@ void WendlowMainView::showEvent(QShowEvent *event)
 void WendlowMainView::applyWelcomeRule()
 {
     Defaults &defaults = Defaults::shared();
-    if (defaults.boolValue(welcomeShownKey).value_or(false))
+    if (defaults.boolValue(SharedSettings::welcomeShownKey).value_or(false))
         return;
-    if (!defaults.boolValue(SetupWindow::setupCompleteKey).value_or(false) || SetupWindow::isShowingReady())
+    if (!defaults.boolValue(SharedSettings::setupCompleteKey).value_or(false) || SetupWindow::isShowingReady())
         return;
     // A sheet closed without "Start Using Wendlow" is on its way out; an open one stays open
     // while its window is away and comes back in front of it once the window is on screen.

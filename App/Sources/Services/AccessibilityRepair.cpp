@@ -1,4 +1,4 @@
-#include "Shell/AccessibilityRepair.h"
+#include "Services/AccessibilityRepair.h"
 
 #include "Store/Defaults.h"
 #include "Utils/Clock.h"

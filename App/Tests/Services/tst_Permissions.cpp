@@ -7,8 +7,8 @@
 #include "DesktopTest.h"
 #include "FakeSettingsProgram.h"
 #include "InsertKit/AccessibilityAccess.h"
-#include "Shell/DesktopSettings.h"
-#include "Shell/Permissions.h"
+#include "Services/DesktopSettings.h"
+#include "Services/Permissions.h"
 #include "Store/Defaults.h"
 #include "TestEnvironment.h"
 

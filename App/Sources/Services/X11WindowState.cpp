@@ -1,4 +1,4 @@
-#include "Shell/X11WindowState.h"
+#include "Services/X11WindowState.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/UpdateFeed.h"
+#include "Services/UpdateFeed.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -14,13 +14,20 @@
 
 class QNetworkAccessManager;
 
+// The longest the update server may stay silent, and the longest a whole check may take.
+struct UpdateCheckLimits
+{
+    int timeoutMs = 20000;
+    int deadlineMs = 60000;
+};
+
 // The software updater: it looks for a newer version in a signed feed and only tells the
 // user, by a notice whose action opens the release page; it never downloads or installs
 // anything. The feed address and its Ed25519 public key are settings; an empty address (the
 // default) means no checks and no network at all. The feed is fetched over https (http only
 // from this computer itself), never through a redirect to a less safe address, at most
 // UpdateFeed::maxBytes, and nothing of it is read before its signature matched. A check ends
-// when the server stays silent for `timeoutMs`, and in any case `deadlineMs` after it began,
+// when the server stays silent for its limits' `timeoutMs`, and in any case `deadlineMs` after it began,
 // however slowly the feed arrives; a user's check that finds one running joins it with a
 // deadline of its own. A check that fails says so (when the user asked) and is never told as
 // "up to date".
@@ -36,13 +43,10 @@ public:
     static inline const QString feedAddressKey = QStringLiteral("updateFeedAddress");
     static inline const QString publicKeyKey = QStringLiteral("updatePublicKey");
     static inline const QString automaticChecksKey = QStringLiteral("updateAutomaticChecks");
-    // The longest the server may stay silent, and the longest a whole check may take.
-    static constexpr int timeoutMs = 20000;
-    static constexpr int deadlineMs = 60000;
     static constexpr int dailyMs = 24 * 3600 * 1000;
 
     // The installed version defaults to this build's.
-    explicit Updater(const QString &installedVersion = {}, QObject *parent = nullptr);
+    explicit Updater(const QString &installedVersion = {}, UpdateCheckLimits limits = {}, QObject *parent = nullptr);
     ~Updater() override;
 
     QString feedAddress() const;
@@ -66,8 +70,6 @@ public:
     // Checks begun since this updater was made, those refused before any request (an address
     // that is not allowed, no valid key) among them; a check that joins a running one is none.
     int checksStarted() const { return m_checks; }
-    void setTimeoutForTesting(int ms) { m_timeoutMs = ms; }
-    void setDeadlineForTesting(int ms) { m_deadlineMs = ms; }
 
     static QString noAddressText();
     static QString newerText(const QString &available, const QString &installed);
@@ -92,8 +94,7 @@ private:
     bool m_userWaiting = false;
     int m_requests = 0;
     int m_checks = 0;
-    int m_timeoutMs = timeoutMs;
-    int m_deadlineMs = deadlineMs;
+    UpdateCheckLimits m_limits;
     QTimer m_deadline;
     bool m_pastDeadline = false;
     QNetworkAccessManager *m_network = nullptr;

@@ -1,4 +1,4 @@
-#include "Shell/ShowSettingsRequest.h"
+#include "Services/ShowSettingsRequest.h"
 
 ShowSettingsRequest &ShowSettingsRequest::shared()
 {

@@ -1,6 +1,6 @@
-#include "Shell/DockIcon.h"
+#include "Services/DockIcon.h"
 
-#include "Shell/X11WindowState.h"
+#include "Services/X11WindowState.h"
 #include "Store/Defaults.h"
 
 #include <QSystemTrayIcon>

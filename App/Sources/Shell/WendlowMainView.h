@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QKeySequence>
+#include "Surfaces/MainPages.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -29,7 +30,7 @@ class WendlowMainView : public QWidget
     Q_OBJECT
 
 public:
-    enum class Page { home, history, files, vocabulary, settings, help, about };
+    using Page = MainPages::Page;
 
     // What the pages are built with.
     struct Environment
@@ -41,23 +42,10 @@ public:
         Permissions &permissions;
     };
 
-    static inline const QString selectedPageKey = QStringLiteral("WendlowSelectedPage");
-    static inline const QString welcomeShownKey = QStringLiteral("WendlowWelcomeShown");
     // The least size; wider when the header needs more to show every tab whole.
     static constexpr int minimumWidth = 680;
     static constexpr int minimumHeight = 600;
 
-    static QList<Page> allPages();
-    // The stored and shown title: "Home", "History", ...
-    static QString rawValue(Page page);
-    // Exact and case-sensitive; none for any other text.
-    static std::optional<Page> fromRaw(const QString &raw);
-    static QString symbol(Page page);
-    // Ctrl with the page's position, 1 to 7.
-    static QKeySequence shortcut(Page page);
-    // The stored selection; absent or unknown reads as Home.
-    static Page selectedPage();
-    static void select(Page page);
 
     explicit WendlowMainView(Environment environment, QWidget *parent = nullptr);
 

@@ -1,6 +1,7 @@
-#include "Pages/BandTab.h"
+#include "Shell/BandTab.h"
 
 #include "Surfaces/Brand.h"
+#include "Surfaces/MainPages.h"
 #include "Surfaces/Symbol.h"
 
 #include <QAccessible>
@@ -77,7 +78,7 @@ void installAccessibleFactory()
 
 } // namespace
 
-BandTab::BandTab(WendlowMainView::Page page, QWidget *parent)
+BandTab::BandTab(MainPages::Page page, QWidget *parent)
     : QAbstractButton(parent), m_page(page)
 {
     installAccessibleFactory();
@@ -86,9 +87,9 @@ BandTab::BandTab(WendlowMainView::Page page, QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setFont(Brand::Font::bodySemibold());
-    setText(WendlowMainView::rawValue(page));
+    setText(MainPages::rawValue(page));
     setToolTip(toolTipFor(page));
-    setAccessibleName(WendlowMainView::rawValue(page));
+    setAccessibleName(MainPages::rawValue(page));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::toggled, this, [this] {
         QAccessibleEvent event(this, QAccessible::Selection);
@@ -109,10 +110,10 @@ void BandTab::nextCheckState()
     setChecked(true);
 }
 
-QString BandTab::toolTipFor(WendlowMainView::Page page)
+QString BandTab::toolTipFor(MainPages::Page page)
 {
-    return WendlowMainView::rawValue(page) + QStringLiteral(" (")
-        + WendlowMainView::shortcut(page).toString(QKeySequence::NativeText) + QLatin1Char(')');
+    return MainPages::rawValue(page) + QStringLiteral(" (")
+        + MainPages::shortcut(page).toString(QKeySequence::NativeText) + QLatin1Char(')');
 }
 
 QSize BandTab::sizeHint() const
@@ -150,7 +151,7 @@ void BandTab::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
 
-    Symbol::paint(painter, WendlowMainView::symbol(m_page), glyphRect(), foreground);
+    Symbol::paint(painter, MainPages::symbol(m_page), glyphRect(), foreground);
     painter.setPen(foreground);
     painter.setFont(font());
     painter.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());

@@ -5,9 +5,10 @@
 #include "ShellFixture.h"
 
 #include "AccessibleTree.h"
-#include "Pages/BandTab.h"
-#include "Pages/WendlowMainView.h"
 #include "PrivateBus.h"
+#include "Shell/BandTab.h"
+#include "Shell/WendlowMainView.h"
+#include "Surfaces/MainPages.h"
 #include "TestEnvironment.h"
 
 #include <QAccessible>
@@ -17,13 +18,13 @@
 #include <QScopeGuard>
 #include <QTest>
 
-using Page = WendlowMainView::Page;
+using Page = MainPages::Page;
 
 namespace {
 
 QString nameOf(Page page)
 {
-    return WendlowMainView::rawValue(page);
+    return MainPages::rawValue(page);
 }
 
 enum class Way { screenReaderAction, click, space, fromCode };
@@ -63,7 +64,7 @@ void selectBy(Way way, BandTab *tab)
 QStringList checkedTabs(const WendlowMainView &view)
 {
     QStringList tabs;
-    for (const Page page : WendlowMainView::allPages())
+    for (const Page page : MainPages::all())
         if (view.tab(page)->isChecked())
             tabs << nameOf(page);
     return tabs;
@@ -73,7 +74,7 @@ QStringList checkedTabs(const WendlowMainView &view)
 QStringList selectedTabs(const WendlowMainView &view)
 {
     QStringList tabs;
-    for (const Page page : WendlowMainView::allPages())
+    for (const Page page : MainPages::all())
         if (QAccessible::queryAccessibleInterface(view.tab(page))->state().selected)
             tabs << nameOf(page);
     return tabs;
@@ -99,7 +100,7 @@ class TestBandTabs : public QObject
 
     std::unique_ptr<WendlowMainView> makeView(Page shown)
     {
-        WendlowMainView::select(shown);
+        MainPages::select(shown);
         auto view = std::make_unique<WendlowMainView>(m_shell->environment());
         view->resize(900, 700);
         view->show();
@@ -111,7 +112,7 @@ class TestBandTabs : public QObject
     {
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("way");
-        for (const Page page : WendlowMainView::allPages())
+        for (const Page page : MainPages::all())
             for (const auto &[way, name] : ways)
                 if (fromCode || way != Way::fromCode)
                     QTest::addRow("%s by %s", qPrintable(nameOf(page)), name) << int(page) << int(way);
@@ -142,7 +143,7 @@ private Q_SLOTS:
 
         selectBy(Way(way), view->tab(chosen));
         QCOMPARE(nameOf(view->shownPage()), nameOf(chosen));
-        QCOMPARE(nameOf(WendlowMainView::selectedPage()), nameOf(chosen));
+        QCOMPARE(nameOf(MainPages::selected()), nameOf(chosen));
         QCOMPARE(checkedTabs(*view), QStringList{nameOf(chosen)});
         QCOMPARE(selectedTabs(*view), QStringList{nameOf(chosen)});
     }
@@ -171,7 +172,7 @@ private Q_SLOTS:
     void theTabsReadAsPageTabsInAPageTabList()
     {
         auto view = makeView(Page::home);
-        for (const Page page : WendlowMainView::allPages()) {
+        for (const Page page : MainPages::all()) {
             const QString name = nameOf(page);
             QAccessibleInterface *tab = QAccessible::queryAccessibleInterface(view->tab(page));
             QVERIFY(tab);
@@ -184,7 +185,7 @@ private Q_SLOTS:
             QAccessibleInterface *list = tab->parent();
             QVERIFY(list);
             QCOMPARE(list->role(), QAccessible::PageTabList);
-            QCOMPARE(list->childCount(), int(WendlowMainView::allPages().size()));
+            QCOMPARE(list->childCount(), int(MainPages::all().size()));
             QCOMPARE(list->indexOfChild(tab), int(page));
         }
     }

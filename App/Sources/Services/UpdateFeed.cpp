@@ -1,4 +1,4 @@
-#include "Shell/UpdateFeed.h"
+#include "Services/UpdateFeed.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>

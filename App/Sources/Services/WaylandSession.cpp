@@ -1,4 +1,4 @@
-#include "Shell/WaylandSession.h"
+#include "Services/WaylandSession.h"
 
 #include "Utils/Log.h"
 

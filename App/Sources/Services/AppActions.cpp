@@ -1,4 +1,4 @@
-#include "Shell/AppActions.h"
+#include "Services/AppActions.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "Shell/OpenAtLogin.h"
+#include "Services/OpenAtLogin.h"
 
 #include "Store/Defaults.h"
 #include "Utils/Log.h"

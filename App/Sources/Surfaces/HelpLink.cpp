@@ -1,8 +1,7 @@
-#include "Pages/HelpLink.h"
+#include "Surfaces/HelpLink.h"
 
-#include "Help/HelpPageModel.h"
-#include "Pages/WendlowMainView.h"
 #include "Store/Defaults.h"
+#include "Surfaces/MainPages.h"
 #include "Surfaces/PlainToolTip.h"
 #include "Surfaces/Symbol.h"
 
@@ -26,6 +25,6 @@ QString HelpLink::label(const QString &topic)
 
 void HelpLink::open(const QString &anchor)
 {
-    Defaults::shared().setString(HelpPageModel::anchorKey, anchor);
-    WendlowMainView::select(WendlowMainView::Page::help);
+    Defaults::shared().setString(MainPages::helpAnchorKey, anchor);
+    MainPages::select(MainPages::Page::help);
 }

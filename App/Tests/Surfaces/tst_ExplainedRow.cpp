@@ -1,10 +1,9 @@
 // The row layout of settings, laid out for real: titles, help buttons, wrapping explanations
 // and the control at the trailing edge.
-#include "Help/HelpPageModel.h"
-#include "Pages/HelpLink.h"
-#include "Pages/WendlowMainView.h"
-#include "Settings/ExplainedRow.h"
 #include "Store/Defaults.h"
+#include "Surfaces/ExplainedRow.h"
+#include "Surfaces/HelpLink.h"
+#include "Surfaces/MainPages.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -105,8 +104,8 @@ private Q_SLOTS:
                                      new QPushButton(QStringLiteral("Go")));
         const auto window = place(row, 500);
         QTest::mouseClick(row->helpLink(), Qt::LeftButton);
-        QCOMPARE(Defaults::shared().string(HelpPageModel::anchorKey), std::optional<QString>("keep-history"));
-        QCOMPARE(WendlowMainView::selectedPage(), WendlowMainView::Page::help);
+        QCOMPARE(Defaults::shared().string(MainPages::helpAnchorKey), std::optional<QString>("keep-history"));
+        QCOMPARE(MainPages::selected(), MainPages::Page::help);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "Shell/AppTheme.h"
+#include "Services/AppTheme.h"
 
 #include "Store/Defaults.h"
 #include "Surfaces/Brand.h"

@@ -1,8 +1,8 @@
-#include "Settings/ExplainedRow.h"
+#include "Surfaces/ExplainedRow.h"
 
-#include "Pages/HelpLink.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Emphasis.h"
+#include "Surfaces/HelpLink.h"
 #include "Surfaces/TextTone.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "Shell/HistoryStore.h"
+#include "Services/HistoryStore.h"
 
 #include "Store/StoreError.h"
 #include "Utils/Log.h"

@@ -1,8 +1,8 @@
-#include "Shell/Permissions.h"
+#include "Services/Permissions.h"
 
 #include "CaptureKit/AudioDevices.h"
 #include "InsertKit/AccessibilityAccess.h"
-#include "Shell/DesktopSettings.h"
+#include "Services/DesktopSettings.h"
 #include "Store/Defaults.h"
 #include "Utils/Log.h"
 

@@ -1,4 +1,4 @@
-#include "Shell/AppAppearance.h"
+#include "Services/AppAppearance.h"
 
 #include "Store/Defaults.h"
 
