@@ -797,16 +797,13 @@ void DictationSession::reportClipboard(InsertOutcome outcome, std::optional<Writ
         break;
     case InsertOutcome::clipboardNoAccessibility:
         Announcement::post(QStringLiteral("Copied to clipboard."));
-        Notice::show(QStringLiteral("Copied to clipboard. Press Ctrl+V to paste. Allow Accessibility to "
-                                    "insert text automatically.")
-                         + unsaved,
+        Notice::show(DictationNotices::copiedNoAccessibilityText() + unsaved,
                      desktopSettingsAction(QStringLiteral("Open Accessibility Settings"),
                                            DesktopSettings::Page::accessibility));
         break;
     case InsertOutcome::clipboardNoTextField:
         Announcement::post(copiedText());
-        Notice::show(QStringLiteral("Your text is on the clipboard. Click in a text box and press Ctrl+V to paste.")
-                     + unsaved);
+        Notice::show(DictationNotices::copiedNoTextFieldText() + unsaved);
         break;
     }
 }
@@ -1171,163 +1168,4 @@ void DictationSession::remove(SpeechModel model)
         m_models.remove(model);
         assign(m_modelsChanged, m_modelsChanged + 1);
     }, Qt::QueuedConnection);
-}
-
-// MARK: Texts
-
-QString DictationSession::noMicrophoneAccessText()
-{
-    return QStringLiteral("Wendlow doesn’t have microphone access. Turn on Wendlow in your desktop’s "
-                          "Settings > Privacy & Security > Microphone.");
-}
-
-QString DictationSession::noSpeechModelText()
-{
-    return QStringLiteral("Wendlow’s speech model isn’t installed. Download it in Settings > Speech recognition.");
-}
-
-QString DictationSession::noWorkingMicrophoneText()
-{
-    return QStringLiteral("Wendlow can’t find a working microphone. Open the lid or plug in a mic, or "
-                          "choose one in Settings > Microphone.");
-}
-
-QString DictationSession::transcriptionFailedText()
-{
-    return QStringLiteral("Wendlow couldn’t turn that recording into text. Your audio is saved in History.");
-}
-
-QString DictationSession::transcriptionFailedUnsavedText()
-{
-    return QStringLiteral("Wendlow couldn’t turn that recording into text. Try dictating again.");
-}
-
-QString DictationSession::transcriptionFailedNotStoredText()
-{
-    return QStringLiteral("Wendlow couldn’t turn that recording into text or save it in History. Your audio "
-                          "is kept until you quit.");
-}
-
-QString DictationSession::transcriptionFailedTemporaryText()
-{
-    return QStringLiteral("Wendlow couldn’t turn that recording into text. Your audio is kept in History only "
-                          "until you quit.");
-}
-
-namespace {
-
-QString streamEndSentence(StreamEnd cause)
-{
-    return cause == StreamEnd::soundServerStopped
-               ? QStringLiteral("Wendlow stopped listening because the sound server stopped.")
-               : QStringLiteral("Wendlow stopped listening because the microphone was disconnected.");
-}
-
-} // namespace
-
-QString DictationSession::streamEndedText(StreamEnd cause)
-{
-    return streamEndSentence(cause) + QStringLiteral(" Your audio is saved in History.");
-}
-
-QString DictationSession::streamEndedTemporaryText(StreamEnd cause)
-{
-    return streamEndSentence(cause) + QStringLiteral(" Your audio is kept in History only until you quit.");
-}
-
-QString DictationSession::streamEndedNotStoredText(StreamEnd cause, WriteFailure failure)
-{
-    return streamEndSentence(cause) + QStringLiteral(" Wendlow couldn’t save it in History, so your audio is kept "
-                                                     "only until you quit. ")
-           + writeFailureAdvice(failure);
-}
-
-QString DictationSession::streamEndedUnsavedText(StreamEnd cause)
-{
-    return streamEndSentence(cause) + QStringLiteral(" Try dictating again.");
-}
-
-QString DictationSession::writeFailureAdvice(WriteFailure failure)
-{
-    switch (failure) {
-    case WriteFailure::diskFull:
-        return QStringLiteral("If your disk is full, free up some space.");
-    case WriteFailure::locked:
-        return QStringLiteral("History couldn’t be written because another program is using its file.");
-    case WriteFailure::notWritable:
-        break;
-    }
-    return QStringLiteral("History couldn’t be written to the disk.");
-}
-
-QString DictationSession::cancelledNotKeptText(WriteFailure failure)
-{
-    return QStringLiteral("Wendlow couldn’t keep the recording of the cancelled dictation. ") + writeFailureAdvice(failure);
-}
-
-QString DictationSession::cancelledNotStoredText(WriteFailure failure)
-{
-    return QStringLiteral("Wendlow couldn’t save the recording of the cancelled dictation in History, so it’s "
-                          "kept only until you quit. ")
-           + writeFailureAdvice(failure);
-}
-
-QString DictationSession::historyNotSavedText(WriteFailure failure)
-{
-    return QStringLiteral("Wendlow couldn’t save this dictation in History, so it’s kept only until you "
-                          "quit. ")
-           + writeFailureAdvice(failure);
-}
-
-QString DictationSession::quitLossText(WriteFailure failure)
-{
-    return QStringLiteral("Wendlow couldn’t keep the dictation that was in progress when it last quit. ")
-           + writeFailureAdvice(failure);
-}
-
-QString DictationSession::nothingHeardText()
-{
-    return QStringLiteral("Wendlow didn’t hear anything, so nothing was typed. If you spoke, check your "
-                          "microphone in Settings > Microphone.");
-}
-
-QString DictationSession::cleanupFailedText()
-{
-    return QStringLiteral("AI cleanup didn’t finish this time, so Wendlow typed your exact words.");
-}
-
-QString DictationSession::cleanupRejectedSupportText()
-{
-    return QStringLiteral("AI cleanup was rejected by its safety check, so Wendlow typed the exact words.");
-}
-
-QString DictationSession::recordingGoneText()
-{
-    return QStringLiteral("That recording is no longer on this computer.");
-}
-
-QString DictationSession::retryFailedText()
-{
-    return QStringLiteral("Wendlow still couldn’t turn that recording into text. It’s kept in History.");
-}
-
-QString DictationSession::retryNothingHeardText()
-{
-    return QStringLiteral("Wendlow didn’t hear any words in that recording.");
-}
-
-QString DictationSession::recordingLimitText()
-{
-    return QStringLiteral("Wendlow stopped listening because the dictation reached its longest length. "
-                          "What you said until then is typed.");
-}
-
-QString DictationSession::copiedText()
-{
-    return QStringLiteral("Copied to clipboard. Paste it where you want it.");
-}
-
-QString DictationSession::downloadFailedText(const DownloadProblem &problem)
-{
-    return QStringLiteral("The speech model didn’t finish downloading. ") + problem.message(QStringLiteral("Download"));
 }

@@ -6,6 +6,7 @@
 #include "HotkeyKit/DictationSessionControl.h"
 #include "InsertKit/InsertOutcome.h"
 #include "Session/CleanupStep.h"
+#include "Session/DictationNotices.h"
 #include "Session/SpeechModelFiles.h"
 #include "SpeechKit/DownloadProblem.h"
 #include "SpeechKit/SpeechModel.h"
@@ -115,36 +116,51 @@ public:
     Transcriber &transcriber() { return *m_transcriber; }
     FileTranscriptionQueue *fileQueue() const { return m_fileQueue.get(); }
 
-    // The notice texts of the session.
-    static QString noMicrophoneAccessText();
-    static QString noSpeechModelText();
-    static QString noWorkingMicrophoneText();
-    static QString transcriptionFailedText();
-    static QString transcriptionFailedUnsavedText();
-    static QString transcriptionFailedNotStoredText();
-    static QString transcriptionFailedTemporaryText();
+    // The notice texts of the session (DictationNotices has them).
+    static QString noMicrophoneAccessText() { return DictationNotices::noMicrophoneAccessText(); }
+    static QString noSpeechModelText() { return DictationNotices::noSpeechModelText(); }
+    static QString noWorkingMicrophoneText() { return DictationNotices::noWorkingMicrophoneText(); }
+    static QString transcriptionFailedText() { return DictationNotices::transcriptionFailedText(); }
+    static QString transcriptionFailedUnsavedText() { return DictationNotices::transcriptionFailedUnsavedText(); }
+    static QString transcriptionFailedNotStoredText() { return DictationNotices::transcriptionFailedNotStoredText(); }
+    static QString transcriptionFailedTemporaryText() { return DictationNotices::transcriptionFailedTemporaryText(); }
     // A recording whose stream ended by itself: what happened, and where its audio went.
-    static QString streamEndedText(StreamEnd cause);
-    static QString streamEndedTemporaryText(StreamEnd cause);
-    static QString streamEndedNotStoredText(StreamEnd cause, WriteFailure failure);
-    static QString streamEndedUnsavedText(StreamEnd cause);
-    static QString cancelledNotKeptText(WriteFailure failure);
-    static QString cancelledNotStoredText(WriteFailure failure);
-    static QString historyNotSavedText(WriteFailure failure);
+    static QString streamEndedText(StreamEnd cause) { return DictationNotices::streamEndedText(cause); }
+    static QString streamEndedTemporaryText(StreamEnd cause)
+    {
+        return DictationNotices::streamEndedTemporaryText(cause);
+    }
+    static QString streamEndedNotStoredText(StreamEnd cause, WriteFailure failure)
+    {
+        return DictationNotices::streamEndedNotStoredText(cause, failure);
+    }
+    static QString streamEndedUnsavedText(StreamEnd cause) { return DictationNotices::streamEndedUnsavedText(cause); }
+    static QString cancelledNotKeptText(WriteFailure failure)
+    {
+        return DictationNotices::cancelledNotKeptText(failure);
+    }
+    static QString cancelledNotStoredText(WriteFailure failure)
+    {
+        return DictationNotices::cancelledNotStoredText(failure);
+    }
+    static QString historyNotSavedText(WriteFailure failure) { return DictationNotices::historyNotSavedText(failure); }
     // What the user can do about a failed write.
-    static QString writeFailureAdvice(WriteFailure failure);
-    static QString quitLossText(WriteFailure failure);
+    static QString writeFailureAdvice(WriteFailure failure) { return DictationNotices::writeFailureAdvice(failure); }
+    static QString quitLossText(WriteFailure failure) { return DictationNotices::quitLossText(failure); }
     // The defaults key that carries a quit's loss to the next launch.
     static inline const QString quitLossKey = QStringLiteral("WendlowQuitLoss");
-    static QString nothingHeardText();
-    static QString cleanupFailedText();
-    static QString cleanupRejectedSupportText();
-    static QString recordingGoneText();
-    static QString retryFailedText();
-    static QString retryNothingHeardText();
-    static QString copiedText();
-    static QString recordingLimitText();
-    static QString downloadFailedText(const DownloadProblem &problem);
+    static QString nothingHeardText() { return DictationNotices::nothingHeardText(); }
+    static QString cleanupFailedText() { return DictationNotices::cleanupFailedText(); }
+    static QString cleanupRejectedSupportText() { return DictationNotices::cleanupRejectedSupportText(); }
+    static QString recordingGoneText() { return DictationNotices::recordingGoneText(); }
+    static QString retryFailedText() { return DictationNotices::retryFailedText(); }
+    static QString retryNothingHeardText() { return DictationNotices::retryNothingHeardText(); }
+    static QString copiedText() { return DictationNotices::copiedText(); }
+    static QString recordingLimitText() { return DictationNotices::recordingLimitText(); }
+    static QString downloadFailedText(const DownloadProblem &problem)
+    {
+        return DictationNotices::downloadFailedText(problem);
+    }
 
 Q_SIGNALS:
     void changed();
