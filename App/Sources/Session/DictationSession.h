@@ -7,13 +7,13 @@
 #include "InsertKit/InsertOutcome.h"
 #include "Session/CleanupStep.h"
 #include "Session/DictationNotices.h"
+#include "Session/SpeechModelDownloads.h"
 #include "Session/SpeechModelFiles.h"
 #include "SpeechKit/DownloadProblem.h"
 #include "SpeechKit/SpeechModel.h"
 #include "SpeechKit/Transcriber.h"
 #include "Store/DictationStatus.h"
 #include "TextKit/ExactFixes.h"
-#include "TextKit/TimeRemaining.h"
 #include "Utils/WriteFailure.h"
 
 #include <QFuture>
@@ -32,8 +32,8 @@ class FileTranscriptionQueue;
 class ModelContext;
 class RecordingJournal;
 
-// The one object that runs a dictation from the trigger to the typed text, and the owner of the
-// speech-model preload and downloads. Lives on the main thread for the whole run.
+// The one object that runs a dictation from the trigger to the typed text; the speech-model
+// preload and downloads are its SpeechModelDownloads'. Lives on the main thread for the whole run.
 //
 // Every step of a dictation that resumes after waiting compares the run number it started with
 // against `generation`, which rises at every accepted start and cancel: a stale start shows
@@ -92,25 +92,26 @@ public:
     // it goes to the clipboard.
     void retry(Dictation *record, bool typeIt);
 
-    void preloadModel();
-    void startDownload(SpeechModel model);
-    void downloadModel();
-    void cancelDownload();
-    void remove(SpeechModel model);
+    // The speech models (SpeechModelDownloads does the work).
+    void preloadModel() { m_downloads.preload(); }
+    void startDownload(SpeechModel model) { m_downloads.startDownload(model); }
+    void downloadModel() { m_downloads.downloadModel(); }
+    void cancelDownload() { m_downloads.cancelDownload(); }
+    void remove(SpeechModel model) { m_downloads.remove(model); }
 
     // Observed state; every change emits changed().
-    std::optional<Transcriber::DownloadStage> modelStage() const { return m_modelStage; }
-    std::optional<DownloadProblem> modelDownloadProblem() const { return m_modelDownloadProblem; }
-    bool modelDownloadCancelled() const { return m_modelDownloadCancelled; }
-    std::optional<SpeechModel> failedDownload() const { return m_failedDownload; }
-    std::optional<DownloadProblem> failedDownloadProblem() const { return m_failedDownloadProblem; }
+    std::optional<Transcriber::DownloadStage> modelStage() const { return m_downloads.modelStage(); }
+    std::optional<DownloadProblem> modelDownloadProblem() const { return m_downloads.modelDownloadProblem(); }
+    bool modelDownloadCancelled() const { return m_downloads.modelDownloadCancelled(); }
+    std::optional<SpeechModel> failedDownload() const { return m_downloads.failedDownload(); }
+    std::optional<DownloadProblem> failedDownloadProblem() const { return m_downloads.failedDownloadProblem(); }
     QSet<QUuid> retrying() const { return m_retrying; }
-    std::optional<SpeechModel> downloadingModel() const { return m_downloadingModel; }
-    double modelProgress() const { return m_modelProgress; }
-    QString modelTimeLeft() const { return m_modelTimeLeft; }
-    int modelsChanged() const { return m_modelsChanged; }
+    std::optional<SpeechModel> downloadingModel() const { return m_downloads.downloadingModel(); }
+    double modelProgress() const { return m_downloads.modelProgress(); }
+    QString modelTimeLeft() const { return m_downloads.modelTimeLeft(); }
+    int modelsChanged() const { return m_downloads.modelsChanged(); }
     // Whether a model's files are complete, by the same check the session's downloads use.
-    bool isDownloaded(SpeechModel model) const { return m_models.isDownloaded(model); }
+    bool isDownloaded(SpeechModel model) const { return m_downloads.isDownloaded(model); }
 
     AudioRecorder &recorder() { return m_recorder; }
     Transcriber &transcriber() { return *m_transcriber; }
@@ -249,35 +250,20 @@ private:
     // Where the text went, and, when History could not keep it, why.
     static void reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause = std::nullopt);
 
-    void runDownload(SpeechModel model, int number, bool firstRun);
-    void track(double fraction);
-    std::optional<DownloadProblem> spaceProblem() const;
     // Files that failed only for want of the chosen model go again once it is on disk.
     void resumeFilesAwaitingModel();
 
     StartedBy m_startedBy = StartedBy::toggle;
     Phase m_phase = Phase::idle;
-    std::optional<Transcriber::DownloadStage> m_modelStage;
-    std::optional<DownloadProblem> m_modelDownloadProblem;
-    bool m_modelDownloadCancelled = false;
-    std::optional<SpeechModel> m_failedDownload;
-    std::optional<DownloadProblem> m_failedDownloadProblem;
     std::function<void()> m_onChange;
     std::function<std::optional<bool>()> m_microphoneCheck;
     QSet<QUuid> m_retrying;
     AudioRecorder m_recorder;
     std::shared_ptr<Transcriber> m_transcriber;
+    SpeechModelDownloads m_downloads;
     std::unique_ptr<FileTranscriptionQueue> m_fileQueue;
     ModelContext &m_context;
     qint64 m_generation = 0;
-    std::optional<SpeechModel> m_downloadingModel;
-    double m_modelProgress = 0;
-    QString m_modelTimeLeft;
-    TimeRemaining m_estimate;
-    int m_modelsChanged = 0;
-    std::optional<QFuture<void>> m_downloadTask;
-    std::function<void()> m_cancelDownloadRun;
-    int m_downloadGeneration = 0;
     std::optional<QFuture<bool>> m_starting;
     // Stops issued whose recording has not been handed on yet.
     int m_stopping = 0;
@@ -291,5 +277,4 @@ private:
     std::function<void()> m_settled;
 
     std::shared_ptr<CleanupStep> m_cleanup;
-    SpeechModelFiles m_models;
 };
