@@ -7,6 +7,7 @@
 #include "InsertKit/FinalPeriod.h"
 #include "InsertKit/FocusReturn.h"
 #include "InsertKit/Inserter.h"
+#include "Session/DictationPolish.h"
 #include "Session/FutureWatch.h"
 #include "Session/LastDictation.h"
 #include "Session/SharedCleanup.h"
@@ -21,17 +22,12 @@
 #include "Store/AudioFiles.h"
 #include "Store/Defaults.h"
 #include "Store/Dictation.h"
-#include "Store/ExactFix.h"
 #include "Store/KeepHistory.h"
 #include "Store/ModelContext.h"
-#include "Store/NameTerm.h"
 #include "Store/RecordingJournal.h"
 #include "Surfaces/Announcement.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/Notice.h"
-#include "TextKit/CleanupGuard.h"
-#include "TextKit/ExactFixes.h"
-#include "TextKit/Fillers.h"
 #include "TextKit/Graphemes.h"
 #include "Utils/Clock.h"
 #include "Utils/Log.h"
@@ -41,9 +37,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QPromise>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <utility>
@@ -79,25 +73,6 @@ int msUntil(std::chrono::steady_clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return int(std::max<qint64>(0, left.count()));
-}
-
-// Where heard texts are polished: thousands of exact fixes on a long text take a while, and the
-// main thread also carries the hotkey.
-QThreadPool *polishPool()
-{
-    static QThreadPool *const pool = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        made->setObjectName(QStringLiteral("com.pardu.wendlow.polish"));
-        return made;
-    }();
-    return pool;
-}
-
-std::function<void()> &polishWatch()
-{
-    static std::function<void()> watch;
-    return watch;
 }
 
 // Logs what failed and the cause in the failure's own words. The recorder's and the recogniser's
@@ -145,7 +120,8 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
     , m_transcriber(parts.transcriber ? std::move(parts.transcriber) : std::make_shared<Transcriber>())
     , m_downloads(*m_transcriber, parts.models.completed(), [this] { resumeFilesAwaitingModel(); })
     , m_context(context)
-    , m_cleanup(parts.cleanup ? std::move(parts.cleanup) : std::make_shared<SharedCleanup>())
+    , m_polish(context, parts.cleanup ? std::move(parts.cleanup) : std::make_shared<SharedCleanup>(),
+               std::move(parts.polishWatch))
 {
     connect(&m_downloads, &SpeechModelDownloads::changed, this, &DictationSession::changed);
     m_recorder.onFirstAudio = [] { StartTiming::markFirstAudio(); };
@@ -171,7 +147,7 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
                 return worker->transcribe(audio.samples, SpeechModel::chosen());
             return QtFuture::makeReadyFuture(QString());
         },
-        [self](const QString &text) { return self ? self->polish(text) : QtFuture::makeReadyFuture(text); });
+        [self](const QString &text) { return self ? self->m_polish.polish(text) : QtFuture::makeReadyFuture(text); });
 }
 
 DictationSession::~DictationSession() = default;
@@ -493,7 +469,7 @@ void DictationSession::heard(const TakePtr &take, qint64 run, const QString &tex
         keepCancelled(take);
         return;
     }
-    FutureWatch::onDone(polish(text), this, [this, take, run, text](QFuture<QString> done) {
+    FutureWatch::onDone(m_polish.polish(text), this, [this, take, run, text](QFuture<QString> done) {
         polished(take, run, text, done.result());
     });
 }
@@ -515,59 +491,29 @@ void DictationSession::polished(const TakePtr &take, qint64 run, const QString &
         Indicator::hide();
         return;
     }
-    if (!m_cleanup->isReady()) {
+    if (!m_polish.canRewrite()) {
         settle(take);
-        insert(take, Cleaned{fixed, std::nullopt});
+        insert(take, CleanedText{fixed, std::nullopt});
         return;
     }
     setPhase(Phase::cleaning);
     Indicator::show(Indicator::State::cleanup);
-    FutureWatch::onDone(m_cleanup->clean(fixed, terms()), this,
-                        [this, take, run, text, fixed](QFuture<QString> done) {
-                            std::optional<QString> message;
-                            std::optional<QString> support;
-                            std::optional<QString> answer;
-                            try {
-                                answer = FutureWatch::valueOf(done);
-                            } catch (const CleanupGuard::Rejection &rejection) {
-                                const QString description = rejection.errorDescription();
-                                message = description.isEmpty() ? cleanupFailedText() : description;
-                                support = cleanupRejectedSupportText();
-                            } catch (...) {
-                                qCCritical(logDictation) << "Cleanup failed";
-                                message = cleanupFailedText();
-                            }
-                            const auto cleaned = [this, take, run, text, fixed, message,
-                                                  support](const std::optional<QString> &refixed) {
-                                if (!isCurrent(run)) {
-                                    // A cancelled dictation tells the user nothing more.
-                                    keepCancelled(take);
-                                    return;
-                                }
-                                if (!settle(take))
-                                    return;
-                                StopTiming::mark(StopTiming::Step::cleanup);
-                                Cleaned result{fixed, std::nullopt};
-                                if (refixed) {
-                                    result.text = *refixed;
-                                    if (*refixed != fixed)
-                                        result.original = text;
-                                }
-                                if (message)
-                                    Notice::show(*message, std::nullopt, std::nullopt, support);
-                                insert(take, result);
-                            };
-                            if (!answer) {
-                                cleaned(std::nullopt);
-                                return;
-                            }
-                            FutureWatch::onDone(applyFixes(*answer), this, [cleaned](QFuture<QString> refixed) {
-                                cleaned(refixed.result());
-                            });
-                        });
+    m_polish.rewrite(text, fixed, this, [this, take, run](const DictationPolish::Rewrite &rewrite) {
+        if (!isCurrent(run)) {
+            // A cancelled dictation tells the user nothing more.
+            keepCancelled(take);
+            return;
+        }
+        if (!settle(take))
+            return;
+        StopTiming::mark(StopTiming::Step::cleanup);
+        if (rewrite.message)
+            Notice::show(*rewrite.message, std::nullopt, std::nullopt, rewrite.support);
+        insert(take, rewrite.cleaned);
+    });
 }
 
-void DictationSession::insert(const TakePtr &take, const Cleaned &cleaned)
+void DictationSession::insert(const TakePtr &take, const CleanedText &cleaned)
 {
     setPhase(Phase::inserting);
     m_typing = Typing{cleaned, take->recording->duration(), take, std::nullopt};
@@ -613,7 +559,7 @@ bool DictationSession::recordTyped()
     if (!m_typing)
         return true;
     if (!m_typing->saved) {
-        const Cleaned &cleaned = m_typing->cleaned;
+        const CleanedText &cleaned = m_typing->cleaned;
         // Without a rewrite the typed text is what was heard.
         LastDictation::shared().record(cleaned.original.value_or(cleaned.text), cleaned.text);
         m_typing->saved = saveTyped(m_typing->take->id, cleaned.text, cleaned.original, m_typing->duration);
@@ -739,53 +685,6 @@ void DictationSession::showQuitLoss()
     Notice::show(quitLossText(WriteFailure::fromRaw(*raw).value_or(WriteFailure::notWritable)));
 }
 
-// MARK: Text
-
-QFuture<QString> DictationSession::polish(const QString &heard) const
-{
-    // The rules and the setting are read here, on the main thread; the work runs on a worker.
-    const bool fillers = Fillers::enabled();
-    return QtConcurrent::run(polishPool(), [rules = fixRules(), fillers, heard, watch = polishWatch()] {
-        if (watch)
-            watch();
-        return ExactFixes::apply(rules, fillers ? Fillers::remove(heard) : heard).trimmed();
-    });
-}
-
-QFuture<QString> DictationSession::applyFixes(const QString &text) const
-{
-    return QtConcurrent::run(polishPool(), [rules = fixRules(), text, watch = polishWatch()] {
-        if (watch)
-            watch();
-        return ExactFixes::apply(rules, text).trimmed();
-    });
-}
-
-void DictationSession::setPolishWatchForTesting(std::function<void()> watch)
-{
-    polishWatch() = std::move(watch);
-}
-
-QList<ExactFixes::Rule> DictationSession::fixRules() const
-{
-    QList<ExactFixes::Rule> rules;
-    if (const auto fixes = m_context.fetch<ExactFix>()) {
-        for (const ExactFix *fix : *fixes)
-            rules.append(ExactFixes::Rule{fix->variants(), fix->replacement()});
-    }
-    return rules;
-}
-
-QStringList DictationSession::terms() const
-{
-    QStringList terms;
-    if (const auto names = m_context.fetch<NameTerm>()) {
-        for (const NameTerm *name : *names)
-            terms.append(name->term());
-    }
-    return terms;
-}
-
 void DictationSession::reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause)
 {
     // Where the text went comes first; that History could not keep it follows.
@@ -903,7 +802,7 @@ void DictationSession::retry(Dictation *record, bool typeIt)
                                 ended();
                                 return;
                             }
-                            FutureWatch::onDone(polish(text), this, [this, kept, typeIt, ended](QFuture<QString> done) {
+                            FutureWatch::onDone(m_polish.polish(text), this, [this, kept, typeIt, ended](QFuture<QString> done) {
                                 const QString fixed = done.result();
                                 if (fixed.isEmpty()) {
                                     Notice::show(retryNothingHeardText());

@@ -5,7 +5,9 @@
 #include "CaptureKit/StreamEnd.h"
 #include "HotkeyKit/DictationSessionControl.h"
 #include "InsertKit/InsertOutcome.h"
+#include "Session/CleanedText.h"
 #include "Session/CleanupStep.h"
+#include "Session/DictationPolish.h"
 #include "Session/DictationNotices.h"
 #include "Session/SpeechModelDownloads.h"
 #include "Session/SpeechModelFiles.h"
@@ -13,7 +15,6 @@
 #include "SpeechKit/SpeechModel.h"
 #include "SpeechKit/Transcriber.h"
 #include "Store/DictationStatus.h"
-#include "TextKit/ExactFixes.h"
 #include "Utils/WriteFailure.h"
 
 #include <QFuture>
@@ -57,6 +58,8 @@ public:
         // None: the application's cleanup model (Cleanup::shared()).
         std::shared_ptr<CleanupStep> cleanup;
         SpeechModelFiles models;
+        // Called where each polish (fillers and exact fixes) runs, on its thread (tests); none: nothing.
+        std::function<void()> polishWatch;
     };
 
     explicit DictationSession(ModelContext &context, Parts parts = {}, QObject *parent = nullptr);
@@ -74,9 +77,6 @@ public:
     // Whether the sound server answers, as kept current off the main thread (the application's
     // permission probe); none while it has no reading, and then the start asks the server itself.
     void setMicrophoneCheck(std::function<std::optional<bool>()> check) { m_microphoneCheck = std::move(check); }
-
-    // Called where each polish (fillers and exact fixes) runs, on its thread (tests); none: nothing.
-    static void setPolishWatchForTesting(std::function<void()> watch);
 
     // At quit: a dictation that is listening, transcribing or being cleaned up is kept as an
     // interrupted record (its audio, from its journal, waits in History for a retry); one being
@@ -169,12 +169,6 @@ Q_SIGNALS:
     void recordSaved(Dictation *record);
 
 private:
-    struct Cleaned
-    {
-        QString text;
-        std::optional<QString> original;
-    };
-
     // One dictation's audio, from its start until it ends: its journal, and the recording
     // once the recorder handed it over.
     struct Take
@@ -195,7 +189,7 @@ private:
     // The dictation being typed, recorded once its text has left Wendlow (or at quit).
     struct Typing
     {
-        Cleaned cleaned;
+        CleanedText cleaned;
         double duration = 0;
         TakePtr take;
         // Whether the store wrote its record, once it was recorded.
@@ -216,7 +210,7 @@ private:
     // The dictation ends as failed, its audio kept in History as a failed record (as a cancelled
     // one when the dictation is no longer the current one).
     void endAsFailed(const TakePtr &take, qint64 run, std::optional<StreamEnd> end = std::nullopt);
-    void insert(const TakePtr &take, const Cleaned &cleaned);
+    void insert(const TakePtr &take, const CleanedText &cleaned);
     // Records the dictation being typed, once; false when the store refused it.
     bool recordTyped();
     // The take reached its last step; false when it had already (the quit kept it).
@@ -231,12 +225,6 @@ private:
     void stopEnded();
     bool isBusyAtQuit() const;
     bool isCurrent(qint64 run) const { return run == m_generation; }
-
-    // Fillers and exact fixes, run off the main thread.
-    QFuture<QString> polish(const QString &heard) const;
-    QFuture<QString> applyFixes(const QString &text) const;
-    QList<ExactFixes::Rule> fixRules() const;
-    QStringList terms() const;
 
     // The new record of the take, or none when there was nothing to keep (`failure` says why
     // when the audio could not be written); `stored` (when given) tells whether the store also
@@ -275,6 +263,5 @@ private:
     bool m_quitting = false;
     // Ends the quit's wait once nothing is left to wait for.
     std::function<void()> m_settled;
-
-    std::shared_ptr<CleanupStep> m_cleanup;
+    DictationPolish m_polish;
 };
