@@ -16,13 +16,11 @@
 #include "Session/StopTiming.h"
 #include "Session/Tones.h"
 #include "Shell/DesktopSettings.h"
-#include "Shell/HistoryStore.h"
 #include "Shell/ShowSettingsRequest.h"
 #include "SpeechKit/FileTranscriptionQueue.h"
 #include "Store/AudioFiles.h"
 #include "Store/Defaults.h"
 #include "Store/Dictation.h"
-#include "Store/KeepHistory.h"
 #include "Store/ModelContext.h"
 #include "Store/RecordingJournal.h"
 #include "Surfaces/Announcement.h"
@@ -120,6 +118,7 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
     , m_transcriber(parts.transcriber ? std::move(parts.transcriber) : std::make_shared<Transcriber>())
     , m_downloads(*m_transcriber, parts.models.completed(), [this] { resumeFilesAwaitingModel(); })
     , m_context(context)
+    , m_records(context, [this](Dictation *record) { Q_EMIT recordSaved(record); })
     , m_polish(context, parts.cleanup ? std::move(parts.cleanup) : std::make_shared<SharedCleanup>(),
                std::move(parts.polishWatch))
 {
@@ -258,7 +257,7 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                             } else {
                                 // Nothing was recorded: the dictation leaves nothing.
                                 if (settle(take))
-                                    endJournal(take);
+                                    take->endJournal();
                                 if (isCurrent(run)) {
                                     setPhase(Phase::idle);
                                     Indicator::hide();
@@ -412,53 +411,16 @@ void DictationSession::endAsFailed(const TakePtr &take, qint64 run, std::optiona
     if (!settle(take))
         return;
     setPhase(Phase::idle);
-    bool stored = false;
-    WriteFailure failure = WriteFailure::notWritable;
-    Dictation *record = save(*take, DictationStatus::failed, &stored, &failure);
-    endJournal(take);
-    const Kept kept = keptAs(record, stored);
-    const WriteFailure storeFailure = m_context.lastSaveFailure().value_or(WriteFailure::notWritable);
-    QString text;
-    if (end) {
-        switch (kept) {
-        case Kept::saved:
-            text = streamEndedText(*end);
-            break;
-        case Kept::temporary:
-            text = streamEndedTemporaryText(*end);
-            break;
-        case Kept::notStored:
-            text = streamEndedNotStoredText(*end, storeFailure);
-            break;
-        case Kept::none:
-            text = streamEndedUnsavedText(*end);
-            break;
-        }
-    } else {
-        switch (kept) {
-        case Kept::saved:
-            text = transcriptionFailedText();
-            break;
-        case Kept::temporary:
-            text = transcriptionFailedTemporaryText();
-            break;
-        case Kept::notStored:
-            text = transcriptionFailedNotStoredText();
-            break;
-        case Kept::none:
-            text = transcriptionFailedUnsavedText();
-            break;
-        }
-    }
-    if (record) {
+    const HistoryRecords::Failed failed = m_records.keepFailed(*take, end);
+    if (failed.record) {
         QPointer<DictationSession> self(this);
-        QPointer<Dictation> keptRecord(record);
-        Notice::show(text, Notice::Action{QStringLiteral("Type It"), [self, keptRecord] {
+        QPointer<Dictation> keptRecord(failed.record);
+        Notice::show(failed.notice, Notice::Action{QStringLiteral("Type It"), [self, keptRecord] {
                                               if (self && keptRecord)
                                                   self->retry(keptRecord, true);
                                           }});
     } else {
-        Notice::show(text);
+        Notice::show(failed.notice);
     }
     Indicator::hide();
 }
@@ -485,7 +447,7 @@ void DictationSession::polished(const TakePtr &take, qint64 run, const QString &
     StopTiming::mark(StopTiming::Step::polish);
     if (fixed.isEmpty()) {
         settle(take);
-        endJournal(take);
+        take->endJournal();
         setPhase(Phase::idle);
         Notice::show(nothingHeardText());
         Indicator::hide();
@@ -562,9 +524,9 @@ bool DictationSession::recordTyped()
         const CleanedText &cleaned = m_typing->cleaned;
         // Without a rewrite the typed text is what was heard.
         LastDictation::shared().record(cleaned.original.value_or(cleaned.text), cleaned.text);
-        m_typing->saved = saveTyped(m_typing->take->id, cleaned.text, cleaned.original, m_typing->duration);
+        m_typing->saved = m_records.saveTyped(m_typing->take->id, cleaned.text, cleaned.original, m_typing->duration);
         // The text has left Wendlow: its audio is no longer needed.
-        endJournal(m_typing->take);
+        m_typing->take->endJournal();
     }
     return *m_typing->saved;
 }
@@ -578,12 +540,6 @@ bool DictationSession::settle(const TakePtr &take)
     take->settled = true;
     m_takes.removeOne(take);
     return true;
-}
-
-void DictationSession::endJournal(const TakePtr &take)
-{
-    if (const std::shared_ptr<RecordingJournal> journal = std::exchange(take->journal, nullptr))
-        journal->discard();
 }
 
 bool DictationSession::isBusyAtQuit() const
@@ -657,7 +613,7 @@ void DictationSession::keepInterrupted(const TakePtr &take, std::chrono::steady_
             return;
         bool stored = false;
         WriteFailure audioFailure = WriteFailure::notWritable;
-        if (Dictation *record = save(*take, DictationStatus::interrupted, &stored, &audioFailure)) {
+        if (Dictation *record = m_records.save(*take, DictationStatus::interrupted, &stored, &audioFailure)) {
             if (stored) {
                 qCInfo(logDictation) << "Quitting during a dictation: it is kept in History";
                 return;
@@ -712,65 +668,8 @@ void DictationSession::reportClipboard(InsertOutcome outcome, std::optional<Writ
 
 void DictationSession::keepCancelled(const TakePtr &take)
 {
-    if (!settle(take))
-        return;
-    bool stored = false;
-    WriteFailure failure = WriteFailure::notWritable;
-    const Dictation *record = save(*take, DictationStatus::cancelled, &stored, &failure);
-    endJournal(take);
-    const double duration = take->recording ? take->recording->duration() : 0;
-    // Too short to keep is not a failure.
-    if (duration < shortestKeptRecording || (record && stored))
-        return;
-    Notice::show(record ? cancelledNotStoredText(m_context.lastSaveFailure().value_or(WriteFailure::notWritable))
-                        : cancelledNotKeptText(failure));
-}
-
-Dictation *DictationSession::save(const Take &take, DictationStatus status, bool *stored, WriteFailure *failure)
-{
-    if (!take.recording || take.recording->duration() < shortestKeptRecording)
-        return nullptr;
-    const Recording &recording = *take.recording;
-    const auto fileName = AudioFiles::save(recording.samples, Recording::sampleRate, failure);
-    if (!fileName)
-        return nullptr;
-    auto *record = new Dictation({.id = take.id, .status = status, .audioFileName = fileName,
-                                  .duration = recording.duration()});
-    m_context.insert(record);
-    const bool written = m_context.save();
-    if (!written)
-        qCCritical(logDictation) << "History could not keep the recording: it waits for the next save";
-    if (stored)
-        *stored = written;
-    Q_EMIT recordSaved(record);
-    return record;
-}
-
-DictationSession::Kept DictationSession::keptAs(const Dictation *record, bool stored)
-{
-    if (!record)
-        return Kept::none;
-    if (!stored)
-        return Kept::notStored;
-    return HistoryStore::isTemporary() ? Kept::temporary : Kept::saved;
-}
-
-bool DictationSession::saveTyped(const QUuid &id, const QString &text, const std::optional<QString> &original,
-                                 double duration)
-{
-    if (KeepHistory::current() == KeepHistory::off) {
-        LastDictation::shared().setUnsaved(false);
-        return true;
-    }
-    auto *record = new Dictation({.id = id, .text = text, .originalText = original, .status = DictationStatus::typed,
-                                  .duration = duration});
-    m_context.insert(record);
-    const bool saved = m_context.save();
-    if (!saved)
-        qCCritical(logDictation) << "History could not keep the dictation: it waits for the next save";
-    LastDictation::shared().setUnsaved(!saved);
-    Q_EMIT recordSaved(record);
-    return saved;
+    if (settle(take))
+        m_records.keepCancelled(*take);
 }
 
 void DictationSession::retry(Dictation *record, bool typeIt)
@@ -818,21 +717,7 @@ void DictationSession::retry(Dictation *record, bool typeIt)
 void DictationSession::retried(Dictation *record, bool typeIt, const QString &text)
 {
     const QUuid id = record->id();
-    const auto oldAudio = record->audioFileName();
-    if (KeepHistory::current() == KeepHistory::off) {
-        m_context.remove(record);
-    } else {
-        record->setText(text);
-        record->setStatus(DictationStatus::typed);
-        record->setAudioFileName(std::nullopt);
-    }
-    // The audio goes only once the store no longer needs it, so a failed save loses nothing.
-    const bool saved = m_context.save();
-    if (saved)
-        AudioFiles::remove(oldAudio);
-    Q_EMIT recordSaved(record);
-    LastDictation::shared().record(text, std::nullopt);
-    LastDictation::shared().setUnsaved(!saved);
+    const bool saved = m_records.keepRetried(record, text);
 
     const auto done = [this, id] {
         m_retrying.remove(id);

@@ -8,9 +8,11 @@
 #include "Session/CleanedText.h"
 #include "Session/CleanupStep.h"
 #include "Session/DictationPolish.h"
+#include "Session/HistoryRecords.h"
 #include "Session/DictationNotices.h"
 #include "Session/SpeechModelDownloads.h"
 #include "Session/SpeechModelFiles.h"
+#include "Session/Take.h"
 #include "SpeechKit/DownloadProblem.h"
 #include "SpeechKit/SpeechModel.h"
 #include "SpeechKit/Transcriber.h"
@@ -169,23 +171,6 @@ Q_SIGNALS:
     void recordSaved(Dictation *record);
 
 private:
-    // One dictation's audio, from its start until it ends: its journal, and the recording
-    // once the recorder handed it over.
-    struct Take
-    {
-        // The id of the record the dictation leaves, the journal's.
-        QUuid id = QUuid::createUuid();
-        std::shared_ptr<RecordingJournal> journal; // none when it could not be made
-        std::optional<WriteFailure> journalFailure; // why there is none
-        std::shared_ptr<const Recording> recording;
-        // It reached its last step: the quit keeps it no more.
-        bool settled = false;
-    };
-    using TakePtr = std::shared_ptr<Take>;
-
-    // Where the audio of a failed or cancelled dictation went.
-    enum class Kept { saved, temporary, notStored, none };
-
     // The dictation being typed, recorded once its text has left Wendlow (or at quit).
     struct Typing
     {
@@ -215,8 +200,6 @@ private:
     bool recordTyped();
     // The take reached its last step; false when it had already (the quit kept it).
     bool settle(const TakePtr &take);
-    // Its journal is no longer needed: the dictation left its record, or none.
-    static void endJournal(const TakePtr &take);
     // Keeps the audio as a cancelled record and tells the user when it could not be kept.
     void keepCancelled(const TakePtr &take);
     // At quit: the take as an interrupted record, or in its journal for the next launch.
@@ -226,14 +209,6 @@ private:
     bool isBusyAtQuit() const;
     bool isCurrent(qint64 run) const { return run == m_generation; }
 
-    // The new record of the take, or none when there was nothing to keep (`failure` says why
-    // when the audio could not be written); `stored` (when given) tells whether the store also
-    // wrote it (else it waits in memory for the next save that succeeds).
-    Dictation *save(const Take &take, DictationStatus status, bool *stored = nullptr, WriteFailure *failure = nullptr);
-    // False when the store refused to write the record, which then waits in memory.
-    bool saveTyped(const QUuid &id, const QString &text, const std::optional<QString> &original, double duration);
-    // Where the audio of a record just saved went.
-    static Kept keptAs(const Dictation *record, bool stored);
     void retried(Dictation *record, bool typeIt, const QString &text);
     // Where the text went, and, when History could not keep it, why.
     static void reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause = std::nullopt);
@@ -251,6 +226,7 @@ private:
     SpeechModelDownloads m_downloads;
     std::unique_ptr<FileTranscriptionQueue> m_fileQueue;
     ModelContext &m_context;
+    HistoryRecords m_records;
     qint64 m_generation = 0;
     std::optional<QFuture<bool>> m_starting;
     // Stops issued whose recording has not been handed on yet.
