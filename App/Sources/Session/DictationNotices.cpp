@@ -1,6 +1,18 @@
 #include "Session/DictationNotices.h"
 
+#include "Shell/ShowSettingsRequest.h"
+
 namespace DictationNotices {
+
+Notice::Action showSettingsAction(const QString &label)
+{
+    return Notice::Action{label, [] { ShowSettingsRequest::post(); }};
+}
+
+Notice::Action desktopSettingsAction(const QString &label, DesktopSettings::Page page)
+{
+    return Notice::Action{label, [page] { DesktopSettings::open(page); }};
+}
 
 QString noMicrophoneAccessText()
 {

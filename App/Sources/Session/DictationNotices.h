@@ -1,13 +1,19 @@
 #pragma once
 
 #include "CaptureKit/StreamEnd.h"
+#include "Shell/DesktopSettings.h"
 #include "SpeechKit/DownloadProblem.h"
+#include "Surfaces/Notice.h"
 #include "Utils/WriteFailure.h"
 
 #include <QString>
 
-// The texts of the notices a dictation shows.
+// The texts of the notices a dictation shows, and their actions.
 namespace DictationNotices {
+
+// An action that opens Wendlow's Settings, or a page of the desktop's.
+Notice::Action showSettingsAction(const QString &label);
+Notice::Action desktopSettingsAction(const QString &label, DesktopSettings::Page page);
 
 QString noMicrophoneAccessText();
 QString noSpeechModelText();

@@ -42,29 +42,6 @@
 
 namespace {
 
-Notice::Action showSettingsAction(const QString &label)
-{
-    return Notice::Action{label, [] { ShowSettingsRequest::post(); }};
-}
-
-Notice::Action desktopSettingsAction(const QString &label, DesktopSettings::Page page)
-{
-    return Notice::Action{label, [page] { DesktopSettings::open(page); }};
-}
-
-const char *outcomeName(InsertOutcome outcome)
-{
-    switch (outcome) {
-    case InsertOutcome::typed:
-        return "typed";
-    case InsertOutcome::clipboardNoAccessibility:
-        return "clipboardNoAccessibility";
-    case InsertOutcome::clipboardNoTextField:
-        return "clipboardNoTextField";
-    }
-    return "typed";
-}
-
 constexpr double shortestKeptRecording = RecordingJournal::shortestKept;
 
 int msUntil(std::chrono::steady_clock::time_point deadline)
@@ -119,6 +96,7 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
     , m_downloads(*m_transcriber, parts.models.completed(), [this] { resumeFilesAwaitingModel(); })
     , m_context(context)
     , m_records(context, [this](Dictation *record) { Q_EMIT recordSaved(record); })
+    , m_typing(context, m_records)
     , m_polish(context, parts.cleanup ? std::move(parts.cleanup) : std::make_shared<SharedCleanup>(),
                std::move(parts.polishWatch))
 {
@@ -187,11 +165,12 @@ void DictationSession::start(StartedBy startedBy)
     // The sound server itself is asked only without a reading (value_or would ask it every time).
     if (!(answers ? *answers : AudioDevices::current().answers())) {
         Notice::show(noMicrophoneAccessText(),
-                     desktopSettingsAction(QStringLiteral("Open your desktop’s Settings"), DesktopSettings::Page::sound));
+                     DictationNotices::desktopSettingsAction(QStringLiteral("Open your desktop’s Settings"),
+                                                           DesktopSettings::Page::sound));
         return;
     }
     if (!m_downloads.isDownloaded(SpeechModel::chosen())) {
-        Notice::show(noSpeechModelText(), showSettingsAction(QStringLiteral("Show Speech Settings")));
+        Notice::show(noSpeechModelText(), DictationNotices::showSettingsAction(QStringLiteral("Show Speech Settings")));
         return;
     }
     StartTiming::trigger();
@@ -263,7 +242,7 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                                     Indicator::hide();
                                 }
                                 Notice::show(noWorkingMicrophoneText(),
-                                             showSettingsAction(QStringLiteral("Show Microphone Settings")));
+                                             DictationNotices::showSettingsAction(QStringLiteral("Show Microphone Settings")));
                             }
                             promise->addResult(ok);
                             promise->finish();
@@ -478,57 +457,12 @@ void DictationSession::polished(const TakePtr &take, qint64 run, const QString &
 void DictationSession::insert(const TakePtr &take, const CleanedText &cleaned)
 {
     setPhase(Phase::inserting);
-    m_typing = Typing{cleaned, take->recording->duration(), take, std::nullopt};
-    FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this](QFuture<void>) {
-        StopTiming::mark(StopTiming::Step::focusReturn);
-        // One reading serves the final period and the insertion.
-        FutureWatch::onDone(Inserter::shared().read(), this, [this](QFuture<Inserter::Reading> read) {
-            StopTiming::mark(StopTiming::Step::fieldReading);
-            const Inserter::Reading reading = read.result();
-            const QString typed =
-                FinalPeriod::adjust(m_typing->cleaned.text, FinalPeriod::field(reading.accessibility, reading.element));
-            if (!m_typing->saved)
-                m_typing->cleaned.text = typed;
-            // The record is stored as soon as the text has left, not after the clipboard's restore.
-            QPointer<DictationSession> self(this);
-            const auto handedOver = [self] {
-                if (self)
-                    self->recordTyped();
-            };
-            FutureWatch::onDone(Inserter::shared().insert(typed, reading, handedOver), this,
-                                [this, typed](QFuture<InsertResult> inserted) {
-                                    StopTiming::mark(StopTiming::Step::insertion);
-                                    const InsertOutcome outcome = inserted.result().outcome;
-                                    const bool saved = recordTyped();
-                                    const std::optional<WriteFailure> failure = m_context.lastSaveFailure();
-                                    m_typing.reset();
-                                    qCInfo(logDictation).noquote() << QString::asprintf(
-                                        "Inserted %ld characters: %s", long(Graphemes::count(typed)),
-                                        outcomeName(outcome));
-                                    reportClipboard(outcome, saved ? std::nullopt : std::optional(
-                                                                                     failure.value_or(WriteFailure::notWritable)));
-                                    setPhase(Phase::idle);
-                                    Indicator::hide();
-                                    if (m_settled && !isBusyAtQuit())
-                                        m_settled();
-                                });
-        });
+    m_typing.type(take, cleaned, [this] {
+        setPhase(Phase::idle);
+        Indicator::hide();
+        if (m_settled && !isBusyAtQuit())
+            m_settled();
     });
-}
-
-bool DictationSession::recordTyped()
-{
-    if (!m_typing)
-        return true;
-    if (!m_typing->saved) {
-        const CleanedText &cleaned = m_typing->cleaned;
-        // Without a rewrite the typed text is what was heard.
-        LastDictation::shared().record(cleaned.original.value_or(cleaned.text), cleaned.text);
-        m_typing->saved = m_records.saveTyped(m_typing->take->id, cleaned.text, cleaned.original, m_typing->duration);
-        // The text has left Wendlow: its audio is no longer needed.
-        m_typing->take->endJournal();
-    }
-    return *m_typing->saved;
 }
 
 // MARK: Quit
@@ -554,7 +488,7 @@ bool DictationSession::keepForQuit(int waitMs)
     // A store that another program holds makes each save wait, never past the quit's bound.
     m_context.setLockWait(msUntil(deadline));
     if (m_phase == Phase::inserting) {
-        recordTyped();
+        m_typing.record();
     } else if (m_phase != Phase::idle) {
         // The recorder stops; what it heard is kept from the journal, not from the stop's answer,
         // which a sound server that does not answer may never give.
@@ -641,29 +575,6 @@ void DictationSession::showQuitLoss()
     Notice::show(quitLossText(WriteFailure::fromRaw(*raw).value_or(WriteFailure::notWritable)));
 }
 
-void DictationSession::reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause)
-{
-    // Where the text went comes first; that History could not keep it follows.
-    const QString unsaved = unsavedBecause ? QLatin1Char(' ') + historyNotSavedText(*unsavedBecause) : QString();
-    switch (outcome) {
-    case InsertOutcome::typed:
-        Announcement::post(QStringLiteral("Typed"));
-        if (unsavedBecause)
-            Notice::show(historyNotSavedText(*unsavedBecause));
-        break;
-    case InsertOutcome::clipboardNoAccessibility:
-        Announcement::post(QStringLiteral("Copied to clipboard."));
-        Notice::show(DictationNotices::copiedNoAccessibilityText() + unsaved,
-                     desktopSettingsAction(QStringLiteral("Open Accessibility Settings"),
-                                           DesktopSettings::Page::accessibility));
-        break;
-    case InsertOutcome::clipboardNoTextField:
-        Announcement::post(copiedText());
-        Notice::show(DictationNotices::copiedNoTextFieldText() + unsaved);
-        break;
-    }
-}
-
 // MARK: History records and retry
 
 void DictationSession::keepCancelled(const TakePtr &take)
@@ -723,28 +634,14 @@ void DictationSession::retried(Dictation *record, bool typeIt, const QString &te
         m_retrying.remove(id);
         Q_EMIT changed();
     };
+    const std::optional<WriteFailure> unsaved =
+        saved ? std::nullopt : std::optional(m_context.lastSaveFailure().value_or(WriteFailure::notWritable));
     if (!typeIt) {
-        QGuiApplication::clipboard()->setText(text);
-        Announcement::post(copiedText());
-        Notice::show(saved ? copiedText()
-                           : copiedText() + QLatin1Char(' ')
-                                 + historyNotSavedText(m_context.lastSaveFailure().value_or(WriteFailure::notWritable)));
+        Typing::copyRetried(text, unsaved);
         done();
         return;
     }
-    const std::optional<WriteFailure> unsaved =
-        saved ? std::nullopt : std::optional(m_context.lastSaveFailure().value_or(WriteFailure::notWritable));
-    FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, text, done, unsaved](QFuture<void>) {
-        FutureWatch::onDone(Inserter::shared().read(), this, [this, text, done, unsaved](QFuture<Inserter::Reading> read) {
-            const Inserter::Reading reading = read.result();
-            const QString typed =
-                FinalPeriod::adjust(text, FinalPeriod::field(reading.accessibility, reading.element));
-            FutureWatch::onDone(Inserter::shared().insert(typed, reading), this, [done, unsaved](QFuture<InsertResult> inserted) {
-                reportClipboard(inserted.result().outcome, unsaved);
-                done();
-            });
-        });
-    });
+    m_typing.typeRetried(text, unsaved, done);
 }
 
 // MARK: Speech models

@@ -13,6 +13,7 @@
 #include "Session/SpeechModelDownloads.h"
 #include "Session/SpeechModelFiles.h"
 #include "Session/Take.h"
+#include "Session/Typing.h"
 #include "SpeechKit/DownloadProblem.h"
 #include "SpeechKit/SpeechModel.h"
 #include "SpeechKit/Transcriber.h"
@@ -171,16 +172,6 @@ Q_SIGNALS:
     void recordSaved(Dictation *record);
 
 private:
-    // The dictation being typed, recorded once its text has left Wendlow (or at quit).
-    struct Typing
-    {
-        CleanedText cleaned;
-        double duration = 0;
-        TakePtr take;
-        // Whether the store wrote its record, once it was recorded.
-        std::optional<bool> saved;
-    };
-
     void setPhase(Phase phase);
     void setStartedBy(StartedBy startedBy);
     template <typename T> void assign(T &field, const T &value);
@@ -196,8 +187,6 @@ private:
     // one when the dictation is no longer the current one).
     void endAsFailed(const TakePtr &take, qint64 run, std::optional<StreamEnd> end = std::nullopt);
     void insert(const TakePtr &take, const CleanedText &cleaned);
-    // Records the dictation being typed, once; false when the store refused it.
-    bool recordTyped();
     // The take reached its last step; false when it had already (the quit kept it).
     bool settle(const TakePtr &take);
     // Keeps the audio as a cancelled record and tells the user when it could not be kept.
@@ -210,8 +199,6 @@ private:
     bool isCurrent(qint64 run) const { return run == m_generation; }
 
     void retried(Dictation *record, bool typeIt, const QString &text);
-    // Where the text went, and, when History could not keep it, why.
-    static void reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause = std::nullopt);
 
     // Files that failed only for want of the chosen model go again once it is on disk.
     void resumeFilesAwaitingModel();
@@ -235,7 +222,8 @@ private:
     QList<TakePtr> m_takes;
     // The take of the dictation that listens (or last listened).
     TakePtr m_current;
-    std::optional<Typing> m_typing;
+    // The dictation being typed, recorded once its text has left Wendlow (or at quit).
+    Typing m_typing;
     bool m_quitting = false;
     // Ends the quit's wait once nothing is left to wait for.
     std::function<void()> m_settled;
