@@ -4,10 +4,8 @@
 #include "CaptureKit/MediaPause.h"
 #include "CaptureKit/Microphones.h"
 #include "CaptureKit/RecorderStopFailure.h"
-#include "InsertKit/FinalPeriod.h"
-#include "InsertKit/FocusReturn.h"
-#include "InsertKit/Inserter.h"
-#include "Session/DictationPolish.h"
+#include "Session/DictationNotices.h"
+#include "Session/FailureLog.h"
 #include "Session/FutureWatch.h"
 #include "Session/LastDictation.h"
 #include "Session/SharedCleanup.h"
@@ -16,23 +14,16 @@
 #include "Session/StopTiming.h"
 #include "Session/Tones.h"
 #include "Shell/DesktopSettings.h"
-#include "Shell/ShowSettingsRequest.h"
 #include "SpeechKit/FileTranscriptionQueue.h"
-#include "Store/AudioFiles.h"
-#include "Store/Defaults.h"
 #include "Store/Dictation.h"
 #include "Store/ModelContext.h"
 #include "Store/RecordingJournal.h"
 #include "Surfaces/Announcement.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/Notice.h"
-#include "TextKit/Graphemes.h"
-#include "Utils/Clock.h"
 #include "Utils/Log.h"
 
-#include <QClipboard>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QPromise>
 #include <QTimer>
@@ -41,29 +32,6 @@
 #include <utility>
 
 namespace {
-
-constexpr double shortestKeptRecording = RecordingJournal::shortestKept;
-
-int msUntil(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return int(std::max<qint64>(0, left.count()));
-}
-
-// Logs what failed and the cause in the failure's own words. The recorder's and the recogniser's
-// failures carry no dictated text.
-void logFailure(const QString &what, const std::exception_ptr &failure)
-{
-    QString cause;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        cause = QString::fromUtf8(error.what());
-    } catch (...) {
-        cause = QStringLiteral("an error of unknown type");
-    }
-    qCCritical(logDictation).noquote() << what + QStringLiteral(": ") + cause;
-}
 
 // The recording a stop handed over. When the recorder failed to stop, the cause is logged,
 // `failed` becomes true, `end` says why the stream ended when it ended by itself, and what it had
@@ -77,11 +45,11 @@ Recording stoppedRecording(const QFuture<Recording> &done, bool &failed, std::op
         failed = false;
         return recording;
     } catch (const RecorderStopFailure &failure) {
-        logFailure(what, std::current_exception());
+        FailureLog::log(what, std::current_exception());
         end = failure.end();
         return failure.recording();
     } catch (...) {
-        logFailure(what, std::current_exception());
+        FailureLog::log(what, std::current_exception());
         return Recording();
     }
 }
@@ -95,12 +63,15 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
     , m_transcriber(parts.transcriber ? std::move(parts.transcriber) : std::make_shared<Transcriber>())
     , m_downloads(*m_transcriber, parts.models.completed(), [this] { resumeFilesAwaitingModel(); })
     , m_context(context)
-    , m_records(context, [this](Dictation *record) { Q_EMIT recordSaved(record); })
-    , m_typing(context, m_records)
     , m_polish(context, parts.cleanup ? std::move(parts.cleanup) : std::make_shared<SharedCleanup>(),
                std::move(parts.polishWatch))
+    , m_records(context, [this](Dictation *record) { Q_EMIT recordSaved(record); })
+    , m_typing(context, m_records)
+    , m_retry(*m_transcriber, m_polish, context, m_records, m_typing)
+    , m_quitKeeping(context, m_records)
 {
     connect(&m_downloads, &SpeechModelDownloads::changed, this, &DictationSession::changed);
+    connect(&m_retry, &RecordRetry::changed, this, &DictationSession::changed);
     m_recorder.onFirstAudio = [] { StartTiming::markFirstAudio(); };
     QPointer<DictationSession> self(this);
     m_recorder.onLevel = [this](float level) {
@@ -217,7 +188,7 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                             try {
                                 ok = !FutureWatch::valueOf(started).has_value();
                             } catch (...) {
-                                logFailure(QStringLiteral("The recorder did not start"), std::current_exception());
+                                FailureLog::log(QStringLiteral("The recorder did not start"), std::current_exception());
                             }
                             if (ok) {
                                 if (const auto report = m_recorder.lastStart())
@@ -372,7 +343,7 @@ void DictationSession::finish(const TakePtr &take, qint64 run)
                             try {
                                 text = FutureWatch::valueOf(done);
                             } catch (...) {
-                                logFailure(QStringLiteral("Transcription failed"), std::current_exception());
+                                FailureLog::log(QStringLiteral("Transcription failed"), std::current_exception());
                                 endAsFailed(take, run);
                                 return;
                             }
@@ -395,9 +366,9 @@ void DictationSession::endAsFailed(const TakePtr &take, qint64 run, std::optiona
         QPointer<DictationSession> self(this);
         QPointer<Dictation> keptRecord(failed.record);
         Notice::show(failed.notice, Notice::Action{QStringLiteral("Type It"), [self, keptRecord] {
-                                              if (self && keptRecord)
-                                                  self->retry(keptRecord, true);
-                                          }});
+                         if (self && keptRecord)
+                             self->retry(keptRecord, true);
+                     }});
     } else {
         Notice::show(failed.notice);
     }
@@ -465,7 +436,7 @@ void DictationSession::insert(const TakePtr &take, const CleanedText &cleaned)
     });
 }
 
-// MARK: Quit
+// MARK: Takes
 
 bool DictationSession::settle(const TakePtr &take)
 {
@@ -475,6 +446,14 @@ bool DictationSession::settle(const TakePtr &take)
     m_takes.removeOne(take);
     return true;
 }
+
+void DictationSession::keepCancelled(const TakePtr &take)
+{
+    if (settle(take))
+        m_records.keepCancelled(*take);
+}
+
+// MARK: Quit
 
 bool DictationSession::isBusyAtQuit() const
 {
@@ -486,7 +465,7 @@ bool DictationSession::keepForQuit(int waitMs)
     m_quitting = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     // A store that another program holds makes each save wait, never past the quit's bound.
-    m_context.setLockWait(msUntil(deadline));
+    m_context.setLockWait(QuitKeeping::msUntil(deadline));
     if (m_phase == Phase::inserting) {
         m_typing.record();
     } else if (m_phase != Phase::idle) {
@@ -500,12 +479,14 @@ bool DictationSession::keepForQuit(int waitMs)
         Indicator::hide();
     }
     // The transcriber's, the cleanup step's and the listening dictations, kept now.
-    for (const TakePtr &take : QList<TakePtr>(m_takes))
-        keepInterrupted(take, deadline);
+    for (const TakePtr &take : QList<TakePtr>(m_takes)) {
+        if (settle(take))
+            m_quitKeeping.keep(*take, deadline);
+    }
     if (isBusyAtQuit()) {
         QEventLoop wait;
         m_settled = [&wait] { wait.quit(); };
-        QTimer::singleShot(msUntil(deadline), &wait, &QEventLoop::quit);
+        QTimer::singleShot(QuitKeeping::msUntil(deadline), &wait, &QEventLoop::quit);
         wait.exec();
         m_settled = nullptr;
     }
@@ -514,137 +495,7 @@ bool DictationSession::keepForQuit(int waitMs)
     return !isBusyAtQuit() && std::chrono::steady_clock::now() <= deadline;
 }
 
-void DictationSession::keepInterrupted(const TakePtr &take, std::chrono::steady_clock::time_point deadline)
-{
-    if (!settle(take))
-        return;
-    m_context.setLockWait(msUntil(deadline));
-    const std::shared_ptr<RecordingJournal> journal = std::exchange(take->journal, nullptr);
-    std::optional<WriteFailure> failure = take->journalFailure;
-    if (journal) {
-        if (!journal->close(deadline)) {
-            failure = journal->failure();
-            if (!failure) {
-                qCWarning(logDictation) << "Quitting during a dictation: its recording waits for the next launch";
-                return;
-            }
-            // A journal the disk stopped taking holds part of the dictation only.
-            journal->discard();
-        } else if (journal->keep(m_context, DictationStatus::interrupted, Clock::now())) {
-            qCInfo(logDictation) << "Quitting during a dictation: it is kept in History";
-            return;
-        } else {
-            qCWarning(logDictation).noquote()
-                << QStringLiteral("Quitting during a dictation: History could not be written (%1), so its "
-                                  "recording waits for the next launch")
-                       .arg(m_context.lastSaveFailure().value_or(WriteFailure::notWritable).description());
-            return;
-        }
-    }
-    // No journal on disk: what the recorder handed over is the last chance.
-    if (take->recording) {
-        if (take->recording->duration() < shortestKeptRecording)
-            return;
-        bool stored = false;
-        WriteFailure audioFailure = WriteFailure::notWritable;
-        if (Dictation *record = m_records.save(*take, DictationStatus::interrupted, &stored, &audioFailure)) {
-            if (stored) {
-                qCInfo(logDictation) << "Quitting during a dictation: it is kept in History";
-                return;
-            }
-            // Nothing writes it after the quit: its recording would be no record's.
-            failure = m_context.lastSaveFailure();
-            AudioFiles::remove(record->audioFileName());
-            m_context.remove(record);
-        } else {
-            failure = audioFailure;
-        }
-    }
-    const WriteFailure cause = failure.value_or(WriteFailure::notWritable);
-    qCCritical(logDictation).noquote()
-        << QStringLiteral("Quitting during a dictation: it could not be kept (%1)").arg(cause.description());
-    Defaults::shared().setString(quitLossKey, cause.rawValue());
-}
-
-void DictationSession::showQuitLoss()
-{
-    const std::optional<QString> raw = Defaults::shared().string(quitLossKey);
-    if (!raw)
-        return;
-    Defaults::shared().remove(quitLossKey);
-    Notice::show(quitLossText(WriteFailure::fromRaw(*raw).value_or(WriteFailure::notWritable)));
-}
-
-// MARK: History records and retry
-
-void DictationSession::keepCancelled(const TakePtr &take)
-{
-    if (settle(take))
-        m_records.keepCancelled(*take);
-}
-
-void DictationSession::retry(Dictation *record, bool typeIt)
-{
-    if (!record || m_retrying.contains(record->id()))
-        return;
-    const auto fileName = record->audioFileName();
-    const auto samples = fileName ? AudioFiles::load(*fileName) : std::nullopt;
-    if (!samples) {
-        Notice::show(recordingGoneText());
-        return;
-    }
-    const QUuid id = record->id();
-    m_retrying.insert(id);
-    Q_EMIT changed();
-    QPointer<Dictation> kept(record);
-    const auto ended = [this, id] {
-        m_retrying.remove(id);
-        Q_EMIT changed();
-    };
-    FutureWatch::onDone(m_transcriber->transcribe(std::move(*samples), SpeechModel::chosen()), this,
-                        [this, kept, typeIt, ended](QFuture<QString> done) {
-                            QString text;
-                            try {
-                                text = FutureWatch::valueOf(done);
-                            } catch (...) {
-                                logFailure(QStringLiteral("Transcription failed"), std::current_exception());
-                                Notice::show(retryFailedText());
-                                ended();
-                                return;
-                            }
-                            FutureWatch::onDone(m_polish.polish(text), this, [this, kept, typeIt, ended](QFuture<QString> done) {
-                                const QString fixed = done.result();
-                                if (fixed.isEmpty()) {
-                                    Notice::show(retryNothingHeardText());
-                                } else if (kept) {
-                                    retried(kept, typeIt, fixed);
-                                    return;
-                                }
-                                ended();
-                            });
-                        });
-}
-
-void DictationSession::retried(Dictation *record, bool typeIt, const QString &text)
-{
-    const QUuid id = record->id();
-    const bool saved = m_records.keepRetried(record, text);
-
-    const auto done = [this, id] {
-        m_retrying.remove(id);
-        Q_EMIT changed();
-    };
-    const std::optional<WriteFailure> unsaved =
-        saved ? std::nullopt : std::optional(m_context.lastSaveFailure().value_or(WriteFailure::notWritable));
-    if (!typeIt) {
-        Typing::copyRetried(text, unsaved);
-        done();
-        return;
-    }
-    m_typing.typeRetried(text, unsaved, done);
-}
-
-// MARK: Speech models
+// MARK: Files
 
 void DictationSession::resumeFilesAwaitingModel()
 {

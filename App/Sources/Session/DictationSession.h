@@ -1,15 +1,15 @@
 #pragma once
 
 #include "CaptureKit/AudioRecorder.h"
-#include "CaptureKit/Recording.h"
 #include "CaptureKit/StreamEnd.h"
 #include "HotkeyKit/DictationSessionControl.h"
-#include "InsertKit/InsertOutcome.h"
 #include "Session/CleanedText.h"
 #include "Session/CleanupStep.h"
+#include "Session/DictationNotices.h"
 #include "Session/DictationPolish.h"
 #include "Session/HistoryRecords.h"
-#include "Session/DictationNotices.h"
+#include "Session/QuitKeeping.h"
+#include "Session/RecordRetry.h"
 #include "Session/SpeechModelDownloads.h"
 #include "Session/SpeechModelFiles.h"
 #include "Session/Take.h"
@@ -17,16 +17,15 @@
 #include "SpeechKit/DownloadProblem.h"
 #include "SpeechKit/SpeechModel.h"
 #include "SpeechKit/Transcriber.h"
-#include "Store/DictationStatus.h"
 #include "Utils/WriteFailure.h"
 
 #include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,10 +33,10 @@
 class Dictation;
 class FileTranscriptionQueue;
 class ModelContext;
-class RecordingJournal;
 
-// The one object that runs a dictation from the trigger to the typed text; the speech-model
-// preload and downloads are its SpeechModelDownloads'. Lives on the main thread for the whole run.
+// The one object that runs a dictation from the trigger to the typed text, through its phases.
+// It is also what the windows ask of the speech models (SpeechModelDownloads), of a record's
+// retry (RecordRetry) and of the quit (QuitKeeping). Lives on the main thread for the whole run.
 //
 // Every step of a dictation that resumes after waiting compares the run number it started with
 // against `generation`, which rises at every accepted start and cancel: a stale start shows
@@ -89,11 +88,11 @@ public:
     // ran out. Nothing starts, and nothing is transcribed or typed anew, afterwards.
     bool keepForQuit(int waitMs);
     // Tells the user, once, that the dictation in progress at the last quit could not be kept.
-    static void showQuitLoss();
+    static void showQuitLoss() { QuitKeeping::showLoss(); }
 
     // Transcribes the audio of a failed or cancelled record again; typeIt types the text, else
     // it goes to the clipboard.
-    void retry(Dictation *record, bool typeIt);
+    void retry(Dictation *record, bool typeIt) { m_retry.retry(record, typeIt); }
 
     // The speech models (SpeechModelDownloads does the work).
     void preloadModel() { m_downloads.preload(); }
@@ -108,7 +107,7 @@ public:
     bool modelDownloadCancelled() const { return m_downloads.modelDownloadCancelled(); }
     std::optional<SpeechModel> failedDownload() const { return m_downloads.failedDownload(); }
     std::optional<DownloadProblem> failedDownloadProblem() const { return m_downloads.failedDownloadProblem(); }
-    QSet<QUuid> retrying() const { return m_retrying; }
+    QSet<QUuid> retrying() const { return m_retry.retrying(); }
     std::optional<SpeechModel> downloadingModel() const { return m_downloads.downloadingModel(); }
     double modelProgress() const { return m_downloads.modelProgress(); }
     QString modelTimeLeft() const { return m_downloads.modelTimeLeft(); }
@@ -152,7 +151,7 @@ public:
     static QString writeFailureAdvice(WriteFailure failure) { return DictationNotices::writeFailureAdvice(failure); }
     static QString quitLossText(WriteFailure failure) { return DictationNotices::quitLossText(failure); }
     // The defaults key that carries a quit's loss to the next launch.
-    static inline const QString quitLossKey = QStringLiteral("WendlowQuitLoss");
+    static inline const QString quitLossKey = QuitKeeping::lossKey;
     static QString nothingHeardText() { return DictationNotices::nothingHeardText(); }
     static QString cleanupFailedText() { return DictationNotices::cleanupFailedText(); }
     static QString cleanupRejectedSupportText() { return DictationNotices::cleanupRejectedSupportText(); }
@@ -191,15 +190,10 @@ private:
     bool settle(const TakePtr &take);
     // Keeps the audio as a cancelled record and tells the user when it could not be kept.
     void keepCancelled(const TakePtr &take);
-    // At quit: the take as an interrupted record, or in its journal for the next launch.
-    void keepInterrupted(const TakePtr &take, std::chrono::steady_clock::time_point deadline);
     // A stop handed its recording on (or had none).
     void stopEnded();
     bool isBusyAtQuit() const;
     bool isCurrent(qint64 run) const { return run == m_generation; }
-
-    void retried(Dictation *record, bool typeIt, const QString &text);
-
     // Files that failed only for want of the chosen model go again once it is on disk.
     void resumeFilesAwaitingModel();
 
@@ -207,12 +201,12 @@ private:
     Phase m_phase = Phase::idle;
     std::function<void()> m_onChange;
     std::function<std::optional<bool>()> m_microphoneCheck;
-    QSet<QUuid> m_retrying;
     AudioRecorder m_recorder;
     std::shared_ptr<Transcriber> m_transcriber;
     SpeechModelDownloads m_downloads;
     std::unique_ptr<FileTranscriptionQueue> m_fileQueue;
     ModelContext &m_context;
+    DictationPolish m_polish;
     HistoryRecords m_records;
     qint64 m_generation = 0;
     std::optional<QFuture<bool>> m_starting;
@@ -222,10 +216,11 @@ private:
     QList<TakePtr> m_takes;
     // The take of the dictation that listens (or last listened).
     TakePtr m_current;
-    // The dictation being typed, recorded once its text has left Wendlow (or at quit).
+    // Types a dictation's text, and records it once it has left Wendlow (or at quit).
     Typing m_typing;
+    RecordRetry m_retry;
+    QuitKeeping m_quitKeeping;
     bool m_quitting = false;
     // Ends the quit's wait once nothing is left to wait for.
     std::function<void()> m_settled;
-    DictationPolish m_polish;
 };
