@@ -212,8 +212,8 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                                     setPhase(Phase::idle);
                                     Indicator::hide();
                                 }
-                                Notice::show(noWorkingMicrophoneText(),
-                                             DictationNotices::showSettingsAction(QStringLiteral("Show Microphone Settings")));
+                                Notice::show(noWorkingMicrophoneText(), DictationNotices::showSettingsAction(
+                                                                            QStringLiteral("Show Microphone Settings")));
                             }
                             promise->addResult(ok);
                             promise->finish();

@@ -75,7 +75,8 @@ bool Typing::record()
         const CleanedText &cleaned = m_current->cleaned;
         // Without a rewrite the typed text is what was heard.
         LastDictation::shared().record(cleaned.original.value_or(cleaned.text), cleaned.text);
-        m_current->saved = m_records.saveTyped(m_current->take->id, cleaned.text, cleaned.original, m_current->duration);
+        m_current->saved =
+            m_records.saveTyped(m_current->take->id, cleaned.text, cleaned.original, m_current->duration);
         // The text has left Wendlow: its audio is no longer needed.
         m_current->take->endJournal();
     }
@@ -92,10 +93,10 @@ void Typing::typeRetried(const QString &text, std::optional<WriteFailure> unsave
 
 void Typing::copyRetried(const QString &text, std::optional<WriteFailure> unsaved)
 {
+    const QString copied = DictationNotices::copiedText();
     QGuiApplication::clipboard()->setText(text);
-    Announcement::post(DictationNotices::copiedText());
-    Notice::show(unsaved ? DictationNotices::copiedText() + QLatin1Char(' ') + DictationNotices::historyNotSavedText(*unsaved)
-                         : DictationNotices::copiedText());
+    Announcement::post(copied);
+    Notice::show(unsaved ? copied + QLatin1Char(' ') + DictationNotices::historyNotSavedText(*unsaved) : copied);
 }
 
 void Typing::place(const QString &text, bool timed, std::function<void(const QString &)> fitted,

@@ -48,7 +48,7 @@ private:
     void place(const QString &text, bool timed, std::function<void(const QString &)> fitted,
                std::function<void()> handedOver, std::function<void(InsertOutcome, const QString &)> placed);
     // Where the text went, and, when History could not keep it, why.
-    static void reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause = std::nullopt);
+    static void reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause);
 
     ModelContext &m_context;
     HistoryRecords &m_records;
