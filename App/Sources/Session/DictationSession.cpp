@@ -4,12 +4,9 @@
 #include "CaptureKit/MediaPause.h"
 #include "CaptureKit/Microphones.h"
 #include "CaptureKit/RecorderStopFailure.h"
-#include "InsertKit/FinalPeriod.h"
-#include "InsertKit/FocusReturn.h"
-#include "InsertKit/Inserter.h"
 #include "Services/DesktopSettings.h"
-#include "Services/HistoryStore.h"
-#include "Services/ShowSettingsRequest.h"
+#include "Session/DictationNotices.h"
+#include "Session/FailureLog.h"
 #include "Session/FutureWatch.h"
 #include "Session/LastDictation.h"
 #include "Session/SharedCleanup.h"
@@ -18,102 +15,23 @@
 #include "Session/StopTiming.h"
 #include "Session/Tones.h"
 #include "SpeechKit/FileTranscriptionQueue.h"
-#include "Store/AudioFiles.h"
-#include "Store/Defaults.h"
 #include "Store/Dictation.h"
-#include "Store/ExactFix.h"
-#include "Store/KeepHistory.h"
 #include "Store/ModelContext.h"
-#include "Store/NameTerm.h"
 #include "Store/RecordingJournal.h"
 #include "Surfaces/Announcement.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/Notice.h"
-#include "TextKit/CleanupGuard.h"
-#include "TextKit/ExactFixes.h"
-#include "TextKit/Fillers.h"
-#include "TextKit/Graphemes.h"
-#include "Utils/Clock.h"
 #include "Utils/Log.h"
 
-#include <QClipboard>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QPromise>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <utility>
 
 namespace {
-
-Notice::Action showSettingsAction(const QString &label)
-{
-    return Notice::Action{label, [] { ShowSettingsRequest::post(); }};
-}
-
-Notice::Action desktopSettingsAction(const QString &label, DesktopSettings::Page page)
-{
-    return Notice::Action{label, [page] { DesktopSettings::open(page); }};
-}
-
-const char *outcomeName(InsertOutcome outcome)
-{
-    switch (outcome) {
-    case InsertOutcome::typed:
-        return "typed";
-    case InsertOutcome::clipboardNoAccessibility:
-        return "clipboardNoAccessibility";
-    case InsertOutcome::clipboardNoTextField:
-        return "clipboardNoTextField";
-    }
-    return "typed";
-}
-
-constexpr double shortestKeptRecording = RecordingJournal::shortestKept;
-
-int msUntil(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return int(std::max<qint64>(0, left.count()));
-}
-
-// Where heard texts are polished: thousands of exact fixes on a long text take a while, and the
-// main thread also carries the hotkey.
-QThreadPool *polishPool()
-{
-    static QThreadPool *const pool = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        made->setObjectName(QStringLiteral("com.pardu.wendlow.polish"));
-        return made;
-    }();
-    return pool;
-}
-
-std::function<void()> &polishWatch()
-{
-    static std::function<void()> watch;
-    return watch;
-}
-
-// Logs what failed and the cause in the failure's own words. The recorder's and the recogniser's
-// failures carry no dictated text.
-void logFailure(const QString &what, const std::exception_ptr &failure)
-{
-    QString cause;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        cause = QString::fromUtf8(error.what());
-    } catch (...) {
-        cause = QStringLiteral("an error of unknown type");
-    }
-    qCCritical(logDictation).noquote() << what + QStringLiteral(": ") + cause;
-}
 
 // The recording a stop handed over. When the recorder failed to stop, the cause is logged,
 // `failed` becomes true, `end` says why the stream ended when it ended by itself, and what it had
@@ -127,11 +45,11 @@ Recording stoppedRecording(const QFuture<Recording> &done, bool &failed, std::op
         failed = false;
         return recording;
     } catch (const RecorderStopFailure &failure) {
-        logFailure(what, std::current_exception());
+        FailureLog::log(what, std::current_exception());
         end = failure.end();
         return failure.recording();
     } catch (...) {
-        logFailure(what, std::current_exception());
+        FailureLog::log(what, std::current_exception());
         return Recording();
     }
 }
@@ -143,10 +61,17 @@ Recording stoppedRecording(const QFuture<Recording> &done, bool &failed, std::op
 DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *parent)
     : QObject(parent)
     , m_transcriber(parts.transcriber ? std::move(parts.transcriber) : std::make_shared<Transcriber>())
+    , m_downloads(*m_transcriber, parts.models.completed(), [this] { resumeFilesAwaitingModel(); })
     , m_context(context)
-    , m_cleanup(parts.cleanup ? std::move(parts.cleanup) : std::make_shared<SharedCleanup>())
-    , m_models(parts.models.completed())
+    , m_polish(context, parts.cleanup ? std::move(parts.cleanup) : std::make_shared<SharedCleanup>(),
+               std::move(parts.polishWatch))
+    , m_records(context, [this](Dictation *record) { Q_EMIT recordSaved(record); })
+    , m_typing(context, m_records)
+    , m_retry(*m_transcriber, m_polish, context, m_records, m_typing)
+    , m_quitKeeping(context, m_records)
 {
+    connect(&m_downloads, &SpeechModelDownloads::changed, this, &DictationSession::changed);
+    connect(&m_retry, &RecordRetry::changed, this, &DictationSession::changed);
     m_recorder.onFirstAudio = [] { StartTiming::markFirstAudio(); };
     QPointer<DictationSession> self(this);
     m_recorder.onLevel = [this](float level) {
@@ -170,7 +95,7 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
                 return worker->transcribe(audio.samples, SpeechModel::chosen());
             return QtFuture::makeReadyFuture(QString());
         },
-        [self](const QString &text) { return self ? self->polish(text) : QtFuture::makeReadyFuture(text); });
+        [self](const QString &text) { return self ? self->m_polish.polish(text) : QtFuture::makeReadyFuture(text); });
 }
 
 DictationSession::~DictationSession() = default;
@@ -211,11 +136,12 @@ void DictationSession::start(StartedBy startedBy)
     // The sound server itself is asked only without a reading (value_or would ask it every time).
     if (!(answers ? *answers : AudioDevices::current().answers())) {
         Notice::show(noMicrophoneAccessText(),
-                     desktopSettingsAction(QStringLiteral("Open your desktop’s Settings"), DesktopSettings::Page::sound));
+                     DictationNotices::desktopSettingsAction(QStringLiteral("Open your desktop’s Settings"),
+                                                           DesktopSettings::Page::sound));
         return;
     }
-    if (!m_models.isDownloaded(SpeechModel::chosen())) {
-        Notice::show(noSpeechModelText(), showSettingsAction(QStringLiteral("Show Speech Settings")));
+    if (!m_downloads.isDownloaded(SpeechModel::chosen())) {
+        Notice::show(noSpeechModelText(), DictationNotices::showSettingsAction(QStringLiteral("Show Speech Settings")));
         return;
     }
     StartTiming::trigger();
@@ -262,7 +188,7 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                             try {
                                 ok = !FutureWatch::valueOf(started).has_value();
                             } catch (...) {
-                                logFailure(QStringLiteral("The recorder did not start"), std::current_exception());
+                                FailureLog::log(QStringLiteral("The recorder did not start"), std::current_exception());
                             }
                             if (ok) {
                                 if (const auto report = m_recorder.lastStart())
@@ -281,13 +207,13 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                             } else {
                                 // Nothing was recorded: the dictation leaves nothing.
                                 if (settle(take))
-                                    endJournal(take);
+                                    take->endJournal();
                                 if (isCurrent(run)) {
                                     setPhase(Phase::idle);
                                     Indicator::hide();
                                 }
-                                Notice::show(noWorkingMicrophoneText(),
-                                             showSettingsAction(QStringLiteral("Show Microphone Settings")));
+                                Notice::show(noWorkingMicrophoneText(), DictationNotices::showSettingsAction(
+                                                                            QStringLiteral("Show Microphone Settings")));
                             }
                             promise->addResult(ok);
                             promise->finish();
@@ -417,7 +343,7 @@ void DictationSession::finish(const TakePtr &take, qint64 run)
                             try {
                                 text = FutureWatch::valueOf(done);
                             } catch (...) {
-                                logFailure(QStringLiteral("Transcription failed"), std::current_exception());
+                                FailureLog::log(QStringLiteral("Transcription failed"), std::current_exception());
                                 endAsFailed(take, run);
                                 return;
                             }
@@ -435,53 +361,16 @@ void DictationSession::endAsFailed(const TakePtr &take, qint64 run, std::optiona
     if (!settle(take))
         return;
     setPhase(Phase::idle);
-    bool stored = false;
-    WriteFailure failure = WriteFailure::notWritable;
-    Dictation *record = save(*take, DictationStatus::failed, &stored, &failure);
-    endJournal(take);
-    const Kept kept = keptAs(record, stored);
-    const WriteFailure storeFailure = m_context.lastSaveFailure().value_or(WriteFailure::notWritable);
-    QString text;
-    if (end) {
-        switch (kept) {
-        case Kept::saved:
-            text = streamEndedText(*end);
-            break;
-        case Kept::temporary:
-            text = streamEndedTemporaryText(*end);
-            break;
-        case Kept::notStored:
-            text = streamEndedNotStoredText(*end, storeFailure);
-            break;
-        case Kept::none:
-            text = streamEndedUnsavedText(*end);
-            break;
-        }
-    } else {
-        switch (kept) {
-        case Kept::saved:
-            text = transcriptionFailedText();
-            break;
-        case Kept::temporary:
-            text = transcriptionFailedTemporaryText();
-            break;
-        case Kept::notStored:
-            text = transcriptionFailedNotStoredText();
-            break;
-        case Kept::none:
-            text = transcriptionFailedUnsavedText();
-            break;
-        }
-    }
-    if (record) {
+    const HistoryRecords::Failed failed = m_records.keepFailed(*take, end);
+    if (failed.record) {
         QPointer<DictationSession> self(this);
-        QPointer<Dictation> keptRecord(record);
-        Notice::show(text, Notice::Action{QStringLiteral("Type It"), [self, keptRecord] {
-                                              if (self && keptRecord)
-                                                  self->retry(keptRecord, true);
-                                          }});
+        QPointer<Dictation> keptRecord(failed.record);
+        Notice::show(failed.notice, Notice::Action{QStringLiteral("Type It"), [self, keptRecord] {
+                         if (self && keptRecord)
+                             self->retry(keptRecord, true);
+                     }});
     } else {
-        Notice::show(text);
+        Notice::show(failed.notice);
     }
     Indicator::hide();
 }
@@ -492,7 +381,7 @@ void DictationSession::heard(const TakePtr &take, qint64 run, const QString &tex
         keepCancelled(take);
         return;
     }
-    FutureWatch::onDone(polish(text), this, [this, take, run, text](QFuture<QString> done) {
+    FutureWatch::onDone(m_polish.polish(text), this, [this, take, run, text](QFuture<QString> done) {
         polished(take, run, text, done.result());
     });
 }
@@ -508,121 +397,46 @@ void DictationSession::polished(const TakePtr &take, qint64 run, const QString &
     StopTiming::mark(StopTiming::Step::polish);
     if (fixed.isEmpty()) {
         settle(take);
-        endJournal(take);
+        take->endJournal();
         setPhase(Phase::idle);
         Notice::show(nothingHeardText());
         Indicator::hide();
         return;
     }
-    if (!m_cleanup->isReady()) {
+    if (!m_polish.canRewrite()) {
         settle(take);
-        insert(take, Cleaned{fixed, std::nullopt});
+        insert(take, CleanedText{fixed, std::nullopt});
         return;
     }
     setPhase(Phase::cleaning);
     Indicator::show(Indicator::State::cleanup);
-    FutureWatch::onDone(m_cleanup->clean(fixed, terms()), this,
-                        [this, take, run, text, fixed](QFuture<QString> done) {
-                            std::optional<QString> message;
-                            std::optional<QString> support;
-                            std::optional<QString> answer;
-                            try {
-                                answer = FutureWatch::valueOf(done);
-                            } catch (const CleanupGuard::Rejection &rejection) {
-                                const QString description = rejection.errorDescription();
-                                message = description.isEmpty() ? cleanupFailedText() : description;
-                                support = cleanupRejectedSupportText();
-                            } catch (...) {
-                                qCCritical(logDictation) << "Cleanup failed";
-                                message = cleanupFailedText();
-                            }
-                            const auto cleaned = [this, take, run, text, fixed, message,
-                                                  support](const std::optional<QString> &refixed) {
-                                if (!isCurrent(run)) {
-                                    // A cancelled dictation tells the user nothing more.
-                                    keepCancelled(take);
-                                    return;
-                                }
-                                if (!settle(take))
-                                    return;
-                                StopTiming::mark(StopTiming::Step::cleanup);
-                                Cleaned result{fixed, std::nullopt};
-                                if (refixed) {
-                                    result.text = *refixed;
-                                    if (*refixed != fixed)
-                                        result.original = text;
-                                }
-                                if (message)
-                                    Notice::show(*message, std::nullopt, std::nullopt, support);
-                                insert(take, result);
-                            };
-                            if (!answer) {
-                                cleaned(std::nullopt);
-                                return;
-                            }
-                            FutureWatch::onDone(applyFixes(*answer), this, [cleaned](QFuture<QString> refixed) {
-                                cleaned(refixed.result());
-                            });
-                        });
-}
-
-void DictationSession::insert(const TakePtr &take, const Cleaned &cleaned)
-{
-    setPhase(Phase::inserting);
-    m_typing = Typing{cleaned, take->recording->duration(), take, std::nullopt};
-    FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this](QFuture<void>) {
-        StopTiming::mark(StopTiming::Step::focusReturn);
-        // One reading serves the final period and the insertion.
-        FutureWatch::onDone(Inserter::shared().read(), this, [this](QFuture<Inserter::Reading> read) {
-            StopTiming::mark(StopTiming::Step::fieldReading);
-            const Inserter::Reading reading = read.result();
-            const QString typed =
-                FinalPeriod::adjust(m_typing->cleaned.text, FinalPeriod::field(reading.accessibility, reading.element));
-            if (!m_typing->saved)
-                m_typing->cleaned.text = typed;
-            // The record is stored as soon as the text has left, not after the clipboard's restore.
-            QPointer<DictationSession> self(this);
-            const auto handedOver = [self] {
-                if (self)
-                    self->recordTyped();
-            };
-            FutureWatch::onDone(Inserter::shared().insert(typed, reading, handedOver), this,
-                                [this, typed](QFuture<InsertResult> inserted) {
-                                    StopTiming::mark(StopTiming::Step::insertion);
-                                    const InsertOutcome outcome = inserted.result().outcome;
-                                    const bool saved = recordTyped();
-                                    const std::optional<WriteFailure> failure = m_context.lastSaveFailure();
-                                    m_typing.reset();
-                                    qCInfo(logDictation).noquote() << QString::asprintf(
-                                        "Inserted %ld characters: %s", long(Graphemes::count(typed)),
-                                        outcomeName(outcome));
-                                    reportClipboard(outcome, saved ? std::nullopt : std::optional(
-                                                                                     failure.value_or(WriteFailure::notWritable)));
-                                    setPhase(Phase::idle);
-                                    Indicator::hide();
-                                    if (m_settled && !isBusyAtQuit())
-                                        m_settled();
-                                });
-        });
+    m_polish.rewrite(text, fixed, this, [this, take, run](const DictationPolish::Rewrite &rewrite) {
+        if (!isCurrent(run)) {
+            // A cancelled dictation tells the user nothing more.
+            keepCancelled(take);
+            return;
+        }
+        if (!settle(take))
+            return;
+        StopTiming::mark(StopTiming::Step::cleanup);
+        if (rewrite.message)
+            Notice::show(*rewrite.message, std::nullopt, std::nullopt, rewrite.support);
+        insert(take, rewrite.cleaned);
     });
 }
 
-bool DictationSession::recordTyped()
+void DictationSession::insert(const TakePtr &take, const CleanedText &cleaned)
 {
-    if (!m_typing)
-        return true;
-    if (!m_typing->saved) {
-        const Cleaned &cleaned = m_typing->cleaned;
-        // Without a rewrite the typed text is what was heard.
-        LastDictation::shared().record(cleaned.original.value_or(cleaned.text), cleaned.text);
-        m_typing->saved = saveTyped(m_typing->take->id, cleaned.text, cleaned.original, m_typing->duration);
-        // The text has left Wendlow: its audio is no longer needed.
-        endJournal(m_typing->take);
-    }
-    return *m_typing->saved;
+    setPhase(Phase::inserting);
+    m_typing.type(take, cleaned, [this] {
+        setPhase(Phase::idle);
+        Indicator::hide();
+        if (m_settled && !isBusyAtQuit())
+            m_settled();
+    });
 }
 
-// MARK: Quit
+// MARK: Takes
 
 bool DictationSession::settle(const TakePtr &take)
 {
@@ -633,11 +447,13 @@ bool DictationSession::settle(const TakePtr &take)
     return true;
 }
 
-void DictationSession::endJournal(const TakePtr &take)
+void DictationSession::keepCancelled(const TakePtr &take)
 {
-    if (const std::shared_ptr<RecordingJournal> journal = std::exchange(take->journal, nullptr))
-        journal->discard();
+    if (settle(take))
+        m_records.keepCancelled(*take);
 }
+
+// MARK: Quit
 
 bool DictationSession::isBusyAtQuit() const
 {
@@ -649,9 +465,9 @@ bool DictationSession::keepForQuit(int waitMs)
     m_quitting = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     // A store that another program holds makes each save wait, never past the quit's bound.
-    m_context.setLockWait(msUntil(deadline));
+    m_context.setLockWait(QuitKeeping::msUntil(deadline));
     if (m_phase == Phase::inserting) {
-        recordTyped();
+        m_typing.record();
     } else if (m_phase != Phase::idle) {
         // The recorder stops; what it heard is kept from the journal, not from the stop's answer,
         // which a sound server that does not answer may never give.
@@ -663,12 +479,14 @@ bool DictationSession::keepForQuit(int waitMs)
         Indicator::hide();
     }
     // The transcriber's, the cleanup step's and the listening dictations, kept now.
-    for (const TakePtr &take : QList<TakePtr>(m_takes))
-        keepInterrupted(take, deadline);
+    for (const TakePtr &take : QList<TakePtr>(m_takes)) {
+        if (settle(take))
+            m_quitKeeping.keep(*take, deadline);
+    }
     if (isBusyAtQuit()) {
         QEventLoop wait;
         m_settled = [&wait] { wait.quit(); };
-        QTimer::singleShot(msUntil(deadline), &wait, &QEventLoop::quit);
+        QTimer::singleShot(QuitKeeping::msUntil(deadline), &wait, &QEventLoop::quit);
         wait.exec();
         m_settled = nullptr;
     }
@@ -677,657 +495,12 @@ bool DictationSession::keepForQuit(int waitMs)
     return !isBusyAtQuit() && std::chrono::steady_clock::now() <= deadline;
 }
 
-void DictationSession::keepInterrupted(const TakePtr &take, std::chrono::steady_clock::time_point deadline)
-{
-    if (!settle(take))
-        return;
-    m_context.setLockWait(msUntil(deadline));
-    const std::shared_ptr<RecordingJournal> journal = std::exchange(take->journal, nullptr);
-    std::optional<WriteFailure> failure = take->journalFailure;
-    if (journal) {
-        if (!journal->close(deadline)) {
-            failure = journal->failure();
-            if (!failure) {
-                qCWarning(logDictation) << "Quitting during a dictation: its recording waits for the next launch";
-                return;
-            }
-            // A journal the disk stopped taking holds part of the dictation only.
-            journal->discard();
-        } else if (journal->keep(m_context, DictationStatus::interrupted, Clock::now())) {
-            qCInfo(logDictation) << "Quitting during a dictation: it is kept in History";
-            return;
-        } else {
-            qCWarning(logDictation).noquote()
-                << QStringLiteral("Quitting during a dictation: History could not be written (%1), so its "
-                                  "recording waits for the next launch")
-                       .arg(m_context.lastSaveFailure().value_or(WriteFailure::notWritable).description());
-            return;
-        }
-    }
-    // No journal on disk: what the recorder handed over is the last chance.
-    if (take->recording) {
-        if (take->recording->duration() < shortestKeptRecording)
-            return;
-        bool stored = false;
-        WriteFailure audioFailure = WriteFailure::notWritable;
-        if (Dictation *record = save(*take, DictationStatus::interrupted, &stored, &audioFailure)) {
-            if (stored) {
-                qCInfo(logDictation) << "Quitting during a dictation: it is kept in History";
-                return;
-            }
-            // Nothing writes it after the quit: its recording would be no record's.
-            failure = m_context.lastSaveFailure();
-            AudioFiles::remove(record->audioFileName());
-            m_context.remove(record);
-        } else {
-            failure = audioFailure;
-        }
-    }
-    const WriteFailure cause = failure.value_or(WriteFailure::notWritable);
-    qCCritical(logDictation).noquote()
-        << QStringLiteral("Quitting during a dictation: it could not be kept (%1)").arg(cause.description());
-    Defaults::shared().setString(quitLossKey, cause.rawValue());
-}
-
-void DictationSession::showQuitLoss()
-{
-    const std::optional<QString> raw = Defaults::shared().string(quitLossKey);
-    if (!raw)
-        return;
-    Defaults::shared().remove(quitLossKey);
-    Notice::show(quitLossText(WriteFailure::fromRaw(*raw).value_or(WriteFailure::notWritable)));
-}
-
-// MARK: Text
-
-QFuture<QString> DictationSession::polish(const QString &heard) const
-{
-    // The rules and the setting are read here, on the main thread; the work runs on a worker.
-    const bool fillers = Fillers::enabled();
-    return QtConcurrent::run(polishPool(), [rules = fixRules(), fillers, heard, watch = polishWatch()] {
-        if (watch)
-            watch();
-        return ExactFixes::apply(rules, fillers ? Fillers::remove(heard) : heard).trimmed();
-    });
-}
-
-QFuture<QString> DictationSession::applyFixes(const QString &text) const
-{
-    return QtConcurrent::run(polishPool(), [rules = fixRules(), text, watch = polishWatch()] {
-        if (watch)
-            watch();
-        return ExactFixes::apply(rules, text).trimmed();
-    });
-}
-
-void DictationSession::setPolishWatchForTesting(std::function<void()> watch)
-{
-    polishWatch() = std::move(watch);
-}
-
-QList<ExactFixes::Rule> DictationSession::fixRules() const
-{
-    QList<ExactFixes::Rule> rules;
-    if (const auto fixes = m_context.fetch<ExactFix>()) {
-        for (const ExactFix *fix : *fixes)
-            rules.append(ExactFixes::Rule{fix->variants(), fix->replacement()});
-    }
-    return rules;
-}
-
-QStringList DictationSession::terms() const
-{
-    QStringList terms;
-    if (const auto names = m_context.fetch<NameTerm>()) {
-        for (const NameTerm *name : *names)
-            terms.append(name->term());
-    }
-    return terms;
-}
-
-void DictationSession::reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause)
-{
-    // Where the text went comes first; that History could not keep it follows.
-    const QString unsaved = unsavedBecause ? QLatin1Char(' ') + historyNotSavedText(*unsavedBecause) : QString();
-    switch (outcome) {
-    case InsertOutcome::typed:
-        Announcement::post(QStringLiteral("Typed"));
-        if (unsavedBecause)
-            Notice::show(historyNotSavedText(*unsavedBecause));
-        break;
-    case InsertOutcome::clipboardNoAccessibility:
-        Announcement::post(QStringLiteral("Copied to clipboard."));
-        Notice::show(QStringLiteral("Copied to clipboard. Press Ctrl+V to paste. Allow Accessibility to "
-                                    "insert text automatically.")
-                         + unsaved,
-                     desktopSettingsAction(QStringLiteral("Open Accessibility Settings"),
-                                           DesktopSettings::Page::accessibility));
-        break;
-    case InsertOutcome::clipboardNoTextField:
-        Announcement::post(copiedText());
-        Notice::show(QStringLiteral("Your text is on the clipboard. Click in a text box and press Ctrl+V to paste.")
-                     + unsaved);
-        break;
-    }
-}
-
-// MARK: History records and retry
-
-void DictationSession::keepCancelled(const TakePtr &take)
-{
-    if (!settle(take))
-        return;
-    bool stored = false;
-    WriteFailure failure = WriteFailure::notWritable;
-    const Dictation *record = save(*take, DictationStatus::cancelled, &stored, &failure);
-    endJournal(take);
-    const double duration = take->recording ? take->recording->duration() : 0;
-    // Too short to keep is not a failure.
-    if (duration < shortestKeptRecording || (record && stored))
-        return;
-    Notice::show(record ? cancelledNotStoredText(m_context.lastSaveFailure().value_or(WriteFailure::notWritable))
-                        : cancelledNotKeptText(failure));
-}
-
-Dictation *DictationSession::save(const Take &take, DictationStatus status, bool *stored, WriteFailure *failure)
-{
-    if (!take.recording || take.recording->duration() < shortestKeptRecording)
-        return nullptr;
-    const Recording &recording = *take.recording;
-    const auto fileName = AudioFiles::save(recording.samples, Recording::sampleRate, failure);
-    if (!fileName)
-        return nullptr;
-    auto *record = new Dictation({.id = take.id, .status = status, .audioFileName = fileName,
-                                  .duration = recording.duration()});
-    m_context.insert(record);
-    const bool written = m_context.save();
-    if (!written)
-        qCCritical(logDictation) << "History could not keep the recording: it waits for the next save";
-    if (stored)
-        *stored = written;
-    Q_EMIT recordSaved(record);
-    return record;
-}
-
-DictationSession::Kept DictationSession::keptAs(const Dictation *record, bool stored)
-{
-    if (!record)
-        return Kept::none;
-    if (!stored)
-        return Kept::notStored;
-    return HistoryStore::isTemporary() ? Kept::temporary : Kept::saved;
-}
-
-bool DictationSession::saveTyped(const QUuid &id, const QString &text, const std::optional<QString> &original,
-                                 double duration)
-{
-    if (KeepHistory::current() == KeepHistory::off) {
-        LastDictation::shared().setUnsaved(false);
-        return true;
-    }
-    auto *record = new Dictation({.id = id, .text = text, .originalText = original, .status = DictationStatus::typed,
-                                  .duration = duration});
-    m_context.insert(record);
-    const bool saved = m_context.save();
-    if (!saved)
-        qCCritical(logDictation) << "History could not keep the dictation: it waits for the next save";
-    LastDictation::shared().setUnsaved(!saved);
-    Q_EMIT recordSaved(record);
-    return saved;
-}
-
-void DictationSession::retry(Dictation *record, bool typeIt)
-{
-    if (!record || m_retrying.contains(record->id()))
-        return;
-    const auto fileName = record->audioFileName();
-    const auto samples = fileName ? AudioFiles::load(*fileName) : std::nullopt;
-    if (!samples) {
-        Notice::show(recordingGoneText());
-        return;
-    }
-    const QUuid id = record->id();
-    m_retrying.insert(id);
-    Q_EMIT changed();
-    QPointer<Dictation> kept(record);
-    const auto ended = [this, id] {
-        m_retrying.remove(id);
-        Q_EMIT changed();
-    };
-    FutureWatch::onDone(m_transcriber->transcribe(std::move(*samples), SpeechModel::chosen()), this,
-                        [this, kept, typeIt, ended](QFuture<QString> done) {
-                            QString text;
-                            try {
-                                text = FutureWatch::valueOf(done);
-                            } catch (...) {
-                                logFailure(QStringLiteral("Transcription failed"), std::current_exception());
-                                Notice::show(retryFailedText());
-                                ended();
-                                return;
-                            }
-                            FutureWatch::onDone(polish(text), this, [this, kept, typeIt, ended](QFuture<QString> done) {
-                                const QString fixed = done.result();
-                                if (fixed.isEmpty()) {
-                                    Notice::show(retryNothingHeardText());
-                                } else if (kept) {
-                                    retried(kept, typeIt, fixed);
-                                    return;
-                                }
-                                ended();
-                            });
-                        });
-}
-
-void DictationSession::retried(Dictation *record, bool typeIt, const QString &text)
-{
-    const QUuid id = record->id();
-    const auto oldAudio = record->audioFileName();
-    if (KeepHistory::current() == KeepHistory::off) {
-        m_context.remove(record);
-    } else {
-        record->setText(text);
-        record->setStatus(DictationStatus::typed);
-        record->setAudioFileName(std::nullopt);
-    }
-    // The audio goes only once the store no longer needs it, so a failed save loses nothing.
-    const bool saved = m_context.save();
-    if (saved)
-        AudioFiles::remove(oldAudio);
-    Q_EMIT recordSaved(record);
-    LastDictation::shared().record(text, std::nullopt);
-    LastDictation::shared().setUnsaved(!saved);
-
-    const auto done = [this, id] {
-        m_retrying.remove(id);
-        Q_EMIT changed();
-    };
-    if (!typeIt) {
-        QGuiApplication::clipboard()->setText(text);
-        Announcement::post(copiedText());
-        Notice::show(saved ? copiedText()
-                           : copiedText() + QLatin1Char(' ')
-                                 + historyNotSavedText(m_context.lastSaveFailure().value_or(WriteFailure::notWritable)));
-        done();
-        return;
-    }
-    const std::optional<WriteFailure> unsaved =
-        saved ? std::nullopt : std::optional(m_context.lastSaveFailure().value_or(WriteFailure::notWritable));
-    FutureWatch::onDone(FocusReturn::shared().returnFocusIfNeeded(), this, [this, text, done, unsaved](QFuture<void>) {
-        FutureWatch::onDone(Inserter::shared().read(), this, [this, text, done, unsaved](QFuture<Inserter::Reading> read) {
-            const Inserter::Reading reading = read.result();
-            const QString typed =
-                FinalPeriod::adjust(text, FinalPeriod::field(reading.accessibility, reading.element));
-            FutureWatch::onDone(Inserter::shared().insert(typed, reading), this, [done, unsaved](QFuture<InsertResult> inserted) {
-                reportClipboard(inserted.result().outcome, unsaved);
-                done();
-            });
-        });
-    });
-}
-
-// MARK: Speech-model preparation and download
-
-void DictationSession::preloadModel()
-{
-    const SpeechModel model = SpeechModel::chosen();
-    if (!m_models.isDownloaded(model))
-        return;
-    // Nothing waits on the load; a dictation that needs the model meets its failure itself.
-    m_transcriber->prepare(model);
-    resumeFilesAwaitingModel();
-}
+// MARK: Files
 
 void DictationSession::resumeFilesAwaitingModel()
 {
-    if (!m_models.isDownloaded(SpeechModel::chosen()))
+    if (!m_downloads.isDownloaded(SpeechModel::chosen()))
         return;
     if (const int files = m_fileQueue->modelInstalled())
         qCInfo(logDictation, "The speech model is installed: %d file(s) that waited for it go again", files);
-}
-
-std::optional<DownloadProblem> DictationSession::spaceProblem() const
-{
-    return DownloadProblem::spaceCheck(DownloadProblem::speechModelSpace, m_models.availableSpace());
-}
-
-void DictationSession::track(double fraction)
-{
-    m_estimate.record(fraction, StartTiming::uptime());
-    assign(m_modelTimeLeft, m_estimate.text());
-}
-
-void DictationSession::startDownload(SpeechModel model)
-{
-    if (m_downloadingModel || m_modelStage)
-        return;
-    assign(m_failedDownload, std::optional<SpeechModel>());
-    assign(m_failedDownloadProblem, std::optional<DownloadProblem>());
-    if (const auto problem = spaceProblem()) {
-        assign(m_failedDownload, std::optional<SpeechModel>(model));
-        assign(m_failedDownloadProblem, problem);
-        return;
-    }
-    assign(m_downloadingModel, std::optional<SpeechModel>(model));
-    assign(m_modelProgress, 0.0);
-    m_estimate = TimeRemaining();
-    runDownload(model, ++m_downloadGeneration, false);
-}
-
-void DictationSession::downloadModel()
-{
-    if (m_modelStage || m_downloadingModel)
-        return;
-    assign(m_modelDownloadProblem, std::optional<DownloadProblem>());
-    assign(m_modelDownloadCancelled, false);
-    if (const auto problem = spaceProblem()) {
-        assign(m_modelDownloadProblem, problem);
-        return;
-    }
-    assign(m_modelStage, std::optional(Transcriber::DownloadStage::downloadingAt(0)));
-    m_estimate = TimeRemaining();
-    runDownload(SpeechModel::chosen(), ++m_downloadGeneration, true);
-}
-
-namespace {
-
-// One download task: its own end, and the preparation it runs once the previous task ended.
-struct DownloadRun
-{
-    QPromise<void> end;
-    QFuture<void> preparation;
-    bool cancelled = false;
-    bool started = false;
-};
-
-} // namespace
-
-void DictationSession::runDownload(SpeechModel model, int number, bool firstRun)
-{
-    auto run = std::make_shared<DownloadRun>();
-    run->end.start();
-    const std::optional<QFuture<void>> previous = m_downloadTask;
-    m_downloadTask = run->end.future();
-    m_cancelDownloadRun = [run] {
-        run->cancelled = true;
-        if (run->started)
-            run->preparation.cancel();
-    };
-
-    const auto progress = [this, model, number, firstRun](const Transcriber::DownloadStage &stage) {
-        QMetaObject::invokeMethod(this, [this, model, number, firstRun, stage] {
-            if (number != m_downloadGeneration)
-                return;
-            if (firstRun) {
-                if (!m_modelStage)
-                    return;
-                assign(m_modelStage, std::optional(stage));
-                if (stage.kind == Transcriber::DownloadStage::downloading)
-                    track(stage.fraction);
-                return;
-            }
-            if (m_downloadingModel != std::optional<SpeechModel>(model))
-                return;
-            if (stage.kind == Transcriber::DownloadStage::preparing) {
-                assign(m_modelProgress, 1.0);
-                assign(m_modelTimeLeft, QStringLiteral("Getting the model ready…"));
-            } else {
-                assign(m_modelProgress, stage.fraction);
-                track(stage.fraction);
-            }
-        }, Qt::QueuedConnection);
-    };
-
-    const auto ended = [this, run, model, number, firstRun](bool cancelled, bool wasComplete,
-                                                            const QFuture<void> &preparation) {
-        const bool current = number == m_downloadGeneration;
-        if (cancelled) {
-            // Files that were complete before this download began are the user's model, not a
-            // partial download.
-            if (!wasComplete)
-                m_models.remove(model);
-        } else {
-            std::optional<DownloadProblem> problem;
-            try {
-                QFuture<void>(preparation).waitForFinished();
-            } catch (const SpeechFailure &failure) {
-                problem = DownloadProblem(failure);
-            } catch (...) {
-                problem = DownloadProblem::make(DownloadProblem::unknown);
-            }
-            if (problem && current) {
-                qCCritical(logDictation).noquote()
-                    << QStringLiteral("Speech model download failed: %1").arg(problem->description());
-                if (firstRun) {
-                    assign(m_modelDownloadProblem, problem);
-                } else {
-                    assign(m_failedDownload, std::optional<SpeechModel>(model));
-                    assign(m_failedDownloadProblem, problem);
-                    Notice::show(downloadFailedText(*problem));
-                }
-            }
-            if (firstRun && current) {
-                assign(m_modelStage, std::optional<Transcriber::DownloadStage>());
-                if (m_models.isDownloaded(model))
-                    assign(m_modelDownloadCancelled, false);
-            }
-        }
-        if (!firstRun && current && m_downloadingModel)
-            assign(m_downloadingModel, std::optional<SpeechModel>());
-        if (cancelled || !firstRun)
-            assign(m_modelsChanged, m_modelsChanged + 1);
-        if (!cancelled)
-            resumeFilesAwaitingModel();
-        run->end.finish();
-    };
-
-    const auto begin = [this, run, model, progress, ended] {
-        if (run->cancelled) {
-            ended(true, true, QFuture<void>());
-            return;
-        }
-        const bool wasComplete = m_models.isDownloaded(model);
-        run->started = true;
-        run->preparation = m_transcriber->prepare(model, progress);
-        FutureWatch::onDone(run->preparation, this, [run, ended, wasComplete](QFuture<void> done) {
-            // A failed future also reads as cancelled: only one without its exception was.
-            bool failed = false;
-            try {
-                done.waitForFinished();
-            } catch (...) {
-                failed = true;
-            }
-            ended(run->cancelled || (done.isCanceled() && !failed), wasComplete, done);
-        });
-    };
-
-    if (previous && !previous->isFinished())
-        FutureWatch::onDone(*previous, this, [begin](QFuture<void>) { begin(); });
-    else
-        begin();
-}
-
-void DictationSession::cancelDownload()
-{
-    if (m_cancelDownloadRun)
-        m_cancelDownloadRun();
-    ++m_downloadGeneration;
-    const bool wasFirstRun = m_modelStage.has_value();
-    assign(m_downloadingModel, std::optional<SpeechModel>());
-    assign(m_modelStage, std::optional<Transcriber::DownloadStage>());
-    assign(m_modelDownloadProblem, std::optional<DownloadProblem>());
-    if (wasFirstRun)
-        assign(m_modelDownloadCancelled, true);
-    assign(m_modelsChanged, m_modelsChanged + 1);
-}
-
-void DictationSession::remove(SpeechModel model)
-{
-    if (model == SpeechModel::chosen())
-        return;
-    if (m_downloadingModel == std::optional<SpeechModel>(model))
-        return;
-    QMetaObject::invokeMethod(this, [this, model] {
-        m_transcriber->unload(model);
-        m_models.remove(model);
-        assign(m_modelsChanged, m_modelsChanged + 1);
-    }, Qt::QueuedConnection);
-}
-
-// MARK: Texts
-
-QString DictationSession::noMicrophoneAccessText()
-{
-    return QStringLiteral("Wendlow doesn’t have microphone access. Turn on Wendlow in your desktop’s "
-                          "Settings > Privacy & Security > Microphone.");
-}
-
-QString DictationSession::noSpeechModelText()
-{
-    return QStringLiteral("Wendlow’s speech model isn’t installed. Download it in Settings > Speech recognition.");
-}
-
-QString DictationSession::noWorkingMicrophoneText()
-{
-    return QStringLiteral("Wendlow can’t find a working microphone. Open the lid or plug in a mic, or "
-                          "choose one in Settings > Microphone.");
-}
-
-QString DictationSession::transcriptionFailedText()
-{
-    return QStringLiteral("Wendlow couldn’t turn that recording into text. Your audio is saved in History.");
-}
-
-QString DictationSession::transcriptionFailedUnsavedText()
-{
-    return QStringLiteral("Wendlow couldn’t turn that recording into text. Try dictating again.");
-}
-
-QString DictationSession::transcriptionFailedNotStoredText()
-{
-    return QStringLiteral("Wendlow couldn’t turn that recording into text or save it in History. Your audio "
-                          "is kept until you quit.");
-}
-
-QString DictationSession::transcriptionFailedTemporaryText()
-{
-    return QStringLiteral("Wendlow couldn’t turn that recording into text. Your audio is kept in History only "
-                          "until you quit.");
-}
-
-namespace {
-
-QString streamEndSentence(StreamEnd cause)
-{
-    return cause == StreamEnd::soundServerStopped
-               ? QStringLiteral("Wendlow stopped listening because the sound server stopped.")
-               : QStringLiteral("Wendlow stopped listening because the microphone was disconnected.");
-}
-
-} // namespace
-
-QString DictationSession::streamEndedText(StreamEnd cause)
-{
-    return streamEndSentence(cause) + QStringLiteral(" Your audio is saved in History.");
-}
-
-QString DictationSession::streamEndedTemporaryText(StreamEnd cause)
-{
-    return streamEndSentence(cause) + QStringLiteral(" Your audio is kept in History only until you quit.");
-}
-
-QString DictationSession::streamEndedNotStoredText(StreamEnd cause, WriteFailure failure)
-{
-    return streamEndSentence(cause) + QStringLiteral(" Wendlow couldn’t save it in History, so your audio is kept "
-                                                     "only until you quit. ")
-           + writeFailureAdvice(failure);
-}
-
-QString DictationSession::streamEndedUnsavedText(StreamEnd cause)
-{
-    return streamEndSentence(cause) + QStringLiteral(" Try dictating again.");
-}
-
-QString DictationSession::writeFailureAdvice(WriteFailure failure)
-{
-    switch (failure) {
-    case WriteFailure::diskFull:
-        return QStringLiteral("If your disk is full, free up some space.");
-    case WriteFailure::locked:
-        return QStringLiteral("History couldn’t be written because another program is using its file.");
-    case WriteFailure::notWritable:
-        break;
-    }
-    return QStringLiteral("History couldn’t be written to the disk.");
-}
-
-QString DictationSession::cancelledNotKeptText(WriteFailure failure)
-{
-    return QStringLiteral("Wendlow couldn’t keep the recording of the cancelled dictation. ") + writeFailureAdvice(failure);
-}
-
-QString DictationSession::cancelledNotStoredText(WriteFailure failure)
-{
-    return QStringLiteral("Wendlow couldn’t save the recording of the cancelled dictation in History, so it’s "
-                          "kept only until you quit. ")
-           + writeFailureAdvice(failure);
-}
-
-QString DictationSession::historyNotSavedText(WriteFailure failure)
-{
-    return QStringLiteral("Wendlow couldn’t save this dictation in History, so it’s kept only until you "
-                          "quit. ")
-           + writeFailureAdvice(failure);
-}
-
-QString DictationSession::quitLossText(WriteFailure failure)
-{
-    return QStringLiteral("Wendlow couldn’t keep the dictation that was in progress when it last quit. ")
-           + writeFailureAdvice(failure);
-}
-
-QString DictationSession::nothingHeardText()
-{
-    return QStringLiteral("Wendlow didn’t hear anything, so nothing was typed. If you spoke, check your "
-                          "microphone in Settings > Microphone.");
-}
-
-QString DictationSession::cleanupFailedText()
-{
-    return QStringLiteral("AI cleanup didn’t finish this time, so Wendlow typed your exact words.");
-}
-
-QString DictationSession::cleanupRejectedSupportText()
-{
-    return QStringLiteral("AI cleanup was rejected by its safety check, so Wendlow typed the exact words.");
-}
-
-QString DictationSession::recordingGoneText()
-{
-    return QStringLiteral("That recording is no longer on this computer.");
-}
-
-QString DictationSession::retryFailedText()
-{
-    return QStringLiteral("Wendlow still couldn’t turn that recording into text. It’s kept in History.");
-}
-
-QString DictationSession::retryNothingHeardText()
-{
-    return QStringLiteral("Wendlow didn’t hear any words in that recording.");
-}
-
-QString DictationSession::recordingLimitText()
-{
-    return QStringLiteral("Wendlow stopped listening because the dictation reached its longest length. "
-                          "What you said until then is typed.");
-}
-
-QString DictationSession::copiedText()
-{
-    return QStringLiteral("Copied to clipboard. Paste it where you want it.");
-}
-
-QString DictationSession::downloadFailedText(const DownloadProblem &problem)
-{
-    return QStringLiteral("The speech model didn’t finish downloading. ") + problem.message(QStringLiteral("Download"));
 }

@@ -1,27 +1,31 @@
 #pragma once
 
 #include "CaptureKit/AudioRecorder.h"
-#include "CaptureKit/Recording.h"
 #include "CaptureKit/StreamEnd.h"
 #include "HotkeyKit/DictationSessionControl.h"
-#include "InsertKit/InsertOutcome.h"
+#include "Session/CleanedText.h"
 #include "Session/CleanupStep.h"
+#include "Session/DictationNotices.h"
+#include "Session/DictationPolish.h"
+#include "Session/HistoryRecords.h"
+#include "Session/QuitKeeping.h"
+#include "Session/RecordRetry.h"
+#include "Session/SpeechModelDownloads.h"
 #include "Session/SpeechModelFiles.h"
+#include "Session/Take.h"
+#include "Session/Typing.h"
 #include "SpeechKit/DownloadProblem.h"
 #include "SpeechKit/SpeechModel.h"
 #include "SpeechKit/Transcriber.h"
-#include "Store/DictationStatus.h"
-#include "TextKit/ExactFixes.h"
-#include "TextKit/TimeRemaining.h"
 #include "Utils/WriteFailure.h"
 
 #include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,10 +33,10 @@
 class Dictation;
 class FileTranscriptionQueue;
 class ModelContext;
-class RecordingJournal;
 
-// The one object that runs a dictation from the trigger to the typed text, and the owner of the
-// speech-model preload and downloads. Lives on the main thread for the whole run.
+// The one object that runs a dictation from the trigger to the typed text, through its phases.
+// It is also what the windows ask of the speech models (SpeechModelDownloads), of a record's
+// retry (RecordRetry) and of the quit (QuitKeeping). Lives on the main thread for the whole run.
 //
 // Every step of a dictation that resumes after waiting compares the run number it started with
 // against `generation`, which rises at every accepted start and cancel: a stale start shows
@@ -56,6 +60,8 @@ public:
         // None: the application's cleanup model (Cleanup::shared()).
         std::shared_ptr<CleanupStep> cleanup;
         SpeechModelFiles models;
+        // Called where each polish (fillers and exact fixes) runs, on its thread (tests); none: nothing.
+        std::function<void()> polishWatch;
     };
 
     explicit DictationSession(ModelContext &context, Parts parts = {}, QObject *parent = nullptr);
@@ -74,9 +80,6 @@ public:
     // permission probe); none while it has no reading, and then the start asks the server itself.
     void setMicrophoneCheck(std::function<std::optional<bool>()> check) { m_microphoneCheck = std::move(check); }
 
-    // Called where each polish (fillers and exact fixes) runs, on its thread (tests); none: nothing.
-    static void setPolishWatchForTesting(std::function<void()> watch);
-
     // At quit: a dictation that is listening, transcribing or being cleaned up is kept as an
     // interrupted record (its audio, from its journal, waits in History for a retry); one being
     // typed is recorded as typed. What cannot be stored now stays in its journal for the next
@@ -85,66 +88,82 @@ public:
     // ran out. Nothing starts, and nothing is transcribed or typed anew, afterwards.
     bool keepForQuit(int waitMs);
     // Tells the user, once, that the dictation in progress at the last quit could not be kept.
-    static void showQuitLoss();
+    static void showQuitLoss() { QuitKeeping::showLoss(); }
 
     // Transcribes the audio of a failed or cancelled record again; typeIt types the text, else
     // it goes to the clipboard.
-    void retry(Dictation *record, bool typeIt);
+    void retry(Dictation *record, bool typeIt) { m_retry.retry(record, typeIt); }
 
-    void preloadModel();
-    void startDownload(SpeechModel model);
-    void downloadModel();
-    void cancelDownload();
-    void remove(SpeechModel model);
+    // The speech models (SpeechModelDownloads does the work).
+    void preloadModel() { m_downloads.preload(); }
+    void startDownload(SpeechModel model) { m_downloads.startDownload(model); }
+    void downloadModel() { m_downloads.downloadModel(); }
+    void cancelDownload() { m_downloads.cancelDownload(); }
+    void remove(SpeechModel model) { m_downloads.remove(model); }
 
     // Observed state; every change emits changed().
-    std::optional<Transcriber::DownloadStage> modelStage() const { return m_modelStage; }
-    std::optional<DownloadProblem> modelDownloadProblem() const { return m_modelDownloadProblem; }
-    bool modelDownloadCancelled() const { return m_modelDownloadCancelled; }
-    std::optional<SpeechModel> failedDownload() const { return m_failedDownload; }
-    std::optional<DownloadProblem> failedDownloadProblem() const { return m_failedDownloadProblem; }
-    QSet<QUuid> retrying() const { return m_retrying; }
-    std::optional<SpeechModel> downloadingModel() const { return m_downloadingModel; }
-    double modelProgress() const { return m_modelProgress; }
-    QString modelTimeLeft() const { return m_modelTimeLeft; }
-    int modelsChanged() const { return m_modelsChanged; }
+    std::optional<Transcriber::DownloadStage> modelStage() const { return m_downloads.modelStage(); }
+    std::optional<DownloadProblem> modelDownloadProblem() const { return m_downloads.modelDownloadProblem(); }
+    bool modelDownloadCancelled() const { return m_downloads.modelDownloadCancelled(); }
+    std::optional<SpeechModel> failedDownload() const { return m_downloads.failedDownload(); }
+    std::optional<DownloadProblem> failedDownloadProblem() const { return m_downloads.failedDownloadProblem(); }
+    QSet<QUuid> retrying() const { return m_retry.retrying(); }
+    std::optional<SpeechModel> downloadingModel() const { return m_downloads.downloadingModel(); }
+    double modelProgress() const { return m_downloads.modelProgress(); }
+    QString modelTimeLeft() const { return m_downloads.modelTimeLeft(); }
+    int modelsChanged() const { return m_downloads.modelsChanged(); }
     // Whether a model's files are complete, by the same check the session's downloads use.
-    bool isDownloaded(SpeechModel model) const { return m_models.isDownloaded(model); }
+    bool isDownloaded(SpeechModel model) const { return m_downloads.isDownloaded(model); }
 
     AudioRecorder &recorder() { return m_recorder; }
     Transcriber &transcriber() { return *m_transcriber; }
     FileTranscriptionQueue *fileQueue() const { return m_fileQueue.get(); }
 
-    // The notice texts of the session.
-    static QString noMicrophoneAccessText();
-    static QString noSpeechModelText();
-    static QString noWorkingMicrophoneText();
-    static QString transcriptionFailedText();
-    static QString transcriptionFailedUnsavedText();
-    static QString transcriptionFailedNotStoredText();
-    static QString transcriptionFailedTemporaryText();
+    // The notice texts of the session (DictationNotices has them).
+    static QString noMicrophoneAccessText() { return DictationNotices::noMicrophoneAccessText(); }
+    static QString noSpeechModelText() { return DictationNotices::noSpeechModelText(); }
+    static QString noWorkingMicrophoneText() { return DictationNotices::noWorkingMicrophoneText(); }
+    static QString transcriptionFailedText() { return DictationNotices::transcriptionFailedText(); }
+    static QString transcriptionFailedUnsavedText() { return DictationNotices::transcriptionFailedUnsavedText(); }
+    static QString transcriptionFailedNotStoredText() { return DictationNotices::transcriptionFailedNotStoredText(); }
+    static QString transcriptionFailedTemporaryText() { return DictationNotices::transcriptionFailedTemporaryText(); }
     // A recording whose stream ended by itself: what happened, and where its audio went.
-    static QString streamEndedText(StreamEnd cause);
-    static QString streamEndedTemporaryText(StreamEnd cause);
-    static QString streamEndedNotStoredText(StreamEnd cause, WriteFailure failure);
-    static QString streamEndedUnsavedText(StreamEnd cause);
-    static QString cancelledNotKeptText(WriteFailure failure);
-    static QString cancelledNotStoredText(WriteFailure failure);
-    static QString historyNotSavedText(WriteFailure failure);
+    static QString streamEndedText(StreamEnd cause) { return DictationNotices::streamEndedText(cause); }
+    static QString streamEndedTemporaryText(StreamEnd cause)
+    {
+        return DictationNotices::streamEndedTemporaryText(cause);
+    }
+    static QString streamEndedNotStoredText(StreamEnd cause, WriteFailure failure)
+    {
+        return DictationNotices::streamEndedNotStoredText(cause, failure);
+    }
+    static QString streamEndedUnsavedText(StreamEnd cause) { return DictationNotices::streamEndedUnsavedText(cause); }
+    static QString cancelledNotKeptText(WriteFailure failure)
+    {
+        return DictationNotices::cancelledNotKeptText(failure);
+    }
+    static QString cancelledNotStoredText(WriteFailure failure)
+    {
+        return DictationNotices::cancelledNotStoredText(failure);
+    }
+    static QString historyNotSavedText(WriteFailure failure) { return DictationNotices::historyNotSavedText(failure); }
     // What the user can do about a failed write.
-    static QString writeFailureAdvice(WriteFailure failure);
-    static QString quitLossText(WriteFailure failure);
+    static QString writeFailureAdvice(WriteFailure failure) { return DictationNotices::writeFailureAdvice(failure); }
+    static QString quitLossText(WriteFailure failure) { return DictationNotices::quitLossText(failure); }
     // The defaults key that carries a quit's loss to the next launch.
-    static inline const QString quitLossKey = QStringLiteral("WendlowQuitLoss");
-    static QString nothingHeardText();
-    static QString cleanupFailedText();
-    static QString cleanupRejectedSupportText();
-    static QString recordingGoneText();
-    static QString retryFailedText();
-    static QString retryNothingHeardText();
-    static QString copiedText();
-    static QString recordingLimitText();
-    static QString downloadFailedText(const DownloadProblem &problem);
+    static inline const QString quitLossKey = QuitKeeping::lossKey;
+    static QString nothingHeardText() { return DictationNotices::nothingHeardText(); }
+    static QString cleanupFailedText() { return DictationNotices::cleanupFailedText(); }
+    static QString cleanupRejectedSupportText() { return DictationNotices::cleanupRejectedSupportText(); }
+    static QString recordingGoneText() { return DictationNotices::recordingGoneText(); }
+    static QString retryFailedText() { return DictationNotices::retryFailedText(); }
+    static QString retryNothingHeardText() { return DictationNotices::retryNothingHeardText(); }
+    static QString copiedText() { return DictationNotices::copiedText(); }
+    static QString recordingLimitText() { return DictationNotices::recordingLimitText(); }
+    static QString downloadFailedText(const DownloadProblem &problem)
+    {
+        return DictationNotices::downloadFailedText(problem);
+    }
 
 Q_SIGNALS:
     void changed();
@@ -152,39 +171,6 @@ Q_SIGNALS:
     void recordSaved(Dictation *record);
 
 private:
-    struct Cleaned
-    {
-        QString text;
-        std::optional<QString> original;
-    };
-
-    // One dictation's audio, from its start until it ends: its journal, and the recording
-    // once the recorder handed it over.
-    struct Take
-    {
-        // The id of the record the dictation leaves, the journal's.
-        QUuid id = QUuid::createUuid();
-        std::shared_ptr<RecordingJournal> journal; // none when it could not be made
-        std::optional<WriteFailure> journalFailure; // why there is none
-        std::shared_ptr<const Recording> recording;
-        // It reached its last step: the quit keeps it no more.
-        bool settled = false;
-    };
-    using TakePtr = std::shared_ptr<Take>;
-
-    // Where the audio of a failed or cancelled dictation went.
-    enum class Kept { saved, temporary, notStored, none };
-
-    // The dictation being typed, recorded once its text has left Wendlow (or at quit).
-    struct Typing
-    {
-        Cleaned cleaned;
-        double duration = 0;
-        TakePtr take;
-        // Whether the store wrote its record, once it was recorded.
-        std::optional<bool> saved;
-    };
-
     void setPhase(Phase phase);
     void setStartedBy(StartedBy startedBy);
     template <typename T> void assign(T &field, const T &value);
@@ -199,69 +185,30 @@ private:
     // The dictation ends as failed, its audio kept in History as a failed record (as a cancelled
     // one when the dictation is no longer the current one).
     void endAsFailed(const TakePtr &take, qint64 run, std::optional<StreamEnd> end = std::nullopt);
-    void insert(const TakePtr &take, const Cleaned &cleaned);
-    // Records the dictation being typed, once; false when the store refused it.
-    bool recordTyped();
+    void insert(const TakePtr &take, const CleanedText &cleaned);
     // The take reached its last step; false when it had already (the quit kept it).
     bool settle(const TakePtr &take);
-    // Its journal is no longer needed: the dictation left its record, or none.
-    static void endJournal(const TakePtr &take);
     // Keeps the audio as a cancelled record and tells the user when it could not be kept.
     void keepCancelled(const TakePtr &take);
-    // At quit: the take as an interrupted record, or in its journal for the next launch.
-    void keepInterrupted(const TakePtr &take, std::chrono::steady_clock::time_point deadline);
     // A stop handed its recording on (or had none).
     void stopEnded();
     bool isBusyAtQuit() const;
     bool isCurrent(qint64 run) const { return run == m_generation; }
-
-    // Fillers and exact fixes, run off the main thread.
-    QFuture<QString> polish(const QString &heard) const;
-    QFuture<QString> applyFixes(const QString &text) const;
-    QList<ExactFixes::Rule> fixRules() const;
-    QStringList terms() const;
-
-    // The new record of the take, or none when there was nothing to keep (`failure` says why
-    // when the audio could not be written); `stored` (when given) tells whether the store also
-    // wrote it (else it waits in memory for the next save that succeeds).
-    Dictation *save(const Take &take, DictationStatus status, bool *stored = nullptr, WriteFailure *failure = nullptr);
-    // False when the store refused to write the record, which then waits in memory.
-    bool saveTyped(const QUuid &id, const QString &text, const std::optional<QString> &original, double duration);
-    // Where the audio of a record just saved went.
-    static Kept keptAs(const Dictation *record, bool stored);
-    void retried(Dictation *record, bool typeIt, const QString &text);
-    // Where the text went, and, when History could not keep it, why.
-    static void reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause = std::nullopt);
-
-    void runDownload(SpeechModel model, int number, bool firstRun);
-    void track(double fraction);
-    std::optional<DownloadProblem> spaceProblem() const;
     // Files that failed only for want of the chosen model go again once it is on disk.
     void resumeFilesAwaitingModel();
 
     StartedBy m_startedBy = StartedBy::toggle;
     Phase m_phase = Phase::idle;
-    std::optional<Transcriber::DownloadStage> m_modelStage;
-    std::optional<DownloadProblem> m_modelDownloadProblem;
-    bool m_modelDownloadCancelled = false;
-    std::optional<SpeechModel> m_failedDownload;
-    std::optional<DownloadProblem> m_failedDownloadProblem;
     std::function<void()> m_onChange;
     std::function<std::optional<bool>()> m_microphoneCheck;
-    QSet<QUuid> m_retrying;
     AudioRecorder m_recorder;
     std::shared_ptr<Transcriber> m_transcriber;
+    SpeechModelDownloads m_downloads;
     std::unique_ptr<FileTranscriptionQueue> m_fileQueue;
     ModelContext &m_context;
+    DictationPolish m_polish;
+    HistoryRecords m_records;
     qint64 m_generation = 0;
-    std::optional<SpeechModel> m_downloadingModel;
-    double m_modelProgress = 0;
-    QString m_modelTimeLeft;
-    TimeRemaining m_estimate;
-    int m_modelsChanged = 0;
-    std::optional<QFuture<void>> m_downloadTask;
-    std::function<void()> m_cancelDownloadRun;
-    int m_downloadGeneration = 0;
     std::optional<QFuture<bool>> m_starting;
     // Stops issued whose recording has not been handed on yet.
     int m_stopping = 0;
@@ -269,11 +216,11 @@ private:
     QList<TakePtr> m_takes;
     // The take of the dictation that listens (or last listened).
     TakePtr m_current;
-    std::optional<Typing> m_typing;
+    // Types a dictation's text, and records it once it has left Wendlow (or at quit).
+    Typing m_typing;
+    RecordRetry m_retry;
+    QuitKeeping m_quitKeeping;
     bool m_quitting = false;
     // Ends the quit's wait once nothing is left to wait for.
     std::function<void()> m_settled;
-
-    std::shared_ptr<CleanupStep> m_cleanup;
-    SpeechModelFiles m_models;
 };

@@ -621,11 +621,11 @@ private Q_SLOTS:
         context().save();
         auto threads = std::make_shared<QList<QThread *>>();
         auto lock = std::make_shared<QMutex>();
-        DictationSession::setPolishWatchForTesting([threads, lock] {
+        m_fixture->polishWatch = [threads, lock] {
             QMutexLocker locker(lock.get());
             threads->append(QThread::currentThread());
-        });
-        const auto unwatch = qScopeGuard([] { DictationSession::setPolishWatchForTesting({}); });
+        };
+        m_session = m_fixture->makeSession();
         QTemporaryDir folder;
         if (file) {
             const QString path = folder.filePath(u"noise.wav"_qs);

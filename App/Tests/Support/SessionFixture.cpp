@@ -65,6 +65,7 @@ std::unique_ptr<DictationSession> SessionFixture::makeSession(std::shared_ptr<Cl
     parts.models.isDownloaded = [this](SpeechModel model) { return installed(model); };
     parts.models.remove = [this](SpeechModel model) { uninstall(model); };
     parts.models.availableSpace = [this] { return freeSpace; };
+    parts.polishWatch = polishWatch;
     return std::make_unique<DictationSession>(m_container->mainContext(), std::move(parts));
 }
 

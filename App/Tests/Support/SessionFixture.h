@@ -31,6 +31,8 @@ public:
     std::unique_ptr<DictationSession> makeSession(std::shared_ptr<CleanupStep> cleanup = {});
     // Free bytes the session's space check sees; none for "cannot be measured".
     std::optional<qint64> freeSpace;
+    // Called where the session's polish runs, on its thread; none: nothing.
+    std::function<void()> polishWatch;
 
     ModelContainer &container() { return *m_container; }
     // The stored history records of one status.

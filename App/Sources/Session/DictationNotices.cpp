@@ -1,0 +1,185 @@
+#include "Session/DictationNotices.h"
+
+#include "Services/ShowSettingsRequest.h"
+
+namespace DictationNotices {
+
+Notice::Action showSettingsAction(const QString &label)
+{
+    return Notice::Action{label, [] { ShowSettingsRequest::post(); }};
+}
+
+Notice::Action desktopSettingsAction(const QString &label, DesktopSettings::Page page)
+{
+    return Notice::Action{label, [page] { DesktopSettings::open(page); }};
+}
+
+QString noMicrophoneAccessText()
+{
+    return QStringLiteral("Wendlow doesn’t have microphone access. Turn on Wendlow in your desktop’s "
+                          "Settings > Privacy & Security > Microphone.");
+}
+
+QString noSpeechModelText()
+{
+    return QStringLiteral("Wendlow’s speech model isn’t installed. Download it in Settings > Speech recognition.");
+}
+
+QString noWorkingMicrophoneText()
+{
+    return QStringLiteral("Wendlow can’t find a working microphone. Open the lid or plug in a mic, or "
+                          "choose one in Settings > Microphone.");
+}
+
+QString transcriptionFailedText()
+{
+    return QStringLiteral("Wendlow couldn’t turn that recording into text. Your audio is saved in History.");
+}
+
+QString transcriptionFailedUnsavedText()
+{
+    return QStringLiteral("Wendlow couldn’t turn that recording into text. Try dictating again.");
+}
+
+QString transcriptionFailedNotStoredText()
+{
+    return QStringLiteral("Wendlow couldn’t turn that recording into text or save it in History. Your audio "
+                          "is kept until you quit.");
+}
+
+QString transcriptionFailedTemporaryText()
+{
+    return QStringLiteral("Wendlow couldn’t turn that recording into text. Your audio is kept in History only "
+                          "until you quit.");
+}
+
+namespace {
+
+QString streamEndSentence(StreamEnd cause)
+{
+    return cause == StreamEnd::soundServerStopped
+               ? QStringLiteral("Wendlow stopped listening because the sound server stopped.")
+               : QStringLiteral("Wendlow stopped listening because the microphone was disconnected.");
+}
+
+} // namespace
+
+QString streamEndedText(StreamEnd cause)
+{
+    return streamEndSentence(cause) + QStringLiteral(" Your audio is saved in History.");
+}
+
+QString streamEndedTemporaryText(StreamEnd cause)
+{
+    return streamEndSentence(cause) + QStringLiteral(" Your audio is kept in History only until you quit.");
+}
+
+QString streamEndedNotStoredText(StreamEnd cause, WriteFailure failure)
+{
+    return streamEndSentence(cause) + QStringLiteral(" Wendlow couldn’t save it in History, so your audio is kept "
+                                                     "only until you quit. ")
+           + writeFailureAdvice(failure);
+}
+
+QString streamEndedUnsavedText(StreamEnd cause)
+{
+    return streamEndSentence(cause) + QStringLiteral(" Try dictating again.");
+}
+
+QString writeFailureAdvice(WriteFailure failure)
+{
+    switch (failure) {
+    case WriteFailure::diskFull:
+        return QStringLiteral("If your disk is full, free up some space.");
+    case WriteFailure::locked:
+        return QStringLiteral("History couldn’t be written because another program is using its file.");
+    case WriteFailure::notWritable:
+        break;
+    }
+    return QStringLiteral("History couldn’t be written to the disk.");
+}
+
+QString cancelledNotKeptText(WriteFailure failure)
+{
+    return QStringLiteral("Wendlow couldn’t keep the recording of the cancelled dictation. ") + writeFailureAdvice(failure);
+}
+
+QString cancelledNotStoredText(WriteFailure failure)
+{
+    return QStringLiteral("Wendlow couldn’t save the recording of the cancelled dictation in History, so it’s "
+                          "kept only until you quit. ")
+           + writeFailureAdvice(failure);
+}
+
+QString historyNotSavedText(WriteFailure failure)
+{
+    return QStringLiteral("Wendlow couldn’t save this dictation in History, so it’s kept only until you "
+                          "quit. ")
+           + writeFailureAdvice(failure);
+}
+
+QString quitLossText(WriteFailure failure)
+{
+    return QStringLiteral("Wendlow couldn’t keep the dictation that was in progress when it last quit. ")
+           + writeFailureAdvice(failure);
+}
+
+QString nothingHeardText()
+{
+    return QStringLiteral("Wendlow didn’t hear anything, so nothing was typed. If you spoke, check your "
+                          "microphone in Settings > Microphone.");
+}
+
+QString cleanupFailedText()
+{
+    return QStringLiteral("AI cleanup didn’t finish this time, so Wendlow typed your exact words.");
+}
+
+QString cleanupRejectedSupportText()
+{
+    return QStringLiteral("AI cleanup was rejected by its safety check, so Wendlow typed the exact words.");
+}
+
+QString recordingGoneText()
+{
+    return QStringLiteral("That recording is no longer on this computer.");
+}
+
+QString retryFailedText()
+{
+    return QStringLiteral("Wendlow still couldn’t turn that recording into text. It’s kept in History.");
+}
+
+QString retryNothingHeardText()
+{
+    return QStringLiteral("Wendlow didn’t hear any words in that recording.");
+}
+
+QString copiedNoAccessibilityText()
+{
+    return QStringLiteral("Copied to clipboard. Press Ctrl+V to paste. Allow Accessibility to "
+                          "insert text automatically.");
+}
+
+QString copiedNoTextFieldText()
+{
+    return QStringLiteral("Your text is on the clipboard. Click in a text box and press Ctrl+V to paste.");
+}
+
+QString recordingLimitText()
+{
+    return QStringLiteral("Wendlow stopped listening because the dictation reached its longest length. "
+                          "What you said until then is typed.");
+}
+
+QString copiedText()
+{
+    return QStringLiteral("Copied to clipboard. Paste it where you want it.");
+}
+
+QString downloadFailedText(const DownloadProblem &problem)
+{
+    return QStringLiteral("The speech model didn’t finish downloading. ") + problem.message(QStringLiteral("Download"));
+}
+
+} // namespace DictationNotices
