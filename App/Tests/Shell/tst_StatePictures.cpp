@@ -295,6 +295,39 @@ private Q_SLOTS:
         }
     }
 
+    // The licences at their smallest size give the same picture each time they are shown,
+    // whichever state came before.
+    void licencePicturesRepeat_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char *state : {"licenses-smallest-sections", "licenses-long-paragraph-smallest"})
+            QTest::newRow(state) << QString::fromLatin1(state);
+    }
+
+    void licencePicturesRepeat()
+    {
+        QFETCH(QString, state);
+        const WindowState *found = named(state);
+        QVERIFY2(found, "no state of that name");
+        const AppAppearance before = AppAppearance::current();
+        AppAppearance::setCurrent(AppAppearance(AppAppearance::light));
+        QList<QByteArray> pictures;
+        for (const QString &earlier : {QStringLiteral("licenses-long-paragraph"), QStringLiteral("licenses"), state}) {
+            const WindowState *first = named(earlier);
+            QVERIFY(first);
+            {
+                const ShownState shown = first->show(*m_delegate);
+                QVERIFY(shown.subject());
+            }
+            const ShownState shown = found->show(*m_delegate);
+            QVERIFY(shown.subject());
+            WindowStates::settleLayouts();
+            pictures << fingerprint(WindowStates::picture(shown));
+        }
+        AppAppearance::setCurrent(before);
+        QCOMPARE(pictures.count(pictures.first()), pictures.size());
+    }
+
 private:
     static QString placeText(const QRect &place)
     {
