@@ -1,4 +1,5 @@
 #include "IntakeKit/ReceivedFiles.h"
+#include "Services/AppTheme.h"
 #include "ShareViewController.h"
 #include "Utils/HomeFolders.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationDisplayName(QStringLiteral("Wendlow"));
     QApplication::setDesktopFileName(QStringLiteral("com.pardu.wendlow.share"));
+    // Wendlow's look, in the appearance chosen in its Settings (by default the desktop's).
+    AppTheme::shared().start();
 
     // Always the received files of the real data folder, which Wendlow makes at every launch.
     ShareViewController window(paths, ReceivedFiles::shareFolder(), QDBusConnection::sessionBus());

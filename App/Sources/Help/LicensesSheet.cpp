@@ -118,6 +118,9 @@ LicensesSheet::LicensesSheet(const QString &folder, QWidget *parent)
 
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_list, &QListWidget::currentRowChanged, this, &LicensesSheet::choose);
+    // Once the list has taken its new height or its rows: before that, it would scroll by the old.
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, &LicensesSheet::keepChosenInView,
+            Qt::QueuedConnection);
 
     // The view's width for a number of columns: the text's margins, the columns and the cursor.
     const int besideText = listWidth + between->sizeHint().width()
@@ -189,6 +192,18 @@ std::optional<LicensesSheet::Entry> LicensesSheet::chosen() const
     if (row < 0 || row >= m_entries.size())
         return std::nullopt;
     return m_entries.at(row);
+}
+
+void LicensesSheet::chooseEntry(int row)
+{
+    m_list->setCurrentRow(row);
+    keepChosenInView();
+}
+
+void LicensesSheet::keepChosenInView()
+{
+    if (QListWidgetItem *item = m_list->currentItem())
+        m_list->scrollToItem(item, QAbstractItemView::PositionAtCenter);
 }
 
 QString LicensesSheet::text() const

@@ -18,8 +18,10 @@ class QPushButton;
 // in the file manager's order, with the text of the chosen one beside the list. At the sheet's
 // first size the view holds `laidOutColumns` characters, so the texts show as their authors
 // wrapped them; made narrower, the text is laid out again by LicenseLayout for the columns the
-// view holds, the line at the top staying in view. The folder is read each time the sheet is
-// shown; a text that is not valid UTF-8 shows as empty.
+// view holds, the line at the top staying in view. Whenever the list is laid out again (the sheet
+// shown or resized), the chosen entry comes to the middle of the list, as far as the list
+// scrolls. The folder is read each time the sheet is shown; a text that is not valid UTF-8 shows
+// as empty.
 class LicensesSheet : public QDialog
 {
     Q_OBJECT
@@ -57,6 +59,8 @@ public:
 
     const QList<Entry> &entries() const { return m_entries; }
     std::optional<Entry> chosen() const;
+    // Chooses the entry of a row and brings it to the middle of the list.
+    void chooseEntry(int row);
     // The chosen text as its file holds it.
     QString text() const;
     // How many characters of the text's font the view holds on a line, and the lines it shows.
@@ -75,6 +79,7 @@ protected:
 
 private:
     void choose(int row);
+    void keepChosenInView();
     // Lays the chosen text out again when the view holds another number of columns.
     void layOut(bool force);
     int topSourceLine() const;

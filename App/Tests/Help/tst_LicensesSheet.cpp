@@ -262,6 +262,41 @@ private Q_SLOTS:
         QCOMPARE(sheet.columns(), LicensesSheet::fewestColumns);
     }
 
+    // An entry chosen far down the list comes to the middle of the list, wholly in view, and
+    // stays there as the sheet is made smaller and larger again.
+    void theChosenEntryStaysInTheMiddleOfTheList()
+    {
+        if (QGuiApplication::platformName() != u"xcb"_qs)
+            QSKIP("needs the window manager of scripts/desktop-session");
+        LicensesSheet sheet;
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QListWidget *list = sheet.list();
+        QVERIFY(list->count() > 20);
+        const int row = list->count() * 2 / 3;
+        const auto middleOfTheList = [&] {
+            const QRect rows = list->viewport()->rect();
+            const QRect chosen = list->visualItemRect(list->item(row));
+            return rows.contains(chosen) && std::abs(chosen.center().y() - rows.center().y()) <= chosen.height();
+        };
+        sheet.chooseEntry(row);
+        QVERIFY(middleOfTheList());
+        const QSize opening = sheet.size();
+        sheet.resize(sheet.minimumSize());
+        QTRY_COMPARE(sheet.size(), sheet.minimumSize());
+        QTRY_VERIFY(middleOfTheList());
+        sheet.resize(opening);
+        QTRY_COMPARE(sheet.size(), opening);
+        QTRY_VERIFY(middleOfTheList());
+        // Shown again, the list is filled anew: an entry chosen at once, before the list has laid
+        // its rows out, comes to the middle all the same.
+        sheet.hide();
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        sheet.chooseEntry(row);
+        QTRY_VERIFY(middleOfTheList());
+    }
+
     // Every text that ships fits the view of the sheet's first size.
     void everyShippedTextWraps_data()
     {

@@ -19,6 +19,7 @@
 #include "WindowState.h"
 
 #include "DesktopTest.h"
+#include "Help/LicensesSheet.h"
 #include "Pages/HistoryModel.h"
 #include "Pages/WendlowHistoryView.h"
 #include "Services/AppAppearance.h"
@@ -31,8 +32,10 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QLayout>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -392,6 +395,68 @@ private Q_SLOTS:
             break;
         }
         }
+    }
+
+    // The licences sheet keeps its chosen entry in view, at its opening and its smallest size:
+    // wholly inside the list, and drawn as chosen, its row unlike the rows beside it.
+    void chosenLicenceInView_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char *state : {"licenses-smallest-sections", "licenses-long-paragraph-smallest",
+                                  "licenses-long-paragraph"})
+            QTest::newRow(state) << QString::fromLatin1(state);
+    }
+
+    void chosenLicenceInView()
+    {
+        QFETCH(QString, state);
+        const auto named = std::find_if(m_states.cbegin(), m_states.cend(),
+                                        [&state](const WindowState &each) { return each.name == state; });
+        QVERIFY2(named != m_states.cend(), "no state of that name");
+        const AppAppearance before = AppAppearance::current();
+        const ShownState shown = named->show(*m_delegate);
+        auto *sheet = qobject_cast<LicensesSheet *>(shown.sheet.data());
+        QVERIFY2(sheet, "the state shows no licences sheet");
+        for (const AppAppearance appearance : {AppAppearance(AppAppearance::light), AppAppearance(AppAppearance::dark)}) {
+            AppAppearance::setCurrent(appearance);
+            if (shown.again)
+                shown.again();
+            WindowStates::settleLayouts();
+            const QListWidget *list = sheet->list();
+            QListWidgetItem *chosen = list->currentItem();
+            QVERIFY(chosen);
+            QVERIFY(chosen->isSelected());
+            const QRect shownRows = list->viewport()->rect();
+            const QRect row = list->visualItemRect(chosen);
+            QVERIFY2(shownRows.contains(row), qPrintable(QStringLiteral("%1: the chosen row lies at %2..%3 of a list %4 high")
+                                                             .arg(appearance.id())
+                                                             .arg(row.top())
+                                                             .arg(row.bottom())
+                                                             .arg(shownRows.height())));
+            // The pointer may rest on a row, which then has a faint fill of its own.
+            const QPoint pointer = list->viewport()->mapFromGlobal(QCursor::pos());
+            const int chosenRow = list->row(chosen);
+            QRect plain;
+            for (const int other : {chosenRow - 1, chosenRow + 1}) {
+                const QRect rect = other >= 0 && other < list->count() ? list->visualItemRect(list->item(other)) : QRect();
+                if (shownRows.contains(rect) && !rect.contains(pointer))
+                    plain = rect;
+            }
+            QVERIFY2(plain.isValid(), "no row beside the chosen one to compare it with");
+            const QImage picture = sheet->grab().toImage();
+            // Beside the rows' trailing end, where no title reaches.
+            const auto fill = [&](const QRect &rect) {
+                const QPoint spot(std::min(rect.right(), shownRows.right()) - 6, rect.center().y());
+                return picture.pixelColor((QPointF(list->viewport()->mapTo(sheet, spot)) * picture.devicePixelRatio()).toPoint());
+            };
+            const QColor chosenFill = fill(row);
+            const QColor plainFill = fill(plain);
+            const int difference = std::abs(chosenFill.red() - plainFill.red()) + std::abs(chosenFill.green() - plainFill.green())
+                + std::abs(chosenFill.blue() - plainFill.blue());
+            QVERIFY2(difference >= 15, qPrintable(QStringLiteral("%1: the chosen row's fill %2 is hardly that of a row beside it, %3")
+                                                      .arg(appearance.id(), chosenFill.name(), plainFill.name())));
+        }
+        AppAppearance::setCurrent(before);
     }
 
     void everyState_data()

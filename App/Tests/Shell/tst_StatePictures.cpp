@@ -17,6 +17,7 @@
 #include "PrivateBus.h"
 #include "Services/AppAppearance.h"
 #include "Session/LastDictation.h"
+#include "ShareExtension/ShareViewController.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
 #include "Store/Defaults.h"
@@ -293,6 +294,82 @@ private Q_SLOTS:
             break;
         }
         }
+    }
+
+    // The licences at their smallest size give the same picture each time they are shown,
+    // whichever state came before.
+    void licencePicturesRepeat_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char *state : {"licenses-smallest-sections", "licenses-long-paragraph-smallest"})
+            QTest::newRow(state) << QString::fromLatin1(state);
+    }
+
+    void licencePicturesRepeat()
+    {
+        QFETCH(QString, state);
+        const WindowState *found = named(state);
+        QVERIFY2(found, "no state of that name");
+        const AppAppearance before = AppAppearance::current();
+        AppAppearance::setCurrent(AppAppearance(AppAppearance::light));
+        QList<QByteArray> pictures;
+        for (const QString &earlier : {QStringLiteral("licenses-long-paragraph"), QStringLiteral("licenses"), state}) {
+            const WindowState *first = named(earlier);
+            QVERIFY(first);
+            {
+                const ShownState shown = first->show(*m_delegate);
+                QVERIFY(shown.subject());
+            }
+            const ShownState shown = found->show(*m_delegate);
+            QVERIFY(shown.subject());
+            WindowStates::settleLayouts();
+            pictures << fingerprint(WindowStates::picture(shown));
+        }
+        AppAppearance::setCurrent(before);
+        QCOMPARE(pictures.count(pictures.first()), pictures.size());
+    }
+
+    // The share window takes Wendlow's appearance: its picture is light or dark with it, and
+    // its text starts at the leading inset, as in Wendlow's sheets.
+    void sharePicturesFollowTheAppearance_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("dark");
+        for (const char *state : {"share-sending", "share-open-first", "share-could-not-get", "share-did-not-open"}) {
+            QTest::addRow("%s, light", state) << QString::fromLatin1(state) << false;
+            QTest::addRow("%s, dark", state) << QString::fromLatin1(state) << true;
+        }
+    }
+
+    void sharePicturesFollowTheAppearance()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, dark);
+        const WindowState *found = named(state);
+        QVERIFY2(found, "no state of that name");
+        QVERIFY(found->followsAppearance);
+        const AppAppearance before = AppAppearance::current();
+        AppAppearance::setCurrent(AppAppearance(dark ? AppAppearance::dark : AppAppearance::light));
+        const ShownState shown = found->show(*m_delegate);
+        QVERIFY(shown.subject());
+        WindowStates::settleLayouts();
+        const QImage picture = WindowStates::picture(shown).convertToFormat(QImage::Format_RGB32);
+        AppAppearance::setCurrent(before);
+        const QColor background = picture.pixelColor(2, 2);
+        QVERIFY2(dark ? background.lightnessF() < 0.25 : background.lightnessF() > 0.85, qPrintable(background.name()));
+        // The first column of the picture where the text's ink shows.
+        int ink = -1;
+        for (int x = 0; x < picture.width() && ink < 0; ++x) {
+            for (int y = 0; y < picture.height(); ++y) {
+                if (std::abs(picture.pixelColor(x, y).lightness() - background.lightness()) > 60) {
+                    ink = x;
+                    break;
+                }
+            }
+        }
+        const int inset = qRound(ShareViewController::labelInset * picture.devicePixelRatio());
+        QVERIFY2(ink >= inset && ink <= inset + qRound(3 * picture.devicePixelRatio()),
+                 qPrintable(QStringLiteral("the text starts %1 px from the leading edge").arg(ink)));
     }
 
 private:

@@ -70,7 +70,7 @@ void showLongestLine(LicensesSheet &sheet)
     }
     if (chosen < 0)
         return;
-    sheet.list()->setCurrentRow(chosen);
+    sheet.chooseEntry(chosen);
     WindowStates::settleLayouts();
     sheet.showSourceLine(std::max(0, longestLine - 3));
 }
@@ -160,7 +160,7 @@ QList<WindowState> helpStates()
              return state;
          }},
         resizable(aboutSheet<LicensesSheet>("licenses", openLicenses,
-                                            [](LicensesSheet &sheet) { sheet.list()->setCurrentRow(0); })),
+                                            [](LicensesSheet &sheet) { sheet.chooseEntry(0); })),
         // At its smallest size, the first text and then a text of numbered sections.
         aboutSheet<LicensesSheet>(
             "licenses-smallest",
@@ -179,7 +179,7 @@ QList<WindowState> helpStates()
                 makeSmallest(*sheet);
                 for (int row = 0; row < sheet->entries().size(); ++row)
                     if (sheet->entries().at(row).name == QStringLiteral("GPL-2"))
-                        sheet->list()->setCurrentRow(row);
+                        sheet->chooseEntry(row);
                 const QString first = QStringLiteral("  1. You may copy and distribute verbatim copies of the Program's");
                 const int section = int(sheet->text().split(u'\n').indexOf(first));
                 WindowStates::settleLayouts();

@@ -8,24 +8,21 @@
 
 namespace {
 
-// The share program's window, while sending or with a message. Its work never starts: it is
-// handed no bus.
+// The share program's window, while sending or with a message, in Wendlow's appearance as the
+// program takes it. Its work never starts: it is handed no bus.
 WindowState share(const char *name, std::optional<QString> message)
 {
-    WindowState state{QLatin1String(name), false, [message](AppDelegate &) {
-                          ShownState shown;
-                          auto &nowhere = shown.hold(std::make_shared<QTemporaryDir>());
-                          const QString missing = nowhere.filePath(QStringLiteral("Received Files"));
-                          auto &window = shown.hold(
-                              std::make_shared<ShareViewController>(QList<QByteArray>(), missing, QDBusConnection(QString())));
-                          if (message)
-                              window.fail(*message);
-                          shown.windows = {&window};
-                          return shown;
-                      }};
-    // It keeps the standard look of the desktop: it has no appearance setting of its own.
-    state.followsAppearance = false;
-    return state;
+    return {QLatin1String(name), false, [message](AppDelegate &) {
+                ShownState shown;
+                auto &nowhere = shown.hold(std::make_shared<QTemporaryDir>());
+                const QString missing = nowhere.filePath(QStringLiteral("Received Files"));
+                auto &window = shown.hold(
+                    std::make_shared<ShareViewController>(QList<QByteArray>(), missing, QDBusConnection(QString())));
+                if (message)
+                    window.fail(*message);
+                shown.windows = {&window};
+                return shown;
+            }};
 }
 
 } // namespace
