@@ -6,6 +6,8 @@ namespace {
 
 // Room between the leading group and the trailing one on a single row, beyond the spacing.
 constexpr int groupGap = 12;
+// Room between stacked leading controls.
+constexpr int stackSpacing = 4;
 
 } // namespace
 
@@ -42,26 +44,63 @@ QSize ActionRowLayout::groupSize(bool trailing) const
     return {width, height};
 }
 
-bool ActionRowLayout::fitsOnOneRow(int width) const
+QSize ActionRowLayout::stackSize() const
+{
+    int width = 0;
+    int height = 0;
+    int shown = 0;
+    for (const Entry &entry : m_items) {
+        if (entry.tag || entry.item->isEmpty())
+            continue;
+        const QSize size = entry.item->sizeHint().expandedTo(entry.item->minimumSize());
+        width = qMax(width, size.width());
+        height += size.height();
+        ++shown;
+    }
+    if (shown > 1)
+        height += (shown - 1) * stackSpacing;
+    return {width, height};
+}
+
+ActionRowLayout::Arrangement ActionRowLayout::arrangement(int width) const
 {
     const QMargins margins = contentsMargins();
+    const int inside = width - margins.left() - margins.right();
     const QSize leading = groupSize(false);
     const QSize trailing = groupSize(true);
-    const int gap = leading.width() > 0 && trailing.width() > 0 ? spacingOrDefault() + groupGap : 0;
-    return leading.width() + gap + trailing.width() <= width - margins.left() - margins.right();
+    if (leading.isEmpty() || trailing.isEmpty())
+        return Arrangement::sideBySide;
+    if (leading.width() + spacingOrDefault() + groupGap + trailing.width() <= inside)
+        return Arrangement::sideBySide;
+    if (stackSize().width() + spacingOrDefault() + trailing.width() <= inside)
+        return Arrangement::leadingStacked;
+    return Arrangement::twoRows;
+}
+
+bool ActionRowLayout::fitsOnOneRow(int width) const
+{
+    return arrangement(width) != Arrangement::twoRows;
+}
+
+int ActionRowLayout::rowsHeight(int width) const
+{
+    const QSize leading = groupSize(false);
+    const QSize trailing = groupSize(true);
+    switch (arrangement(width)) {
+    case Arrangement::sideBySide:
+        return qMax(leading.height(), trailing.height());
+    case Arrangement::leadingStacked:
+        return qMax(stackSize().height(), trailing.height());
+    case Arrangement::twoRows:
+        break;
+    }
+    return leading.height() + spacingOrDefault() + trailing.height();
 }
 
 int ActionRowLayout::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
-    const QSize leading = groupSize(false);
-    const QSize trailing = groupSize(true);
-    int rows = 0;
-    if (fitsOnOneRow(width) || leading.isEmpty() || trailing.isEmpty())
-        rows = qMax(leading.height(), trailing.height());
-    else
-        rows = leading.height() + spacingOrDefault() + trailing.height();
-    return margins.top() + rows + margins.bottom();
+    return margins.top() + rowsHeight(width) + margins.bottom();
 }
 
 QSize ActionRowLayout::sizeHint() const
@@ -90,9 +129,10 @@ void ActionRowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     const QRect area = rect.marginsRemoved(contentsMargins());
-    const bool oneRow = fitsOnOneRow(rect.width());
+    const Arrangement arranged = arrangement(rect.width());
     const QSize leading = groupSize(false);
-    const int oneRowHeight = qMax(leading.height(), groupSize(true).height());
+    const QSize trailing = groupSize(true);
+    // Side by side from `x`, each control centred in a row `rowHeight` high from `top`.
     const auto place = [this](bool trailing, int x, int top, int rowHeight) {
         for (const Entry &entry : m_items) {
             if (entry.tag != trailing || entry.item->isEmpty())
@@ -102,13 +142,31 @@ void ActionRowLayout::setGeometry(const QRect &rect)
             x += size.width() + spacingOrDefault();
         }
     };
-    const QSize trailing = groupSize(true);
     const int trailingLeft = area.right() + 1 - trailing.width();
-    if (oneRow || leading.isEmpty() || trailing.isEmpty()) {
-        place(false, area.left(), area.top(), oneRowHeight);
-        place(true, trailingLeft, area.top(), oneRowHeight);
+    switch (arranged) {
+    case Arrangement::sideBySide: {
+        const int rowHeight = qMax(leading.height(), trailing.height());
+        place(false, area.left(), area.top(), rowHeight);
+        place(true, trailingLeft, area.top(), rowHeight);
         return;
     }
-    place(false, area.left(), area.top(), leading.height());
-    place(true, trailingLeft, area.top() + leading.height() + spacingOrDefault(), trailing.height());
+    case Arrangement::leadingStacked: {
+        const QSize stack = stackSize();
+        const int rowHeight = qMax(stack.height(), trailing.height());
+        int y = area.top() + (rowHeight - stack.height()) / 2;
+        for (const Entry &entry : m_items) {
+            if (entry.tag || entry.item->isEmpty())
+                continue;
+            const QSize size = entry.item->sizeHint().expandedTo(entry.item->minimumSize());
+            entry.item->setGeometry(QRect(QPoint(area.left(), y), size));
+            y += size.height() + stackSpacing;
+        }
+        place(true, trailingLeft, area.top(), rowHeight);
+        return;
+    }
+    case Arrangement::twoRows:
+        place(false, area.left(), area.top(), leading.height());
+        place(true, trailingLeft, area.top() + leading.height() + spacingOrDefault(), trailing.height());
+        return;
+    }
 }

@@ -4,16 +4,22 @@
 
 // A bar of controls: the leading ones from the leading edge, the trailing ones at the trailing
 // edge, on one row where the width holds them all at their preferred widths. Where it does not,
-// the trailing ones go to a second row, still at the trailing edge, so that no control is ever
-// squeezed below the width its text needs. Hidden controls take no room.
+// the leading ones stand one above the other, still beside the trailing ones on that row; where
+// even that does not fit, the trailing ones go to a second row, still at the trailing edge, so
+// that no control is ever squeezed below the width its text needs. Hidden controls take no room.
 class ActionRowLayout : public TaggedItemLayout<bool, false>
 {
 public:
+    enum class Arrangement { sideBySide, leadingStacked, twoRows };
+
     explicit ActionRowLayout(QWidget *parent = nullptr);
 
     void addLeading(QWidget *widget);
     void addTrailing(QWidget *widget);
-    // True when the width given holds every control on one row.
+    // How the controls stand at the width given.
+    Arrangement arrangement(int width) const;
+    // True when the width given holds every control on one row, side by side or with the
+    // leading ones stacked.
     bool fitsOnOneRow(int width) const;
 
     QSize sizeHint() const override;
@@ -24,4 +30,8 @@ public:
 private:
     // The width and height of one group of controls laid side by side.
     QSize groupSize(bool trailing) const;
+    // The width and height of the leading controls one above the other.
+    QSize stackSize() const;
+    // The height of the one row or of the two rows at the width given.
+    int rowsHeight(int width) const;
 };

@@ -7,17 +7,16 @@
 #include "SpeechKit/TranscriptFile.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ElidedLabel.h"
+#include "Surfaces/ProgressBar.h"
 #include "Surfaces/TextTone.h"
 #include "Utils/Clock.h"
 
-#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -89,8 +88,8 @@ FileResultCard::FileResultCard(const Item &item, FileTranscriptionQueue &queue, 
 
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    m_check = new QCheckBox(this);
-    connect(m_check, &QCheckBox::clicked, this, [this] {
+    m_check = new RoundCheck(this);
+    connect(m_check, &RoundCheck::clicked, this, [this] {
         // The page decides; until it does, the box shows what the selection holds.
         m_check->setChecked(m_selected);
         if (m_toggle)
@@ -132,10 +131,9 @@ FileResultCard::FileResultCard(const Item &item, FileTranscriptionQueue &queue, 
     auto *progress = new QHBoxLayout(m_progress);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(10);
-    m_spinner = new QProgressBar(m_progress);
+    m_spinner = new ProgressBar(m_progress);
     m_spinner->setRange(0, 0);
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(48, 8);
+    m_spinner->setFixedWidth(48);
     progress->addWidget(m_spinner);
     m_status = new QLabel(m_progress);
     m_status->setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SpeechKit/FileTranscriptionQueue.h"
+#include "Surfaces/RoundCheck.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -10,15 +11,14 @@
 #include <optional>
 
 class ElidedLabel;
-class QCheckBox;
+class ProgressBar;
 class QHBoxLayout;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
-// The card of one queued file on the Files page: its name and tick box, what is happening to
+// The card of one queued file on the Files page: its name and round check, what is happening to
 // it (waiting, being read or written down with a running seconds counter, its text, or why it
 // failed) and the actions that fit: copy or save the text, try again, cancel, remove. It holds
 // no state of its own beyond the item it was last given; outcomes go to the page through
@@ -41,7 +41,7 @@ public:
     // What the one-second timer of the progress line runs.
     void refreshProgress();
 
-    QCheckBox *checkBox() const { return m_check; }
+    RoundCheck *checkBox() const { return m_check; }
     ElidedLabel *nameLabel() const { return m_name; }
     QLabel *statusLabel() const { return m_status; }
     QLabel *textLabel() const { return m_text; }
@@ -80,10 +80,10 @@ private:
     std::function<void()> m_toggle;
     std::function<void(const QString &)> m_note;
 
-    QCheckBox *m_check = nullptr;
+    RoundCheck *m_check = nullptr;
     ElidedLabel *m_name = nullptr;
     QWidget *m_progress = nullptr;
-    QProgressBar *m_spinner = nullptr;
+    ProgressBar *m_spinner = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_text = nullptr;
     QWidget *m_failure = nullptr;

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int maxLines = 4;
-constexpr int checkSide = 20;
 
 QColor secondary(const QWidget *widget)
 {
@@ -125,9 +124,11 @@ HistoryRow::HistoryRow(Dictation &record, HistoryModel &model, DictationSession 
     row->setSpacing(12);
     row->setAlignment(Qt::AlignTop);
 
-    m_check = new QLabel(this);
-    m_check->setFixedSize(checkSide, checkSide + 2);
-    m_check->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    // The check shows whether the row is picked; a click anywhere on the row picks it.
+    m_check = new RoundCheck(this);
+    m_check->setFixedSize(RoundCheck::side, RoundCheck::side + 2);
+    m_check->setFocusPolicy(Qt::NoFocus);
+    m_check->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_check, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
@@ -218,12 +219,7 @@ void HistoryRow::refresh()
     const DictationStatus status = record.status();
 
     m_check->setVisible(selecting);
-    if (selecting) {
-        const bool checked = isChecked();
-        m_check->setPixmap(Symbol::icon(checked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                                        checked ? palette().color(QPalette::Link) : secondary(this), checkSide)
-                               .pixmap(checkSide, checkSide));
-    }
+    m_check->setChecked(selecting && isChecked());
 
     m_date->setText(HistoryModel::dateText(record.date()));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pages/MarkedText.h"
+#include "Surfaces/RoundCheck.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -40,7 +41,7 @@ public:
     QLabel *bodyLabel() const { return m_body; }
     // The text of a typed dictation.
     MarkedText *textView() const { return m_text; }
-    QLabel *checkMark() const { return m_check; }
+    RoundCheck *checkMark() const { return m_check; }
     bool isChecked() const;
 
     // The context menu as a right click opens it.
@@ -74,7 +75,7 @@ private:
     Dictation *m_record;
     HistoryModel &m_model;
     DictationSession &m_session;
-    QLabel *m_check = nullptr;
+    RoundCheck *m_check = nullptr;
     QLabel *m_date = nullptr;
     QLabel *m_body = nullptr;
     MarkedText *m_text = nullptr;

@@ -110,7 +110,8 @@ WendlowFilesView::WendlowFilesView(DictationSession &session, SpeechModelFiles m
     m_message = new QLabel(content);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
-    m_message->setFont(Brand::Font::callout());
+    // What an action did, in the page's body size, to be read at a glance.
+    m_message->setFont(Brand::Font::body());
     TextTone::apply(m_message, TextTone::Secondary);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_column->addWidget(m_message);

@@ -1,10 +1,10 @@
 #include "Settings/DownloadProgress.h"
 
 #include "Surfaces/Brand.h"
+#include "Surfaces/ProgressBar.h"
 #include "Surfaces/TextTone.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -16,10 +16,9 @@ DownloadProgress::DownloadProgress(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    m_bar = new QProgressBar(this);
+    m_bar = new ProgressBar(this);
     m_bar->setRange(0, 1000);
-    m_bar->setTextVisible(false);
-    m_bar->setFixedSize(120, 8);
+    m_bar->setFixedWidth(120);
     column->addWidget(m_bar, 0, Qt::AlignRight);
     m_caption = new QLabel(this);
     m_caption->setTextFormat(Qt::PlainText);

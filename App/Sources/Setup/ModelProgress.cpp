@@ -2,13 +2,13 @@
 
 #include "Setup/SpeechModelStepModel.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/ProgressBar.h"
 #include "Surfaces/ReduceMotion.h"
 #include "Surfaces/TextTone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -63,10 +63,8 @@ ModelProgress::ModelProgress(QWidget *parent)
     layout->setSpacing(12);
     m_spinner = new Spinner(this);
     layout->addWidget(m_spinner);
-    m_bar = new QProgressBar(this);
+    m_bar = new ProgressBar(this);
     m_bar->setRange(0, 1000);
-    m_bar->setTextVisible(false);
-    m_bar->setMaximumHeight(8);
     layout->addWidget(m_bar, 1);
     m_text = new QLabel(this);
     m_text->setTextFormat(Qt::PlainText);

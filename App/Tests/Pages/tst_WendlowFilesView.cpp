@@ -525,17 +525,20 @@ private Q_SLOTS:
     }
 
     // The selection bar at the page's first width and at the smallest window's: every control
-    // at the width its text needs, inside the bar, the actions at its trailing edge.
+    // at the width its text needs, inside the bar, the actions at its trailing edge; at the first
+    // width all on one row, the count and its button beside the actions.
     void theSelectionBarKeepsEveryControlWhole_data()
     {
         QTest::addColumn<int>("width");
-        QTest::newRow("760, the window's first width") << 760;
-        QTest::newRow("680, the smallest window") << 680;
+        QTest::addColumn<bool>("oneRow");
+        QTest::newRow("760, the window's first width") << 760 << true;
+        QTest::newRow("680, the smallest window") << 680 << false;
     }
 
     void theSelectionBarKeepsEveryControlWhole()
     {
         QFETCH(int, width);
+        QFETCH(bool, oneRow);
         transcribe({QStringLiteral("a.wav"), QStringLiteral("b.wav")});
         auto page = makePage();
         page->resize(width, 700);
@@ -556,6 +559,19 @@ private Q_SLOTS:
         }
         QCOMPARE(page->clearSelectedButton()->geometry().right(), inside.right());
         QCOMPARE(CutText::described(bar), QStringList());
+        if (!oneRow)
+            return;
+        const QRect actions = page->copySelectedButton()->geometry();
+        for (QWidget *control : controls) {
+            const QRect place = control->geometry();
+            const QString name = control->property("text").toString();
+            if (controls.indexOf(control) >= 2)
+                QVERIFY2(place.top() == actions.top(), qPrintable(name));
+            else
+                QVERIFY2(place.right() < actions.left() && place.bottom() >= actions.top()
+                             && place.top() <= actions.bottom(),
+                         qPrintable(name));
+        }
     }
 
     void pageStateEndsWithThePage()

@@ -11,6 +11,7 @@
 #include "CutText.h"
 #include "LayoutFault.h"
 #include "MainWindowStates.h"
+#include "MarkContrast.h"
 #include "PrivateBus.h"
 #include "ScrollBarCover.h"
 #include "TextContrast.h"
@@ -21,22 +22,29 @@
 #include "DesktopTest.h"
 #include "Help/LicensesSheet.h"
 #include "Pages/HistoryModel.h"
+#include "Pages/WendlowFilesView.h"
 #include "Pages/WendlowHistoryView.h"
 #include "Services/AppAppearance.h"
 #include "Settings/SettingsSection.h"
 #include "Settings/WendlowSettingsView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/StatusMenu.h"
+#include "Surfaces/HelpLink.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/IndicatorView.h"
+#include "Surfaces/ProgressBar.h"
+#include "Surfaces/Symbol.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -60,6 +68,45 @@ enum class Fixture {
 
 // What a state must show for its name to be true.
 enum class Shows { picking, historyOff, indicatorAtRest, settingsSection };
+
+// Help marks and progress bars for the mark and track check, as the application draws them and
+// drawn faintly.
+enum class Mark { helpLink, faintHelpLink, progressBar, runningProgressBar, faintProgressBar };
+
+QWidget *makeMark(Mark mark)
+{
+    switch (mark) {
+    case Mark::helpLink:
+        return new HelpLink(QStringLiteral("hotkey"), QStringLiteral("Hotkey"));
+    case Mark::faintHelpLink: {
+        auto *link = new HelpLink(QStringLiteral("hotkey"), QStringLiteral("Hotkey"));
+        QColor faint = QApplication::palette().color(QPalette::WindowText);
+        faint.setAlphaF(0.2f);
+        link->setIcon(Symbol::icon(QStringLiteral("questionmark.circle"), faint));
+        return link;
+    }
+    case Mark::progressBar:
+    case Mark::runningProgressBar: {
+        auto *bar = new ProgressBar;
+        bar->setFixedWidth(120);
+        bar->setRange(0, mark == Mark::progressBar ? 100 : 0);
+        bar->setValue(30);
+        return bar;
+    }
+    case Mark::faintProgressBar: {
+        // A track of a few percent of the text colour, as the desktop's style draws one.
+        auto *bar = new QProgressBar;
+        bar->setFixedSize(120, 8);
+        bar->setTextVisible(false);
+        bar->setValue(30);
+        bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 4px; "
+                                          "background: rgba(128, 128, 128, 0.12); } "
+                                          "QProgressBar::chunk { border-radius: 4px; background: #1c4fd9; }"));
+        return bar;
+    }
+    }
+    return nullptr;
+}
 
 const QString sentence = QStringLiteral("The full text of the Apache-2.0 license, which the licenses of some parts "
                                         "refer to, follows here. ");
@@ -172,6 +219,8 @@ class TestLayoutAudit : public QObject
             const QImage picture = subject->window()->grab().toImage();
             faults += TextContrast::find(subject, picture);
             faults += ControlContrast::find(subject, picture);
+            // Help marks, round checks and progress tracks at 3:1 on what lies around them.
+            faults += MarkContrast::find(subject, picture);
             // WENDLOW_AUDIT_PICTURES=DIR keeps what was checked, to look at.
             if (const QString folder = qEnvironmentVariable("WENDLOW_AUDIT_PICTURES"); !folder.isEmpty())
                 picture.save(QStringLiteral("%1/%2-%3-%4.png")
@@ -324,6 +373,89 @@ private Q_SLOTS:
             QVERIFY2(difference >= 0.15, qPrintable(QStringLiteral("%1 px: %2 of the painted pixels differ")
                                                         .arg(side)
                                                         .arg(difference, 0, 'f', 2)));
+        }
+    }
+
+    // The mark and track check on views made for it: the application's help mark and progress
+    // bars pass in the light and the dark appearance, and faint ones are found.
+    void markChecks_data()
+    {
+        QTest::addColumn<int>("mark");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("faint");
+        const std::pair<Mark, const char *> marks[] = {{Mark::helpLink, "help mark"},
+                                                       {Mark::faintHelpLink, "faint help mark"},
+                                                       {Mark::progressBar, "progress bar"},
+                                                       {Mark::runningProgressBar, "running progress bar"},
+                                                       {Mark::faintProgressBar, "progress bar with a faint track"}};
+        for (const auto &[mark, name] : marks)
+            for (const bool dark : {false, true})
+                QTest::addRow("%s, %s", name, dark ? "dark" : "light")
+                    << int(mark) << dark << (mark == Mark::faintHelpLink || mark == Mark::faintProgressBar);
+    }
+
+    void markChecks()
+    {
+        QFETCH(int, mark);
+        QFETCH(bool, dark);
+        QFETCH(bool, faint);
+        const AppAppearance before = AppAppearance::current();
+        AppAppearance::setCurrent(AppAppearance(dark ? AppAppearance::dark : AppAppearance::light));
+        QList<LayoutFault> faults;
+        {
+            QWidget window;
+            auto *layout = new QHBoxLayout(&window);
+            layout->setContentsMargins(16, 16, 16, 16);
+            layout->addWidget(makeMark(Mark(mark)));
+            window.show();
+            QVERIFY(WindowStates::waitShown(&window));
+            WindowStates::settleLayouts();
+            faults = MarkContrast::find(&window, window.grab().toImage());
+            QStringList lines;
+            for (const LayoutFault &fault : faults)
+                lines += fault.lines(QStringLiteral("fixture"), LayoutFault::size(window.size()));
+            QVERIFY2(faults.isEmpty() != faint,
+                     qPrintable(QStringLiteral("faults found:\n") + lines.join(QLatin1Char('\n'))));
+        }
+        AppAppearance::setCurrent(before);
+    }
+
+    // The Files page's selection bar keeps one row at the window's opening size: the actions
+    // side by side, and the count with its button beside them, never on a line of their own.
+    void filesSelectionBarKeepsItsRow_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("main-files-filled") << QStringLiteral("main-files-filled");
+        QTest::newRow("main-files-copied") << QStringLiteral("main-files-copied");
+    }
+
+    void filesSelectionBarKeepsItsRow()
+    {
+        QFETCH(QString, state);
+        const auto named = std::find_if(m_states.cbegin(), m_states.cend(),
+                                        [&state](const WindowState &each) { return each.name == state; });
+        QVERIFY2(named != m_states.cend(), "no state of that name");
+        const ShownState shown = named->show(*m_delegate);
+        auto *window = qobject_cast<QMainWindow *>(shown.window());
+        auto *page = window ? qobject_cast<WendlowFilesView *>(window->centralWidget()) : nullptr;
+        QVERIFY(page);
+        WindowStates::settleLayouts();
+        QWidget *bar = page->selectionBar();
+        QVERIFY(bar->isVisibleTo(page));
+        const QList<QWidget *> trailing{page->copySelectedButton(), page->saveSelectedButton(), page->mergeButton(),
+                                        page->clearSelectedButton()};
+        const QRect row = trailing.first()->geometry();
+        for (QWidget *control : trailing)
+            QCOMPARE(control->geometry().top(), row.top());
+        const QList<QWidget *> leading{page->selectedCountLabel(), page->barSelectButton()};
+        for (QWidget *control : leading) {
+            const QRect place = control->geometry();
+            const QString where = QStringLiteral("%1 at %2,%3 %4; the actions' row at %5,%6 %7")
+                                      .arg(control->property("text").toString())
+                                      .arg(place.x()).arg(place.y()).arg(LayoutFault::size(place.size()))
+                                      .arg(row.x()).arg(row.y()).arg(LayoutFault::size(row.size()));
+            QVERIFY2(place.right() < row.left() && place.bottom() >= row.top() && place.top() <= row.bottom(),
+                     qPrintable(where));
         }
     }
 

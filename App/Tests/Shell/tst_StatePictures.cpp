@@ -7,11 +7,13 @@
 #include "WindowState.h"
 
 #include "DesktopTest.h"
+#include "Pages/FileResultCard.h"
 #include "Pages/HistoryModel.h"
 #include "Pages/HistoryPeriod.h"
 #include "Pages/HowToCard.h"
 #include "Pages/LastTextCard.h"
 #include "Pages/ReadinessCard.h"
+#include "Pages/WendlowFilesView.h"
 #include "Pages/WendlowHistoryView.h"
 #include "Pages/WendlowHomeView.h"
 #include "PrivateBus.h"
@@ -21,7 +23,9 @@
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
 #include "Store/Defaults.h"
+#include "Surfaces/Brand.h"
 #include "Surfaces/Indicator.h"
+#include "Surfaces/RoundCheck.h"
 #include "Surfaces/SegmentedControl.h"
 #include "TestEnvironment.h"
 
@@ -48,6 +52,8 @@ enum class Shows {
     sheetOverItsWindow,
     indicatorAtTheBottom,
     indicatorBesideTheCaret,
+    filesPickedWithRoundChecks,
+    messageInBodySize,
 };
 
 // What the states share through the application: its defaults and the last dictation.
@@ -207,6 +213,8 @@ private Q_SLOTS:
         row("main-welcome", Shows::sheetOverItsWindow);
         row("indicator-bottom", Shows::indicatorAtTheBottom);
         row("indicator-listening", Shows::indicatorBesideTheCaret);
+        row("main-files-filled", Shows::filesPickedWithRoundChecks);
+        row("main-files-copied", Shows::messageInBodySize);
     }
 
     void statesShowWhatTheyName()
@@ -290,6 +298,26 @@ private Q_SLOTS:
                 const QPoint caret = shown.caret->center() - screen.topLeft();
                 QCOMPARE(picture.pixelColor(caret * picture.devicePixelRatio()),
                          QApplication::palette().color(QPalette::Text));
+            }
+            break;
+        }
+        case Shows::filesPickedWithRoundChecks:
+        case Shows::messageInBodySize: {
+            auto *window = qobject_cast<QMainWindow *>(shown.window());
+            auto *page = window ? qobject_cast<WendlowFilesView *>(window->centralWidget()) : nullptr;
+            QVERIFY(page);
+            if (Shows(shows) == Shows::messageInBodySize) {
+                QVERIFY(page->messageLabel()->isVisibleTo(page));
+                QCOMPARE(page->messageLabel()->text(), WendlowFilesView::copiedAllText(2));
+                QCOMPARE(page->messageLabel()->font().pixelSize(), Brand::Font::Size::body);
+                break;
+            }
+            // The files are picked with History's round check: the finished ones ticked.
+            QVERIFY(!page->cards().isEmpty());
+            for (const FileResultCard *card : page->cards()) {
+                const auto *check = qobject_cast<const RoundCheck *>(card->checkBox());
+                QVERIFY2(check, qPrintable(FileResultCard::name(card->item())));
+                QCOMPARE(check->isChecked(), card->item().state.value == FileTranscriptionQueue::State::done);
             }
             break;
         }
