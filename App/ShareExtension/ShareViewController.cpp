@@ -79,7 +79,7 @@ ShareViewController::ShareViewController(const QList<QByteArray> &paths, const Q
     setFixedSize(viewSize);
     placeInTheMiddle();
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
     connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &ShareViewController::closeSheet);
     connect(m_handOver, &WendlowHandOver::done, this, &ShareViewController::handedOver);
@@ -272,9 +272,8 @@ void ShareViewController::placeInTheMiddle()
                       viewSize.width(), viewSize.height()));
 }
 
-// The text starts at the leading edge, as in Wendlow's sheets, its lines in the middle of the
-// window's height. Once there is a Close button, the message takes the column beside it, from top
-// to bottom, so a message of several lines never runs under the button.
+// The label is centred. Once there is a Close button, the message takes the column beside it,
+// from top to bottom, so a message of several lines never runs under the button.
 void ShareViewController::layoutContents()
 {
     if (!m_closeButton) {

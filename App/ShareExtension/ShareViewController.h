@@ -22,8 +22,7 @@ class QPushButton;
 // failure shows its message with a Close button; a success ends the program. Closing the window
 // while it copies cancels the copying; a share that is cancelled, or that copies nothing, leaves
 // nothing behind. The window keeps its size for every message and opens in the middle of the
-// work area of the screen that holds the pointer. Its text is aligned to the leading edge, the
-// Close button in the trailing bottom corner.
+// work area of the screen that holds the pointer.
 class ShareViewController : public QDialog
 {
     Q_OBJECT

@@ -347,7 +347,7 @@ void tst_ShareViewController::layout()
     QCOMPARE(window.label()->text(), ShareViewController::sendingText());
     const QPoint offCentre = window.label()->geometry().center() - window.rect().center();
     QVERIFY2(offCentre.manhattanLength() <= 1, qPrintable(QString("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
-    QCOMPARE(window.label()->alignment() & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignLeading));
+    QCOMPARE(window.label()->alignment() & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignHCenter));
     QVERIFY(!window.closeButton());
 
     window.fail(message);
@@ -370,9 +370,8 @@ void tst_ShareViewController::layout()
     QVERIFY(label.top() >= 0);
     QVERIFY(label.bottom() < window.height());
     QVERIFY(!label.intersects(button));
-    // The message starts at the leading edge, as it did while sending.
-    QCOMPARE(label.left(), ShareViewController::labelInset);
-    QCOMPARE(window.label()->alignment() & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignLeading));
+    // The message keeps its centring beside the button.
+    QCOMPARE(window.label()->alignment() & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignHCenter));
     QVERIFY2(label.height() >= window.label()->heightForWidth(label.width()),
              qPrintable(QStringLiteral("the message needs %1 high at %2 wide, it has %3")
                             .arg(window.label()->heightForWidth(label.width()))

@@ -19,7 +19,6 @@
 #include "PrivateBus.h"
 #include "Services/AppAppearance.h"
 #include "Session/LastDictation.h"
-#include "ShareExtension/ShareViewController.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
 #include "Store/Defaults.h"
@@ -357,8 +356,7 @@ private Q_SLOTS:
         QCOMPARE(pictures.count(pictures.first()), pictures.size());
     }
 
-    // The share window takes Wendlow's appearance: its picture is light or dark with it, and
-    // its text starts at the leading inset, as in Wendlow's sheets.
+    // The share window takes Wendlow's appearance: its picture is light or dark with it.
     void sharePicturesFollowTheAppearance_data()
     {
         QTest::addColumn<QString>("state");
@@ -385,19 +383,6 @@ private Q_SLOTS:
         AppAppearance::setCurrent(before);
         const QColor background = picture.pixelColor(2, 2);
         QVERIFY2(dark ? background.lightnessF() < 0.25 : background.lightnessF() > 0.85, qPrintable(background.name()));
-        // The first column of the picture where the text's ink shows.
-        int ink = -1;
-        for (int x = 0; x < picture.width() && ink < 0; ++x) {
-            for (int y = 0; y < picture.height(); ++y) {
-                if (std::abs(picture.pixelColor(x, y).lightness() - background.lightness()) > 60) {
-                    ink = x;
-                    break;
-                }
-            }
-        }
-        const int inset = qRound(ShareViewController::labelInset * picture.devicePixelRatio());
-        QVERIFY2(ink >= inset && ink <= inset + qRound(3 * picture.devicePixelRatio()),
-                 qPrintable(QStringLiteral("the text starts %1 px from the leading edge").arg(ink)));
     }
 
 private:
