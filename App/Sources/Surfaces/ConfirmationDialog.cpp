@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QShowEvent>
 #include <QTransform>
 #include <QVBoxLayout>
 
@@ -136,10 +135,13 @@ void ConfirmationDialog::resizeEvent(QResizeEvent *event)
     FloatingPanel::applyShape(this, cardShape());
 }
 
-void ConfirmationDialog::showEvent(QShowEvent *event)
+// Placed before it is shown, so that the window manager is told where it stands rather than
+// left to place it.
+void ConfirmationDialog::setVisible(bool visible)
 {
-    QDialog::showEvent(event);
-    placeOverItsWindow();
+    if (visible)
+        placeOverItsWindow();
+    QDialog::setVisible(visible);
 }
 
 bool ConfirmationDialog::eventFilter(QObject *watched, QEvent *event)

@@ -38,12 +38,12 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     // The card, in the dialog's coordinates: all of it but the shadow's margin.
     QRect cardRect() const;
+    void setVisible(bool visible) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     QLabel *textLabel(const QString &text, const QFont &font);
