@@ -140,7 +140,7 @@ QWidget *WendlowAboutView::makeUpdatesSection()
     // The texts take the stretch and wrap; the button keeps the trailing edge.
     header->addLayout(lines, 1);
     m_check = new QPushButton(QStringLiteral("Check for Updates…"), body);
-    m_check->setMinimumHeight(32);
+    // The page's buttons are all at the large control size, so that they have one height.
     m_check->setProperty("controlSize", QStringLiteral("large"));
     m_check->setAutoDefault(false);
     m_check->setEnabled(hasAddress);
@@ -212,6 +212,7 @@ QWidget *WendlowAboutView::makeMadeBySection()
     supportTexts->addStretch(1);
     m_supportRow->addLayout(supportTexts, 1);
     m_support = new CopySupportInfoButton(m_permissions, body);
+    m_support->setProperty("controlSize", QStringLiteral("large"));
     m_supportRow->addWidget(m_support, 0, Qt::AlignTrailing | Qt::AlignVCenter);
     rows->addLayout(m_supportRow);
 
@@ -222,6 +223,7 @@ QWidget *WendlowAboutView::makeMadeBySection()
     auto *licences = new QHBoxLayout;
     licences->addStretch(1);
     m_licenses = new QPushButton(QStringLiteral("Licenses…"), body);
+    m_licenses->setProperty("controlSize", QStringLiteral("large"));
     m_licenses->setAutoDefault(false);
     m_licenses->setToolTip(licensesToolTip().toHtmlEscaped());
     licences->addWidget(m_licenses);

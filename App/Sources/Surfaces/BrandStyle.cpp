@@ -12,6 +12,7 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -60,6 +61,17 @@ bool isHovered(const QStyleOption &option)
 QColor disabledFill(const QPalette &palette)
 {
     return palette.color(QPalette::Disabled, QPalette::Button);
+}
+
+// A disabled prominent button's fill: the brand blue washed into the window's colour, opaque.
+QColor dimmedProminentFill(const QPalette &palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    const QColor blue = Brand::blue();
+    const double share = isDarkPalette(palette) ? 0.28 : 0.16;
+    const auto channel = [share](int tint, int base) { return int(std::lround(tint * share + base * (1 - share))); };
+    return QColor(channel(blue.red(), window.red()), channel(blue.green(), window.green()),
+                  channel(blue.blue(), window.blue()));
 }
 
 QColor prominentFill(const QStyleOption &option)
@@ -224,6 +236,9 @@ void BrandStyle::drawPushButton(const QStyleOptionButton &button, QPainter *pain
             plain.palette.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::white);
         }
         plain.palette = titlePalette(plain.palette);
+        if (prominent)
+            plain.palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                                   Brand::brandText(isDarkPalette(plain.palette)));
     }
     QStyleOptionButton label = plain;
     label.rect = subElementRect(SE_PushButtonContents, &button, widget);
@@ -247,7 +262,10 @@ void BrandStyle::drawBevel(const QStyleOption &option, QPainter *painter, bool p
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool enabled = option.state & State_Enabled;
-    if (!enabled) {
+    if (!enabled && prominent) {
+        painter->setPen(QPen(Brand::brandText(isDarkPalette(option.palette)), 1));
+        painter->setBrush(dimmedProminentFill(option.palette));
+    } else if (!enabled) {
         painter->setPen(QPen(borderColor(option.palette), 1));
         painter->setBrush(disabledFill(option.palette));
     } else if (prominent) {

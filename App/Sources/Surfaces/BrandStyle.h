@@ -17,9 +17,10 @@ class QStyleOptionToolButton;
 //    prominent button (the dynamic property "prominent" set to true) is filled with the brand
 //    blue and has a white title; the others, and combo boxes, have the secondary fill and a
 //    1-pixel outline in the border colour.
-//  - A disabled button or combo box looks the same whatever it is and whatever lies behind it:
-//    an opaque fill, with its title and outline in the border colour, which reads at 3:1 or
-//    more on that fill.
+//  - A disabled button or combo box looks the same whatever lies behind it: an opaque fill,
+//    with its title and outline in the border colour, which reads at 3:1 or more on that fill.
+//    A disabled prominent button stays the brand's button, dimmed: a pale wash of the brand
+//    blue, with its title and outline in the brand text colour.
 //  - A button with a menu (a push button, or a titled tool button that opens its menu on a
 //    click) keeps room for its arrow beside the label.
 //  - Line edits, combo boxes and spin boxes share one inner padding and one least height.

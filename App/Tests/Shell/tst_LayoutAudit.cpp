@@ -3,10 +3,11 @@
 // at its smallest size and after being made 300 px wider and back: no text cut off, every text
 // readable on its background, disabled titles, scroll bar handles and menu texts that stand out
 // from what they lie on, nothing under a scroll bar, no sideways scrolling where text
-// should wrap, every window inside the work area and every sheet in front of its window with
-// the focus. Before that, the scroll-bar checks are tried on small views made for them, the
-// tray icon of each phase is checked on a light and a dark panel, and states that once showed
-// something else are checked for what their names say.
+// should wrap, buttons side by side of one height, every window inside the work area and every
+// sheet in front of its window with the focus. Before that, the scroll-bar checks are tried on
+// small views made for them, the tray icon of each phase is checked on a light and a dark
+// panel, and states that once showed something else are checked for what their names say.
+#include "ButtonRows.h"
 #include "ControlContrast.h"
 #include "CutText.h"
 #include "LayoutFault.h"
@@ -216,6 +217,7 @@ class TestLayoutAudit : public QObject
             QList<LayoutFault> faults = CutText::find(subject);
             faults += ScrollBarCover::find(subject);
             faults += UnwrappedText::find(subject);
+            faults += ButtonRows::find(subject);
             const QImage picture = subject->window()->grab().toImage();
             faults += TextContrast::find(subject, picture);
             faults += ControlContrast::find(subject, picture);
@@ -323,6 +325,39 @@ private Q_SLOTS:
             QVERIFY2(fault.path.contains(QStringLiteral("/QLabel#row")), qPrintable(fault.path));
         for (const LayoutFault &fault : unwrapped)
             QVERIFY2(fault.path.endsWith(QLatin1String(view->metaObject()->className())), qPrintable(fault.path));
+    }
+
+    // The button-row check on rows made for it: buttons of two heights side by side are a fault,
+    // of one height or in rows of their own they are not.
+    void buttonRowCheck_data()
+    {
+        QTest::addColumn<bool>("secondLarge");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::addColumn<bool>("fault");
+        QTest::newRow("a large button beside a regular one") << true << true << true;
+        QTest::newRow("two regular buttons side by side") << false << true << false;
+        QTest::newRow("a large button under a regular one") << true << false << false;
+    }
+
+    void buttonRowCheck()
+    {
+        QFETCH(bool, secondLarge);
+        QFETCH(bool, sideBySide);
+        QFETCH(bool, fault);
+        QWidget window;
+        auto *layout = new QBoxLayout(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, &window);
+        layout->addWidget(new QPushButton(QStringLiteral("Copy Support Info…")), 0, Qt::AlignCenter);
+        auto *second = new QPushButton(QStringLiteral("Check for Updates…"));
+        if (secondLarge)
+            second->setProperty("controlSize", QStringLiteral("large"));
+        layout->addWidget(second, 0, Qt::AlignCenter);
+        window.show();
+        QVERIFY(WindowStates::waitShown(&window));
+        const QList<LayoutFault> faults = ButtonRows::find(&window);
+        QStringList lines;
+        for (const LayoutFault &each : faults)
+            lines += each.lines(QStringLiteral("fixture"), LayoutFault::size(window.size()));
+        QVERIFY2(faults.isEmpty() != fault, qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     // The tray icon of each phase reads at 3:1 or more on a light and on a dark panel, at the

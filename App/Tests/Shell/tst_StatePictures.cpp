@@ -4,6 +4,7 @@
 // it. Then the states whose names promise something are checked for it, each brought about
 // through the page's own controls.
 #include "MainWindowStates.h"
+#include "TextContrast.h"
 #include "WindowState.h"
 
 #include "DesktopTest.h"
@@ -23,6 +24,7 @@
 #include "Shell/MainWindow.h"
 #include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/ConfirmationDialog.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/RoundCheck.h"
 #include "Surfaces/SegmentedControl.h"
@@ -32,10 +34,12 @@
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -383,6 +387,97 @@ private Q_SLOTS:
         AppAppearance::setCurrent(before);
         const QColor background = picture.pixelColor(2, 2);
         QVERIFY2(dark ? background.lightnessF() < 0.25 : background.lightnessF() > 0.85, qPrintable(background.name()));
+    }
+
+    // A confirmation stands in front of its window as a card: its rounded corners show the
+    // window behind, and its edge stands out at 3:1 or more from the window just outside it,
+    // or its shadow visibly darkens the window under it.
+    void confirmationsStandApart_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("dark");
+        for (const char *state : {"main-history-delete-all", "main-history-delete-one", "main-settings-keep-history-shorter"})
+            for (const bool dark : {false, true})
+                QTest::addRow("%s, %s", state, dark ? "dark" : "light") << QString::fromLatin1(state) << dark;
+    }
+
+    void confirmationsStandApart()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, dark);
+        const WindowState *found = named(state);
+        QVERIFY2(found, "no state of that name");
+        const AppAppearance before = AppAppearance::current();
+        const auto restore = qScopeGuard([before] { AppAppearance::setCurrent(before); });
+        AppAppearance::setCurrent(AppAppearance(dark ? AppAppearance::dark : AppAppearance::light));
+        const ShownState shown = found->show(*m_delegate);
+        auto *dialog = qobject_cast<ConfirmationDialog *>(shown.sheet.data());
+        QVERIFY2(dialog, "the state shows no confirmation");
+        QVERIFY(shown.windows.size() > 1 && shown.windows.at(1));
+        QWidget *behind = shown.windows.at(1);
+        WindowStates::settleLayouts();
+        const QImage picture = WindowStates::picture(shown).convertToFormat(QImage::Format_RGB32);
+        const QImage window = behind->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        // The places in the picture, which starts at the top left of both windows together.
+        const qreal scale = window.devicePixelRatio();
+        const QPoint origin = behind->mapToGlobal(QPoint(0, 0));
+        const auto place = [&](const QWidget *widget, const QRect &rect) {
+            const QRect global(widget->mapToGlobal(rect.topLeft()) - origin, rect.size());
+            return QRect((QPointF(global.topLeft()) * scale).toPoint(), (QSizeF(global.size()) * scale).toSize());
+        };
+        const QRect whole = place(behind, behind->rect()).united(place(dialog, dialog->rect()));
+        const QRect card = place(dialog, dialog->cardRect()).translated(-whole.topLeft());
+        const QPoint toWindow = whole.topLeft();
+        const auto at = [&picture](const QPoint &point) { return picture.pixelColor(point); };
+        const auto behindAt = [&window, toWindow](const QPoint &point) { return window.pixelColor(point + toWindow); };
+        const auto distance = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        const auto name = [](const QColor &colour) { return colour.name(); };
+
+        // The window shows through the corners of the card (under at most its shadow), where
+        // it shows through nowhere inside; in the picture a corner is nearer the window behind
+        // than the card, wherever the two differ.
+        const QImage own = dialog->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect ownCard(QPoint(dialog->cardRect().topLeft()) * scale, dialog->cardRect().size() * scale);
+        const QPoint inside(card.left() + 6, card.center().y());
+        const QColor fill = at(inside);
+        QCOMPARE(own.pixelColor(ownCard.topLeft() + inside - card.topLeft()).alpha(), 255);
+        const QPoint corners[] = {QPoint(1, 1), QPoint(card.width() - 2, 1), QPoint(1, card.height() - 2),
+                                  QPoint(card.width() - 2, card.height() - 2)};
+        for (const QPoint offset : corners) {
+            const QPoint corner = card.topLeft() + offset;
+            const int alpha = own.pixelColor(ownCard.topLeft() + offset).alpha();
+            const QString where = QStringLiteral("corner at %1,%2").arg(corner.x()).arg(corner.y());
+            QVERIFY2(alpha < 128, qPrintable(QStringLiteral("%1 is %2 %% opaque").arg(where).arg(alpha * 100 / 255)));
+            if (distance(behindAt(corner), fill) > 30)
+                QVERIFY2(distance(at(corner), behindAt(corner)) < distance(at(corner), fill),
+                         qPrintable(QStringLiteral("%1 is %2: the card is %3, the window behind %4")
+                                        .arg(where, name(at(corner)), name(fill), name(behindAt(corner)))));
+        }
+        // Along the straight part of the left and the bottom side, whatever the window shows
+        // there: the middle of the readings.
+        const auto middle = [](QList<double> readings) {
+            std::sort(readings.begin(), readings.end());
+            return readings.isEmpty() ? 1.0 : readings.at(readings.size() / 2);
+        };
+        const int straight = int(ConfirmationDialog::cornerRadius * scale) + 1;
+        QList<double> edges;
+        for (int y = card.top() + straight; y < card.bottom() - straight; ++y)
+            edges << TextContrast::ratio(at(QPoint(card.left(), y)), at(QPoint(card.left() - 1, y)));
+        QList<double> shadows;
+        for (int x = card.left() + straight; x < card.right() - straight; ++x) {
+            const QPoint under(x, card.bottom() + 3);
+            shadows << TextContrast::ratio(at(under), behindAt(under));
+        }
+        const double edgeContrast = middle(edges);
+        const double shadowContrast = middle(shadows);
+        QVERIFY2(edgeContrast >= 3.0 || shadowContrast >= 1.2,
+                 qPrintable(QStringLiteral("edge %1:1 on the window beside it, the shadow under the card %2:1 "
+                                           "on the window without it")
+                                .arg(edgeContrast, 0, 'f', 2)
+                                .arg(shadowContrast, 0, 'f', 2)));
     }
 
 private:

@@ -358,6 +358,55 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("fill %1 on the window, %2 over the picture").arg(fills.first().name(), fills.last().name())));
     }
 
+    // A disabled prominent button still reads as the prominent one beside the plain Back: its
+    // fill a pale shade of the brand blue, its title in the brand text colour, where the
+    // disabled plain button stays grey.
+    void disabledProminentButtonsStayBrandBlue_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+
+    void disabledProminentButtonsStayBrandBlue()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        Backdrop host(qApp->palette().color(QPalette::Window));
+        auto *layout = new QHBoxLayout(&host);
+        auto *buttons = new SetupButtons;
+        buttons->set(true, false, QStringLiteral("Continue"));
+        layout->addWidget(buttons);
+        host.resize(420, host.sizeHint().height());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QPushButton *next = buttons->nextButton();
+        QPushButton *back = buttons->backButton();
+        QVERIFY(!next->isEnabled());
+        back->setEnabled(false);
+        const QImage image = grabbed(&host);
+        const auto fillOf = [&image, &host](const QPushButton *button) {
+            const QPoint at = button->mapTo(&host, QPoint(BrandStyle::largeButtonPadding / 2, button->height() / 2));
+            return image.pixelColor(at);
+        };
+        const QColor prominent = fillOf(next);
+        const QColor plain = fillOf(back);
+        const QColor blue = Brand::blue();
+        QVERIFY2(std::abs(prominent.hsvHue() - blue.hsvHue()) <= 12 && prominent.hsvSaturation() >= 30,
+                 qPrintable(QStringLiteral("fill %1, not a shade of %2").arg(prominent.name(), blue.name())));
+        QVERIFY2(plain.hsvSaturation() < prominent.hsvSaturation() / 2,
+                 qPrintable(QStringLiteral("Back %1 beside Continue %2").arg(plain.name(), prominent.name())));
+        // The title: pixels of the brand text colour's hue, standing out from the fill.
+        const QRect inside(next->mapTo(&host, QPoint(BrandStyle::largeButtonPadding, 4)),
+                           next->size() - QSize(2 * BrandStyle::largeButtonPadding, 8));
+        double title = 1;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (const QColor pixel = image.pixelColor(x, y); std::abs(pixel.hsvHue() - blue.hsvHue()) <= 12)
+                    title = std::max(title, TextContrast::ratio(pixel, prominent));
+        QVERIFY2(title >= 3.0, qPrintable(QStringLiteral("title %1:1 on %2").arg(title).arg(prominent.name())));
+    }
+
     // Push buttons, prominent or not, at both sizes, and combo boxes have one shape: corners
     // of the prominent button's radius and a flat fill, the brand blue or the secondary fill.
     void controlsHaveOneShape_data()

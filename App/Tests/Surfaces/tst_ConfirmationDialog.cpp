@@ -1,7 +1,7 @@
 // The confirmation before data is deleted, with the questions the pages ask: the bold question
 // over the smaller message, the danger-toned action beside Cancel, no icons, a width that keeps
-// a short message on one line, the answer each way of closing gives, and a frame of one size
-// without minimise and maximise buttons on the test desktop.
+// a short message on one line, the answer each way of closing gives, a frame of one size
+// without minimise and maximise buttons on the test desktop, and its place over its window.
 #include "CutText.h"
 #include "DesktopWindows.h"
 #include "Pages/HistoryModel.h"
@@ -45,6 +45,21 @@ int lines(const QLabel *label)
 {
     const QFontMetrics metrics(label->font());
     return qRound(double(label->height() + metrics.leading()) / metrics.lineSpacing());
+}
+
+// The confirmation before everything is deleted, presented over `window` shown on screen; null
+// when either does not come up.
+QPointer<ConfirmationDialog> presentedOver(QWidget &window)
+{
+    window.resize(600, 400);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    QPointer<ConfirmationDialog> dialog = Confirmation::present(
+        &window, {HistoryModel::deleteAllTitle(), HistoryModel::cannotBeUndoneText(), u"Delete All"_qs});
+    if (!QTest::qWaitForWindowExposed(dialog))
+        return nullptr;
+    return dialog;
 }
 
 } // namespace
@@ -173,15 +188,31 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() != u"xcb"_qs)
             QSKIP("needs the window manager of scripts/desktop-session");
         QWidget window;
-        window.resize(600, 400);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QPointer<ConfirmationDialog> dialog = Confirmation::present(
-            &window, {HistoryModel::deleteAllTitle(), HistoryModel::cannotBeUndoneText(), u"Delete All"_qs});
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QPointer<ConfirmationDialog> dialog = presentedOver(window);
+        QVERIFY2(dialog, "the window or its confirmation did not come up");
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         const DesktopWindows desktop;
         QTRY_COMPARE(desktop.frameOffers(dialog->winId()).value_or(FrameOffers()), FrameOffers::fixedDialog());
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+    }
+
+    // Without a title bar of its own the confirmation stands in the middle of its window, and
+    // goes with the window when that moves.
+    void standsOverItsWindow()
+    {
+        if (QGuiApplication::platformName() != u"xcb"_qs)
+            QSKIP("needs the window manager of scripts/desktop-session");
+        QWidget window;
+        QPointer<ConfirmationDialog> dialog = presentedOver(window);
+        QVERIFY2(dialog, "the window or its confirmation did not come up");
+        const auto apart = [&window, &dialog] {
+            return (dialog->mapToGlobal(dialog->rect().center()) - window.mapToGlobal(window.rect().center()))
+                .manhattanLength();
+        };
+        QTRY_VERIFY2(apart() <= 2, qPrintable(QStringLiteral("%1 px from the middle").arg(apart())));
+        window.move(window.pos() + QPoint(80, 60));
+        QTRY_VERIFY2(apart() <= 2, qPrintable(QStringLiteral("%1 px from the middle after a move").arg(apart())));
         dialog->close();
         QTRY_VERIFY(!dialog);
     }

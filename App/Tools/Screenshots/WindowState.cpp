@@ -81,11 +81,14 @@ QImage overItsWindow(QWidget *subject, QWidget *behind)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-whole.topLeft());
     painter.drawPixmap(backPlace.topLeft(), back);
-    paintShadow(painter, frontPlace, scale);
-    // An edge that parts it from the window behind, in the dark appearance too.
-    painter.setPen(QPen(QApplication::palette().color(QPalette::Mid), scale));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(frontPlace).adjusted(-0.5 * scale, -0.5 * scale, 0.5 * scale, 0.5 * scale));
+    // A window with a translucent background (a confirmation) draws its own shape and shadow.
+    if (!subject->testAttribute(Qt::WA_TranslucentBackground)) {
+        paintShadow(painter, frontPlace, scale);
+        // An edge that parts it from the window behind, in the dark appearance too.
+        painter.setPen(QPen(QApplication::palette().color(QPalette::Mid), scale));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(frontPlace).adjusted(-0.5 * scale, -0.5 * scale, 0.5 * scale, 0.5 * scale));
+    }
     painter.drawPixmap(frontPlace.topLeft(), front);
     painter.end();
     return picture;
