@@ -1,5 +1,6 @@
 #include "Settings/PrivacySection.h"
 
+#include "Settings/SettingsColumn.h"
 #include "Store/Retention.h"
 #include "Surfaces/Confirmation.h"
 #include "Surfaces/ExplainedRow.h"
@@ -12,7 +13,7 @@ PrivacySection::PrivacySection(ModelContext &context, QWidget *parent)
 {
     m_picker = new QComboBox(this);
     m_picker->setAccessibleName(QStringLiteral("Keep history"));
-    m_picker->setFixedWidth(120);
+    m_picker->setFixedWidth(SettingsColumn::controlWidth);
     for (const KeepHistory keep : KeepHistory::allCases())
         m_picker->addItem(keep.label(), keep.id());
     connect(m_picker, &QComboBox::activated, this, [this](int index) {
