@@ -1,9 +1,9 @@
 #include "Pages/SearchBox.h"
 
+#include "Pages/GlyphLabel.h"
+#include "Pages/PageChrome.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/BrandStyle.h"
-#include "Pages/PageChrome.h"
-#include "Pages/GlyphLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +16,10 @@ SearchBox::SearchBox(const QString &placeholder, QWidget *parent)
     : QFrame(parent)
 {
     BrandStyle::makeFieldBox(this);
+    // As tall as every other field, the field centred in it.
+    setFixedHeight(BrandStyle::fieldHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(7, 7, 7, 7);
+    row->setContentsMargins(7, 0, 7, 0);
     row->setSpacing(6);
     row->addWidget(new GlyphLabel(QStringLiteral("magnifyingglass"), QPalette::PlaceholderText, 16, this));
 

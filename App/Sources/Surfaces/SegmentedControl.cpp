@@ -1,6 +1,7 @@
 #include "Surfaces/SegmentedControl.h"
 
 #include "Surfaces/Brand.h"
+#include "Surfaces/BrandStyle.h"
 #include "Surfaces/PaintedText.h"
 
 #include <QAbstractButton>
@@ -8,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,14 +31,14 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 28, metrics.height() + 10};
+        return {metrics.horizontalAdvance(text()) + 28, height(metrics)};
     }
 
     // Narrower than its preferred width, a segment keeps its text whole with a little room.
     QSize minimumSizeHint() const override
     {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 10};
+        return {metrics.horizontalAdvance(text()) + 16, height(metrics)};
     }
 
     QList<PaintedTextRun> paintedText() const override { return {{text(), rect(), font(), textColour()}}; }
@@ -69,6 +72,8 @@ protected:
     }
 
 private:
+    // As tall as the fields and buttons beside it.
+    static int height(const QFontMetrics &metrics) { return std::max(BrandStyle::fieldHeight, metrics.height() + 10); }
     QColor textColour() const { return isChecked() ? QColor(Qt::white) : palette().color(QPalette::ButtonText); }
     bool m_first;
     bool m_last;
