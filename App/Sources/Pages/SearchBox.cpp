@@ -16,10 +16,8 @@ SearchBox::SearchBox(const QString &placeholder, QWidget *parent)
     : QFrame(parent)
 {
     BrandStyle::makeFieldBox(this);
-    // As tall as every other field, the field centred in it.
-    setFixedHeight(BrandStyle::fieldHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(7, 0, 7, 0);
+    row->setContentsMargins(7, 7, 7, 7);
     row->setSpacing(6);
     row->addWidget(new GlyphLabel(QStringLiteral("magnifyingglass"), QPalette::PlaceholderText, 16, this));
 

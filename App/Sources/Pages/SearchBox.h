@@ -5,7 +5,7 @@
 class QLineEdit;
 class QToolButton;
 
-// A search field in the frame every field has, as tall as a field: a magnifying glass, the field, and a clear
+// A search field in the frame every field has: a magnifying glass, the field, and a clear
 // button while the field holds text. The field keeps its own Undo (Ctrl+Z).
 class SearchBox : public QFrame
 {

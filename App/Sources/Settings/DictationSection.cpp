@@ -42,7 +42,7 @@ QWidget *controlGroup(QWidget *parent, std::initializer_list<QWidget *> children
     return box;
 }
 
-// The width of every control of the section, so that they line up under each other.
+// The width of every picker of the section, so that they line up under each other.
 constexpr int pickerWidth = SettingsColumn::controlWidth;
 
 int volumeStep(double volume)
@@ -130,7 +130,7 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButtonCont
 
     m_volume = new QSlider(Qt::Horizontal, this);
     m_volume->setAccessibleName(QStringLiteral("Sound volume"));
-    m_volume->setFixedWidth(pickerWidth);
+    m_volume->setFixedWidth(160);
     m_volume->setRange(10, 100);
     connect(m_volume, &QSlider::valueChanged, this, [](int value) {
         if (volumeStep(SoundStyle::volume()) != value)
@@ -139,7 +139,7 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButtonCont
     connect(m_volume, &QSlider::sliderReleased, this, [this] { SoundStyle::preview(m_start, m_stop); });
     m_volumeRow = new ExplainedRow(QStringLiteral("Volume"),
                                    QStringLiteral("How loud the start and stop tones are. Your computer’s own volume still applies."),
-                                   QStringLiteral("sound"), m_volume);
+                                   QStringLiteral("sound"), SettingsColumn::atLeadingEdge(m_volume));
     addRow(m_volumeRow);
 
     m_differentStopSwitch = new Switch(QStringLiteral("Different stop sound"), this);

@@ -16,9 +16,9 @@
 
 namespace {
 
-// The box itself: a rounded field with the hotkey's name, filled and outlined as the pickers
-// beside it are. It is as wide as the widest of its texts (the name and the recording prompt),
-// and never narrower than the width it is given, so it keeps its width while it records.
+// The box itself: a rounded field with the hotkey's name, drawn without the button look. It is
+// as wide as the widest of its texts (the name and the recording prompt), and never narrower
+// than the width it is given, so it keeps its width while it records.
 class HotkeyField : public QAbstractButton, public PaintedText
 {
 public:
@@ -73,11 +73,16 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const double radius = BrandStyle::buttonRadius;
+        const double radius = 8;
         QPainterPath shape;
         shape.addRoundedRect(frame, radius, radius);
-        painter.fillPath(shape, BrandStyle::secondaryFill(palette()));
-        painter.setPen(QPen(m_recording ? Brand::accentColor() : BrandStyle::borderColor(palette()), 1));
+        painter.fillPath(shape, palette().color(QPalette::Base));
+        QColor border = Brand::accentColor();
+        if (!m_recording) {
+            border = palette().color(QPalette::Text);
+            border.setAlphaF(0.15f);
+        }
+        painter.setPen(QPen(border, 1));
         painter.drawPath(shape);
         if (hasFocus() && !m_recording) {
             painter.setPen(QPen(Brand::brandText(TextTone::isDark(palette())), 1.5));

@@ -13,7 +13,7 @@ PrivacySection::PrivacySection(ModelContext &context, QWidget *parent)
 {
     m_picker = new QComboBox(this);
     m_picker->setAccessibleName(QStringLiteral("Keep history"));
-    m_picker->setFixedWidth(SettingsColumn::controlWidth);
+    m_picker->setFixedWidth(120);
     for (const KeepHistory keep : KeepHistory::allCases())
         m_picker->addItem(keep.label(), keep.id());
     connect(m_picker, &QComboBox::activated, this, [this](int index) {
@@ -24,7 +24,7 @@ PrivacySection::PrivacySection(ModelContext &context, QWidget *parent)
                             QStringLiteral("How long dictation text stays on this computer. A normal dictation’s audio is never "
                                            "saved; a failed one is kept until you try again or delete it, and a canceled one "
                                            "for up to a day. Nothing leaves this computer."),
-                            QStringLiteral("keep-history"), m_picker));
+                            QStringLiteral("keep-history"), SettingsColumn::atLeadingEdge(m_picker)));
     showRetention();
 }
 

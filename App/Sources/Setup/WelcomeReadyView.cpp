@@ -4,6 +4,7 @@
 #include "Services/DockIcon.h"
 #include "Services/SharedSettings.h"
 #include "Settings/HotkeyBox.h"
+#include "Settings/SettingsColumn.h"
 #include "Setup/ProminentButton.h"
 #include "Setup/ReadyStep.h"
 #include "Setup/ReturnKey.h"
@@ -189,10 +190,13 @@ WelcomeReadyView::WelcomeReadyView(HotkeyController &hotkeys, std::function<void
     auto *modeRow = new QHBoxLayout;
     modeRow->addWidget(label(QStringLiteral("How the hotkey works"), semibold(), group), 1);
     m_modes = new QComboBox(group);
+    m_modes->setFixedWidth(140);
     m_modes->setAccessibleName(QStringLiteral("How the hotkey works"));
     for (const HotkeyMode mode : HotkeyMode::allCases())
         m_modes->addItem(mode.displayName(), int(mode.value()));
-    modeRow->addWidget(m_modes);
+    // The picker starts where the hotkey box above it does.
+    m_modesColumn = SettingsColumn::atLeadingEdge(m_modes);
+    modeRow->addWidget(m_modesColumn);
     groupLayout->addLayout(modeRow);
     m_tip = label(QString(), Brand::Font::callout(), group, true);
     groupLayout->addWidget(m_tip);
@@ -238,8 +242,8 @@ void WelcomeReadyView::refresh()
     for (int i = 0; i < m_steps.size(); ++i)
         m_steps.at(i)->setText(stepText(i + 1, words));
     m_practice->setAccessibleName(practiceName(words));
-    // The picker is as wide as the hotkey box above it, which follows the hotkey's name.
-    m_modes->setFixedWidth(m_hotkeyBox->box()->sizeHint().width());
+    // The hotkey box, never narrower than the picker, follows the hotkey's name.
+    m_modesColumn->setFixedWidth(m_hotkeyBox->box()->sizeHint().width());
     const int index = HotkeyMode::allCases().indexOf(m_hotkeys.mode());
     if (m_modes->currentIndex() != index)
         m_modes->setCurrentIndex(index);

@@ -1,7 +1,6 @@
 #include "Surfaces/SegmentedControl.h"
 
 #include "Surfaces/Brand.h"
-#include "Surfaces/BrandStyle.h"
 #include "Surfaces/PaintedText.h"
 
 #include <QAbstractButton>
@@ -9,8 +8,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-
-#include <algorithm>
 
 namespace {
 
@@ -31,14 +28,14 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 28, height(metrics)};
+        return {metrics.horizontalAdvance(text()) + 28, metrics.height() + 10};
     }
 
     // Narrower than its preferred width, a segment keeps its text whole with a little room.
     QSize minimumSizeHint() const override
     {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 16, height(metrics)};
+        return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 10};
     }
 
     QList<PaintedTextRun> paintedText() const override { return {{text(), rect(), font(), textColour()}}; }
@@ -72,8 +69,6 @@ protected:
     }
 
 private:
-    // As tall as the fields and buttons beside it.
-    static int height(const QFontMetrics &metrics) { return std::max(BrandStyle::fieldHeight, metrics.height() + 10); }
     QColor textColour() const { return isChecked() ? QColor(Qt::white) : palette().color(QPalette::ButtonText); }
     bool m_first;
     bool m_last;

@@ -72,8 +72,8 @@ enum class Fixture {
 // What a state must show for its name to be true.
 enum class Shows { picking, historyOff, indicatorAtRest, settingsSection };
 
-// The controls of a state that line up: one column's share their left edge and width, one
-// row's their height.
+// The controls of a state that line up: one column's share their left edge (and the pickers
+// their width), one row's their height.
 enum class LinesUp { dictationColumn, privacyColumn, readyHotkeyGroup, historySearchRow, vocabularyEntryRows };
 
 // Where a control stands in its window.
@@ -467,8 +467,8 @@ private Q_SLOTS:
         const ShownState shown = found->show(*m_delegate);
         QVERIFY2(shown.subject(), "the state shows nothing to look at");
         WindowStates::settleLayouts();
-        // Controls of one column: one left edge, one width.
-        const auto column = [](const QList<QWidget *> &controls) {
+        // Controls of one column: one left edge; those of `sameWidth` also one width.
+        const auto column = [](const QList<QWidget *> &controls, const QList<QWidget *> &sameWidth) {
             QList<QWidget *> shownControls;
             for (QWidget *control : controls) {
                 if (control->isVisible())
@@ -476,55 +476,59 @@ private Q_SLOTS:
             }
             QVERIFY2(shownControls.size() > 1, "fewer than two of the controls show");
             const QRect first = inWindow(shownControls.first());
+            const QWidget *widthSetter = sameWidth.isEmpty() ? nullptr : sameWidth.first();
             for (const QWidget *control : std::as_const(shownControls)) {
                 const QRect place = inWindow(control);
-                QVERIFY2(place.left() == first.left() && place.width() == first.width(),
+                const bool widthHolds = !sameWidth.contains(control) || control->width() == widthSetter->width();
+                QVERIFY2(place.left() == first.left() && widthHolds,
                          qPrintable(QStringLiteral("the column does not line up:\n") + describe(shownControls)));
             }
         };
         // Controls of one row: one height, one top.
-        const auto row = [](const QList<QWidget *> &controls, int height) {
+        const auto row = [](const QList<QWidget *> &controls) {
             const int top = inWindow(controls.first()).top();
+            const int height = controls.first()->height();
             for (const QWidget *control : controls) {
                 QVERIFY2(control->height() == height && inWindow(control).top() == top,
-                         qPrintable(QStringLiteral("the row is not %1 high:\n").arg(height) + describe(controls)));
+                         qPrintable(QStringLiteral("the row is not one height:\n") + describe(controls)));
             }
         };
-        // The height of every field of the main window, the search field's.
-        const int fieldHeight = SearchBox(QString()).minimumHeight();
         switch (LinesUp(linesUp)) {
         case LinesUp::dictationColumn: {
             auto *section = qobject_cast<DictationSection *>(shown.subject());
             QVERIFY2(section, "the picture is not the Dictation section");
-            column({section->hotkeyBox()->box(), section->modePicker(), section->microphonePicker(),
-                    section->indicatorPicker(), section->soundPicker(), section->volumeSlider(), section->stopPicker()});
+            // The volume slider is narrower than the pickers; it starts where they do.
+            const QList<QWidget *> pickers{section->hotkeyBox()->box(), section->modePicker(), section->microphonePicker(),
+                                           section->indicatorPicker(), section->soundPicker(), section->stopPicker()};
+            column(QList<QWidget *>(pickers) << section->volumeSlider(), pickers);
             QCOMPARE(section->modePicker()->width(), SettingsColumn::controlWidth);
             break;
         }
         case LinesUp::privacyColumn: {
             auto *page = shownPage<WendlowSettingsView>(*m_delegate);
             QVERIFY(page);
-            // The Privacy picker stands in the column of the Dictation section's pickers.
-            column({page->privacy()->picker(), page->dictation()->modePicker(), page->dictation()->hotkeyBox()->box()});
+            // The Privacy picker starts where the Dictation section's pickers do.
+            column({page->privacy()->picker(), page->dictation()->modePicker(), page->dictation()->hotkeyBox()->box()},
+                   {});
             break;
         }
         case LinesUp::readyHotkeyGroup: {
             auto *view = shown.subject()->findChild<WelcomeReadyView *>();
             QVERIFY(view);
-            column({view->hotkeyBox()->box(), view->modePicker()});
+            column({view->hotkeyBox()->box(), view->modePicker()}, {});
             break;
         }
         case LinesUp::historySearchRow: {
             auto *page = shownPage<WendlowHistoryView>(*m_delegate);
             QVERIFY(page);
-            row({page->searchBox(), page->periodPicker()}, fieldHeight);
+            row({page->searchBox(), page->periodPicker()});
             break;
         }
         case LinesUp::vocabularyEntryRows: {
             auto *page = shownPage<WendlowVocabularyView>(*m_delegate);
             QVERIFY(page);
-            row({page->heardField(), page->writtenField(), page->fixButton()}, fieldHeight);
-            row({page->termField(), page->termButton()}, fieldHeight);
+            row({page->heardField(), page->writtenField(), page->fixButton()});
+            row({page->termField(), page->termButton()});
             break;
         }
         }
