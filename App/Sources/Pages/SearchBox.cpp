@@ -1,9 +1,9 @@
 #include "Pages/SearchBox.h"
 
+#include "Pages/GlyphLabel.h"
+#include "Pages/PageChrome.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/BrandStyle.h"
-#include "Pages/PageChrome.h"
-#include "Pages/GlyphLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

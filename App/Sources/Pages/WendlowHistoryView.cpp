@@ -17,6 +17,7 @@
 #include "Surfaces/SegmentedControl.h"
 #include "Surfaces/TextTone.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -106,6 +107,9 @@ QWidget *WendlowHistoryView::makeHeader()
     // 250 wide, or as wide as the segments need for their texts whole.
     m_period->setFixedWidth(std::max(250, m_period->minimumSizeHint().width()));
     m_period->setCurrent(int(HistoryPeriod::all));
+    // The switch's segments grow to the height of the row, which is the search field's.
+    for (int i = 0; QAbstractButton *segment = m_period->segment(i); ++i)
+        segment->setSizePolicy(segment->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     searchRow->addWidget(m_period);
     column->addLayout(searchRow);
     connect(m_search, &SearchBox::textChanged, m_model, &HistoryModel::setSearch);

@@ -151,13 +151,21 @@ void pressOnReturn(QLineEdit *field, QPushButton *button)
     });
 }
 
-// Under an entry row: the message line, the sentence for an empty list, and the list.
+// Under an entry row: the message line (why an entry was refused, behind a warning mark), the
+// sentence for an empty list, and the list.
 void addListPart(QVBoxLayout *column, QWidget *rows, const QString &emptyText, QLabel **message, QLabel **none,
                  LazyList *list)
 {
-    *message = textLabel(QString(), rows);
-    (*message)->hide();
-    column->addWidget(*message);
+    auto *line = new QWidget(rows);
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(new GlyphLabel(QStringLiteral("exclamationmark.triangle"), Brand::warning(), 14, line), 0,
+                      Qt::AlignTop);
+    *message = textLabel(QString(), line);
+    layout->addWidget(*message, 1);
+    line->hide();
+    column->addWidget(line);
     *none = textLabel(emptyText, rows);
     column->addWidget(*none);
     list->setParent(rows);
@@ -475,13 +483,13 @@ void WendlowVocabularyView::refreshNote()
 void WendlowVocabularyView::setFixMessage(const std::optional<QString> &message)
 {
     m_fixMessage->setText(message.value_or(QString()));
-    m_fixMessage->setVisible(message.has_value());
+    m_fixMessage->parentWidget()->setVisible(message.has_value());
 }
 
 void WendlowVocabularyView::setTermMessage(const std::optional<QString> &message)
 {
     m_termMessage->setText(message.value_or(QString()));
-    m_termMessage->setVisible(message.has_value());
+    m_termMessage->parentWidget()->setVisible(message.has_value());
 }
 
 void WendlowVocabularyView::addReplacement()

@@ -6,13 +6,13 @@
 #include "Services/FloatingButtonControl.h"
 #include "Settings/HotkeyBox.h"
 #include "Settings/MicrophonePicker.h"
+#include "Settings/SettingsColumn.h"
+#include "Settings/SymbolLabel.h"
 #include "Store/Defaults.h"
-#include "Surfaces/Brand.h"
 #include "Surfaces/ExplainedRow.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/Switch.h"
 #include "Surfaces/Symbol.h"
-#include "Surfaces/TextTone.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -43,7 +43,7 @@ QWidget *controlGroup(QWidget *parent, std::initializer_list<QWidget *> children
 }
 
 // The width of every picker of the section, so that they line up under each other.
-constexpr int pickerWidth = 240;
+constexpr int pickerWidth = SettingsColumn::controlWidth;
 
 int volumeStep(double volume)
 {
@@ -61,6 +61,7 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButtonCont
     , m_differentStop(m_start != m_stop)
 {
     m_hotkeyBox = new HotkeyBox(hotkeys, this);
+    m_hotkeyBox->setFieldWidth(pickerWidth);
     addRow(new ExplainedRow(QStringLiteral("Hotkey"), hotkeyExplanation(), QStringLiteral("hotkey"), m_hotkeyBox));
 
     m_mode = new QComboBox(this);
@@ -83,12 +84,11 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButtonCont
     m_microphone = new MicrophonePicker(this);
     m_microphone->setFixedWidth(pickerWidth);
     addRow(new ExplainedRow(QStringLiteral("Microphone"), microphoneExplanation(), QStringLiteral("microphone"), m_microphone));
-    m_slowNote = new QLabel(this);
-    m_slowNote->setTextFormat(Qt::PlainText);
-    m_slowNote->setWordWrap(true);
-    m_slowNote->setFont(Brand::Font::callout());
-    TextTone::apply(m_slowNote, TextTone::Secondary);
-    addRow(m_slowNote);
+    // The note's text keeps the secondary tone; the mark before it says that it warns.
+    m_slowLine = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), SymbolLabel::Tone::warning, QString(), this);
+    m_slowLine->setTextTone(SymbolLabel::Tone::secondary);
+    m_slowNote = m_slowLine->textLabel();
+    addRow(m_slowLine);
     connect(m_microphone, &MicrophonePicker::changed, this, &DictationSection::updateSlowNote);
 
     m_resetPosition = new QPushButton(QStringLiteral("Reset Position"), this);
@@ -139,7 +139,7 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButtonCont
     connect(m_volume, &QSlider::sliderReleased, this, [this] { SoundStyle::preview(m_start, m_stop); });
     m_volumeRow = new ExplainedRow(QStringLiteral("Volume"),
                                    QStringLiteral("How loud the start and stop tones are. Your computer’s own volume still applies."),
-                                   QStringLiteral("sound"), m_volume);
+                                   QStringLiteral("sound"), SettingsColumn::atLeadingEdge(m_volume));
     addRow(m_volumeRow);
 
     m_differentStopSwitch = new Switch(QStringLiteral("Different stop sound"), this);
@@ -304,8 +304,8 @@ void DictationSection::showSoundRows()
 void DictationSection::updateSlowNote()
 {
     const auto name = MicSpeed::slowMicName(m_microphone->chosen());
-    m_slowNote->setText(name ? slowMicText(*name) : QString());
-    m_slowNote->setVisible(name.has_value());
+    m_slowLine->setText(name ? slowMicText(*name) : QString());
+    m_slowLine->setVisible(name.has_value());
 }
 
 // A value written elsewhere (the tray menu's switch, an import) shows here at once.

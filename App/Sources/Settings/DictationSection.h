@@ -16,6 +16,7 @@ class QPushButton;
 class QSlider;
 class QToolButton;
 class Switch;
+class SymbolLabel;
 
 // The "Dictation" section of the Settings page: how a dictation starts (hotkey and mode), what
 // it records from (microphone, with a note for a microphone that is slow to start), the
@@ -85,6 +86,7 @@ private:
     HotkeyBox *m_hotkeyBox = nullptr;
     QComboBox *m_mode = nullptr;
     MicrophonePicker *m_microphone = nullptr;
+    SymbolLabel *m_slowLine = nullptr;
     QLabel *m_slowNote = nullptr;
     Switch *m_floating = nullptr;
     QPushButton *m_resetPosition = nullptr;

@@ -3,6 +3,7 @@
 #include "HotkeyKit/Hotkey.h"
 #include "HotkeyKit/HotkeyController.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/BrandStyle.h"
 #include "Surfaces/PaintedText.h"
 #include "Surfaces/TextTone.h"
 
@@ -15,7 +16,9 @@
 
 namespace {
 
-// The box itself: a rounded field with the hotkey's name, drawn without the button look.
+// The box itself: a rounded field with the hotkey's name, drawn without the button look. It is
+// as wide as the widest of its texts (the name and the recording prompt), and never narrower
+// than the width it is given, so it keeps its width while it records.
 class HotkeyField : public QAbstractButton, public PaintedText
 {
 public:
@@ -39,11 +42,26 @@ public:
     }
     // The hotkey has just become the space bar: its own press may still be on its way here.
     void guardSpace() { m_ignoreNextSpace = !m_spaceSeenWhileRecording; }
+    void setName(const QString &name)
+    {
+        if (name == m_name)
+            return;
+        m_name = name;
+        updateGeometry();
+    }
+    void setLeastWidth(int width)
+    {
+        m_leastWidth = width;
+        updateGeometry();
+    }
 
     QSize sizeHint() const override
     {
-        const int text = fontMetrics().horizontalAdvance(this->text());
-        return {qMax(150, text + 2 * 12), qMax(28, fontMetrics().height() + 10)};
+        const QFontMetrics metrics = fontMetrics();
+        int widest = m_leastWidth;
+        for (const QString &shown : {text(), m_name, HotkeyBox::recordingText()})
+            widest = qMax(widest, metrics.horizontalAdvance(shown) + 2 * 12);
+        return {widest, qMax(BrandStyle::fieldHeight, metrics.height() + 10)};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -55,16 +73,21 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = 8;
         QPainterPath shape;
-        shape.addRoundedRect(frame, 8, 8);
+        shape.addRoundedRect(frame, radius, radius);
         painter.fillPath(shape, palette().color(QPalette::Base));
         QColor border = Brand::accentColor();
         if (!m_recording) {
             border = palette().color(QPalette::Text);
             border.setAlphaF(0.15f);
         }
-        painter.setPen(QPen(border, hasFocus() && !m_recording ? 2 : 1));
+        painter.setPen(QPen(border, 1));
         painter.drawPath(shape);
+        if (hasFocus() && !m_recording) {
+            painter.setPen(QPen(Brand::brandText(TextTone::isDark(palette())), 1.5));
+            painter.drawRoundedRect(frame.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
+        }
         painter.setPen(textColour());
         painter.drawText(textRect(), Qt::AlignCenter, text());
     }
@@ -98,6 +121,8 @@ protected:
 private:
     QColor textColour() const { return palette().color(m_recording ? QPalette::Link : QPalette::Text); }
     QRect textRect() const { return rect().adjusted(12, 0, -12, 0); }
+    QString m_name;
+    int m_leastWidth = 150;
     bool m_recording = false;
     bool m_spaceSeenWhileRecording = false;
     bool m_ignoreNextSpace = false;
@@ -138,6 +163,11 @@ HotkeyBox::HotkeyBox(HotkeyController &hotkeys, QWidget *parent)
     refresh();
 }
 
+void HotkeyBox::setFieldWidth(int width)
+{
+    static_cast<HotkeyField *>(m_box)->setLeastWidth(width);
+}
+
 void HotkeyBox::refresh()
 {
     auto *field = static_cast<HotkeyField *>(m_box);
@@ -146,6 +176,7 @@ void HotkeyBox::refresh()
     if (m_shown && !(*m_shown == hotkey) && hotkey == Hotkey::key(spaceKeyCode))
         field->guardSpace();
     m_shown = hotkey;
+    field->setName(hotkey.displayName());
     field->setText(recording ? recordingText() : hotkey.displayName());
     field->setRecording(recording);
     field->setAccessibleName(accessibleName(recording, hotkey));

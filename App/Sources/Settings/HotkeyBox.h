@@ -15,6 +15,8 @@ class QLabel;
 // recorded hotkey, and, after a click that could not start a recording, why. All recording
 // logic lives in the controller; the box only shows its state and forwards the click.
 //
+// The box is as wide recording as it is idle: wide enough for the recording prompt.
+//
 // The box never takes the focus on a click, so the text field the user was typing in keeps it.
 class HotkeyBox : public QWidget
 {
@@ -22,6 +24,9 @@ class HotkeyBox : public QWidget
 
 public:
     explicit HotkeyBox(HotkeyController &hotkeys, QWidget *parent = nullptr);
+
+    // The least width of the box (150 unless set); it is wider only for a name that needs it.
+    void setFieldWidth(int width);
 
     QAbstractButton *box() const { return m_box; }
     QLabel *warningLabel() const { return m_warning; }

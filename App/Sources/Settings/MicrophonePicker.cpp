@@ -2,14 +2,20 @@
 
 #include "CaptureKit/Microphones.h"
 #include "CaptureKit/SourceWatch.h"
+#include "Settings/SettingsColumn.h"
 #include "Store/Defaults.h"
+#include "Surfaces/Symbol.h"
+#include "Surfaces/TextTone.h"
 
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int widest = 240;
+// The warning mark before a saved microphone that is not connected.
+constexpr int markSide = 14;
 
 } // namespace
 
@@ -97,12 +103,29 @@ QRect MicrophonePicker::field() const
 
 QString MicrophonePicker::shownText() const
 {
-    return fontMetrics().elidedText(currentText(), Qt::ElideRight, field().width() - 4);
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, textField().width() - 4);
+}
+
+QRect MicrophonePicker::textField() const
+{
+    // The mark of a missing microphone comes first, as a combo box draws an entry's icon.
+    return showsMissingMic() ? field().adjusted(markSide + 4, 0, 0, 0) : field();
+}
+
+bool MicrophonePicker::showsMissingMic() const
+{
+    return m_chosen && !std::any_of(m_microphones.cbegin(), m_microphones.cend(),
+                                    [this](const Microphone &microphone) { return microphone.id == *m_chosen; });
+}
+
+QColor MicrophonePicker::textColour() const
+{
+    return showsMissingMic() ? TextTone::color(TextTone::Warning, TextTone::isDark(palette())) : palette().color(QPalette::Text);
 }
 
 QSize MicrophonePicker::sizeHint() const
 {
-    return {widest, QComboBox::sizeHint().height()};
+    return {SettingsColumn::controlWidth, QComboBox::sizeHint().height()};
 }
 
 QSize MicrophonePicker::minimumSizeHint() const
@@ -114,9 +137,9 @@ QList<PaintedTextRun> MicrophonePicker::paintedText() const
 {
     PaintedTextRun run;
     run.text = shownText();
-    run.rect = field();
+    run.rect = textField();
     run.font = font();
-    run.colour = palette().color(QPalette::Text);
+    run.colour = textColour();
     run.elidesOnPurpose = true;
     return {run};
 }
@@ -130,5 +153,13 @@ void MicrophonePicker::paintEvent(QPaintEvent *)
     initStyleOption(&option);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     option.currentText = shownText();
+    if (showsMissingMic()) {
+        option.currentIcon = Symbol::icon(QStringLiteral("exclamationmark.triangle"), textColour(), markSide);
+        option.iconSize = QSize(markSide, markSide);
+    }
+    if (isEnabled()) {
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+            option.palette.setColor(role, textColour());
+    }
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

@@ -15,7 +15,8 @@ class SourceWatch;
 // and chosen. The list follows the sound server as devices come and go; the choice is never
 // dropped because its device is gone, and is stored at once (Microphones::setChosen). The
 // closed picker is 240 wide; an entry longer than that, "System default (follows your
-// computer)" or a device's name, is shortened with an ellipsis there.
+// computer)" or a device's name, is shortened with an ellipsis there. A saved choice that is not
+// connected shows in the warning tone, behind a warning mark.
 class MicrophonePicker : public QComboBox, public PaintedText
 {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
 
     static QString systemDefaultText();
     static QString savedMicText();
+
+    // The saved choice is not connected: the closed picker shows it in the warning tone.
+    bool showsMissingMic() const;
 
     // The width at which the closed picker shows this text whole.
     int widthFor(const QString &text) const;
@@ -51,6 +55,8 @@ private:
     void rebuild();
     void choose(int index);
     QRect field() const;
+    QRect textField() const;
+    QColor textColour() const;
 
     SourceWatch *m_watch = nullptr;
     QList<Microphone> m_microphones;

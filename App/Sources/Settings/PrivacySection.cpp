@@ -1,5 +1,6 @@
 #include "Settings/PrivacySection.h"
 
+#include "Settings/SettingsColumn.h"
 #include "Store/Retention.h"
 #include "Surfaces/Confirmation.h"
 #include "Surfaces/ExplainedRow.h"
@@ -23,7 +24,7 @@ PrivacySection::PrivacySection(ModelContext &context, QWidget *parent)
                             QStringLiteral("How long dictation text stays on this computer. A normal dictation’s audio is never "
                                            "saved; a failed one is kept until you try again or delete it, and a canceled one "
                                            "for up to a day. Nothing leaves this computer."),
-                            QStringLiteral("keep-history"), m_picker));
+                            QStringLiteral("keep-history"), SettingsColumn::atLeadingEdge(m_picker)));
     showRetention();
 }
 

@@ -9,7 +9,7 @@
 #include <QLabel>
 
 SymbolLabel::SymbolLabel(const QString &symbol, Tone tone, const QString &text, QWidget *parent)
-    : QWidget(parent), m_symbol(symbol), m_tone(tone)
+    : QWidget(parent), m_symbol(symbol), m_tone(tone), m_textTone(tone)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -24,6 +24,12 @@ SymbolLabel::SymbolLabel(const QString &symbol, Tone tone, const QString &text, 
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_text, 1);
     setText(text);
+    paintTone();
+}
+
+void SymbolLabel::setTextTone(Tone tone)
+{
+    m_textTone = tone;
     paintTone();
 }
 
@@ -45,23 +51,24 @@ void SymbolLabel::changeEvent(QEvent *event)
         paintTone();
 }
 
+QColor SymbolLabel::color(Tone tone, bool dark)
+{
+    switch (tone) {
+    case Tone::success:
+        return TextTone::color(TextTone::Success, dark);
+    case Tone::warning:
+        return TextTone::color(TextTone::Warning, dark);
+    case Tone::secondary:
+        break;
+    }
+    return TextTone::color(TextTone::Secondary, dark);
+}
+
 void SymbolLabel::paintTone()
 {
     const bool dark = TextTone::isDark(palette());
-    QColor color;
-    switch (m_tone) {
-    case Tone::success:
-        color = TextTone::color(TextTone::Success, dark);
-        break;
-    case Tone::warning:
-        color = TextTone::color(TextTone::Warning, dark);
-        break;
-    case Tone::secondary:
-        color = TextTone::color(TextTone::Secondary, dark);
-        break;
-    }
-    m_icon->setPixmap(Symbol::icon(m_symbol, color, 14).pixmap(14, 14));
+    m_icon->setPixmap(Symbol::icon(m_symbol, color(m_tone, dark), 14).pixmap(14, 14));
     QPalette textPalette = m_text->palette();
-    textPalette.setColor(QPalette::WindowText, color);
+    textPalette.setColor(QPalette::WindowText, color(m_textTone, dark));
     m_text->setPalette(textPalette);
 }

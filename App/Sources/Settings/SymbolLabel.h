@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,9 @@ public:
 
     SymbolLabel(const QString &symbol, Tone tone, const QString &text = {}, QWidget *parent = nullptr);
 
+    // The text in a tone of its own, the glyph keeping the label's (a warning mark before a
+    // note in the secondary tone).
+    void setTextTone(Tone tone);
     void setText(const QString &text);
     QString text() const;
     QLabel *textLabel() const { return m_text; }
@@ -25,10 +29,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    static QColor color(Tone tone, bool dark);
     void paintTone();
 
     QString m_symbol;
     Tone m_tone;
+    Tone m_textTone;
     QLabel *m_icon = nullptr;
     QLabel *m_text = nullptr;
 };

@@ -4,19 +4,21 @@
 #include "Services/DockIcon.h"
 #include "Services/SharedSettings.h"
 #include "Settings/HotkeyBox.h"
+#include "Settings/SettingsColumn.h"
 #include "Setup/ProminentButton.h"
 #include "Setup/ReadyStep.h"
 #include "Setup/ReturnKey.h"
 #include "Setup/SteadyLabel.h"
 #include "Store/Defaults.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/CardBackground.h"
+#include "Surfaces/NoLoneWord.h"
 #include "Surfaces/ReduceMotion.h"
 #include "Surfaces/Symbol.h"
 #include "Surfaces/TextTone.h"
 #include "Surfaces/WendlowMarkView.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -170,10 +172,10 @@ WelcomeReadyView::WelcomeReadyView(HotkeyController &hotkeys, std::function<void
     practice->addLayout(statusLine);
     layout->addLayout(practice);
 
-    // The hotkey group.
-    auto *group = new QGroupBox(this);
+    // The hotkey group, on a card as the pages' groups are.
+    auto *group = new QWidget(this);
     auto *groupLayout = new QVBoxLayout(group);
-    groupLayout->setContentsMargins(12, 12, 12, 12);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->setSpacing(10);
     auto *hotkeyRow = new QHBoxLayout;
     auto *hotkeyTexts = new QVBoxLayout;
@@ -192,11 +194,15 @@ WelcomeReadyView::WelcomeReadyView(HotkeyController &hotkeys, std::function<void
     m_modes->setAccessibleName(QStringLiteral("How the hotkey works"));
     for (const HotkeyMode mode : HotkeyMode::allCases())
         m_modes->addItem(mode.displayName(), int(mode.value()));
-    modeRow->addWidget(m_modes);
+    // The picker starts where the hotkey box above it does.
+    m_modesColumn = SettingsColumn::atLeadingEdge(m_modes);
+    modeRow->addWidget(m_modesColumn);
     groupLayout->addLayout(modeRow);
     m_tip = label(QString(), Brand::Font::callout(), group, true);
     groupLayout->addWidget(m_tip);
-    layout->addWidget(group);
+    auto *card = new CardBackground(group, CardBackground::Look::plain(), this);
+    card->layout()->setAlignment(group, Qt::Alignment());
+    layout->addWidget(card);
 
     // The closing row.
     auto *closing = new QHBoxLayout;
@@ -216,6 +222,11 @@ WelcomeReadyView::WelcomeReadyView(HotkeyController &hotkeys, std::function<void
     connect(m_practice, &QPlainTextEdit::textChanged, this, &WelcomeReadyView::refresh);
     m_status = status(m_hotkeys.hasFired(), QString());
     refresh();
+    // No paragraph of the window ends on a word of its own.
+    for (QLabel *text : findChildren<QLabel *>()) {
+        if (text->wordWrap())
+            NoLoneWord::keep(text);
+    }
 }
 
 void WelcomeReadyView::showEvent(QShowEvent *event)
@@ -231,6 +242,8 @@ void WelcomeReadyView::refresh()
     for (int i = 0; i < m_steps.size(); ++i)
         m_steps.at(i)->setText(stepText(i + 1, words));
     m_practice->setAccessibleName(practiceName(words));
+    // The hotkey box, never narrower than the picker, follows the hotkey's name.
+    m_modesColumn->setFixedWidth(m_hotkeyBox->box()->sizeHint().width());
     const int index = HotkeyMode::allCases().indexOf(m_hotkeys.mode());
     if (m_modes->currentIndex() != index)
         m_modes->setCurrentIndex(index);

@@ -76,6 +76,7 @@ private:
     SteadyLabel *m_statusText;
     HotkeyBox *m_hotkeyBox;
     QComboBox *m_modes;
+    QWidget *m_modesColumn;
     QLabel *m_tip;
     QPushButton *m_start;
 };

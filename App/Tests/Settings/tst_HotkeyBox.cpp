@@ -191,12 +191,28 @@ private Q_SLOTS:
         QVERIFY(m_hotkeys->isRecording());
     }
 
-    void longNamesWidenTheBox()
+    // The box shows a long name whole, and keeps its width when it starts recording: it is
+    // already wide enough for the prompt.
+    void longNamesShowWholeAndRecordingKeepsTheWidth()
     {
-        const int narrow = m_box->box()->width();
-        m_hotkeys->setHotkey(Hotkey::key(96, ModifierSet::control | ModifierSet::option | ModifierSet::shift | ModifierSet::command));
-        QTRY_VERIFY(m_box->box()->width() > narrow);
-        QVERIFY(m_box->box()->width() >= m_box->box()->fontMetrics().horizontalAdvance(m_box->box()->text()) + 24);
+        m_hotkeys->setHotkey(Hotkey::key(121, ModifierSet::control | ModifierSet::option | ModifierSet::shift | ModifierSet::command));
+        const QFontMetrics metrics = m_box->box()->fontMetrics();
+        QTRY_VERIFY(m_box->box()->width() >= metrics.horizontalAdvance(m_box->box()->text()) + 24);
+        const int idle = m_box->box()->width();
+        QVERIFY(idle >= metrics.horizontalAdvance(HotkeyBox::recordingText()) + 24);
+        startRecording();
+        QApplication::processEvents();
+        QCOMPARE(m_box->box()->width(), idle);
+    }
+
+    // A box given a width keeps it, idle and recording.
+    void givenWidthHolds()
+    {
+        m_box->setFieldWidth(300);
+        QTRY_COMPARE(m_box->box()->width(), 300);
+        startRecording();
+        QApplication::processEvents();
+        QCOMPARE(m_box->box()->width(), 300);
     }
 
     void screenReaderReadsTheBox()

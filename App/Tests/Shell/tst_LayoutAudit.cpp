@@ -23,31 +23,45 @@
 #include "DesktopTest.h"
 #include "Help/LicensesSheet.h"
 #include "Pages/HistoryModel.h"
+#include "Pages/SearchBox.h"
 #include "Pages/WendlowFilesView.h"
 #include "Pages/WendlowHistoryView.h"
+#include "Pages/WendlowVocabularyView.h"
 #include "Services/AppAppearance.h"
+#include "Settings/DictationSection.h"
+#include "Settings/HotkeyBox.h"
+#include "Settings/MicrophonePicker.h"
+#include "Settings/PrivacySection.h"
+#include "Settings/SettingsColumn.h"
 #include "Settings/SettingsSection.h"
 #include "Settings/WendlowSettingsView.h"
+#include "Setup/WelcomeReadyView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/StatusMenu.h"
 #include "Surfaces/HelpLink.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/IndicatorView.h"
+#include "Surfaces/NoLoneWord.h"
 #include "Surfaces/ProgressBar.h"
+#include "Surfaces/SegmentedControl.h"
 #include "Surfaces/Symbol.h"
 #include "TestEnvironment.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSlider>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -107,6 +121,31 @@ QWidget *makeMark(Mark mark)
     }
     }
     return nullptr;
+}
+
+// The controls of a state that line up: one column's share their left edge (and the pickers
+// their width), one row's their height.
+enum class LinesUp { dictationColumn, privacyColumn, readyHotkeyGroup, historySearchRow, vocabularyEntryRows };
+
+// Where a control stands in its window.
+QRect inWindow(const QWidget *widget)
+{
+    return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()};
+}
+
+QString describe(const QList<QWidget *> &controls)
+{
+    QStringList lines;
+    for (const QWidget *control : controls) {
+        const QRect place = inWindow(control);
+        lines << QStringLiteral("  %1 \"%2\": x %3, y %4, %5 x %6")
+                     .arg(QLatin1String(control->metaObject()->className()), control->accessibleName())
+                     .arg(place.x())
+                     .arg(place.y())
+                     .arg(place.width())
+                     .arg(place.height());
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 const QString sentence = QStringLiteral("The full text of the Apache-2.0 license, which the licenses of some parts "
@@ -250,6 +289,13 @@ class TestLayoutAudit : public QObject
         const bool done = WindowStates::waitFor([window, size] { return window->size() == size; });
         WindowStates::settleLayouts();
         return done;
+    }
+
+    const WindowState *named(const QString &name) const
+    {
+        const auto found = std::find_if(m_states.cbegin(), m_states.cend(),
+                                        [&name](const WindowState &each) { return each.name == name; });
+        return found == m_states.cend() ? nullptr : &*found;
     }
 
     static QSize smallest(const QWidget *window)
@@ -624,6 +670,129 @@ private Q_SLOTS:
                                                       .arg(appearance.id(), chosenFill.name(), plainFill.name())));
         }
         AppAppearance::setCurrent(before);
+    }
+
+    void controlsLineUp_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("linesUp");
+        const auto row = [](const char *state, LinesUp linesUp) {
+            QTest::newRow(state) << QString::fromLatin1(state) << int(linesUp);
+        };
+        row("settings-dictation", LinesUp::dictationColumn);
+        row("settings-dictation-hotkey-recording", LinesUp::dictationColumn);
+        row("settings-dictation-slow-microphone", LinesUp::dictationColumn);
+        row("settings-privacy", LinesUp::privacyColumn);
+        row("setup-ready", LinesUp::readyHotkeyGroup);
+        row("setup-ready-it-works", LinesUp::readyHotkeyGroup);
+        row("main-history", LinesUp::historySearchRow);
+        row("main-vocabulary", LinesUp::vocabularyEntryRows);
+        row("main-vocabulary-duplicates", LinesUp::vocabularyEntryRows);
+    }
+
+    void controlsLineUp()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, linesUp);
+        const WindowState *found = named(state);
+        QVERIFY2(found, "no state of that name");
+        const ShownState shown = found->show(*m_delegate);
+        QVERIFY2(shown.subject(), "the state shows nothing to look at");
+        WindowStates::settleLayouts();
+        // Controls of one column: one left edge; those of `sameWidth` also one width.
+        const auto column = [](const QList<QWidget *> &controls, const QList<QWidget *> &sameWidth) {
+            QList<QWidget *> shownControls;
+            for (QWidget *control : controls) {
+                if (control->isVisible())
+                    shownControls << control;
+            }
+            QVERIFY2(shownControls.size() > 1, "fewer than two of the controls show");
+            const QRect first = inWindow(shownControls.first());
+            const QWidget *widthSetter = sameWidth.isEmpty() ? nullptr : sameWidth.first();
+            for (const QWidget *control : std::as_const(shownControls)) {
+                const QRect place = inWindow(control);
+                const bool widthHolds = !sameWidth.contains(control) || control->width() == widthSetter->width();
+                QVERIFY2(place.left() == first.left() && widthHolds,
+                         qPrintable(QStringLiteral("the column does not line up:\n") + describe(shownControls)));
+            }
+        };
+        // Controls of one row: one height, one top.
+        const auto row = [](const QList<QWidget *> &controls) {
+            const int top = inWindow(controls.first()).top();
+            const int height = controls.first()->height();
+            for (const QWidget *control : controls) {
+                QVERIFY2(control->height() == height && inWindow(control).top() == top,
+                         qPrintable(QStringLiteral("the row is not one height:\n") + describe(controls)));
+            }
+        };
+        switch (LinesUp(linesUp)) {
+        case LinesUp::dictationColumn: {
+            auto *section = qobject_cast<DictationSection *>(shown.subject());
+            QVERIFY2(section, "the picture is not the Dictation section");
+            // The volume slider is narrower than the pickers; it starts where they do.
+            const QList<QWidget *> pickers{section->hotkeyBox()->box(), section->modePicker(), section->microphonePicker(),
+                                           section->indicatorPicker(), section->soundPicker(), section->stopPicker()};
+            column(QList<QWidget *>(pickers) << section->volumeSlider(), pickers);
+            QCOMPARE(section->modePicker()->width(), SettingsColumn::controlWidth);
+            break;
+        }
+        case LinesUp::privacyColumn: {
+            auto *page = shownPage<WendlowSettingsView>(*m_delegate);
+            QVERIFY(page);
+            // The Privacy picker starts where the Dictation section's pickers do.
+            column({page->privacy()->picker(), page->dictation()->modePicker(), page->dictation()->hotkeyBox()->box()},
+                   {});
+            break;
+        }
+        case LinesUp::readyHotkeyGroup: {
+            auto *view = shown.subject()->findChild<WelcomeReadyView *>();
+            QVERIFY(view);
+            column({view->hotkeyBox()->box(), view->modePicker()}, {});
+            break;
+        }
+        case LinesUp::historySearchRow: {
+            auto *page = shownPage<WendlowHistoryView>(*m_delegate);
+            QVERIFY(page);
+            row({page->searchBox(), page->periodPicker()});
+            break;
+        }
+        case LinesUp::vocabularyEntryRows: {
+            auto *page = shownPage<WendlowVocabularyView>(*m_delegate);
+            QVERIFY(page);
+            row({page->heardField(), page->writtenField(), page->fixButton()});
+            row({page->termField(), page->termButton()});
+            break;
+        }
+        }
+    }
+
+    // No paragraph of the ready window leaves a word alone on its last line.
+    void readyParagraphsKeepTheirLastWords_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("setup-ready") << QStringLiteral("setup-ready");
+        QTest::newRow("setup-ready-it-works") << QStringLiteral("setup-ready-it-works");
+    }
+
+    void readyParagraphsKeepTheirLastWords()
+    {
+        QFETCH(QString, state);
+        const WindowState *found = named(state);
+        QVERIFY2(found, "no state of that name");
+        const ShownState shown = found->show(*m_delegate);
+        QVERIFY2(shown.subject(), "the state shows nothing to look at");
+        WindowStates::settleLayouts();
+        QStringList lone;
+        int paragraphs = 0;
+        for (const QLabel *label : shown.subject()->findChildren<QLabel *>()) {
+            if (!label->wordWrap() || !label->isVisible() || label->text().isEmpty())
+                continue;
+            ++paragraphs;
+            if (NoLoneWord::endsOnLoneWord(label->text(), label->textFormat(), label->font(), label->contentsRect().width()))
+                lone << label->text();
+        }
+        QVERIFY(paragraphs >= 6);
+        QVERIFY2(lone.isEmpty(), qPrintable(QStringLiteral("ending on one word:\n  ") + lone.join(QStringLiteral("\n  "))));
     }
 
     void everyState_data()

@@ -17,9 +17,13 @@
 #include "Pages/WendlowFilesView.h"
 #include "Pages/WendlowHistoryView.h"
 #include "Pages/WendlowHomeView.h"
+#include "Pages/WendlowVocabularyView.h"
 #include "PrivateBus.h"
 #include "Services/AppAppearance.h"
 #include "Session/LastDictation.h"
+#include "Settings/DictationSection.h"
+#include "Settings/MicrophonePicker.h"
+#include "Settings/SymbolLabel.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MainWindow.h"
 #include "Store/Defaults.h"
@@ -28,10 +32,12 @@
 #include "Surfaces/Indicator.h"
 #include "Surfaces/RoundCheck.h"
 #include "Surfaces/SegmentedControl.h"
+#include "Surfaces/TextTone.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScopeGuard>
@@ -111,6 +117,24 @@ WendlowHomeView *homePage(AppDelegate &delegate)
 bool showsLastText(const WendlowHomeView *home)
 {
     return home->lastTextCard() && home->lastTextCard()->isVisibleTo(home);
+}
+
+// The warnings of states, each to be shown in a warning's colours.
+enum class Warns { missingMicrophone, slowMicrophone, refusedEntry };
+
+// How many pixels of the picture are drawn in about that colour.
+int pixelsOf(const QImage &picture, const QColor &colour)
+{
+    int found = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                    + std::abs(pixel.blue() - colour.blue()) <= 24)
+                ++found;
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -478,6 +502,75 @@ private Q_SLOTS:
                                            "on the window without it")
                                 .arg(edgeContrast, 0, 'f', 2)
                                 .arg(shadowContrast, 0, 'f', 2)));
+    }
+
+    // A warning looks like one, in the light and the dark appearance: its mark (and, where
+    // nothing else is given for it, its text) in the warning colours the other pages use.
+    void warningsLookLikeWarnings_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("warns");
+        QTest::newRow("settings-dictation-microphone-missing")
+            << QStringLiteral("settings-dictation-microphone-missing") << int(Warns::missingMicrophone);
+        QTest::newRow("settings-dictation-slow-microphone")
+            << QStringLiteral("settings-dictation-slow-microphone") << int(Warns::slowMicrophone);
+        QTest::newRow("main-vocabulary-duplicates") << QStringLiteral("main-vocabulary-duplicates") << int(Warns::refusedEntry);
+    }
+
+    void warningsLookLikeWarnings()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, warns);
+        const WindowState *found = named(state);
+        QVERIFY2(found, "no state of that name");
+        const AppAppearance before = AppAppearance::current();
+        const auto restore = qScopeGuard([before] { AppAppearance::setCurrent(before); });
+        const ShownState shown = found->show(*m_delegate);
+        QVERIFY2(shown.subject(), "the state shows nothing to look at");
+        for (const bool dark : {false, true}) {
+            AppAppearance::setCurrent(AppAppearance(dark ? AppAppearance::dark : AppAppearance::light));
+            if (shown.again)
+                shown.again();
+            WindowStates::settleLayouts();
+            const QString appearance = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            const QColor warning = TextTone::color(TextTone::Warning, dark);
+            switch (Warns(warns)) {
+            case Warns::missingMicrophone: {
+                auto *section = qobject_cast<DictationSection *>(shown.subject());
+                QVERIFY(section);
+                MicrophonePicker *picker = section->microphonePicker();
+                QCOMPARE(picker->currentText(), MicrophonePicker::savedMicText());
+                QVERIFY(picker->showsMissingMic());
+                const QList<PaintedTextRun> runs = picker->paintedText();
+                QCOMPARE(runs.size(), 1);
+                QCOMPARE(runs.first().colour, warning);
+                QVERIFY2(pixelsOf(picker->grab().toImage(), warning) >= 20, qPrintable(appearance));
+                break;
+            }
+            case Warns::slowMicrophone: {
+                auto *section = qobject_cast<DictationSection *>(shown.subject());
+                QVERIFY(section);
+                QVERIFY(section->slowNote()->isVisible());
+                auto *line = qobject_cast<SymbolLabel *>(section->slowNote()->parentWidget());
+                QVERIFY(line);
+                QCOMPARE(line->tone(), SymbolLabel::Tone::warning);
+                // The note's own text keeps the secondary tone it is given.
+                QCOMPARE(section->slowNote()->palette().color(QPalette::WindowText), TextTone::color(TextTone::Secondary, dark));
+                QVERIFY2(pixelsOf(line->grab().toImage(), warning) >= 10, qPrintable(appearance));
+                break;
+            }
+            case Warns::refusedEntry: {
+                auto *page = shownPage<WendlowVocabularyView>(*m_delegate);
+                QVERIFY(page);
+                for (QLabel *message : {page->fixMessageLabel(), page->termMessageLabel()}) {
+                    QVERIFY(message->isVisible());
+                    QVERIFY2(pixelsOf(message->parentWidget()->grab().toImage(), Brand::warning()) >= 10,
+                             qPrintable(appearance + QStringLiteral(": ") + message->text()));
+                }
+                break;
+            }
+            }
+        }
     }
 
 private:
