@@ -13,13 +13,18 @@ namespace NoLoneWord {
 
 namespace {
 
+// Rich text as a label reads it: asked for, or guessed from the text.
+bool isRich(const QString &text, Qt::TextFormat format)
+{
+    return format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+}
+
 // The text laid out as a label lays it out: no document margin, the label's font.
 void fill(QTextDocument &document, const QString &text, Qt::TextFormat format, const QFont &font)
 {
     document.setDocumentMargin(0);
     document.setDefaultFont(font);
-    const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
-    if (rich)
+    if (isRich(text, format))
         document.setHtml(text);
     else
         document.setPlainText(text);
@@ -56,12 +61,6 @@ double widestLine(const QTextDocument &document)
     return widest;
 }
 
-bool isRich(const QLabel *label)
-{
-    return label->textFormat() == Qt::RichText
-        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-}
-
 // Follows the label and sets the room it keeps free at its trailing side.
 class Keeper : public QObject
 {
@@ -80,7 +79,7 @@ public:
         m_text = text;
         m_width = width;
         m_font = m_label->font();
-        const int room = width - wrapWidth(text, isRich(m_label) ? Qt::RichText : Qt::PlainText, m_font, width);
+        const int room = width - wrapWidth(text, isRich(text, m_label->textFormat()) ? Qt::RichText : Qt::PlainText, m_font, width);
         if (room == m_room)
             return;
         QMargins kept = margins;
