@@ -1,5 +1,7 @@
 #include "Pages/ActionRowLayout.h"
 
+#include "Surfaces/BrandStyle.h"
+
 #include <QWidget>
 
 namespace {
@@ -26,7 +28,20 @@ void ActionRowLayout::addTrailing(QWidget *widget)
     addTagged(widget, true);
 }
 
-QSize ActionRowLayout::groupSize(bool trailing) const
+QSize ActionRowLayout::itemSize(const Entry &entry, Size size)
+{
+    QSize hint = entry.item->sizeHint().expandedTo(entry.item->minimumSize());
+    const QWidget *widget = entry.item->widget();
+    const int saving = BrandStyle::compactSaving(widget);
+    const bool compactNow = saving > 0 && BrandStyle::isCompact(widget);
+    if (compactNow && size == Size::own)
+        hint.rwidth() += saving;
+    else if (!compactNow && size == Size::compact)
+        hint.rwidth() -= saving;
+    return hint;
+}
+
+QSize ActionRowLayout::groupSize(bool trailing, Size size) const
 {
     int width = 0;
     int height = 0;
@@ -34,9 +49,9 @@ QSize ActionRowLayout::groupSize(bool trailing) const
     for (const Entry &entry : m_items) {
         if (entry.tag != trailing || entry.item->isEmpty())
             continue;
-        const QSize size = entry.item->sizeHint().expandedTo(entry.item->minimumSize());
-        width += size.width();
-        height = qMax(height, size.height());
+        const QSize item = itemSize(entry, size);
+        width += item.width();
+        height = qMax(height, item.height());
         ++shown;
     }
     if (shown > 1)
@@ -44,7 +59,7 @@ QSize ActionRowLayout::groupSize(bool trailing) const
     return {width, height};
 }
 
-QSize ActionRowLayout::stackSize() const
+QSize ActionRowLayout::stackSize(Size size) const
 {
     int width = 0;
     int height = 0;
@@ -52,14 +67,19 @@ QSize ActionRowLayout::stackSize() const
     for (const Entry &entry : m_items) {
         if (entry.tag || entry.item->isEmpty())
             continue;
-        const QSize size = entry.item->sizeHint().expandedTo(entry.item->minimumSize());
-        width = qMax(width, size.width());
-        height += size.height();
+        const QSize item = itemSize(entry, size);
+        width = qMax(width, item.width());
+        height += item.height();
         ++shown;
     }
     if (shown > 1)
         height += (shown - 1) * stackSpacing;
     return {width, height};
+}
+
+bool ActionRowLayout::fitsStacked(int inside, Size size) const
+{
+    return stackSize(size).width() + spacingOrDefault() + groupSize(true, size).width() <= inside;
 }
 
 ActionRowLayout::Arrangement ActionRowLayout::arrangement(int width) const
@@ -72,14 +92,11 @@ ActionRowLayout::Arrangement ActionRowLayout::arrangement(int width) const
         return Arrangement::sideBySide;
     if (leading.width() + spacingOrDefault() + groupGap + trailing.width() <= inside)
         return Arrangement::sideBySide;
-    if (stackSize().width() + spacingOrDefault() + trailing.width() <= inside)
+    if (fitsStacked(inside, Size::own))
         return Arrangement::leadingStacked;
+    if (fitsStacked(inside, Size::compact))
+        return Arrangement::compactStacked;
     return Arrangement::twoRows;
-}
-
-bool ActionRowLayout::fitsOnOneRow(int width) const
-{
-    return arrangement(width) != Arrangement::twoRows;
 }
 
 int ActionRowLayout::rowsHeight(int width) const
@@ -90,6 +107,7 @@ int ActionRowLayout::rowsHeight(int width) const
     case Arrangement::sideBySide:
         return qMax(leading.height(), trailing.height());
     case Arrangement::leadingStacked:
+    case Arrangement::compactStacked:
         return qMax(stackSize().height(), trailing.height());
     case Arrangement::twoRows:
         break;
@@ -130,16 +148,21 @@ void ActionRowLayout::setGeometry(const QRect &rect)
     QLayout::setGeometry(rect);
     const QRect area = rect.marginsRemoved(contentsMargins());
     const Arrangement arranged = arrangement(rect.width());
-    const QSize leading = groupSize(false);
-    const QSize trailing = groupSize(true);
+    const Size size = arranged == Arrangement::compactStacked ? Size::compact : Size::own;
+    for (const Entry &entry : std::as_const(m_items)) {
+        if (QWidget *widget = entry.item->widget(); BrandStyle::compactSaving(widget) > 0)
+            BrandStyle::setCompact(widget, size == Size::compact);
+    }
+    const QSize leading = groupSize(false, size);
+    const QSize trailing = groupSize(true, size);
     // Side by side from `x`, each control centred in a row `rowHeight` high from `top`.
-    const auto place = [this](bool trailing, int x, int top, int rowHeight) {
+    const auto place = [this, size](bool trailing, int x, int top, int rowHeight) {
         for (const Entry &entry : m_items) {
             if (entry.tag != trailing || entry.item->isEmpty())
                 continue;
-            const QSize size = entry.item->sizeHint().expandedTo(entry.item->minimumSize());
-            entry.item->setGeometry(QRect(x, top + (rowHeight - size.height()) / 2, size.width(), size.height()));
-            x += size.width() + spacingOrDefault();
+            const QSize item = itemSize(entry, size);
+            entry.item->setGeometry(QRect(x, top + (rowHeight - item.height()) / 2, item.width(), item.height()));
+            x += item.width() + spacingOrDefault();
         }
     };
     const int trailingLeft = area.right() + 1 - trailing.width();
@@ -150,16 +173,17 @@ void ActionRowLayout::setGeometry(const QRect &rect)
         place(true, trailingLeft, area.top(), rowHeight);
         return;
     }
-    case Arrangement::leadingStacked: {
-        const QSize stack = stackSize();
+    case Arrangement::leadingStacked:
+    case Arrangement::compactStacked: {
+        const QSize stack = stackSize(size);
         const int rowHeight = qMax(stack.height(), trailing.height());
         int y = area.top() + (rowHeight - stack.height()) / 2;
         for (const Entry &entry : m_items) {
             if (entry.tag || entry.item->isEmpty())
                 continue;
-            const QSize size = entry.item->sizeHint().expandedTo(entry.item->minimumSize());
-            entry.item->setGeometry(QRect(QPoint(area.left(), y), size));
-            y += size.height() + stackSpacing;
+            const QSize item = itemSize(entry, size);
+            entry.item->setGeometry(QRect(QPoint(area.left(), y), item));
+            y += item.height() + stackSpacing;
         }
         place(true, trailingLeft, area.top(), rowHeight);
         return;

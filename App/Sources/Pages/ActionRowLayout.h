@@ -5,12 +5,14 @@
 // A bar of controls: the leading ones from the leading edge, the trailing ones at the trailing
 // edge, on one row where the width holds them all at their preferred widths. Where it does not,
 // the leading ones stand one above the other, still beside the trailing ones on that row; where
-// even that does not fit, the trailing ones go to a second row, still at the trailing edge, so
-// that no control is ever squeezed below the width its text needs. Hidden controls take no room.
+// even that does not fit, the buttons take the compact size (their height, less room beside
+// their titles) and stand so; only where that does not fit either, the trailing ones go to a
+// second row, still at the trailing edge, at their own size. No control is ever squeezed below
+// the width its text needs. Hidden controls take no room.
 class ActionRowLayout : public TaggedItemLayout<bool, false>
 {
 public:
-    enum class Arrangement { sideBySide, leadingStacked, twoRows };
+    enum class Arrangement { sideBySide, leadingStacked, compactStacked, twoRows };
 
     explicit ActionRowLayout(QWidget *parent = nullptr);
 
@@ -18,9 +20,6 @@ public:
     void addTrailing(QWidget *widget);
     // How the controls stand at the width given.
     Arrangement arrangement(int width) const;
-    // True when the width given holds every control on one row, side by side or with the
-    // leading ones stacked.
-    bool fitsOnOneRow(int width) const;
 
     QSize sizeHint() const override;
     QSize minimumSize() const override;
@@ -28,10 +27,15 @@ public:
     void setGeometry(const QRect &rect) override;
 
 private:
+    enum class Size { own, compact };
+
+    // A control's size at its own size or the compact one, whichever it has now.
+    static QSize itemSize(const Entry &entry, Size size);
     // The width and height of one group of controls laid side by side.
-    QSize groupSize(bool trailing) const;
+    QSize groupSize(bool trailing, Size size = Size::own) const;
     // The width and height of the leading controls one above the other.
-    QSize stackSize() const;
+    QSize stackSize(Size size = Size::own) const;
+    bool fitsStacked(int inside, Size size) const;
     // The height of the one row or of the two rows at the width given.
     int rowsHeight(int width) const;
 };

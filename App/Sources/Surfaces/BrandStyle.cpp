@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,9 @@ const QStyleOptionToolButton *titledMenuButton(const QStyleOption *option)
 
 int padding(const QWidget *widget)
 {
-    return BrandStyle::isLarge(widget) ? BrandStyle::largeButtonPadding : BrandStyle::buttonPadding;
+    if (BrandStyle::isLarge(widget))
+        return BrandStyle::largeButtonPadding;
+    return BrandStyle::isCompact(widget) ? BrandStyle::compactButtonPadding : BrandStyle::buttonPadding;
 }
 
 bool isPressed(const QStyleOption &option)
@@ -170,6 +173,36 @@ bool BrandStyle::isFieldBox(const QWidget *widget)
 bool BrandStyle::isLarge(const QWidget *widget)
 {
     return widget && widget->property("controlSize").toString() == QLatin1String("large");
+}
+
+bool BrandStyle::isCompact(const QWidget *widget)
+{
+    return widget && widget->property("controlSize").toString() == QLatin1String("compact");
+}
+
+void BrandStyle::setCompact(QWidget *button, bool compact)
+{
+    if (isCompact(button) == compact || isLarge(button))
+        return;
+    button->setProperty("controlSize", compact ? QVariant(QStringLiteral("compact")) : QVariant());
+    // A button keeps its size hint until its style or font changes: this is such a change.
+    QEvent change(QEvent::StyleChange);
+    QCoreApplication::sendEvent(button, &change);
+    button->updateGeometry();
+}
+
+int BrandStyle::compactSaving(const QWidget *widget)
+{
+    if (!widget || isLarge(widget) || !qobject_cast<const BrandStyle *>(widget->style()))
+        return 0;
+    const auto *push = qobject_cast<const QPushButton *>(widget);
+    const auto *tool = qobject_cast<const QToolButton *>(widget);
+    // A tool button without an icon shows its text whatever its style asks.
+    const bool titledMenu = tool && tool->menu() && tool->popupMode() != QToolButton::MenuButtonPopup
+        && !tool->text().isEmpty() && (tool->icon().isNull() || tool->toolButtonStyle() != Qt::ToolButtonIconOnly);
+    if ((push && !push->isFlat()) || titledMenu)
+        return 2 * (buttonPadding - compactButtonPadding);
+    return 0;
 }
 
 void BrandStyle::polish(QWidget *widget)
@@ -422,8 +455,8 @@ void BrandStyle::drawMenuToolButton(const QStyleOptionToolButton &tool, QPainter
         drawBevel(tool, painter, false);
     }
     const int frame = proxy()->pixelMetric(PM_DefaultFrameWidth, &tool, widget);
-    const QRect label = tool.rect.adjusted(frame + buttonPadding, frame, -(frame + buttonPadding + menuArrowGap + menuArrowWidth),
-                                           -frame);
+    const int inset = padding(widget);
+    const QRect label = tool.rect.adjusted(frame + inset, frame, -(frame + inset + menuArrowGap + menuArrowWidth), -frame);
     const bool enabled = tool.state & State_Enabled;
     const QPalette titles = titlePalette(tool.palette);
     proxy()->drawItemText(painter, visualRect(tool.direction, tool.rect, label), Qt::AlignCenter | Qt::TextShowMnemonic,
@@ -549,7 +582,7 @@ QSize BrandStyle::sizeFromContents(ContentsType type, const QStyleOption *option
         if (const QStyleOptionToolButton *tool = titledMenuButton(option)) {
             const int frame = 2 * proxy()->pixelMetric(PM_DefaultFrameWidth, option, widget);
             const int text = tool->fontMetrics.size(Qt::TextShowMnemonic, tool->text).width();
-            size.setWidth(std::max(size.width(), text + 2 * buttonPadding + menuArrowGap + menuArrowWidth + frame));
+            size.setWidth(std::max(size.width(), text + 2 * padding(widget) + menuArrowGap + menuArrowWidth + frame));
             size.setHeight(std::max(size.height(), buttonHeight));
         }
         break;

@@ -12,7 +12,8 @@ class QStyleOptionToolButton;
 
 // The application's style: Fusion, with one size and look for the controls of every window.
 //  - Push buttons keep 10 pixels beside their label and are at least 28 high; at the large
-//    control size (the dynamic property "controlSize" set to "large") 18 and 34.
+//    control size (the dynamic property "controlSize" set to "large") 18 and 34; at the compact
+//    size ("compact", for a bar that would not otherwise hold its buttons on one row) 6 and 28.
 //  - Every push button and combo box has one shape: a rounded rectangle of buttonRadius. A
 //    prominent button (the dynamic property "prominent" set to true) is filled with the brand
 //    blue and has a white title; the others, and combo boxes, have the secondary fill and a
@@ -38,6 +39,7 @@ public:
     static constexpr int buttonHeight = 28;
     static constexpr int largeButtonPadding = 18;
     static constexpr int largeButtonHeight = 34;
+    static constexpr int compactButtonPadding = 6;
     static constexpr int fieldPadding = 6;
     static constexpr int fieldHeight = 28;
     // The arrow of a menu button and the gap between it and the label.
@@ -66,6 +68,13 @@ public:
     // Marks a button as the prominent one of its window, with a semibold title.
     static void makeProminent(QPushButton *button);
     static bool isLarge(const QWidget *widget);
+    static bool isCompact(const QWidget *widget);
+    // Gives a push button or a titled menu button the compact size (or its own size back),
+    // and makes its size hint follow at once.
+    static void setCompact(QWidget *button, bool compact);
+    // The width a button of the regular size gives up at the compact size: 0 for any other
+    // widget, and for one drawn by another style.
+    static int compactSaving(const QWidget *widget);
 
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget) const override;

@@ -532,7 +532,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("oneRow");
         QTest::newRow("760, the window's first width") << 760 << true;
-        QTest::newRow("680, the smallest window") << 680 << false;
+        QTest::newRow("680, the smallest window") << 680 << true;
+        QTest::newRow("560, narrower than any window") << 560 << false;
     }
 
     void theSelectionBarKeepsEveryControlWhole()

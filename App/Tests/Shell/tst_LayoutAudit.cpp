@@ -38,6 +38,7 @@
 #include "Setup/WelcomeReadyView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/StatusMenu.h"
+#include "Surfaces/BrandStyle.h"
 #include "Surfaces/HelpLink.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/IndicatorView.h"
@@ -501,18 +502,23 @@ private Q_SLOTS:
         AppAppearance::setCurrent(before);
     }
 
-    // The Files page's selection bar keeps one row at the window's opening size: the actions
-    // side by side, and the count with its button beside them, never on a line of their own.
+    // The Files page's selection bar keeps one row, at the window's opening size and its
+    // smallest: the actions side by side, and the count with its button beside them, never on a
+    // line of their own. Only where its own size does not fit do the buttons take the compact one.
     void filesSelectionBarKeepsItsRow_data()
     {
         QTest::addColumn<QString>("state");
-        QTest::newRow("main-files-filled") << QStringLiteral("main-files-filled");
-        QTest::newRow("main-files-copied") << QStringLiteral("main-files-copied");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("main-files-filled") << QStringLiteral("main-files-filled") << false;
+        QTest::newRow("main-files-copied") << QStringLiteral("main-files-copied") << false;
+        QTest::newRow("main-files-filled-smallest, the buttons compact")
+            << QStringLiteral("main-files-filled-smallest") << true;
     }
 
     void filesSelectionBarKeepsItsRow()
     {
         QFETCH(QString, state);
+        QFETCH(bool, compact);
         const auto named = std::find_if(m_states.cbegin(), m_states.cend(),
                                         [&state](const WindowState &each) { return each.name == state; });
         QVERIFY2(named != m_states.cend(), "no state of that name");
@@ -526,8 +532,10 @@ private Q_SLOTS:
         const QList<QWidget *> trailing{page->copySelectedButton(), page->saveSelectedButton(), page->mergeButton(),
                                         page->clearSelectedButton()};
         const QRect row = trailing.first()->geometry();
-        for (QWidget *control : trailing)
+        for (QWidget *control : trailing) {
             QCOMPARE(control->geometry().top(), row.top());
+            QCOMPARE(BrandStyle::isCompact(control), compact);
+        }
         const QList<QWidget *> leading{page->selectedCountLabel(), page->barSelectButton()};
         for (QWidget *control : leading) {
             const QRect place = control->geometry();

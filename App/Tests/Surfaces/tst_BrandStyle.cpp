@@ -606,6 +606,10 @@ private Q_SLOTS:
         QTest::addRow("Try Again, large") << QStringLiteral("Try Again") << QStringLiteral("large");
         QTest::addRow("Merge Selected, menu button") << QStringLiteral("Merge Selected") << QStringLiteral("menu");
         QTest::addRow("Merge Selected, menu tool button") << QStringLiteral("Merge Selected") << QStringLiteral("tool");
+        QTest::addRow("Copy Selected, made compact when shown") << QStringLiteral("Copy Selected")
+                                                               << QStringLiteral("compact");
+        QTest::addRow("Merge Selected, menu tool button made compact when shown")
+            << QStringLiteral("Merge Selected") << QStringLiteral("compact tool");
     }
 
     void buttonsKeepTheirPadding()
@@ -613,13 +617,14 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, kind);
         const bool large = kind == QLatin1String("large");
-        const bool menu = kind == QLatin1String("menu") || kind == QLatin1String("tool");
+        const bool compact = kind.startsWith(QLatin1String("compact"));
+        const bool menu = kind == QLatin1String("menu") || kind.endsWith(QLatin1String("tool"));
         QWidget host;
         auto *layout = new QHBoxLayout(&host);
         QMenu choices;
         choices.addAction(QStringLiteral("Copy Merged Text"));
         QAbstractButton *button = nullptr;
-        if (kind == QLatin1String("tool")) {
+        if (kind.endsWith(QLatin1String("tool"))) {
             auto *tool = new QToolButton(&host);
             tool->setText(title);
             tool->setPopupMode(QToolButton::InstantPopup);
@@ -636,8 +641,16 @@ private Q_SLOTS:
         layout->addWidget(button, 0, Qt::AlignLeft);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
+        if (compact) {
+            // Its own size given up for the compact one, and the layout told of it.
+            const QSize own = button->sizeHint();
+            BrandStyle::setCompact(button, true);
+            QCOMPARE(button->sizeHint(), own - QSize(BrandStyle::compactSaving(button), 0));
+            QTRY_COMPARE(button->size(), button->sizeHint());
+        }
 
-        const int padding = large ? BrandStyle::largeButtonPadding : BrandStyle::buttonPadding;
+        const int padding = large ? BrandStyle::largeButtonPadding
+                                  : compact ? BrandStyle::compactButtonPadding : BrandStyle::buttonPadding;
         QCOMPARE(button->size(), button->sizeHint());
         QVERIFY(button->height() >= (large ? BrandStyle::largeButtonHeight : BrandStyle::buttonHeight));
         const int text = button->fontMetrics().horizontalAdvance(title);

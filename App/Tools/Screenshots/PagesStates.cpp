@@ -563,6 +563,19 @@ QList<WindowState> pagesStates()
              WindowStates::settleLayouts();
              return state;
          }},
+        // The same list in the smallest window: the selection bar still on one row.
+        {QStringLiteral("main-files-filled-smallest"), true,
+         [](AppDelegate &delegate) {
+             ShownState state = filledFiles(delegate);
+             QWidget *window = state.window();
+             if (!window)
+                 return ShownState();
+             const QSize smallest = window->minimumSize();
+             window->resize(smallest);
+             WindowStates::waitFor([window, smallest] { return window->size() == smallest; });
+             WindowStates::settleLayouts();
+             return state;
+         }},
         mainState(QStringLiteral("vocabulary"), Page::vocabulary,
                   [](AppDelegate &delegate, ShownState &state) { emptyStore(delegate, state); }),
         mainState(QStringLiteral("vocabulary-filled"), Page::vocabulary,
