@@ -51,13 +51,6 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-QColor mix(const QColor &a, const QColor &b, double t)
-{
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
 // The pill's main button: the round icon and the label, all of it clickable.
 class MainButton : public QAbstractButton, public PaintedText
 {
@@ -264,7 +257,7 @@ void FloatingBarView::setState(Phase phase, bool holdToTalk)
     if (phase != m_phase) {
         // The border fades from where it stands now.
         const double t = m_transition.state() == QAbstractAnimation::Running ? m_transition.currentValue().toDouble() : 1.0;
-        m_fromBorder = mix(m_fromBorder, borderColor(m_phase), t);
+        m_fromBorder = Brand::mix(m_fromBorder, borderColor(m_phase), t);
         m_fromWidth = m_fromWidth + (borderWidth(m_phase) - m_fromWidth) * t;
         m_transition.stop();
         if (!ReduceMotion::isOn())
@@ -351,7 +344,7 @@ void FloatingBarView::paintEvent(QPaintEvent *)
     painter.fillPath(capsule(pill), material());
 
     const double t = isAnimating() ? m_transition.currentValue().toDouble() : 1.0;
-    const QColor border = mix(m_fromBorder, borderColor(m_phase), t);
+    const QColor border = Brand::mix(m_fromBorder, borderColor(m_phase), t);
     const double width = m_fromWidth + (borderWidth(m_phase) - m_fromWidth) * t;
     // Stroked inside the capsule's edge.
     painter.setPen(QPen(border, width));

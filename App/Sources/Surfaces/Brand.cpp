@@ -70,6 +70,13 @@ QColor hex(quint32 value, double alpha)
                             float((value & 0xFF) / 255.0), float(alpha));
 }
 
+QColor mix(const QColor &from, const QColor &to, double share)
+{
+    const auto step = [share](float a, float b) { return float(a + (b - a) * share); };
+    return QColor::fromRgbF(step(from.redF(), to.redF()), step(from.greenF(), to.greenF()),
+                            step(from.blueF(), to.blueF()), step(from.alphaF(), to.alphaF()));
+}
+
 namespace Font {
 QFont hero() { return styled(Size::title, QFont::Bold); }
 QFont bandName() { return styled(Size::title3, QFont::Bold); }

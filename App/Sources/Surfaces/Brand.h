@@ -31,6 +31,8 @@ QColor brandText(bool darkBackground = false);
 
 // Colour from a 24-bit 0xRRGGBB number and an alpha.
 QColor hex(quint32 rgb, double alpha = 1.0);
+// The colour `share` of the way from `from` to `to` (0 gives `from`, 1 gives `to`), alpha too.
+QColor mix(const QColor &from, const QColor &to, double share);
 
 // The family of every text but code: Inter, or the application's font where it is missing.
 QString fontFamily();

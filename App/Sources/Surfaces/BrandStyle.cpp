@@ -13,14 +13,8 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-bool isDarkPalette(const QPalette &palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128;
-}
 
 bool hasMenu(const QStyleOptionButton &button)
 {
@@ -69,12 +63,7 @@ QColor disabledFill(const QPalette &palette)
 // A disabled prominent button's fill: the brand blue washed into the window's colour, opaque.
 QColor dimmedProminentFill(const QPalette &palette)
 {
-    const QColor window = palette.color(QPalette::Window);
-    const QColor blue = Brand::blue();
-    const double share = isDarkPalette(palette) ? 0.28 : 0.16;
-    const auto channel = [share](int tint, int base) { return int(std::lround(tint * share + base * (1 - share))); };
-    return QColor(channel(blue.red(), window.red()), channel(blue.green(), window.green()),
-                  channel(blue.blue(), window.blue()));
+    return Brand::mix(palette.color(QPalette::Window), Brand::blue(), TextTone::isDark(palette) ? 0.28 : 0.16);
 }
 
 QColor prominentFill(const QStyleOption &option)
@@ -90,7 +79,7 @@ QColor prominentFill(const QStyleOption &option)
 QColor secondaryShade(const QStyleOption &option)
 {
     const QColor fill = BrandStyle::secondaryFill(option.palette);
-    const bool dark = isDarkPalette(option.palette);
+    const bool dark = TextTone::isDark(option.palette);
     if (isPressed(option))
         return dark ? fill.lighter(135) : fill.darker(110);
     if (isHovered(option))
@@ -130,17 +119,17 @@ BrandStyle::BrandStyle()
 
 QColor BrandStyle::borderColor(const QPalette &palette)
 {
-    return isDarkPalette(palette) ? Brand::hex(0x8E8F96) : Brand::hex(0x7A7A80);
+    return TextTone::isDark(palette) ? Brand::hex(0x8E8F96) : Brand::hex(0x7A7A80);
 }
 
 QColor BrandStyle::secondaryFill(const QPalette &palette)
 {
-    return isDarkPalette(palette) ? Brand::hex(0x2C2D33) : QColor(Qt::white);
+    return TextTone::isDark(palette) ? Brand::hex(0x2C2D33) : QColor(Qt::white);
 }
 
 QColor BrandStyle::trackColor(const QPalette &palette)
 {
-    return isDarkPalette(palette) ? Brand::hex(0x26272C) : Brand::hex(0xEBECF0);
+    return TextTone::isDark(palette) ? Brand::hex(0x26272C) : Brand::hex(0xEBECF0);
 }
 
 QColor BrandStyle::handleColor(const QPalette &palette)
@@ -244,7 +233,7 @@ void BrandStyle::drawControl(ControlElement element, const QStyleOption *option,
         if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
             // A title of a menu's section is an item that cannot be chosen, and must read.
             QStyleOptionMenuItem readable = *item;
-            const QColor text = TextTone::color(TextTone::Secondary, isDarkPalette(item->palette));
+            const QColor text = TextTone::color(TextTone::Secondary, TextTone::isDark(item->palette));
             for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
                 readable.palette.setColor(QPalette::Disabled, role, text);
             QProxyStyle::drawControl(element, &readable, painter, widget);
@@ -271,7 +260,7 @@ void BrandStyle::drawPushButton(const QStyleOptionButton &button, QPainter *pain
         plain.palette = titlePalette(plain.palette);
         if (prominent)
             plain.palette.setColor(QPalette::Disabled, QPalette::ButtonText,
-                                   Brand::brandText(isDarkPalette(plain.palette)));
+                                   Brand::brandText(TextTone::isDark(plain.palette)));
     }
     QStyleOptionButton label = plain;
     label.rect = subElementRect(SE_PushButtonContents, &button, widget);
@@ -296,7 +285,7 @@ void BrandStyle::drawBevel(const QStyleOption &option, QPainter *painter, bool p
     const QRectF area = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool enabled = option.state & State_Enabled;
     if (!enabled && prominent) {
-        painter->setPen(QPen(Brand::brandText(isDarkPalette(option.palette)), 1));
+        painter->setPen(QPen(Brand::brandText(TextTone::isDark(option.palette)), 1));
         painter->setBrush(dimmedProminentFill(option.palette));
     } else if (!enabled) {
         painter->setPen(QPen(borderColor(option.palette), 1));
@@ -310,7 +299,7 @@ void BrandStyle::drawBevel(const QStyleOption &option, QPainter *painter, bool p
     }
     painter->drawRoundedRect(area, buttonRadius, buttonRadius);
     if (enabled && (option.state & State_HasFocus) && (option.state & State_KeyboardFocusChange)) {
-        QColor ring = prominent ? QColor(255, 255, 255, 170) : Brand::brandText(isDarkPalette(option.palette));
+        QColor ring = prominent ? QColor(255, 255, 255, 170) : Brand::brandText(TextTone::isDark(option.palette));
         painter->setBrush(Qt::NoBrush);
         painter->setPen(QPen(ring, 1.5));
         painter->drawRoundedRect(area.adjusted(2, 2, -2, -2), buttonRadius - 2, buttonRadius - 2);
@@ -350,7 +339,7 @@ void BrandStyle::drawScrollBar(const QStyleOptionSlider &bar, QPainter *painter,
         const bool horizontal = bar.orientation == Qt::Horizontal;
         const QRectF slider = scrollBarRect(bar, SC_ScrollBarSlider);
         const QRectF handle = horizontal ? slider.adjusted(2, 3, -2, -3) : slider.adjusted(3, 2, -3, -2);
-        const bool dark = isDarkPalette(bar.palette);
+        const bool dark = TextTone::isDark(bar.palette);
         const bool onHandle = bar.activeSubControls & SC_ScrollBarSlider;
         QColor shade = handleColor(bar.palette);
         if (onHandle && (bar.state & State_Sunken))
@@ -546,7 +535,7 @@ void BrandStyle::drawFieldFrame(QPainter *painter, const QRectF &rect, const QPa
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setBrush(palette.color(enabled ? QPalette::Normal : QPalette::Disabled, QPalette::Base));
-    const QColor focus = Brand::brandText(isDarkPalette(palette));
+    const QColor focus = Brand::brandText(TextTone::isDark(palette));
     QColor border = focused ? focus : borderColor(palette);
     if (!enabled)
         border.setAlphaF(0.5f);

@@ -111,7 +111,7 @@ const QImage &ConfirmationDialog::shadow()
 void ConfirmationDialog::paintEvent(QPaintEvent *)
 {
     const QPalette colours = palette();
-    const bool dark = colours.color(QPalette::Window).lightness() < 128;
+    const bool dark = TextTone::isDark(colours);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(dark ? 0.6 : 0.3);

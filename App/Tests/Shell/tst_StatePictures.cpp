@@ -37,7 +37,6 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QScopeGuard>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScopeGuard>
