@@ -7,7 +7,6 @@
 #include "Services/DesktopSettings.h"
 #include "Session/DictationNotices.h"
 #include "Session/FailureLog.h"
-#include "Session/FutureWatch.h"
 #include "Session/LastDictation.h"
 #include "Session/SharedCleanup.h"
 #include "Session/SoundStyle.h"
@@ -21,6 +20,8 @@
 #include "Surfaces/Announcement.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/Notice.h"
+#include "Utils/Assign.h"
+#include "Utils/FutureWatch.h"
 #include "Utils/Log.h"
 
 #include <QEventLoop>
@@ -102,27 +103,19 @@ DictationSession::~DictationSession() = default;
 
 // MARK: Observed state
 
-template <typename T> void DictationSession::assign(T &field, const T &value)
-{
-    if (field == value)
-        return;
-    field = value;
-    Q_EMIT changed();
-}
-
 void DictationSession::setPhase(Phase phase)
 {
     const Phase before = m_phase;
     if (before == Phase::listening)
         MediaPause::resumeIfPaused();
-    assign(m_phase, phase);
+    assign(m_phase, phase, this, &DictationSession::changed);
     if (m_onChange)
         m_onChange();
 }
 
 void DictationSession::setStartedBy(StartedBy startedBy)
 {
-    assign(m_startedBy, startedBy);
+    assign(m_startedBy, startedBy, this, &DictationSession::changed);
 }
 
 // MARK: Start

@@ -173,7 +173,6 @@ Q_SIGNALS:
 private:
     void setPhase(Phase phase);
     void setStartedBy(StartedBy startedBy);
-    template <typename T> void assign(T &field, const T &value);
 
     void beginListening(qint64 run, const TakePtr &take);
     QFuture<bool> startMicrophone(qint64 run, const TakePtr &take);

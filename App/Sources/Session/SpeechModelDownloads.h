@@ -49,7 +49,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    template <typename T> void assign(T &field, const T &value);
 
     void runDownload(SpeechModel model, int number, bool firstRun);
     void track(double fraction);

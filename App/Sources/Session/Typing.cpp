@@ -4,7 +4,6 @@
 #include "InsertKit/FocusReturn.h"
 #include "InsertKit/Inserter.h"
 #include "Session/DictationNotices.h"
-#include "Session/FutureWatch.h"
 #include "Session/HistoryRecords.h"
 #include "Session/LastDictation.h"
 #include "Session/StopTiming.h"
@@ -12,6 +11,7 @@
 #include "Surfaces/Announcement.h"
 #include "Surfaces/Notice.h"
 #include "TextKit/Graphemes.h"
+#include "Utils/FutureWatch.h"
 #include "Utils/Log.h"
 
 #include <QClipboard>

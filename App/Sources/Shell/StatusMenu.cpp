@@ -260,26 +260,11 @@ QIcon StatusMenu::iconSet(SessionPhase phase)
     return set;
 }
 
-QString StatusMenu::modeWord(HotkeyMode mode)
-{
-    switch (mode) {
-    case HotkeyMode::doubleTap:
-        return QStringLiteral("Double-tap");
-    case HotkeyMode::tap:
-        return QStringLiteral("Tap");
-    case HotkeyMode::hold:
-        return QStringLiteral("Hold");
-    case HotkeyMode::tapOrHold:
-        return QStringLiteral("Tap or hold");
-    }
-    return {};
-}
-
 QString StatusMenu::headerTitle(bool recording, const Hotkey &hotkey, HotkeyMode mode)
 {
     if (recording)
         return QStringLiteral("Press a new hotkey (Esc to cancel)");
-    return QStringLiteral("Dictation · ") + modeWord(mode) + QStringLiteral(": ") + hotkey.displayName();
+    return QStringLiteral("Dictation · ") + mode.displayName() + QStringLiteral(": ") + hotkey.displayName();
 }
 
 QString StatusMenu::shortened(const QString &text)

@@ -127,7 +127,6 @@ public:
                      const std::function<void(Command, const QVariant &)> &chosen);
 
     static QString headerTitle(bool recording, const Hotkey &hotkey, HotkeyMode mode);
-    static QString modeWord(HotkeyMode mode);
     // "10:42  first 48 characters…" with line breaks as spaces, the time in hours and minutes.
     static QString recentTitle(const Recent &recent);
     static QString shortened(const QString &text);

@@ -6,10 +6,10 @@
 #include "Services/AccessibilityRepair.h"
 #include "Services/Permissions.h"
 #include "Services/WaylandSession.h"
-#include "Session/FutureWatch.h"
 #include "Store/Defaults.h"
 #include "TestEnvironment.h"
 #include "Utils/Clock.h"
+#include "Utils/FutureWatch.h"
 
 #include <QApplication>
 #include <QLabel>
