@@ -5,15 +5,14 @@
 #include "Store/AudioFiles.h"
 #include "Store/Dictation.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/PlainClipboard.h"
 #include "Surfaces/Symbol.h"
 #include "Surfaces/TextTone.h"
 #include "TextKit/FoldedText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -30,11 +29,6 @@ constexpr int maxLines = 4;
 QColor secondary(const QWidget *widget)
 {
     return widget->palette().color(QPalette::PlaceholderText);
-}
-
-void putOnClipboard(const QString &text)
-{
-    QGuiApplication::clipboard()->setText(text);
 }
 
 // In selection mode the row is one element for a screen reader: a button that reads its date
@@ -257,7 +251,7 @@ void HistoryRow::runAction()
 
 void HistoryRow::copy()
 {
-    putOnClipboard(m_record->text().trimmed());
+    PlainClipboard::put(m_record->text().trimmed());
     m_model.markCopied(m_record->id());
 }
 
@@ -277,10 +271,10 @@ QMenu *HistoryRow::makeContextMenu(QWidget *parent)
     auto *menu = new QMenu(parent);
     Dictation *record = m_record;
     if (record->status() == DictationStatus::typed) {
-        menu->addAction(QStringLiteral("Copy"), this, [record] { putOnClipboard(record->text().trimmed()); });
+        menu->addAction(QStringLiteral("Copy"), this, [record] { PlainClipboard::put(record->text().trimmed()); });
         if (const auto original = record->originalIfChanged()) {
             const QString text = *original;
-            menu->addAction(copyOriginalTitle(), this, [text] { putOnClipboard(text); });
+            menu->addAction(copyOriginalTitle(), this, [text] { PlainClipboard::put(text); });
         }
     } else {
         QAction *retry = menu->addAction(retryTitle(*record), this, [this, record] { m_session.retry(record, false); });

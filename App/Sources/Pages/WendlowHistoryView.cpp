@@ -14,12 +14,11 @@
 #include "Store/KeepHistory.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Confirmation.h"
+#include "Surfaces/PlainClipboard.h"
 #include "Surfaces/SegmentedControl.h"
 #include "Surfaces/TextTone.h"
 
 #include <QAbstractButton>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -267,7 +266,7 @@ void WendlowHistoryView::showEvent(QShowEvent *event)
 
 void WendlowHistoryView::copySelected()
 {
-    QGuiApplication::clipboard()->setText(m_model->copySelectedText());
+    PlainClipboard::put(m_model->copySelectedText());
 }
 
 void WendlowHistoryView::deleteSelected()

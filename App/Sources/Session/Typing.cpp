@@ -10,12 +10,11 @@
 #include "Store/ModelContext.h"
 #include "Surfaces/Announcement.h"
 #include "Surfaces/Notice.h"
+#include "Surfaces/PlainClipboard.h"
 #include "TextKit/Graphemes.h"
 #include "Utils/FutureWatch.h"
 #include "Utils/Log.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPointer>
 
 #include <utility>
@@ -94,7 +93,7 @@ void Typing::typeRetried(const QString &text, std::optional<WriteFailure> unsave
 void Typing::copyRetried(const QString &text, std::optional<WriteFailure> unsaved)
 {
     const QString copied = DictationNotices::copiedText();
-    QGuiApplication::clipboard()->setText(text);
+    PlainClipboard::put(text);
     Announcement::post(copied);
     Notice::show(unsaved ? copied + QLatin1Char(' ') + DictationNotices::historyNotSavedText(*unsaved) : copied);
 }

@@ -3,7 +3,6 @@
 
 #include "Settings/AppSection.h"
 #include "Settings/DictationSection.h"
-#include "Settings/FilePanel.h"
 #include "Settings/HotkeyBox.h"
 #include "Settings/PrivacySection.h"
 #include "Settings/SpeechModelSection.h"
@@ -12,6 +11,7 @@
 #include "Shell/AppDelegate.h"
 #include "Shell/FloatingButton.h"
 #include "Shell/MainWindow.h"
+#include "Surfaces/FilePanel.h"
 #include "Surfaces/MainPages.h"
 #include "Surfaces/Switch.h"
 
@@ -309,11 +309,8 @@ QList<WindowState> settingsStates()
         section("transfer-exported", [](WendlowSettingsView &page) -> QWidget * { return page.transfer(); },
                 [](WendlowSettingsView &page, ShownState &state) {
                     const QString folder = state.hold(std::make_shared<QTemporaryDir>()).path();
-                    FilePanel::setAnswerForTesting([folder](const FilePanel::Request &) {
-                        return std::optional<QString>(folder + QStringLiteral("/Wendlow settings.json"));
-                    });
+                    FilePanel::setNextAnswer({QUrl::fromLocalFile(folder + QStringLiteral("/Wendlow settings.json"))});
                     page.transfer()->exportButton()->click();
-                    FilePanel::setAnswerForTesting({});
                 }),
         section("app", [](WendlowSettingsView &page) -> QWidget * { return page.app(); }),
     };
