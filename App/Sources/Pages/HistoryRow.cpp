@@ -1,7 +1,7 @@
 #include "Pages/HistoryRow.h"
 
 #include "Pages/HistoryModel.h"
-#include "Session/DictationSession.h"
+#include "Session/RecordRetry.h"
 #include "Store/AudioFiles.h"
 #include "Store/Dictation.h"
 #include "Surfaces/Brand.h"
@@ -104,8 +104,8 @@ QAccessibleInterface *rowAccessible(const QString &className, QObject *object)
 
 } // namespace
 
-HistoryRow::HistoryRow(Dictation &record, HistoryModel &model, DictationSession &session, QWidget *parent)
-    : QWidget(parent), m_record(&record), m_model(model), m_session(session)
+HistoryRow::HistoryRow(Dictation &record, HistoryModel &model, RecordRetry &retries, QWidget *parent)
+    : QWidget(parent), m_record(&record), m_model(model), m_retries(retries)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(rowAccessible);
@@ -168,7 +168,7 @@ bool HistoryRow::isChecked() const
 
 bool HistoryRow::isRetrying() const
 {
-    return m_session.retrying().contains(m_record->id());
+    return m_retries.retrying().contains(m_record->id());
 }
 
 bool HistoryRow::canRetry() const
@@ -246,7 +246,7 @@ void HistoryRow::runAction()
         copy();
         return;
     }
-    m_session.retry(m_record, false);
+    m_retries.retry(m_record, false);
 }
 
 void HistoryRow::copy()
@@ -277,7 +277,7 @@ QMenu *HistoryRow::makeContextMenu(QWidget *parent)
             menu->addAction(copyOriginalTitle(), this, [text] { PlainClipboard::put(text); });
         }
     } else {
-        QAction *retry = menu->addAction(retryTitle(*record), this, [this, record] { m_session.retry(record, false); });
+        QAction *retry = menu->addAction(retryTitle(*record), this, [this, record] { m_retries.retry(record, false); });
         retry->setEnabled(canRetry());
     }
     menu->addSeparator();

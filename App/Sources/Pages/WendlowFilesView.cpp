@@ -115,7 +115,7 @@ WendlowFilesView::WendlowFilesView(DictationSession &session, SpeechModelFiles m
     m_list->setHead(content);
 
     connect(&m_queue, &FileTranscriptionQueue::itemsChanged, this, &WendlowFilesView::queueChanged);
-    connect(&m_session, &DictationSession::changed, this, &WendlowFilesView::refresh);
+    connect(&m_session.downloads(), &SpeechModelDownloads::changed, this, &WendlowFilesView::refresh);
     setMessage(QString());
     refresh();
 }

@@ -71,8 +71,6 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
     , m_retry(*m_transcriber, m_polish, context, m_records, m_typing)
     , m_quitKeeping(context, m_records)
 {
-    connect(&m_downloads, &SpeechModelDownloads::changed, this, &DictationSession::changed);
-    connect(&m_retry, &RecordRetry::changed, this, &DictationSession::changed);
     m_recorder.onFirstAudio = [] { StartTiming::markFirstAudio(); };
     QPointer<DictationSession> self(this);
     m_recorder.onLevel = [this](float level) {
@@ -128,13 +126,11 @@ void DictationSession::start(StartedBy startedBy)
     const std::optional<bool> answers = m_microphoneCheck ? m_microphoneCheck() : std::nullopt;
     // The sound server itself is asked only without a reading (value_or would ask it every time).
     if (!(answers ? *answers : AudioDevices::current().answers())) {
-        Notice::show(noMicrophoneAccessText(),
-                     DictationNotices::desktopSettingsAction(QStringLiteral("Open your desktop’s Settings"),
-                                                           DesktopSettings::Page::sound));
+        show(DictationNotices::noMicrophoneAccess());
         return;
     }
     if (!m_downloads.isDownloaded(SpeechModel::chosen())) {
-        Notice::show(noSpeechModelText(), DictationNotices::showSettingsAction(QStringLiteral("Show Speech Settings")));
+        show(DictationNotices::noSpeechModel());
         return;
     }
     StartTiming::trigger();
@@ -194,7 +190,7 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                                     const auto report = m_recorder.lastStart();
                                     Indicator::show(Indicator::State::listening,
                                                     report ? std::optional<QString>(report->micName) : std::nullopt);
-                                    Announcement::post(QStringLiteral("Listening"));
+                                    Announcement::post(DictationNotices::listeningAnnouncement());
                                 }
                                 qCInfo(logDictation) << "Listening";
                             } else {
@@ -205,8 +201,7 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                                     setPhase(Phase::idle);
                                     Indicator::hide();
                                 }
-                                Notice::show(noWorkingMicrophoneText(), DictationNotices::showSettingsAction(
-                                                                            QStringLiteral("Show Microphone Settings")));
+                                show(DictationNotices::noWorkingMicrophone());
                             }
                             promise->addResult(ok);
                             promise->finish();
@@ -237,7 +232,7 @@ void DictationSession::stop()
     setPhase(Phase::transcribing);
     Tones::stop();
     Indicator::show(Indicator::State::typing);
-    Announcement::post(QStringLiteral("Writing it down"));
+    Announcement::post(DictationNotices::writingAnnouncement());
 
     if (!starting)
         return;
@@ -277,7 +272,7 @@ void DictationSession::limitReached()
         return;
     qCInfo(logDictation) << "The recording reached its limit";
     stop();
-    Notice::show(recordingLimitText());
+    Notice::show(DictationNotices::recordingLimitText());
 }
 
 void DictationSession::streamEnded(StreamEnd cause)
@@ -355,16 +350,16 @@ void DictationSession::endAsFailed(const TakePtr &take, qint64 run, std::optiona
         return;
     setPhase(Phase::idle);
     const HistoryRecords::Failed failed = m_records.keepFailed(*take, end);
+    std::function<void()> typeIt;
     if (failed.record) {
         QPointer<DictationSession> self(this);
         QPointer<Dictation> keptRecord(failed.record);
-        Notice::show(failed.notice, Notice::Action{QStringLiteral("Type It"), [self, keptRecord] {
-                         if (self && keptRecord)
-                             self->retry(keptRecord, true);
-                     }});
-    } else {
-        Notice::show(failed.notice);
+        typeIt = [self, keptRecord] {
+            if (self && keptRecord)
+                self->m_retry.retry(keptRecord, true);
+        };
     }
+    show(DictationNotices::failed(failed.notice, std::move(typeIt)));
     Indicator::hide();
 }
 
@@ -392,7 +387,7 @@ void DictationSession::polished(const TakePtr &take, qint64 run, const QString &
         settle(take);
         take->endJournal();
         setPhase(Phase::idle);
-        Notice::show(nothingHeardText());
+        Notice::show(DictationNotices::nothingHeardText());
         Indicator::hide();
         return;
     }
@@ -442,8 +437,15 @@ bool DictationSession::settle(const TakePtr &take)
 
 void DictationSession::keepCancelled(const TakePtr &take)
 {
-    if (settle(take))
-        m_records.keepCancelled(*take);
+    if (!settle(take))
+        return;
+    if (const std::optional<QString> lost = m_records.keepCancelled(*take))
+        Notice::show(*lost);
+}
+
+void DictationSession::show(const DictationNotices::Message &message)
+{
+    Notice::show(message.text, message.action);
 }
 
 // MARK: Quit

@@ -19,6 +19,7 @@
 #include "Services/Updater.h"
 #include "Services/WaylandSession.h"
 #include "Session/DictationSession.h"
+#include "Session/QuitKeeping.h"
 #include "Setup/SetupWindow.h"
 #include "Shell/FloatingButton.h"
 #include "Shell/MainWindow.h"
@@ -199,7 +200,7 @@ void AppDelegate::didFinishLaunching()
     // record before the sweep, which would count its audio as no record's.
     if (Retention::namesTheRecordings(m_container->mainContext()))
         RecordingJournal::recover(m_container->mainContext());
-    DictationSession::showQuitLoss();
+    QuitKeeping::showLoss();
     sweep(true);
     m_retentionTimer.setInterval(retentionTickMs);
     connect(&m_retentionTimer, &QTimer::timeout, this, &AppDelegate::retentionTick);
@@ -213,7 +214,7 @@ void AppDelegate::didFinishLaunching()
         Defaults::shared().setString(MainPages::helpAnchorKey, anchor);
         mainWindow().show(MainPages::Page::help);
     });
-    session().preloadModel();
+    session().downloads().preload();
     if (!DemoMode::isOn())
         Cleanup::shared().resumeIfNeeded();
     if (!DemoMode::isOn()) {
@@ -228,7 +229,7 @@ void AppDelegate::didFinishLaunching()
         OpenAtLogin::followThisProgram();
 
     hotkeys();
-    m_setup = std::make_unique<SetupWindow>(*m_permissions, hotkeys(), session(), [this] {
+    m_setup = std::make_unique<SetupWindow>(*m_permissions, hotkeys(), session().downloads(), [this] {
         if (m_statusMenu)
             m_statusMenu->refresh();
         floatingButton().refresh();
@@ -249,7 +250,7 @@ void AppDelegate::buildStatusMenu()
     m_trayIcon = std::make_unique<QSystemTrayIcon>();
     m_trayMenu = std::make_unique<QMenu>();
     m_statusMenu = std::make_unique<StatusMenu>(m_trayIcon.get(), m_trayMenu.get(), hotkeys(), session(),
-                                                m_container->mainContext(), *m_permissions, floatingButton(),
+                                                session().retries(), m_container->mainContext(), *m_permissions, floatingButton(),
                                                 mainWindow(), [this] { m_setup->show(); });
     m_trayIcon->show();
     StatusMenu *menu = m_statusMenu.get();

@@ -1,3 +1,4 @@
+#include "Session/DictationNotices.h"
 #include "SessionFixture.h"
 
 #include "CaptureKit/Microphones.h"
@@ -168,12 +169,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("action");
         QTest::newRow("sound server does not answer")
-            << "access" << DictationSession::noMicrophoneAccessText() << u"Open your desktop’s Settings"_qs;
+            << "access" << DictationNotices::noMicrophoneAccessText() << u"Open your desktop’s Settings"_qs;
         QTest::newRow("the permission reading says it does not answer")
-            << "reading" << DictationSession::noMicrophoneAccessText() << u"Open your desktop’s Settings"_qs;
-        QTest::newRow("no speech model") << "model" << DictationSession::noSpeechModelText()
+            << "reading" << DictationNotices::noMicrophoneAccessText() << u"Open your desktop’s Settings"_qs;
+        QTest::newRow("no speech model") << "model" << DictationNotices::noSpeechModelText()
                                          << u"Show Speech Settings"_qs;
-        QTest::newRow("no microphone") << "microphone" << DictationSession::noWorkingMicrophoneText()
+        QTest::newRow("no microphone") << "microphone" << DictationNotices::noWorkingMicrophoneText()
                                        << u"Show Microphone Settings"_qs;
     }
 
@@ -230,7 +231,7 @@ private Q_SLOTS:
         m_session->recorder().setMaxDuration(1.0);
         QVERIFY(listen());
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
-        QVERIFY(m_notices.contains(DictationSession::recordingLimitText()));
+        QVERIFY(m_notices.contains(DictationNotices::recordingLimitText()));
         const auto typed = records(DictationStatus::typed);
         QCOMPARE(typed.size(), 1);
         QCOMPARE(typed.first()->text(), u"hello"_qs);
@@ -242,7 +243,7 @@ private Q_SLOTS:
     {
         Microphones::setChosen(QStringLiteral("wendlow_silent"));
         dictate();
-        QCOMPARE(noticeText(), DictationSession::nothingHeardText());
+        QCOMPARE(noticeText(), DictationNotices::nothingHeardText());
         QVERIFY(context().fetch<Dictation>()->isEmpty());
     }
 
@@ -264,7 +265,7 @@ private Q_SLOTS:
         SpeechModel::setChosen(SpeechModel::parakeetV2); // recognition fails on this model
         DictationLog log;
         dictate();
-        QCOMPARE(noticeText(), DictationSession::transcriptionFailedText());
+        QCOMPARE(noticeText(), DictationNotices::transcriptionFailedText());
         // The log says why, in the speech engine's own words.
         const QStringList failures = log.lines().filter(u"Transcription failed"_qs);
         QCOMPARE(failures.size(), 1);
@@ -276,19 +277,19 @@ private Q_SLOTS:
         QVERIFY(AudioFiles::exists(audio));
 
         // A retry that fails again leaves the record and its audio.
-        m_session->retry(failed, false);
-        m_session->retry(failed, false); // refused while the first runs
-        QCOMPARE(m_session->retrying(), QSet<QUuid>{failed->id()});
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
-        QCOMPARE(noticeText(), DictationSession::retryFailedText());
+        m_session->retries().retry(failed, false);
+        m_session->retries().retry(failed, false); // refused while the first runs
+        QCOMPARE(m_session->retries().retrying(), QSet<QUuid>{failed->id()});
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retries().retrying().isEmpty(), longWait);
+        QCOMPARE(noticeText(), DictationNotices::retryFailedText());
         QCOMPARE(log.lines().filter(u"Transcription failed"_qs).size(), 2);
         QCOMPARE(failed->status(), DictationStatus::failed);
         QVERIFY(AudioFiles::exists(audio));
 
         // "Type It" with a model that hears.
         SpeechModel::setChosen(SpeechModel::parakeetV3);
-        m_session->retry(failed, true);
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
+        m_session->retries().retry(failed, true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retries().retrying().isEmpty(), longWait);
         QCOMPARE(failed->status(), DictationStatus::typed);
         QVERIFY(!failed->text().isEmpty());
         QCOMPARE(failed->audioFileName(), std::nullopt);
@@ -321,9 +322,9 @@ private Q_SLOTS:
                                       .audioFileName = u"00000000-0000-0000-0000-000000000000.wav"_qs,
                                       .duration = 2});
         context().insert(record);
-        m_session->retry(record, true);
-        QCOMPARE(noticeText(), DictationSession::recordingGoneText());
-        QVERIFY(m_session->retrying().isEmpty());
+        m_session->retries().retry(record, true);
+        QCOMPARE(noticeText(), DictationNotices::recordingGoneText());
+        QVERIFY(m_session->retries().retrying().isEmpty());
     }
 
     void historyOff()
@@ -340,11 +341,11 @@ private Q_SLOTS:
         Dictation *failed = records(DictationStatus::failed).first();
         const QString audio = failed->audioFileName().value();
         SpeechModel::setChosen(SpeechModel::parakeetV3);
-        m_session->retry(failed, false);
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
+        m_session->retries().retry(failed, false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retries().retrying().isEmpty(), longWait);
         QVERIFY(context().fetch<Dictation>()->isEmpty());
         QVERIFY(!AudioFiles::exists(audio));
-        QCOMPARE(noticeText(), DictationSession::copiedText());
+        QCOMPARE(noticeText(), DictationNotices::copiedText());
     }
 
     // On a full disk the store refuses the record: the text still goes out, the notice and the
@@ -375,7 +376,7 @@ private Q_SLOTS:
 
         dictate();
         QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
-        QVERIFY2(noticeText().endsWith(QLatin1Char(' ') + DictationSession::historyNotSavedText(WriteFailure::diskFull)), qPrintable(noticeText()));
+        QVERIFY2(noticeText().endsWith(QLatin1Char(' ') + DictationNotices::historyNotSavedText(WriteFailure::diskFull)), qPrintable(noticeText()));
         QVERIFY(noticeText().startsWith(u"Copied to clipboard. Press Ctrl+V to paste."_qs));
         QVERIFY(LastDictation::shared().unsaved());
         QCOMPARE(records(DictationStatus::typed).size(), 1); // kept in memory for the session
@@ -384,7 +385,7 @@ private Q_SLOTS:
         // A failed transcription keeps its audio and says that History could not keep it.
         SpeechModel::setChosen(SpeechModel::parakeetV2);
         dictate();
-        QCOMPARE(noticeText(), DictationSession::transcriptionFailedNotStoredText());
+        QCOMPARE(noticeText(), DictationNotices::transcriptionFailedNotStoredText());
         QVERIFY(Notice::current()->actionButton());
         QCOMPARE(records(DictationStatus::failed).size(), 1);
         Dictation *failed = records(DictationStatus::failed).first();
@@ -394,9 +395,9 @@ private Q_SLOTS:
 
         // Its retry gives the text and says the same; the audio stays until the store has the text.
         SpeechModel::setChosen(SpeechModel::parakeetV3);
-        m_session->retry(failed, false);
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
-        QCOMPARE(noticeText(), DictationSession::copiedText() + QLatin1Char(' ') + DictationSession::historyNotSavedText(WriteFailure::diskFull));
+        m_session->retries().retry(failed, false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retries().retrying().isEmpty(), longWait);
+        QCOMPARE(noticeText(), DictationNotices::copiedText() + QLatin1Char(' ') + DictationNotices::historyNotSavedText(WriteFailure::diskFull));
         QCOMPARE(failed->status(), DictationStatus::typed);
         QVERIFY(AudioFiles::exists(audio));
 
@@ -404,7 +405,7 @@ private Q_SLOTS:
         volume.release();
         dictate();
         QVERIFY(!LastDictation::shared().unsaved());
-        QVERIFY(!noticeText().contains(DictationSession::historyNotSavedText(WriteFailure::diskFull)));
+        QVERIFY(!noticeText().contains(DictationNotices::historyNotSavedText(WriteFailure::diskFull)));
         QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 3);
     }
 
@@ -415,8 +416,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("changed");
         QTest::newRow("rewritten") << "Hello there." << QString() << true;
         QTest::newRow("unchanged") << "" << QString() << false;
-        QTest::newRow("refused by the guard") << "reject" << DictationSession::cleanupRejectedSupportText() << false;
-        QTest::newRow("failed") << "fail" << DictationSession::cleanupFailedText() << false;
+        QTest::newRow("refused by the guard") << "reject" << DictationNotices::cleanupRejectedSupportText() << false;
+        QTest::newRow("failed") << "fail" << DictationNotices::cleanupFailedText() << false;
     }
 
     void cleanupStep()
@@ -450,8 +451,8 @@ private Q_SLOTS:
             QVERIFY(!typed.first()->text().isEmpty());
         }
         if (notice.isEmpty())
-            QVERIFY(!m_notices.contains(DictationSession::cleanupFailedText())
-                    && !m_notices.contains(DictationSession::cleanupRejectedSupportText()));
+            QVERIFY(!m_notices.contains(DictationNotices::cleanupFailedText())
+                    && !m_notices.contains(DictationNotices::cleanupRejectedSupportText()));
         else
             QVERIFY2(m_notices.contains(notice), qPrintable(m_notices.join(u" | "_qs)));
     }
@@ -474,7 +475,7 @@ private Q_SLOTS:
         fake->release();
         QTRY_COMPARE_WITH_TIMEOUT(records(DictationStatus::cancelled).size(), 1, longWait);
         QCOMPARE(noticeText(), u"after the cancel"_qs);
-        QVERIFY(!m_notices.contains(DictationSession::cleanupRejectedSupportText()));
+        QVERIFY(!m_notices.contains(DictationNotices::cleanupRejectedSupportText()));
         QVERIFY(records(DictationStatus::typed).isEmpty());
     }
 
@@ -539,7 +540,7 @@ private Q_SLOTS:
         m_session->stop();
         QCOMPARE(m_session->phase(), Phase::transcribing);
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
-        QCOMPARE(noticeText(), DictationSession::noWorkingMicrophoneText());
+        QCOMPARE(noticeText(), DictationNotices::noWorkingMicrophoneText());
         QTest::qWait(200);
         QVERIFY(context().fetch<Dictation>()->isEmpty());
     }
@@ -552,9 +553,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sound");
         QTest::addColumn<bool>("cancelled");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("stopped after a second of speech") << true << false << DictationSession::transcriptionFailedText();
+        QTest::newRow("stopped after a second of speech") << true << false << DictationNotices::transcriptionFailedText();
         QTest::newRow("stopped with nothing recorded") << false << false
-                                                        << DictationSession::transcriptionFailedUnsavedText();
+                                                        << DictationNotices::transcriptionFailedUnsavedText();
         QTest::newRow("cancelled after a second of speech") << true << true << QString();
     }
 
@@ -677,18 +678,18 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         m_fixture->freeSpace = free < 0 ? std::nullopt : std::optional<qint64>(free);
         m_session = m_fixture->makeSession();
-        m_session->startDownload(SpeechModel::parakeetV3);
+        m_session->downloads().startDownload(SpeechModel::parakeetV3);
         if (refused) {
-            QCOMPARE(m_session->failedDownload(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
-            QCOMPARE(m_session->failedDownloadProblem(),
+            QCOMPARE(m_session->downloads().failedDownload(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
+            QCOMPARE(m_session->downloads().failedDownloadProblem(),
                      std::optional(DownloadProblem::makeNotEnoughSpace(1000000000, 999999999)));
-            QCOMPARE(m_session->downloadingModel(), std::nullopt);
+            QCOMPARE(m_session->downloads().downloadingModel(), std::nullopt);
         } else {
-            QCOMPARE(m_session->downloadingModel(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
+            QCOMPARE(m_session->downloads().downloadingModel(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
             // The files are there, so preparing only loads them.
-            QTRY_COMPARE_WITH_TIMEOUT(m_session->downloadingModel(), std::nullopt, longWait);
-            QCOMPARE(m_session->modelsChanged(), 1);
-            QCOMPARE(m_session->failedDownload(), std::nullopt);
+            QTRY_COMPARE_WITH_TIMEOUT(m_session->downloads().downloadingModel(), std::nullopt, longWait);
+            QCOMPARE(m_session->downloads().modelsChanged(), 1);
+            QCOMPARE(m_session->downloads().failedDownload(), std::nullopt);
         }
     }
 
@@ -704,27 +705,27 @@ private Q_SLOTS:
     {
         QFETCH(bool, firstRun);
         if (firstRun)
-            m_session->downloadModel();
+            m_session->downloads().downloadModel();
         else
-            m_session->startDownload(SpeechModel::parakeetV3);
-        m_session->startDownload(SpeechModel::parakeetV2); // refused while one runs
-        QCOMPARE(m_session->downloadingModel().has_value(), !firstRun);
-        QCOMPARE(m_session->modelStage().has_value(), firstRun);
-        m_session->cancelDownload();
-        QCOMPARE(m_session->modelDownloadCancelled(), firstRun);
-        QCOMPARE(m_session->modelsChanged(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->modelsChanged(), 2, longWait);
+            m_session->downloads().startDownload(SpeechModel::parakeetV3);
+        m_session->downloads().startDownload(SpeechModel::parakeetV2); // refused while one runs
+        QCOMPARE(m_session->downloads().downloadingModel().has_value(), !firstRun);
+        QCOMPARE(m_session->downloads().modelStage().has_value(), firstRun);
+        m_session->downloads().cancelDownload();
+        QCOMPARE(m_session->downloads().modelDownloadCancelled(), firstRun);
+        QCOMPARE(m_session->downloads().modelsChanged(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->downloads().modelsChanged(), 2, longWait);
         QVERIFY(m_fixture->installed(SpeechModel::parakeetV3));
-        QCOMPARE(m_session->modelStage(), std::nullopt);
-        QCOMPARE(m_session->modelDownloadProblem(), std::nullopt);
-        QCOMPARE(m_session->failedDownload(), std::nullopt);
+        QCOMPARE(m_session->downloads().modelStage(), std::nullopt);
+        QCOMPARE(m_session->downloads().modelDownloadProblem(), std::nullopt);
+        QCOMPARE(m_session->downloads().failedDownload(), std::nullopt);
     }
 
     void removeSparesTheChosenModel()
     {
-        m_session->remove(SpeechModel::parakeetV3);
-        m_session->remove(SpeechModel::parakeetV2);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->modelsChanged(), 1, longWait);
+        m_session->downloads().remove(SpeechModel::parakeetV3);
+        m_session->downloads().remove(SpeechModel::parakeetV2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->downloads().modelsChanged(), 1, longWait);
         QVERIFY(m_fixture->installed(SpeechModel::parakeetV3));
         QVERIFY(!m_fixture->installed(SpeechModel::parakeetV2));
     }

@@ -1,6 +1,7 @@
 // What becomes of a dictation's audio when it ends without being typed: a cancel whose
 // recording cannot be kept on a full disk says so, and a quit keeps what is still in progress
 // as a cancel keeps it, without typing it afterwards.
+#include "Session/DictationNotices.h"
 #include "SessionFixture.h"
 
 #include "CaptureKit/Microphones.h"
@@ -91,9 +92,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notice");
         QTest::addColumn<int>("kept"); // cancelled records, in memory or stored
         QTest::newRow("no room for the recording")
-            << false << DictationSession::cancelledNotKeptText(WriteFailure::diskFull) << 0;
+            << false << DictationNotices::cancelledNotKeptText(WriteFailure::diskFull) << 0;
         QTest::newRow("room for the recording, none for its record")
-            << true << DictationSession::cancelledNotStoredText(WriteFailure::diskFull) << 1;
+            << true << DictationNotices::cancelledNotStoredText(WriteFailure::diskFull) << 1;
     }
 
     void aCancelThatCannotKeepItsRecordingSaysSo()

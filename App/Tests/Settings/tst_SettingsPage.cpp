@@ -65,7 +65,7 @@ class TestSettingsPage : public QObject
     void build()
     {
         m_page.reset();
-        WendlowSettingsView::Parts parts{m_fixture->context(), m_fixture->session(), m_fixture->hotkeys(),
+        WendlowSettingsView::Parts parts{m_fixture->context(), m_fixture->session().downloads(), m_fixture->hotkeys(),
                                          m_fixture->floatingButton(), m_cleanup.get()};
         parts.models.isDownloaded = [this](SpeechModel model) { return m_fixture->sessions().installed(model); };
         m_page = std::make_unique<WendlowSettingsView>(parts);

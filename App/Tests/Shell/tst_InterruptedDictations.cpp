@@ -8,6 +8,7 @@
 #include "NoiseSource.h"
 #include "PrivateBus.h"
 #include "PrivateXServer.h"
+#include "Session/DictationNotices.h"
 #include "Session/DictationSession.h"
 #include "SmallVolume.h"
 #include "Store/AudioFiles.h"
@@ -205,10 +206,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nextNotice"); // empty: the next launch stores the dictation
         QTest::newRow("the data folder is full")
             << "full" << "it could not be kept (the disk is full)"
-            << DictationSession::quitLossText(WriteFailure::diskFull);
+            << DictationNotices::quitLossText(WriteFailure::diskFull);
         QTest::newRow("the recordings are on a disk gone read-only")
             << "read-only" << "it could not be kept (the disk cannot be written to)"
-            << DictationSession::quitLossText(WriteFailure::notWritable);
+            << DictationNotices::quitLossText(WriteFailure::notWritable);
         QTest::newRow("another program holds the store")
             << "locked" << "History could not be written (another program holds the History file), so its "
                            "recording waits for the next launch"

@@ -119,7 +119,7 @@ WindowState speechSection(const char *name, SpeechModel chosen, OnDisk onDisk,
                     files.isDownloaded = [chosen](SpeechModel model) { return model == chosen; };
                 auto &session = state.hold(std::make_shared<StateSession>(delegate.container().mainContext(), library, files));
                 WendlowSettingsView &page = showPageOfItsOwn(delegate, state,
-                                                             {delegate.container().mainContext(), session.session(),
+                                                             {delegate.container().mainContext(), session.session().downloads(),
                                                               delegate.hotkeys(), delegate.floatingButton(), nullptr,
                                                               session.files()});
                 if (then)
@@ -169,7 +169,7 @@ WindowState cleanupSection(const char *name, bool installed, std::optional<Loopb
                         cleanup.cancelDownload();
                 });
                 WendlowSettingsView &page = showPageOfItsOwn(delegate, state,
-                                                             {delegate.container().mainContext(), delegate.session(),
+                                                             {delegate.container().mainContext(), delegate.session().downloads(),
                                                               delegate.hotkeys(), delegate.floatingButton(), &cleanup});
                 if (then)
                     then(cleanup);
@@ -258,15 +258,15 @@ QList<WindowState> settingsStates()
         speechSection("", SpeechModel::parakeetV3, OnDisk::inUse, std::nullopt),
         speechSection("downloading", SpeechModel::parakeetV3, OnDisk::none, LoopbackLibrary::Answer::stall,
                       [](StateSession &own) {
-                          own.session().startDownload(SpeechModel::parakeetV2);
+                          own.session().downloads().startDownload(SpeechModel::parakeetV2);
                           WindowStates::waitFor([&own] {
-                              return own.session().modelStage().value_or(Transcriber::DownloadStage()).fraction >= 0.4;
+                              return own.session().downloads().modelStage().value_or(Transcriber::DownloadStage()).fraction >= 0.4;
                           });
                       }),
         speechSection("failed", SpeechModel::parakeetV3, OnDisk::none, LoopbackLibrary::Answer::notFound,
                       [](StateSession &own) {
-                          own.session().startDownload(SpeechModel::parakeetV2);
-                          WindowStates::waitFor([&own] { return own.session().failedDownloadProblem().has_value(); });
+                          own.session().downloads().startDownload(SpeechModel::parakeetV2);
+                          WindowStates::waitFor([&own] { return own.session().downloads().failedDownloadProblem().has_value(); });
                       }),
         // Both models on disk: the one not in use offers Use and Remove….
         speechSection("use-remove", SpeechModel::parakeetV3, OnDisk::all, std::nullopt),

@@ -1,6 +1,7 @@
 #include "AreaStates.h"
 
 #include "InsertKit/TypingSpot.h"
+#include "Session/DictationNotices.h"
 #include "Session/DictationSession.h"
 #include "Store/Defaults.h"
 #include "Surfaces/Indicator.h"
@@ -86,7 +87,7 @@ QList<WindowState> surfacesStates()
                [] {
                    Notice::show(QStringLiteral("Your text is on the clipboard. Click in a text box and press Ctrl+V "
                                                "to paste. ")
-                                + DictationSession::historyNotSavedText(WriteFailure::diskFull));
+                                + DictationNotices::historyNotSavedText(WriteFailure::diskFull));
                }),
     };
 }
