@@ -1,9 +1,15 @@
 #include "Session/DictationNotices.h"
 
+#include "Services/DesktopSettings.h"
 #include "Services/ShowSettingsRequest.h"
+
+#include <utility>
 
 namespace DictationNotices {
 
+namespace {
+
+// An action that opens Wendlow's Settings, or a page of the desktop's.
 Notice::Action showSettingsAction(const QString &label)
 {
     return Notice::Action{label, [] { ShowSettingsRequest::post(); }};
@@ -12,6 +18,83 @@ Notice::Action showSettingsAction(const QString &label)
 Notice::Action desktopSettingsAction(const QString &label, DesktopSettings::Page page)
 {
     return Notice::Action{label, [page] { DesktopSettings::open(page); }};
+}
+
+// A sentence, then that History could not keep the dictation.
+QString withUnsaved(const QString &sentence, std::optional<WriteFailure> unsaved)
+{
+    return unsaved ? sentence + QLatin1Char(' ') + historyNotSavedText(*unsaved) : sentence;
+}
+
+} // namespace
+
+Message noMicrophoneAccess()
+{
+    return {noMicrophoneAccessText(),
+            desktopSettingsAction(QStringLiteral("Open your desktop’s Settings"), DesktopSettings::Page::sound)};
+}
+
+Message noSpeechModel()
+{
+    return {noSpeechModelText(), showSettingsAction(QStringLiteral("Show Speech Settings"))};
+}
+
+Message noWorkingMicrophone()
+{
+    return {noWorkingMicrophoneText(), showSettingsAction(QStringLiteral("Show Microphone Settings"))};
+}
+
+Message failed(const QString &sentence, std::function<void()> typeIt)
+{
+    if (!typeIt)
+        return {sentence, std::nullopt};
+    return {sentence, Notice::Action{QStringLiteral("Type It"), std::move(typeIt)}};
+}
+
+std::optional<Message> afterTyping(InsertOutcome outcome, std::optional<WriteFailure> unsaved)
+{
+    // Where the text went comes first; that History could not keep it follows.
+    switch (outcome) {
+    case InsertOutcome::typed:
+        if (unsaved)
+            return Message{historyNotSavedText(*unsaved), std::nullopt};
+        return std::nullopt;
+    case InsertOutcome::clipboardNoAccessibility:
+        return Message{withUnsaved(copiedNoAccessibilityText(), unsaved),
+                       desktopSettingsAction(QStringLiteral("Open Accessibility Settings"),
+                                             DesktopSettings::Page::accessibility)};
+    case InsertOutcome::clipboardNoTextField:
+        return Message{withUnsaved(copiedNoTextFieldText(), unsaved), std::nullopt};
+    }
+    return std::nullopt;
+}
+
+Message copiedRetried(std::optional<WriteFailure> unsaved)
+{
+    return {withUnsaved(copiedText(), unsaved), std::nullopt};
+}
+
+QString listeningAnnouncement()
+{
+    return QStringLiteral("Listening");
+}
+
+QString writingAnnouncement()
+{
+    return QStringLiteral("Writing it down");
+}
+
+QString announcement(InsertOutcome outcome)
+{
+    switch (outcome) {
+    case InsertOutcome::typed:
+        return QStringLiteral("Typed");
+    case InsertOutcome::clipboardNoAccessibility:
+        return QStringLiteral("Copied to clipboard.");
+    case InsertOutcome::clipboardNoTextField:
+        break;
+    }
+    return copiedText();
 }
 
 QString noMicrophoneAccessText()

@@ -92,10 +92,9 @@ void Typing::typeRetried(const QString &text, std::optional<WriteFailure> unsave
 
 void Typing::copyRetried(const QString &text, std::optional<WriteFailure> unsaved)
 {
-    const QString copied = DictationNotices::copiedText();
     PlainClipboard::put(text);
-    Announcement::post(copied);
-    Notice::show(unsaved ? copied + QLatin1Char(' ') + DictationNotices::historyNotSavedText(*unsaved) : copied);
+    Announcement::post(DictationNotices::copiedText());
+    Notice::show(DictationNotices::copiedRetried(unsaved).text);
 }
 
 void Typing::place(const QString &text, bool timed, std::function<void(const QString &)> fitted,
@@ -124,24 +123,7 @@ void Typing::place(const QString &text, bool timed, std::function<void(const QSt
 
 void Typing::reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause)
 {
-    // Where the text went comes first; that History could not keep it follows.
-    const QString unsaved =
-        unsavedBecause ? QLatin1Char(' ') + DictationNotices::historyNotSavedText(*unsavedBecause) : QString();
-    switch (outcome) {
-    case InsertOutcome::typed:
-        Announcement::post(QStringLiteral("Typed"));
-        if (unsavedBecause)
-            Notice::show(DictationNotices::historyNotSavedText(*unsavedBecause));
-        break;
-    case InsertOutcome::clipboardNoAccessibility:
-        Announcement::post(QStringLiteral("Copied to clipboard."));
-        Notice::show(DictationNotices::copiedNoAccessibilityText() + unsaved,
-                     DictationNotices::desktopSettingsAction(QStringLiteral("Open Accessibility Settings"),
-                                                             DesktopSettings::Page::accessibility));
-        break;
-    case InsertOutcome::clipboardNoTextField:
-        Announcement::post(DictationNotices::copiedText());
-        Notice::show(DictationNotices::copiedNoTextFieldText() + unsaved);
-        break;
-    }
+    Announcement::post(DictationNotices::announcement(outcome));
+    if (const auto notice = DictationNotices::afterTyping(outcome, unsavedBecause))
+        Notice::show(notice->text, notice->action);
 }
