@@ -126,11 +126,11 @@ void DictationSession::start(StartedBy startedBy)
     const std::optional<bool> answers = m_microphoneCheck ? m_microphoneCheck() : std::nullopt;
     // The sound server itself is asked only without a reading (value_or would ask it every time).
     if (!(answers ? *answers : AudioDevices::current().answers())) {
-        show(DictationNotices::noMicrophoneAccess());
+        showNotice(DictationNotices::noMicrophoneAccess());
         return;
     }
     if (!m_downloads.isDownloaded(SpeechModel::chosen())) {
-        show(DictationNotices::noSpeechModel());
+        showNotice(DictationNotices::noSpeechModel());
         return;
     }
     StartTiming::trigger();
@@ -201,7 +201,7 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                                     setPhase(Phase::idle);
                                     Indicator::hide();
                                 }
-                                show(DictationNotices::noWorkingMicrophone());
+                                showNotice(DictationNotices::noWorkingMicrophone());
                             }
                             promise->addResult(ok);
                             promise->finish();
@@ -359,7 +359,7 @@ void DictationSession::endAsFailed(const TakePtr &take, qint64 run, std::optiona
                 self->m_retry.retry(keptRecord, true);
         };
     }
-    show(DictationNotices::failed(failed.notice, std::move(typeIt)));
+    showNotice(DictationNotices::failed(failed.notice, std::move(typeIt)));
     Indicator::hide();
 }
 
@@ -443,7 +443,7 @@ void DictationSession::keepCancelled(const TakePtr &take)
         Notice::show(*lost);
 }
 
-void DictationSession::show(const DictationNotices::Message &message)
+void DictationSession::showNotice(const DictationNotices::Message &message)
 {
     Notice::show(message.text, message.action);
 }

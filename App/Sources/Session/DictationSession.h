@@ -119,7 +119,7 @@ private:
     bool settle(const TakePtr &take);
     // Keeps the audio as a cancelled record and tells the user when it could not be kept.
     void keepCancelled(const TakePtr &take);
-    static void show(const DictationNotices::Message &message);
+    static void showNotice(const DictationNotices::Message &message);
     // A stop handed its recording on (or had none).
     void stopEnded();
     bool isBusyAtQuit() const;
