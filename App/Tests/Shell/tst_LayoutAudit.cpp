@@ -41,6 +41,7 @@
 #include "Setup/WelcomeReadyView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/StatusMenu.h"
+#include "Surfaces/Brand.h"
 #include "Surfaces/BrandStyle.h"
 #include "Surfaces/HelpLink.h"
 #include "Surfaces/Indicator.h"
@@ -121,15 +122,16 @@ QWidget *makeMark(Mark mark)
     case Mark::tickedRoundCheck:
     case Mark::faintRoundCheck: {
         auto *check = new RoundCheck;
+        // The focus ring, drawn around the check that has the focus, is not what is measured.
+        check->setFocusPolicy(Qt::NoFocus);
         check->setChecked(mark == Mark::tickedRoundCheck);
         // A file's card while the file is still being written down.
         check->setEnabled(mark != Mark::roundCheckThatCannotBeTicked);
         if (mark == Mark::faintRoundCheck) {
-            // The ring at 45 %, as the Files cards once drew it.
-            QPalette faint = check->palette();
-            QColor ring = faint.color(QPalette::Active, QPalette::PlaceholderText);
-            ring.setAlphaF(0.45f);
-            faint.setColor(QPalette::Active, QPalette::PlaceholderText, ring);
+            // The ring at 45 % over the window, as the Files cards once drew it.
+            QPalette faint = QApplication::palette();
+            faint.setColor(QPalette::Active, QPalette::PlaceholderText,
+                           Brand::mix(faint.color(QPalette::Window), faint.color(QPalette::Active, QPalette::PlaceholderText), 0.45));
             check->setPalette(faint);
         }
         return check;

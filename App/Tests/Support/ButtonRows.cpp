@@ -1,5 +1,7 @@
 #include "ButtonRows.h"
 
+#include "Surfaces/HelpLink.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
@@ -24,9 +26,11 @@ double centre(const QRect &rect)
     return rect.top() + rect.height() / 2.0;
 }
 
+// A help mark belongs to the line of its title, not to the row of controls beside it.
 bool isControl(const QWidget *widget)
 {
-    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget);
+    return (qobject_cast<const QAbstractButton *>(widget) && !qobject_cast<const HelpLink *>(widget))
+        || qobject_cast<const QComboBox *>(widget);
 }
 
 bool isFramedPushButton(const QWidget *widget)
@@ -35,13 +39,14 @@ bool isFramedPushButton(const QWidget *widget)
     return button && !button->isFlat();
 }
 
-// Side by side, their heights overlapping by half the lower one's or more; neither inside the other.
+// Side by side, their heights overlapping by half the taller one's or more (a button beside a
+// tall one, under a title, is not in its row); neither inside the other.
 bool inOneRow(const QWidget *one, const QRect &a, const QWidget *other, const QRect &b)
 {
     if (one->isAncestorOf(other) || other->isAncestorOf(one) || (a.left() <= b.right() && b.left() <= a.right()))
         return false;
     const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
-    return overlap * 2 >= std::min(a.height(), b.height());
+    return overlap * 2 >= std::max(a.height(), b.height());
 }
 
 QString text(const QWidget *widget)
