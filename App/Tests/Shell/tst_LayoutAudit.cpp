@@ -261,6 +261,15 @@ QAbstractScrollArea *makeFixture(Fixture fixture)
     return nullptr;
 }
 
+// The faults found in a window made for a check, one line each.
+QString described(const QList<LayoutFault> &faults, const QWidget &window)
+{
+    QStringList lines{QStringLiteral("faults found:")};
+    for (const LayoutFault &fault : faults)
+        lines += fault.lines(QStringLiteral("fixture"), LayoutFault::size(window.size()));
+    return lines.join(QLatin1Char('\n'));
+}
+
 // Rows of buttons for the row check, lined up and not.
 enum class ButtonRow {
     largeBesideRegular,
@@ -452,14 +461,8 @@ private Q_SLOTS:
 
         const QList<LayoutFault> covered = ScrollBarCover::find(&window);
         const QList<LayoutFault> unwrapped = UnwrappedText::find(&window);
-        const auto described = [&window](const QList<LayoutFault> &faults) {
-            QStringList lines{QStringLiteral("faults found:")};
-            for (const LayoutFault &fault : faults)
-                lines += fault.lines(QStringLiteral("fixture"), LayoutFault::size(window.size()));
-            return lines.join(QLatin1Char('\n'));
-        };
-        QVERIFY2(covered.isEmpty() != underScrollBar, qPrintable(described(covered)));
-        QVERIFY2(unwrapped.isEmpty() != sideways, qPrintable(described(unwrapped)));
+        QVERIFY2(covered.isEmpty() != underScrollBar, qPrintable(described(covered, window)));
+        QVERIFY2(unwrapped.isEmpty() != sideways, qPrintable(described(unwrapped, window)));
         for (const LayoutFault &fault : covered)
             QVERIFY2(fault.path.contains(QStringLiteral("/QLabel#row")), qPrintable(fault.path));
         for (const LayoutFault &fault : unwrapped)
@@ -495,10 +498,7 @@ private Q_SLOTS:
         QVERIFY(WindowStates::waitShown(&window));
         WindowStates::settleLayouts();
         const QList<LayoutFault> faults = ButtonRows::find(&window);
-        QStringList lines;
-        for (const LayoutFault &each : faults)
-            lines += each.lines(QStringLiteral("fixture"), LayoutFault::size(window.size()));
-        QVERIFY2(faults.isEmpty() != fault, qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(faults.isEmpty() != fault, qPrintable(described(faults, window)));
     }
 
     // The closed-picker check on pickers made for it: a picker that shows its entry whole
@@ -534,10 +534,7 @@ private Q_SLOTS:
         QVERIFY(WindowStates::waitShown(&window));
         WindowStates::settleLayouts();
         const QList<LayoutFault> faults = ClosedPickers::find(&window);
-        QStringList lines;
-        for (const LayoutFault &each : faults)
-            lines += each.lines(QStringLiteral("fixture"), LayoutFault::size(window.size()));
-        QVERIFY2(faults.isEmpty() != fault, qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(faults.isEmpty() != fault, qPrintable(described(faults, window)));
         // The text check of every state finds it too.
         QCOMPARE(CutText::find(&window).isEmpty(), !fault);
     }
@@ -634,11 +631,7 @@ private Q_SLOTS:
             QVERIFY(WindowStates::waitShown(&window));
             WindowStates::settleLayouts();
             faults = MarkContrast::find(&window, window.grab().toImage());
-            QStringList lines;
-            for (const LayoutFault &fault : faults)
-                lines += fault.lines(QStringLiteral("fixture"), LayoutFault::size(window.size()));
-            QVERIFY2(faults.isEmpty() != faint,
-                     qPrintable(QStringLiteral("faults found:\n") + lines.join(QLatin1Char('\n'))));
+            QVERIFY2(faults.isEmpty() != faint, qPrintable(described(faults, window)));
         }
         AppAppearance::setCurrent(before);
     }
