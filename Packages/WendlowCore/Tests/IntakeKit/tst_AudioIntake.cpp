@@ -42,10 +42,12 @@ QByteArray read(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// What a folder holds; of a per-drop folder, the files without the drop's marker.
 QStringList entries(const QString &folder)
 {
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                | QDir::NoDotAndDotDot);
+    names.removeAll(AudioIntake::dropMarkerName);
     names.sort();
     return names;
 }
@@ -416,6 +418,7 @@ void tst_AudioIntake::newFolderAndShareProblem()
                 .match(QFileInfo(drop).fileName())
                 .hasMatch());
     QVERIFY(QFileInfo(drop).isDir());
+    QVERIFY(QFileInfo(drop + "/" + AudioIntake::dropMarkerName).isFile());
     QCOMPARE(AudioIntake::shareProblem(received), std::nullopt);
     QVERIFY(AudioIntake::newFolder(received) != drop);
     QVERIFY_THROWS_EXCEPTION(std::system_error, AudioIntake::newFolder(write(dir.path() + "/file", "x")));
