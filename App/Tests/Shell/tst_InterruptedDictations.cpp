@@ -267,6 +267,24 @@ private Q_SLOTS:
         QVERIFY2(statuses.contains(DictationStatus::typed), qPrintable(log(program)));
     }
 
+    // A launch that is quit just after it starts (before the user could read anything) leaves
+    // the notice of the last quit's loss due for the next launch, which shows it again.
+    void aQuitLossNoticeOutlivesALaunchThatQuitsAtOnce()
+    {
+        WendlowProgram program;
+        program.markSetUp();
+        program.setDefault(DictationSession::quitLossKey, WriteFailure(WriteFailure::diskFull).rawValue());
+        const QString shown = DictationSession::quitLossText(WriteFailure::diskFull);
+        for (int launch = 0; launch < 2; ++launch) {
+            QVERIFY(relaunch(program));
+            QCOMPARE(program.stop(SIGTERM, longWait), std::optional<int>(0));
+            QCOMPARE(lastNotice(program), shown);
+            QSettings settings(program.configHome() + QStringLiteral("/com.pardu.wendlow/Wendlow.conf"), QSettings::IniFormat);
+            QCOMPARE(settings.value(DictationSession::quitLossKey).toString(), WriteFailure(WriteFailure::diskFull).rawValue());
+            settings.remove(QStringLiteral("WendlowLastNotice"));
+        }
+    }
+
     void aQuitThatCannotKeepTheDictationSaysSo_data()
     {
         QTest::addColumn<QString>("trouble");
