@@ -87,8 +87,9 @@ public:
     // Takes at most `waitMs`, the store's waits and the typing's end included; false when that
     // ran out. Nothing starts, and nothing is transcribed or typed anew, afterwards.
     bool keepForQuit(int waitMs);
-    // Tells the user, once, that the dictation in progress at the last quit could not be kept.
-    static void showQuitLoss() { QuitKeeping::showLoss(); }
+    // Tells the user what of the dictation in progress at the last quit could not be kept, until
+    // the notice has been seen (QuitKeeping::showLoss).
+    static void showQuitLoss(ModelContext &context) { QuitKeeping::showLoss(context); }
 
     // Transcribes the audio of a failed or cancelled record again; typeIt types the text, else
     // it goes to the clipboard.
@@ -125,7 +126,10 @@ public:
     static QString noWorkingMicrophoneText() { return DictationNotices::noWorkingMicrophoneText(); }
     static QString transcriptionFailedText() { return DictationNotices::transcriptionFailedText(); }
     static QString transcriptionFailedUnsavedText() { return DictationNotices::transcriptionFailedUnsavedText(); }
-    static QString transcriptionFailedNotStoredText() { return DictationNotices::transcriptionFailedNotStoredText(); }
+    static QString transcriptionFailedNotStoredText(WriteFailure failure)
+    {
+        return DictationNotices::transcriptionFailedNotStoredText(failure);
+    }
     static QString transcriptionFailedTemporaryText() { return DictationNotices::transcriptionFailedTemporaryText(); }
     // A recording whose stream ended by itself: what happened, and where its audio went.
     static QString streamEndedText(StreamEnd cause) { return DictationNotices::streamEndedText(cause); }
@@ -150,6 +154,7 @@ public:
     // What the user can do about a failed write.
     static QString writeFailureAdvice(WriteFailure failure) { return DictationNotices::writeFailureAdvice(failure); }
     static QString quitLossText(WriteFailure failure) { return DictationNotices::quitLossText(failure); }
+    static QString quitCutText(double seconds, WriteFailure failure) { return DictationNotices::quitCutText(seconds, failure); }
     // The defaults key that carries a quit's loss to the next launch.
     static inline const QString quitLossKey = QuitKeeping::lossKey;
     static QString nothingHeardText() { return DictationNotices::nothingHeardText(); }

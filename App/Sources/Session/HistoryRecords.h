@@ -52,6 +52,8 @@ private:
     // Where the audio of a record just saved went.
     static Kept keptAs(const Dictation *record, bool stored);
     static QString failedText(Kept kept, std::optional<StreamEnd> end, WriteFailure storeFailure);
+    // Why the last save failed, as the log says it.
+    QString saveFailure() const;
 
     ModelContext &m_context;
     std::function<void(Dictation *)> m_saved;

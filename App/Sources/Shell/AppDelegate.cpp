@@ -199,7 +199,7 @@ void AppDelegate::didFinishLaunching()
     // record before the sweep, which would count its audio as no record's.
     if (Retention::namesTheRecordings(m_container->mainContext()))
         RecordingJournal::recover(m_container->mainContext());
-    DictationSession::showQuitLoss();
+    DictationSession::showQuitLoss(m_container->mainContext());
     sweep(true);
     m_retentionTimer.setInterval(retentionTickMs);
     connect(&m_retentionTimer, &QTimer::timeout, this, &AppDelegate::retentionTick);
