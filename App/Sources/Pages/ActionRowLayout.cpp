@@ -82,6 +82,22 @@ bool ActionRowLayout::fitsStacked(int inside, Size size) const
     return stackSize(size).width() + spacingOrDefault() + groupSize(true, size).width() <= inside;
 }
 
+int ActionRowLayout::lastStackedHeight(Size size) const
+{
+    int height = 0;
+    for (const Entry &entry : m_items) {
+        if (!entry.tag && !entry.item->isEmpty())
+            height = itemSize(entry, size).height();
+    }
+    return height;
+}
+
+int ActionRowLayout::stackedRowHeight(Size size) const
+{
+    const int last = lastStackedHeight(size);
+    return stackSize(size).height() - last + qMax(last, groupSize(true, size).height());
+}
+
 ActionRowLayout::Arrangement ActionRowLayout::arrangement(int width) const
 {
     const QMargins margins = contentsMargins();
@@ -108,7 +124,7 @@ int ActionRowLayout::rowsHeight(int width) const
         return qMax(leading.height(), trailing.height());
     case Arrangement::leadingStacked:
     case Arrangement::compactStacked:
-        return qMax(stackSize().height(), trailing.height());
+        return stackedRowHeight(Size::own);
     case Arrangement::twoRows:
         break;
     }
@@ -175,17 +191,23 @@ void ActionRowLayout::setGeometry(const QRect &rect)
     }
     case Arrangement::leadingStacked:
     case Arrangement::compactStacked: {
-        const QSize stack = stackSize(size);
-        const int rowHeight = qMax(stack.height(), trailing.height());
-        int y = area.top() + (rowHeight - stack.height()) / 2;
+        // The last of the stacked controls (a button under the count) stands on the trailing
+        // controls' line, centred with them; the ones above it stand over that line.
+        const int last = lastStackedHeight(size);
+        const int line = qMax(last, trailing.height());
+        const int lineTop = area.top() + stackedRowHeight(size) - line;
+        int y = area.top();
         for (const Entry &entry : m_items) {
             if (entry.tag || entry.item->isEmpty())
                 continue;
             const QSize item = itemSize(entry, size);
+            // Each stands under the one before it; the last of them ends the stack at the line.
+            if (y >= lineTop)
+                y = lineTop + (line - item.height()) / 2;
             entry.item->setGeometry(QRect(QPoint(area.left(), y), item));
             y += item.height() + stackSpacing;
         }
-        place(true, trailingLeft, area.top(), rowHeight);
+        place(true, trailingLeft, lineTop, line);
         return;
     }
     case Arrangement::twoRows:

@@ -4,7 +4,8 @@
 
 // A bar of controls: the leading ones from the leading edge, the trailing ones at the trailing
 // edge, on one row where the width holds them all at their preferred widths. Where it does not,
-// the leading ones stand one above the other, still beside the trailing ones on that row; where
+// the leading ones stand one above the other, the last of them centred on the trailing ones'
+// line (the count over its button, the button in the row of buttons); where
 // even that does not fit, the buttons take the compact size (their height, less room beside
 // their titles) and stand so; only where that does not fit either, the trailing ones go to a
 // second row, still at the trailing edge, at their own size. No control is ever squeezed below
@@ -36,6 +37,10 @@ private:
     // The width and height of the leading controls one above the other.
     QSize stackSize(Size size = Size::own) const;
     bool fitsStacked(int inside, Size size) const;
+    // The height of the last of the leading controls, and that of the row where they stand
+    // stacked: the ones above the last over the line the last shares with the trailing ones.
+    int lastStackedHeight(Size size) const;
+    int stackedRowHeight(Size size) const;
     // The height of the one row or of the two rows at the width given.
     int rowsHeight(int width) const;
 };

@@ -144,13 +144,18 @@ HistoryRow::HistoryRow(Dictation &record, HistoryModel &model, RecordRetry &retr
     m_action = new QPushButton(this);
     m_action->setToolTip(HistoryModel::retryToolTip());
     connect(m_action, &QPushButton::clicked, this, &HistoryRow::runAction);
-    row->addWidget(m_action, 0, Qt::AlignTop);
     m_delete = new QToolButton(this);
     m_delete->setAutoRaise(true);
     m_delete->setIconSize(QSize(16, 16));
     m_delete->setToolTip(QStringLiteral("Delete this dictation"));
     connect(m_delete, &QToolButton::clicked, this, [this] { m_model.deleteWithUndo(m_record); });
-    row->addWidget(m_delete, 0, Qt::AlignTop);
+    // The two buttons at the row's top, the delete icon centred on the action button beside it.
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(row->spacing());
+    buttons->addWidget(m_action, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_delete, 0, Qt::AlignVCenter);
+    row->addLayout(buttons);
+    row->setAlignment(buttons, Qt::AlignTop);
 
     refresh();
 }

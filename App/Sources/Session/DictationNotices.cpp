@@ -3,6 +3,7 @@
 #include "Services/DesktopSettings.h"
 #include "Services/ShowSettingsRequest.h"
 
+#include <cmath>
 #include <utility>
 
 namespace DictationNotices {
@@ -124,10 +125,11 @@ QString transcriptionFailedUnsavedText()
     return QStringLiteral("Wendlow couldn’t turn that recording into text. Try dictating again.");
 }
 
-QString transcriptionFailedNotStoredText()
+QString transcriptionFailedNotStoredText(WriteFailure failure)
 {
     return QStringLiteral("Wendlow couldn’t turn that recording into text or save it in History. Your audio "
-                          "is kept until you quit.");
+                          "is kept until you quit. ")
+           + writeFailureAdvice(failure);
 }
 
 QString transcriptionFailedTemporaryText()
@@ -204,6 +206,33 @@ QString historyNotSavedText(WriteFailure failure)
 QString quitLossText(WriteFailure failure)
 {
     return QStringLiteral("Wendlow couldn’t keep the dictation that was in progress when it last quit. ")
+           + writeFailureAdvice(failure);
+}
+
+namespace {
+
+// "1.5 seconds", "12 seconds", "2 minutes 5 seconds".
+QString lengthText(double seconds)
+{
+    const auto unit = [](qint64 count, const char *one, const char *many) {
+        return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+    };
+    if (seconds < 10 && std::round(seconds * 10) != std::round(seconds) * 10)
+        return QString::number(seconds, 'f', 1) + QStringLiteral(" seconds");
+    const qint64 whole = qint64(std::round(seconds));
+    if (whole < 60)
+        return unit(whole, "second", "seconds");
+    const QString minutes = unit(whole / 60, "minute", "minutes");
+    return whole % 60 == 0 ? minutes : minutes + QLatin1Char(' ') + unit(whole % 60, "second", "seconds");
+}
+
+} // namespace
+
+QString quitCutText(double seconds, WriteFailure failure)
+{
+    return QStringLiteral("Wendlow kept only the first %1 of the dictation that was in progress when it last "
+                          "quit, because the rest couldn’t be written. It’s in History. ")
+               .arg(lengthText(seconds))
            + writeFailureAdvice(failure);
 }
 

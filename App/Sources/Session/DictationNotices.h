@@ -47,7 +47,7 @@ QString noSpeechModelText();
 QString noWorkingMicrophoneText();
 QString transcriptionFailedText();
 QString transcriptionFailedUnsavedText();
-QString transcriptionFailedNotStoredText();
+QString transcriptionFailedNotStoredText(WriteFailure failure);
 QString transcriptionFailedTemporaryText();
 // A recording whose stream ended by itself: what happened, and where its audio went.
 QString streamEndedText(StreamEnd cause);
@@ -60,6 +60,8 @@ QString historyNotSavedText(WriteFailure failure);
 // What the user can do about a failed write.
 QString writeFailureAdvice(WriteFailure failure);
 QString quitLossText(WriteFailure failure);
+// The disk stopped taking a dictation while it was recorded; the quit kept the `seconds` before.
+QString quitCutText(double seconds, WriteFailure failure);
 QString nothingHeardText();
 QString cleanupFailedText();
 QString cleanupRejectedSupportText();

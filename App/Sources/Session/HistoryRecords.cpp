@@ -30,7 +30,8 @@ Dictation *HistoryRecords::save(const Take &take, DictationStatus status, bool *
     m_context.insert(record);
     const bool written = m_context.save();
     if (!written)
-        qCCritical(logDictation) << "History could not keep the recording: it waits for the next save";
+        qCCritical(logDictation).noquote()
+            << QStringLiteral("History could not keep the recording (%1): it waits for the next save").arg(saveFailure());
     if (stored)
         *stored = written;
     m_saved(record);
@@ -49,10 +50,16 @@ bool HistoryRecords::saveTyped(const QUuid &id, const QString &text, const std::
     m_context.insert(record);
     const bool saved = m_context.save();
     if (!saved)
-        qCCritical(logDictation) << "History could not keep the dictation: it waits for the next save";
+        qCCritical(logDictation).noquote()
+            << QStringLiteral("History could not keep the dictation (%1): it waits for the next save").arg(saveFailure());
     LastDictation::shared().setUnsaved(!saved);
     m_saved(record);
     return saved;
+}
+
+QString HistoryRecords::saveFailure() const
+{
+    return m_context.lastSaveFailure().value_or(WriteFailure::notWritable).description();
 }
 
 HistoryRecords::Failed HistoryRecords::keepFailed(Take &take, std::optional<StreamEnd> end)
@@ -86,7 +93,7 @@ QString HistoryRecords::failedText(Kept kept, std::optional<StreamEnd> end, Writ
         case Kept::temporary:
             return DictationNotices::transcriptionFailedTemporaryText();
         case Kept::notStored:
-            return DictationNotices::transcriptionFailedNotStoredText();
+            return DictationNotices::transcriptionFailedNotStoredText(storeFailure);
         case Kept::none:
             return DictationNotices::transcriptionFailedUnsavedText();
         }

@@ -57,6 +57,8 @@ public:
 private:
     // Where the audio of a record just saved went.
     static Kept keptAs(const Dictation *record, bool stored);
+    // Why the last save failed, as the log says it.
+    QString saveFailure() const;
 
     ModelContext &m_context;
     std::function<void(Dictation *)> m_saved;

@@ -42,9 +42,6 @@ QWidget *controlGroup(QWidget *parent, std::initializer_list<QWidget *> children
     return box;
 }
 
-// The width of every picker of the section, so that they line up under each other.
-constexpr int pickerWidth = SettingsColumn::controlWidth;
-
 int volumeStep(double volume)
 {
     return int(std::lround(volume * 100));
@@ -60,6 +57,8 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButtonCont
     , m_stop(SoundStyle::current(SoundStyle::Moment::stop))
     , m_differentStop(m_start != m_stop)
 {
+    // Every picker of the section is this wide, so that they line up under each other.
+    const int pickerWidth = SettingsColumn::width();
     m_hotkeyBox = new HotkeyBox(hotkeys, this);
     m_hotkeyBox->setFieldWidth(pickerWidth);
     addRow(new ExplainedRow(QStringLiteral("Hotkey"), hotkeyExplanation(), QStringLiteral("hotkey"), m_hotkeyBox));
@@ -139,7 +138,7 @@ DictationSection::DictationSection(HotkeyController &hotkeys, FloatingButtonCont
     connect(m_volume, &QSlider::sliderReleased, this, [this] { SoundStyle::preview(m_start, m_stop); });
     m_volumeRow = new ExplainedRow(QStringLiteral("Volume"),
                                    QStringLiteral("How loud the start and stop tones are. Your computer’s own volume still applies."),
-                                   QStringLiteral("sound"), SettingsColumn::atLeadingEdge(m_volume));
+                                   QStringLiteral("sound"), SettingsColumn::atLeadingEdge(m_volume, pickerWidth));
     addRow(m_volumeRow);
 
     m_differentStopSwitch = new Switch(QStringLiteral("Different stop sound"), this);
@@ -224,7 +223,7 @@ QComboBox *DictationSection::tonePicker(const QString &accessibleName)
 {
     auto *picker = new QComboBox(this);
     picker->setAccessibleName(accessibleName);
-    picker->setFixedWidth(pickerWidth);
+    picker->setFixedWidth(SettingsColumn::width(*picker));
     for (const SoundStyle style : SoundStyle::allCases())
         picker->addItem(style.displayName(), style.rawValue());
     picker->insertSeparator(picker->count());

@@ -86,14 +86,6 @@ void MicrophonePicker::choose(int index)
     Q_EMIT changed();
 }
 
-int MicrophonePicker::widthFor(const QString &text) const
-{
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    const QSize content(fontMetrics().horizontalAdvance(text) + 4, fontMetrics().height());
-    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, this).width();
-}
-
 QRect MicrophonePicker::field() const
 {
     QStyleOptionComboBox option;
@@ -125,7 +117,7 @@ QColor MicrophonePicker::textColour() const
 
 QSize MicrophonePicker::sizeHint() const
 {
-    return {SettingsColumn::controlWidth, QComboBox::sizeHint().height()};
+    return {SettingsColumn::width(*this), QComboBox::sizeHint().height()};
 }
 
 QSize MicrophonePicker::minimumSizeHint() const

@@ -14,9 +14,9 @@ class SourceWatch;
 // saved choice that is not connected as "Saved mic (not connected)", so that it stays visible
 // and chosen. The list follows the sound server as devices come and go; the choice is never
 // dropped because its device is gone, and is stored at once (Microphones::setChosen). The
-// closed picker is 240 wide; an entry longer than that, "System default (follows your
-// computer)" or a device's name, is shortened with an ellipsis there. A saved choice that is not
-// connected shows in the warning tone, behind a warning mark.
+// closed picker is the Settings column's width, at which "System default (follows your
+// computer)" shows whole; a device's name longer than that is shortened with an ellipsis
+// there. A saved choice that is not connected shows in the warning tone, behind a warning mark.
 class MicrophonePicker : public QComboBox, public PaintedText
 {
     Q_OBJECT
@@ -35,8 +35,6 @@ public:
     // The saved choice is not connected: the closed picker shows it in the warning tone.
     bool showsMissingMic() const;
 
-    // The width at which the closed picker shows this text whole.
-    int widthFor(const QString &text) const;
     // The current entry as the closed picker shows it at its width.
     QString shownText() const;
 

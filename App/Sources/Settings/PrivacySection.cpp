@@ -24,7 +24,7 @@ PrivacySection::PrivacySection(ModelContext &context, QWidget *parent)
                             QStringLiteral("How long dictation text stays on this computer. A normal dictation’s audio is never "
                                            "saved; a failed one is kept until you try again or delete it, and a canceled one "
                                            "for up to a day. Nothing leaves this computer."),
-                            QStringLiteral("keep-history"), SettingsColumn::atLeadingEdge(m_picker)));
+                            QStringLiteral("keep-history"), SettingsColumn::atLeadingEdge(m_picker, SettingsColumn::width(*m_picker))));
     showRetention();
 }
 

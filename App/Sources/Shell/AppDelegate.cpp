@@ -200,7 +200,7 @@ void AppDelegate::didFinishLaunching()
     // record before the sweep, which would count its audio as no record's.
     if (Retention::namesTheRecordings(m_container->mainContext()))
         RecordingJournal::recover(m_container->mainContext());
-    QuitKeeping::showLoss();
+    QuitKeeping::showLoss(m_container->mainContext());
     sweep(true);
     m_retentionTimer.setInterval(retentionTickMs);
     connect(&m_retentionTimer, &QTimer::timeout, this, &AppDelegate::retentionTick);

@@ -60,10 +60,18 @@ QColor disabledFill(const QPalette &palette)
     return palette.color(QPalette::Disabled, QPalette::Button);
 }
 
-// A disabled prominent button's fill: the brand blue washed into the window's colour, opaque.
-QColor dimmedProminentFill(const QPalette &palette)
+// A disabled prominent button is the prominent button seen at about half opacity over the
+// window: its fill and its title each mixed that far from the window's colour, and opaque, so
+// that it looks the same over any background. On light windows a little more of the button
+// shows, so that the white title still reads at 3:1 on the paler blue.
+double prominentShare(const QPalette &palette)
 {
-    return Brand::mix(palette.color(QPalette::Window), Brand::blue(), TextTone::isDark(palette) ? 0.28 : 0.16);
+    return TextTone::isDark(palette) ? 0.55 : 0.65;
+}
+
+QColor dimmedProminent(const QPalette &palette, const QColor &enabled)
+{
+    return Brand::mix(palette.color(QPalette::Window), enabled, prominentShare(palette));
 }
 
 QColor prominentFill(const QStyleOption &option)
@@ -259,8 +267,7 @@ void BrandStyle::drawPushButton(const QStyleOptionButton &button, QPainter *pain
         }
         plain.palette = titlePalette(plain.palette);
         if (prominent)
-            plain.palette.setColor(QPalette::Disabled, QPalette::ButtonText,
-                                   Brand::brandText(TextTone::isDark(plain.palette)));
+            plain.palette.setColor(QPalette::Disabled, QPalette::ButtonText, dimmedProminent(plain.palette, Qt::white));
     }
     QStyleOptionButton label = plain;
     label.rect = subElementRect(SE_PushButtonContents, &button, widget);
@@ -285,8 +292,8 @@ void BrandStyle::drawBevel(const QStyleOption &option, QPainter *painter, bool p
     const QRectF area = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool enabled = option.state & State_Enabled;
     if (!enabled && prominent) {
-        painter->setPen(QPen(Brand::brandText(TextTone::isDark(option.palette)), 1));
-        painter->setBrush(dimmedProminentFill(option.palette));
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(dimmedProminent(option.palette, Brand::blue()));
     } else if (!enabled) {
         painter->setPen(QPen(borderColor(option.palette), 1));
         painter->setBrush(disabledFill(option.palette));

@@ -20,8 +20,8 @@ class QStyleOptionToolButton;
 //    1-pixel outline in the border colour.
 //  - A disabled button or combo box looks the same whatever lies behind it: an opaque fill,
 //    with its title and outline in the border colour, which reads at 3:1 or more on that fill.
-//    A disabled prominent button stays the brand's button, dimmed: a pale wash of the brand
-//    blue, with its title and outline in the brand text colour.
+//    A disabled prominent button is the prominent button dimmed as a whole: its blue fill and
+//    white title at about half opacity over the window (opaque all the same), with no outline.
 //  - A button with a menu (a push button, or a titled tool button that opens its menu on a
 //    click) keeps room for its arrow beside the label.
 //  - Line edits, combo boxes and spin boxes share one inner padding and one least height.

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace Notice {
 
@@ -21,6 +22,7 @@ struct State
     std::unique_ptr<NoticeCountdown> countdown;
     QTimer timer;
     bool manualTicks = false;
+    std::function<void()> seen; // for the notice shown now
 };
 
 State &state()
@@ -52,6 +54,14 @@ void cancelCountdown()
     s.countdown.reset();
 }
 
+// The notice shown now goes after the user saw it.
+void hideSeen()
+{
+    if (const std::function<void()> seen = std::exchange(state().seen, nullptr))
+        seen();
+    hidePanel();
+}
+
 // One turn of the countdown: finished → hide; else count a step unless hovered.
 void turn()
 {
@@ -60,13 +70,13 @@ void turn()
         return;
     if (s.countdown->finished()) {
         cancelCountdown();
-        hidePanel();
+        hideSeen();
         return;
     }
     s.countdown->tick(s.panel && s.panel->isHovered());
     if (s.countdown->finished()) {
         cancelCountdown();
-        hidePanel();
+        hideSeen();
     }
 }
 
@@ -90,6 +100,7 @@ void show(const QString &message, std::optional<Action> action, std::optional<do
     LastNotice::record(supportText.value_or(message));
 
     cancelCountdown();
+    s.seen = nullptr;
     hidePanel();
 
     if (action) {
@@ -97,10 +108,10 @@ void show(const QString &message, std::optional<Action> action, std::optional<do
         action->run = [run] {
             if (run)
                 run();
-            hidePanel();
+            hideSeen();
         };
     }
-    auto *panel = new NoticeView(message, std::move(action), [] { hidePanel(); });
+    auto *panel = new NoticeView(message, std::move(action), [] { hideSeen(); });
     place(panel);
     panel->show();
     panel->raise();
@@ -118,6 +129,12 @@ void show(const QString &message, std::optional<Action> action, std::optional<do
             });
         s.timer.start();
     }
+}
+
+void whenSeen(std::function<void()> seen)
+{
+    if (state().panel)
+        state().seen = std::move(seen);
 }
 
 NoticeView *current()

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The one transient message outside the application's windows: a dark strip near the top of
@@ -15,6 +16,11 @@ using Action = NoticeView::Action;
 
 void show(const QString &message, std::optional<Action> action = std::nullopt,
           std::optional<double> seconds = std::nullopt, std::optional<QString> supportText = std::nullopt);
+
+// Runs `seen` once the notice shown now has been seen: its time ran out on the screen, or the
+// user closed it or took its action. Never when another notice replaces it first, or the
+// program ends while it shows.
+void whenSeen(std::function<void()> seen);
 
 // The notice shown now, if any.
 NoticeView *current();

@@ -42,13 +42,12 @@ void RoundCheck::paintEvent(QPaintEvent *)
     if (isChecked()) {
         Symbol::paint(painter, QStringLiteral("checkmark.circle.fill"), glyph, palette().color(QPalette::Link));
     } else {
-        if (!isEnabled())
-            painter.setOpacity(0.45);
+        // One ring whether the check can be ticked or not (a finished file's or one still being
+        // written down): it reads at 3:1 or more on the rows and cards it stands on.
         Symbol::paint(painter, QStringLiteral("circle"), glyph,
                       palette().color(QPalette::Active, QPalette::PlaceholderText));
     }
     if (hasFocus()) {
-        painter.setOpacity(1);
         painter.setPen(QPen(Brand::skyBlue(), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(glyph.adjusted(-1.25, -1.25, 1.25, 1.25));

@@ -562,17 +562,27 @@ private Q_SLOTS:
         QCOMPARE(CutText::described(bar), QStringList());
         if (!oneRow)
             return;
+        // The buttons on one line, Select None among them; the count over Select None or before it,
+        // beside the actions.
         const QRect actions = page->copySelectedButton()->geometry();
-        for (QWidget *control : controls) {
+        const QList<QWidget *> line = controls.mid(1);
+        for (QWidget *control : line) {
             const QRect place = control->geometry();
-            const QString name = control->property("text").toString();
-            if (controls.indexOf(control) >= 2)
-                QVERIFY2(place.top() == actions.top(), qPrintable(name));
-            else
-                QVERIFY2(place.right() < actions.left() && place.bottom() >= actions.top()
-                             && place.top() <= actions.bottom(),
-                         qPrintable(name));
+            QVERIFY2(std::abs(place.center().y() - actions.center().y()) <= 1,
+                     qPrintable(QStringLiteral("%1 centred at %2, the actions at %3")
+                                    .arg(control->property("text").toString())
+                                    .arg(place.center().y())
+                                    .arg(actions.center().y())));
         }
+        const QRect count = page->selectedCountLabel()->geometry();
+        const QRect selectNone = page->barSelectButton()->geometry();
+        QVERIFY(count.right() < actions.left() && selectNone.right() < actions.left());
+        const bool over = count.bottom() < selectNone.top() && count.left() == selectNone.left();
+        const bool before = count.right() < selectNone.left() && std::abs(count.center().y() - selectNone.center().y()) <= 1;
+        QVERIFY2(over || before,
+                 qPrintable(QStringLiteral("count %1,%2 %3x%4, Select None %5,%6 %7x%8")
+                                .arg(count.x()).arg(count.y()).arg(count.width()).arg(count.height())
+                                .arg(selectNone.x()).arg(selectNone.y()).arg(selectNone.width()).arg(selectNone.height())));
     }
 
     void pageStateEndsWithThePage()

@@ -34,7 +34,8 @@ private Q_SLOTS:
             << u"Wendlow couldn’t turn that recording into text. Your audio is kept in History only until you quit."_qs;
         QTest::newRow("not heard, refused by the store")
             << Kept::notStored << none
-            << u"Wendlow couldn’t turn that recording into text or save it in History. Your audio is kept until you quit."_qs;
+            << u"Wendlow couldn’t turn that recording into text or save it in History. Your audio is kept until you "
+               "quit. If your disk is full, free up some space."_qs;
         QTest::newRow("not heard, nothing kept")
             << Kept::none << none << u"Wendlow couldn’t turn that recording into text. Try dictating again."_qs;
         QTest::newRow("microphone gone, saved")

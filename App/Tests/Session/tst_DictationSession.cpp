@@ -10,6 +10,7 @@
 #include "SmallVolume.h"
 #include "SpeechKit/FileTranscriptionQueue.h"
 #include "StopFailingDevices.h"
+#include "StoreWriteLock.h"
 #include "Store/AudioFiles.h"
 #include "Store/Defaults.h"
 #include "Store/Dictation.h"
@@ -348,6 +349,24 @@ private Q_SLOTS:
         QCOMPARE(noticeText(), DictationNotices::copiedText());
     }
 
+    // A failed transcription while another program holds the store: the notice says why History
+    // could not keep it, and so does the log.
+    void aFailedDictationWhileTheStoreIsLockedSaysWhy()
+    {
+        m_fixture->container().mainContext().setLockWait(50);
+        SpeechModel::setChosen(SpeechModel::parakeetV2);
+        const StoreWriteLock lock(m_fixture->container().storePath());
+        QVERIFY(lock.isHeld());
+        const DictationLog log;
+        dictate();
+        QCOMPARE(noticeText(), DictationNotices::transcriptionFailedNotStoredText(WriteFailure::locked));
+        const QStringList logged = log.lines();
+        QVERIFY2(logged.contains(u"History could not keep the recording (another program holds the History file): it "
+                                 u"waits for the next save"_qs),
+                 qPrintable(logged.join(u'\n')));
+        QCOMPARE(records(DictationStatus::failed).size(), 1);
+    }
+
     // On a full disk the store refuses the record: the text still goes out, the notice and the
     // Home card say that History could not keep it, and the record waits in memory until a
     // later save succeeds, which writes it.
@@ -385,7 +404,7 @@ private Q_SLOTS:
         // A failed transcription keeps its audio and says that History could not keep it.
         SpeechModel::setChosen(SpeechModel::parakeetV2);
         dictate();
-        QCOMPARE(noticeText(), DictationNotices::transcriptionFailedNotStoredText());
+        QCOMPARE(noticeText(), DictationNotices::transcriptionFailedNotStoredText(WriteFailure::diskFull));
         QVERIFY(Notice::current()->actionButton());
         QCOMPARE(records(DictationStatus::failed).size(), 1);
         Dictation *failed = records(DictationStatus::failed).first();

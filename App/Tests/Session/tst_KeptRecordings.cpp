@@ -1,12 +1,13 @@
 // What becomes of a dictation's audio when it ends without being typed: a cancel whose
 // recording cannot be kept on a full disk says so, and a quit keeps what is still in progress
 // as a cancel keeps it, without typing it afterwards.
-#include "Session/DictationNotices.h"
 #include "SessionFixture.h"
 
 #include "CaptureKit/Microphones.h"
 #include "InsertKit/Inserter.h"
+#include "Session/DictationNotices.h"
 #include "Session/DictationSession.h"
+#include "Session/QuitKeeping.h"
 #include "SmallVolume.h"
 #include "Store/AudioFiles.h"
 #include "Store/Defaults.h"
@@ -18,11 +19,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <stdexcept>
 
@@ -124,6 +128,89 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 0);
         if (kept)
             QVERIFY(AudioFiles::exists(records(DictationStatus::cancelled).first()->audioFileName()));
+    }
+
+    // What the last quit could not keep is told until the user has seen it: its notice's time
+    // ran out, or the user closed it. A launch that quits while it shows, or another notice
+    // shown over it, leaves it due for the next launch.
+    void aQuitLossIsToldUntilItIsSeen_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("the program quits while it shows") << "quit" << true;
+        QTest::newRow("another notice over it") << "replaced" << true;
+        QTest::newRow("its time runs out") << "time" << false;
+        QTest::newRow("the user closes it") << "closed" << false;
+    }
+
+    void aQuitLossIsToldUntilItIsSeen()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, due);
+        makeSession();
+        Notice::setManualTicks(true);
+        const auto restore = qScopeGuard([] {
+            Notice::setManualTicks(false);
+            Defaults::shared().remove(QuitKeeping::lossKey);
+        });
+        Defaults::shared().setString(QuitKeeping::lossKey, WriteFailure(WriteFailure::diskFull).rawValue());
+
+        QuitKeeping::showLoss(m_fixture->container().mainContext());
+        QCOMPARE(noticeText(), DictationNotices::quitLossText(WriteFailure::diskFull));
+        if (end == u"replaced"_qs) {
+            Notice::show(u"later"_qs);
+        } else if (end == u"time"_qs) {
+            for (int step = 0; step < 1000 && Notice::current(); ++step)
+                Notice::tick();
+            QVERIFY(!Notice::current());
+        } else if (end == u"closed"_qs) {
+            Notice::current()->closeButton()->click();
+        }
+        QCOMPARE(Defaults::shared().string(QuitKeeping::lossKey).has_value(), due);
+    }
+
+    // A dictation the disk stopped taking while it was recorded: the next launch says how much
+    // of it is kept once its journal is a record; while the journal still waits for a store that
+    // takes it, nothing yet; when nothing of it is left, that it could not be kept.
+    void aCutDictationIsToldWithWhatWasKept_data()
+    {
+        QTest::addColumn<QString>("left"); // what the quit's journal became
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("a record of 1.5 s") << "record" << DictationNotices::quitCutText(1.5, WriteFailure::diskFull) << false;
+        QTest::newRow("the journal still waits") << "journal" << u"before"_qs << true;
+        QTest::newRow("nothing") << "nothing" << DictationNotices::quitLossText(WriteFailure::diskFull) << false;
+    }
+
+    void aCutDictationIsToldWithWhatWasKept()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, notice);
+        QFETCH(bool, due);
+        makeSession();
+        Notice::setManualTicks(true);
+        const auto restore = qScopeGuard([] {
+            Notice::setManualTicks(false);
+            Defaults::shared().remove(QuitKeeping::cutKey);
+        });
+        const QUuid id = QUuid::createUuid();
+        ModelContext &context = m_fixture->container().mainContext();
+        if (left == u"record"_qs) {
+            QVERIFY(context.insert(new Dictation({.id = id, .status = DictationStatus::interrupted, .duration = 1.5})));
+            QVERIFY(context.save());
+        } else if (left == u"journal"_qs) {
+            QVERIFY(QDir().mkpath(AudioFiles::folder()));
+            QFile journal(AudioFiles::folder() + u"/"_qs + id.toString(QUuid::WithoutBraces).toUpper() + u".wav.journal"_qs);
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+        }
+        Defaults::shared().setString(QuitKeeping::cutKey, id.toString(QUuid::WithoutBraces) + u" "_qs
+                                                              + WriteFailure(WriteFailure::diskFull).rawValue());
+
+        QuitKeeping::showLoss(context);
+        QCOMPARE(noticeText(), notice);
+        for (int step = 0; step < 1000 && Notice::current(); ++step)
+            Notice::tick();
+        QCOMPARE(Defaults::shared().string(QuitKeeping::cutKey).has_value(), due);
     }
 
     // A dictation whose cleanup is still running at the quit: its audio is kept as an

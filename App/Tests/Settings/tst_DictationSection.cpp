@@ -10,6 +10,7 @@
 #include "PrivateSoundServer.h"
 #include "Settings/DictationSection.h"
 #include "Settings/MicrophonePicker.h"
+#include "Settings/SettingsColumn.h"
 #include "SettingsFixture.h"
 #include "Shell/FloatingButton.h"
 #include "SoundServerStreams.h"
@@ -253,10 +254,10 @@ private Q_SLOTS:
         QVERIFY(!Defaults::shared().contains(Microphones::key));
     }
 
-    // With a device of a long name listed, the closed picker is at most 240 wide; what does not
-    // fit there, "System default (follows your computer)" or the long name chosen, is shortened
+    // With a device of a long name listed, the closed picker keeps the column's width, at which
+    // "System default (follows your computer)" shows whole; the long name, chosen, is shortened
     // with an ellipsis.
-    void theMicrophonePickerIsAtMost240Wide()
+    void theMicrophonePickerShowsTheDefaultWhole()
     {
         if (!soundServer())
             QSKIP("needs the sound server of scripts/desktop-session");
@@ -266,15 +267,15 @@ private Q_SLOTS:
         MicrophonePicker *picker = m_section->microphonePicker();
         QTRY_VERIFY_WITH_TIMEOUT(items(picker).contains(longName), longWait);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QVERIFY2(picker->width() <= 240, qPrintable(QStringLiteral("%1 wide").arg(picker->width())));
+        QCOMPARE(picker->width(), SettingsColumn::width());
+        QCOMPARE(picker->width(), m_section->modePicker()->width());
+        QVERIFY(picker->width() >= SettingsColumn::controlWidth);
         QCOMPARE(picker->currentText(), MicrophonePicker::systemDefaultText());
-        if (picker->widthFor(MicrophonePicker::systemDefaultText()) > picker->width())
-            QVERIFY2(picker->shownText().endsWith(QChar(0x2026)), qPrintable(picker->shownText()));
-        else
-            QCOMPARE(picker->shownText(), MicrophonePicker::systemDefaultText());
+        QCOMPARE(picker->shownText(), MicrophonePicker::systemDefaultText());
 
         SettingsFixture::choose(picker, longName);
         QCOMPARE(picker->currentText(), longName);
+        QCOMPARE(picker->width(), SettingsColumn::width());
         QVERIFY2(picker->shownText().endsWith(QChar(0x2026)), qPrintable(picker->shownText()));
         QVERIFY(picker->shownText().size() < longName.size());
     }

@@ -6,6 +6,7 @@
 // waits at a door to the bus until the quit has begun, so that it comes during the quit's wait,
 // never before it.
 #include "FakePlayer.h"
+#include "IntakeKit/AudioIntake.h"
 #include "PrivateBus.h"
 #include "PrivateSoundServer.h"
 #include "ShareExtension/ShareViewController.h"
@@ -35,9 +36,12 @@ namespace {
 
 constexpr int longWait = 30000;
 
+// What a folder holds; of a per-drop folder, the files without the drop's marker.
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeAll(AudioIntake::dropMarkerName);
+    return names;
 }
 
 // The test's bus, as its address names it.

@@ -23,9 +23,12 @@
 
 namespace {
 
+// What a folder holds; of a per-drop folder, the files without the drop's marker.
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeAll(AudioIntake::dropMarkerName);
+    return names;
 }
 
 bool write(const QString &path, const QByteArray &bytes)

@@ -42,9 +42,12 @@ QByteArray read(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// What a folder holds; of a per-drop folder, the files without the drop's marker.
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeAll(AudioIntake::dropMarkerName);
+    return names;
 }
 
 void makeFiles(const QString &folder, const QStringList &names, const QStringList &fifos)
@@ -224,6 +227,8 @@ void tst_ShareViewController::program()
     QStringList expected = handed;
     expected.sort();
     QCOMPARE(entries(share.path()), expected);
+    // Marked as the application marks its own drops, so that its sweep takes it in time.
+    QVERIFY(QFileInfo(share.filePath(AudioIntake::dropMarkerName)).isFile());
     QStringList uris;
     for (const QString &name : handed) {
         QCOMPARE(read(share.filePath(name)), contentsFor(name));

@@ -6,6 +6,7 @@
 #include "../../../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include "FakeApplication.h"
+#include "IntakeKit/AudioIntake.h"
 #include "NoiseWav.h"
 #include "PrivateBus.h"
 #include "ShareExtension/ShareViewController.h"
@@ -40,9 +41,12 @@ QByteArray read(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// What a folder holds; of a per-drop folder, the files without the drop's marker.
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeAll(AudioIntake::dropMarkerName);
+    return names;
 }
 
 QString receivedFolderIn(const QString &dataHome)

@@ -4,12 +4,15 @@
 // a quit waits for the user whatever the history lifetime. A quit that cannot keep its
 // dictation (a full data folder, recordings on a disk gone read-only) says so at the next launch;
 // one whose store another program holds keeps the recording for the next launch, which stores it.
+// A disk that fills while listening keeps what reached it, and the next launch says how much; a
+// data folder deleted under the running program has what followed at the next launch.
 #include "DesktopTest.h"
 #include "NoiseSource.h"
 #include "PrivateBus.h"
 #include "PrivateXServer.h"
 #include "Session/DictationNotices.h"
 #include "Session/DictationSession.h"
+#include "Session/QuitKeeping.h"
 #include "SmallVolume.h"
 #include "Store/AudioFiles.h"
 #include "Store/Dictation.h"
@@ -197,6 +200,91 @@ private Q_SLOTS:
         QCOMPARE(program.stop(SIGTERM, longWait), std::optional<int>(0));
         QVERIFY(!program.hasLog(QStringLiteral("expired history records")));
         verifyOneInterruptedRecord(program);
+    }
+
+    // The data folder's volume fills while a dictation listens, and then the quit comes: what
+    // reached the disk before is kept for the next launch, which stores it as an interrupted
+    // record and says how much of the dictation that is.
+    void aDiskThatFillsWhileListeningKeepsWhatReachedIt()
+    {
+        SmallVolume volume(4 * 1024 * 1024);
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.whyNot()));
+        NoiseSource noise;
+        QVERIFY(noise.start());
+        WendlowProgram program;
+        QVERIFY(QDir().mkpath(volume.path() + QStringLiteral("/data")));
+        QVERIFY(QFile::link(volume.path() + QStringLiteral("/data"), dataFolder(program)));
+        QVERIFY(launch(program, noise));
+        QVERIFY2(listen(program, *m_keys), qPrintable(log(program)));
+        QVERIFY(volume.fill());
+        const double heard = noise.secondsFed();
+        QVERIFY(QTest::qWaitFor([&] { return noise.secondsFed() >= heard + 1.0; }, longWait));
+        QCOMPARE(program.stop(SIGTERM, longWait), std::optional<int>(0));
+        QVERIFY2(program.hasLog(QStringLiteral("Quitting during a dictation: the disk stopped taking its recording "
+                                               "(the disk is full)")),
+                 qPrintable(log(program)));
+
+        volume.release();
+        QVERIFY(relaunch(program));
+        QCOMPARE(program.stop(SIGTERM, longWait), std::optional<int>(0));
+        verifyOneInterruptedRecord(program);
+        auto store = WendlowStore::container(dataFolder(program));
+        QCOMPARE(lastNotice(program),
+                 DictationNotices::quitCutText(storedRecords(*store).first()->duration(), WriteFailure::diskFull));
+    }
+
+    // The data folder deleted while the program runs: a dictation and a cancel after it are in
+    // the store the next launch opens, and the cancelled one's recording with them.
+    void aDataFolderDeletedWhileRunningKeepsWhatFollows()
+    {
+        NoiseSource noise;
+        QVERIFY(noise.start());
+        WendlowProgram program;
+        QVERIFY(launch(program, noise));
+        QVERIFY(QDir(dataFolder(program)).removeRecursively());
+
+        QVERIFY2(listen(program, *m_keys), qPrintable(log(program)));
+        m_keys->doubleTap(TestInputDevice::leftAlt);
+        QVERIFY2(program.waitForLog(QStringLiteral("Inserted "), longWait), qPrintable(log(program)));
+        QVERIFY2(listen(program, *m_keys), qPrintable(log(program)));
+        m_keys->tap(TestInputDevice::escape);
+        // The cancelled recording is written just before its record, in one go.
+        const QDir recordings(dataFolder(program) + QStringLiteral("/Recordings"));
+        QTRY_COMPARE_WITH_TIMEOUT(recordings.entryList({QStringLiteral("*.wav")}, QDir::Files).size(), 1, longWait);
+        QCOMPARE(program.stop(SIGTERM, longWait), std::optional<int>(0));
+        QVERIFY2(program.hasLog(QStringLiteral("The History file was removed while Wendlow ran")), qPrintable(log(program)));
+
+        QVERIFY(relaunch(program));
+        QCOMPARE(program.stop(SIGTERM, longWait), std::optional<int>(0));
+        auto store = WendlowStore::container(dataFolder(program));
+        QList<DictationStatus> statuses;
+        for (const Dictation *record : storedRecords(*store)) {
+            statuses << record->status();
+            if (record->status() == DictationStatus::cancelled)
+                QVERIFY(QFile::exists(AudioFiles::url(record->audioFileName().value_or(QString()), dataFolder(program))));
+        }
+        QCOMPARE(statuses.size(), 2);
+        QVERIFY2(statuses.contains(DictationStatus::cancelled), qPrintable(log(program)));
+        QVERIFY2(statuses.contains(DictationStatus::typed), qPrintable(log(program)));
+    }
+
+    // A launch that is quit just after it starts (before the user could read anything) leaves
+    // the notice of the last quit's loss due for the next launch, which shows it again.
+    void aQuitLossNoticeOutlivesALaunchThatQuitsAtOnce()
+    {
+        WendlowProgram program;
+        program.markSetUp();
+        program.setDefault(QuitKeeping::lossKey, WriteFailure(WriteFailure::diskFull).rawValue());
+        const QString shown = DictationNotices::quitLossText(WriteFailure::diskFull);
+        for (int launch = 0; launch < 2; ++launch) {
+            QVERIFY(relaunch(program));
+            QCOMPARE(program.stop(SIGTERM, longWait), std::optional<int>(0));
+            QCOMPARE(lastNotice(program), shown);
+            QSettings settings(program.configHome() + QStringLiteral("/com.pardu.wendlow/Wendlow.conf"), QSettings::IniFormat);
+            QCOMPARE(settings.value(QuitKeeping::lossKey).toString(), WriteFailure(WriteFailure::diskFull).rawValue());
+            settings.remove(QStringLiteral("WendlowLastNotice"));
+        }
     }
 
     void aQuitThatCannotKeepTheDictationSaysSo_data()

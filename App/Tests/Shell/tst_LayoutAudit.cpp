@@ -1,13 +1,16 @@
 // Every window state that scripts/screenshots pictures, checked as a user would look at it, in
 // the light and the dark appearance, at its opening size and, when the window can be resized,
-// at its smallest size and after being made 300 px wider and back: no text cut off, every text
-// readable on its background, disabled titles, scroll bar handles and menu texts that stand out
-// from what they lie on, nothing under a scroll bar, no sideways scrolling where text
-// should wrap, buttons side by side of one height, every window inside the work area and every
-// sheet in front of its window with the focus. Before that, the scroll-bar checks are tried on
-// small views made for them, the tray icon of each phase is checked on a light and a dark
-// panel, and states that once showed something else are checked for what their names say.
+// at its smallest size and after being made 300 px wider and back: no text cut off (a closed
+// picker's entry too), every text readable on its background, disabled titles, scroll bar
+// handles, menu texts, help marks, round checks and progress tracks that stand out from what
+// they lie on, nothing under a scroll bar, no sideways scrolling where text should wrap,
+// buttons side by side of one height and the controls of a row on one centre line, every window
+// inside the work area and every sheet in front of its window with the focus. Before that, the
+// checks are tried on small views made for them, the tray icon of each phase is checked on a
+// light and a dark panel, and states that once showed something else are checked for what their
+// names say.
 #include "ButtonRows.h"
+#include "ClosedPickers.h"
 #include "ControlContrast.h"
 #include "CutText.h"
 #include "LayoutFault.h"
@@ -38,12 +41,14 @@
 #include "Setup/WelcomeReadyView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/StatusMenu.h"
+#include "Surfaces/Brand.h"
 #include "Surfaces/BrandStyle.h"
 #include "Surfaces/HelpLink.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/IndicatorView.h"
 #include "Surfaces/NoLoneWord.h"
 #include "Surfaces/ProgressBar.h"
+#include "Surfaces/RoundCheck.h"
 #include "Surfaces/SegmentedControl.h"
 #include "Surfaces/Symbol.h"
 #include "TestEnvironment.h"
@@ -65,6 +70,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,9 +91,19 @@ enum class Fixture {
 // What a state must show for its name to be true.
 enum class Shows { picking, historyOff, indicatorAtRest, settingsSection };
 
-// Help marks and progress bars for the mark and track check, as the application draws them and
-// drawn faintly.
-enum class Mark { helpLink, faintHelpLink, progressBar, runningProgressBar, faintProgressBar };
+// Help marks, round checks and progress bars for the mark and track check, as the application
+// draws them and drawn faintly.
+enum class Mark {
+    helpLink,
+    faintHelpLink,
+    roundCheck,
+    roundCheckThatCannotBeTicked,
+    tickedRoundCheck,
+    faintRoundCheck,
+    progressBar,
+    runningProgressBar,
+    faintProgressBar
+};
 
 QWidget *makeMark(Mark mark)
 {
@@ -100,6 +116,25 @@ QWidget *makeMark(Mark mark)
         faint.setAlphaF(0.2f);
         link->setIcon(Symbol::icon(QStringLiteral("questionmark.circle"), faint));
         return link;
+    }
+    case Mark::roundCheck:
+    case Mark::roundCheckThatCannotBeTicked:
+    case Mark::tickedRoundCheck:
+    case Mark::faintRoundCheck: {
+        auto *check = new RoundCheck;
+        // The focus ring, drawn around the check that has the focus, is not what is measured.
+        check->setFocusPolicy(Qt::NoFocus);
+        check->setChecked(mark == Mark::tickedRoundCheck);
+        // A file's card while the file is still being written down.
+        check->setEnabled(mark != Mark::roundCheckThatCannotBeTicked);
+        if (mark == Mark::faintRoundCheck) {
+            // The ring at 45 % over the window, as the Files cards once drew it.
+            QPalette faint = QApplication::palette();
+            faint.setColor(QPalette::Active, QPalette::PlaceholderText,
+                           Brand::mix(faint.color(QPalette::Window), faint.color(QPalette::Active, QPalette::PlaceholderText), 0.45));
+            check->setPalette(faint);
+        }
+        return check;
     }
     case Mark::progressBar:
     case Mark::runningProgressBar: {
@@ -226,6 +261,71 @@ QAbstractScrollArea *makeFixture(Fixture fixture)
     return nullptr;
 }
 
+// The faults found in a window made for a check, one line each.
+QString described(const QList<LayoutFault> &faults, const QWidget &window)
+{
+    QStringList lines{QStringLiteral("faults found:")};
+    for (const LayoutFault &fault : faults)
+        lines += fault.lines(QStringLiteral("fixture"), LayoutFault::size(window.size()));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Rows of buttons for the row check, lined up and not.
+enum class ButtonRow {
+    largeBesideRegular,
+    twoRegular,
+    largeUnderRegular,
+    iconAtTheTop,
+    iconCentred,
+    captionedButtonLower,
+    captionedButtonOnTheLine
+};
+
+void makeButtonRow(ButtonRow kind, QWidget *window)
+{
+    const bool stacked = kind == ButtonRow::largeUnderRegular;
+    auto *layout = new QBoxLayout(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, window);
+    switch (kind) {
+    case ButtonRow::largeBesideRegular:
+    case ButtonRow::twoRegular:
+    case ButtonRow::largeUnderRegular: {
+        layout->addWidget(new QPushButton(QStringLiteral("Copy Support Info…")), 0, Qt::AlignCenter);
+        auto *second = new QPushButton(QStringLiteral("Check for Updates…"));
+        if (kind != ButtonRow::twoRegular)
+            second->setProperty("controlSize", QStringLiteral("large"));
+        layout->addWidget(second, 0, Qt::AlignCenter);
+        return;
+    }
+    case ButtonRow::iconAtTheTop:
+    case ButtonRow::iconCentred: {
+        // A dictation's Copy and its delete icon.
+        const Qt::Alignment align = kind == ButtonRow::iconAtTheTop ? Qt::AlignTop : Qt::AlignVCenter;
+        layout->addWidget(new QPushButton(QStringLiteral("Copy")), 0, align);
+        auto *remove = new QToolButton;
+        remove->setAutoRaise(true);
+        remove->setIcon(Symbol::icon(QStringLiteral("trash"), QColor(Qt::gray)));
+        remove->setIconSize(QSize(16, 16));
+        remove->setAccessibleName(QStringLiteral("Delete"));
+        layout->addWidget(remove, 0, align);
+        return;
+    }
+    case ButtonRow::captionedButtonLower:
+    case ButtonRow::captionedButtonOnTheLine: {
+        // A count over its button, beside a row of buttons.
+        auto *stack = new QVBoxLayout;
+        stack->setSpacing(4);
+        stack->addWidget(new QLabel(QStringLiteral("2 selected")));
+        stack->addWidget(new QPushButton(QStringLiteral("Select None")));
+        layout->addLayout(stack);
+        layout->addStretch(1);
+        const Qt::Alignment align = kind == ButtonRow::captionedButtonLower ? Qt::AlignVCenter : Qt::AlignBottom;
+        for (const char *title : {"Copy Selected", "Clear Selected"})
+            layout->addWidget(new QPushButton(QString::fromUtf8(title)), 0, align);
+        return;
+    }
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SessionPhase)
@@ -254,6 +354,7 @@ class TestLayoutAudit : public QObject
                 continue;
             layOut(subject->window());
             const QString size = QStringLiteral("%1 (%2)").arg(LayoutFault::size(subject->window()->size()), sizeName);
+            // Cut text, a closed picker's shortened entry among it.
             QList<LayoutFault> faults = CutText::find(subject);
             faults += ScrollBarCover::find(subject);
             faults += UnwrappedText::find(subject);
@@ -360,14 +461,8 @@ private Q_SLOTS:
 
         const QList<LayoutFault> covered = ScrollBarCover::find(&window);
         const QList<LayoutFault> unwrapped = UnwrappedText::find(&window);
-        const auto described = [&window](const QList<LayoutFault> &faults) {
-            QStringList lines{QStringLiteral("faults found:")};
-            for (const LayoutFault &fault : faults)
-                lines += fault.lines(QStringLiteral("fixture"), LayoutFault::size(window.size()));
-            return lines.join(QLatin1Char('\n'));
-        };
-        QVERIFY2(covered.isEmpty() != underScrollBar, qPrintable(described(covered)));
-        QVERIFY2(unwrapped.isEmpty() != sideways, qPrintable(described(unwrapped)));
+        QVERIFY2(covered.isEmpty() != underScrollBar, qPrintable(described(covered, window)));
+        QVERIFY2(unwrapped.isEmpty() != sideways, qPrintable(described(unwrapped, window)));
         for (const LayoutFault &fault : covered)
             QVERIFY2(fault.path.contains(QStringLiteral("/QLabel#row")), qPrintable(fault.path));
         for (const LayoutFault &fault : unwrapped)
@@ -375,36 +470,73 @@ private Q_SLOTS:
     }
 
     // The button-row check on rows made for it: buttons of two heights side by side are a fault,
-    // of one height or in rows of their own they are not.
+    // of one height or in rows of their own they are not; controls side by side that do not
+    // share their centre are a fault.
     void buttonRowCheck_data()
     {
-        QTest::addColumn<bool>("secondLarge");
-        QTest::addColumn<bool>("sideBySide");
+        QTest::addColumn<int>("buttonRow");
         QTest::addColumn<bool>("fault");
-        QTest::newRow("a large button beside a regular one") << true << true << true;
-        QTest::newRow("two regular buttons side by side") << false << true << false;
-        QTest::newRow("a large button under a regular one") << true << false << false;
+        const auto row = [](const char *name, ButtonRow buttonRow, bool fault) {
+            QTest::newRow(name) << int(buttonRow) << fault;
+        };
+        row("a large button beside a regular one", ButtonRow::largeBesideRegular, true);
+        row("two regular buttons side by side", ButtonRow::twoRegular, false);
+        row("a large button under a regular one", ButtonRow::largeUnderRegular, false);
+        row("an icon button at the top of a button's row", ButtonRow::iconAtTheTop, true);
+        row("an icon button centred on a button", ButtonRow::iconCentred, false);
+        row("a button under a caption, lower than the buttons beside it", ButtonRow::captionedButtonLower, true);
+        row("a button under a caption, on the line of the buttons beside it", ButtonRow::captionedButtonOnTheLine, false);
     }
 
     void buttonRowCheck()
     {
-        QFETCH(bool, secondLarge);
-        QFETCH(bool, sideBySide);
+        QFETCH(int, buttonRow);
         QFETCH(bool, fault);
         QWidget window;
-        auto *layout = new QBoxLayout(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, &window);
-        layout->addWidget(new QPushButton(QStringLiteral("Copy Support Info…")), 0, Qt::AlignCenter);
-        auto *second = new QPushButton(QStringLiteral("Check for Updates…"));
-        if (secondLarge)
-            second->setProperty("controlSize", QStringLiteral("large"));
-        layout->addWidget(second, 0, Qt::AlignCenter);
+        makeButtonRow(ButtonRow(buttonRow), &window);
         window.show();
         QVERIFY(WindowStates::waitShown(&window));
+        WindowStates::settleLayouts();
         const QList<LayoutFault> faults = ButtonRows::find(&window);
-        QStringList lines;
-        for (const LayoutFault &each : faults)
-            lines += each.lines(QStringLiteral("fixture"), LayoutFault::size(window.size()));
-        QVERIFY2(faults.isEmpty() != fault, qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(faults.isEmpty() != fault, qPrintable(described(faults, window)));
+    }
+
+    // The closed-picker check on pickers made for it: a picker that shows its entry whole
+    // passes; one too narrow for it is a fault, whether the style shortens the text or the
+    // picker does so on purpose (the microphone picker at the column's least width).
+    void closedPickerCheck_data()
+    {
+        QTest::addColumn<bool>("microphonePicker");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("fault");
+        const int column = SettingsColumn::width();
+        QTest::newRow("a picker wide enough for its entry") << false << column << false;
+        QTest::newRow("a picker too narrow for its entry") << false << 160 << true;
+        QTest::newRow("the microphone picker at the column's width") << true << column << false;
+        QTest::newRow("the microphone picker at 240, shortening System default")
+            << true << SettingsColumn::controlWidth << true;
+    }
+
+    void closedPickerCheck()
+    {
+        QFETCH(bool, microphonePicker);
+        QFETCH(int, width);
+        QFETCH(bool, fault);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        QComboBox *picker = microphonePicker ? new MicrophonePicker : new QComboBox;
+        if (!microphonePicker)
+            picker->addItem(MicrophonePicker::systemDefaultText());
+        QCOMPARE(picker->currentText(), MicrophonePicker::systemDefaultText());
+        picker->setFixedWidth(width);
+        layout->addWidget(picker);
+        window.show();
+        QVERIFY(WindowStates::waitShown(&window));
+        WindowStates::settleLayouts();
+        const QList<LayoutFault> faults = ClosedPickers::find(&window);
+        QVERIFY2(faults.isEmpty() != fault, qPrintable(described(faults, window)));
+        // The text check of every state finds it too.
+        QCOMPARE(CutText::find(&window).isEmpty(), !fault);
     }
 
     // The tray icon of each phase reads at 3:1 or more on a light and on a dark panel, at the
@@ -458,8 +590,9 @@ private Q_SLOTS:
         }
     }
 
-    // The mark and track check on views made for it: the application's help mark and progress
-    // bars pass in the light and the dark appearance, and faint ones are found.
+    // The mark and track check on views made for it: the application's help mark, round checks
+    // (one that cannot be ticked too) and progress bars pass in the light and the dark
+    // appearance, and faint ones are found.
     void markChecks_data()
     {
         QTest::addColumn<int>("mark");
@@ -467,13 +600,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("faint");
         const std::pair<Mark, const char *> marks[] = {{Mark::helpLink, "help mark"},
                                                        {Mark::faintHelpLink, "faint help mark"},
+                                                       {Mark::roundCheck, "round check"},
+                                                       {Mark::roundCheckThatCannotBeTicked, "round check that cannot be ticked"},
+                                                       {Mark::tickedRoundCheck, "ticked round check"},
+                                                       {Mark::faintRoundCheck, "faint round check"},
                                                        {Mark::progressBar, "progress bar"},
                                                        {Mark::runningProgressBar, "running progress bar"},
                                                        {Mark::faintProgressBar, "progress bar with a faint track"}};
         for (const auto &[mark, name] : marks)
             for (const bool dark : {false, true})
                 QTest::addRow("%s, %s", name, dark ? "dark" : "light")
-                    << int(mark) << dark << (mark == Mark::faintHelpLink || mark == Mark::faintProgressBar);
+                    << int(mark) << dark
+                    << (mark == Mark::faintHelpLink || mark == Mark::faintRoundCheck || mark == Mark::faintProgressBar);
     }
 
     void markChecks()
@@ -493,18 +631,14 @@ private Q_SLOTS:
             QVERIFY(WindowStates::waitShown(&window));
             WindowStates::settleLayouts();
             faults = MarkContrast::find(&window, window.grab().toImage());
-            QStringList lines;
-            for (const LayoutFault &fault : faults)
-                lines += fault.lines(QStringLiteral("fixture"), LayoutFault::size(window.size()));
-            QVERIFY2(faults.isEmpty() != faint,
-                     qPrintable(QStringLiteral("faults found:\n") + lines.join(QLatin1Char('\n'))));
+            QVERIFY2(faults.isEmpty() != faint, qPrintable(described(faults, window)));
         }
         AppAppearance::setCurrent(before);
     }
 
     // The Files page's selection bar keeps one row, at the window's opening size and its
-    // smallest: the actions side by side, and the count with its button beside them, never on a
-    // line of their own. Only where its own size does not fit do the buttons take the compact one.
+    // smallest: the actions side by side and Select None on their line, the count over Select
+    // None, beside them. Only where its own size does not fit do the buttons take the compact one.
     void filesSelectionBarKeepsItsRow_data()
     {
         QTest::addColumn<QString>("state");
@@ -536,16 +670,20 @@ private Q_SLOTS:
             QCOMPARE(control->geometry().top(), row.top());
             QCOMPARE(BrandStyle::isCompact(control), compact);
         }
-        const QList<QWidget *> leading{page->selectedCountLabel(), page->barSelectButton()};
-        for (QWidget *control : leading) {
-            const QRect place = control->geometry();
-            const QString where = QStringLiteral("%1 at %2,%3 %4; the actions' row at %5,%6 %7")
-                                      .arg(control->property("text").toString())
-                                      .arg(place.x()).arg(place.y()).arg(LayoutFault::size(place.size()))
-                                      .arg(row.x()).arg(row.y()).arg(LayoutFault::size(row.size()));
-            QVERIFY2(place.right() < row.left() && place.bottom() >= row.top() && place.top() <= row.bottom(),
-                     qPrintable(where));
-        }
+        // Select None on the actions' line, at their height; the count over it. Both stand
+        // before the actions.
+        const QRect selectNone = page->barSelectButton()->geometry();
+        const QRect count = page->selectedCountLabel()->geometry();
+        const auto where = [&row](const QString &name, const QRect &place) {
+            return QStringLiteral("%1 at %2,%3 %4; the actions' row at %5,%6 %7")
+                .arg(name)
+                .arg(place.x()).arg(place.y()).arg(LayoutFault::size(place.size()))
+                .arg(row.x()).arg(row.y()).arg(LayoutFault::size(row.size()));
+        };
+        QVERIFY2(selectNone.right() < row.left() && selectNone.top() == row.top() && selectNone.height() == row.height(),
+                 qPrintable(where(page->barSelectButton()->text(), selectNone)));
+        QVERIFY2(count.right() < row.left() && count.bottom() < selectNone.top(),
+                 qPrintable(where(page->selectedCountLabel()->text(), count)));
     }
 
     // States that once showed something else than their name: each waits for what it names.
@@ -741,7 +879,7 @@ private Q_SLOTS:
             const QList<QWidget *> pickers{section->hotkeyBox()->box(), section->modePicker(), section->microphonePicker(),
                                            section->indicatorPicker(), section->soundPicker(), section->stopPicker()};
             column(QList<QWidget *>(pickers) << section->volumeSlider(), pickers);
-            QCOMPARE(section->modePicker()->width(), SettingsColumn::controlWidth);
+            QCOMPARE(section->modePicker()->width(), SettingsColumn::width());
             break;
         }
         case LinesUp::privacyColumn: {

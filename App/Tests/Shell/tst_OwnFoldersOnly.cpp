@@ -3,6 +3,7 @@
 // folder is ignored (nothing is written under the folder it was started in), and without a home
 // folder to fall back on it says so and stops.
 #include "DesktopTest.h"
+#include "IntakeKit/AudioIntake.h"
 #include "PrivateBus.h"
 #include "Store/AudioFiles.h"
 #include "Store/Dictation.h"
@@ -138,28 +139,29 @@ private Q_SLOTS:
                                    << QStringLiteral("Recordings not swept: it is not a folder of its own");
                    expected.notLogged << QStringLiteral("recordings that no record names");
                });
-        QTest::newRow("Received Files moved to another disk, with a share killed halfway and folders not Wendlow's")
+        QTest::newRow("Received Files moved to another disk, with a share killed halfway and folders not Wendlow's, private or not")
             << Layout([](WendlowProgram &program, Expected &expected) {
                    const QString moved = program.home() + QStringLiteral("/OtherDisk/Received Files");
                    QVERIFY(QDir().mkpath(moved) && QDir().mkpath(dataFolder(program)));
                    QVERIFY(QFile::link(moved, dataFolder(program) + QStringLiteral("/Received Files")));
-                   // Each holds a copy whole and a partial one that nobody writes any more.
-                   const auto killedShare = [&](mode_t mode) {
-                       const QString drop = moved + u'/' + UuidName::make();
+                   // Each holds a copy whole and a partial one that nobody writes any more; only
+                   // the drop Wendlow made (and marked) is its own, whatever the others' modes.
+                   const auto killedShare = [&](const QString &drop, mode_t mode) {
                        const bool made = QDir().mkpath(drop) && ::chmod(QFile::encodeName(drop).constData(), mode) == 0
                                          && write(drop + QStringLiteral("/talk.m4a"))
                                          && write(drop + u'/' + UuidName::make(QStringLiteral("."), QStringLiteral(".partial")));
                        return made ? drop : QString();
                    };
-                   const QString wendlows = killedShare(0700);
-                   const QString usersOwn = killedShare(0755); // not made by Wendlow, which makes its own private
-                   QVERIFY(!wendlows.isEmpty() && !usersOwn.isEmpty());
+                   const QString wendlows = killedShare(AudioIntake::newFolder(moved), 0700);
+                   const QString usersOwn = killedShare(moved + u'/' + UuidName::make(), 0755);
+                   const QString usersPrivate = killedShare(moved + u'/' + UuidName::make(), 0700);
+                   QVERIFY(!wendlows.isEmpty() && !usersOwn.isEmpty() && !usersPrivate.isEmpty());
                    const QString notes = moved + QStringLiteral("/notes.txt");
                    QVERIFY(write(notes));
                    expected.gone << wendlows;
-                   expected.kept << usersOwn + QStringLiteral("/talk.m4a") << notes
-                                 << dataFolder(program) + QStringLiteral("/Received Files");
-                   expected.entries.insert(moved, 2);
+                   expected.kept << usersOwn + QStringLiteral("/talk.m4a") << usersPrivate + QStringLiteral("/talk.m4a")
+                                 << notes << dataFolder(program) + QStringLiteral("/Received Files");
+                   expected.entries.insert(moved, 3);
                    expected.logged << QStringLiteral("Swept 1 received item(s)");
                });
     }

@@ -75,8 +75,9 @@ private Q_SLOTS:
         QCOMPARE(program.stop(SIGTERM), std::optional<int>(0));
 
         const QString output = program.log().join(QLatin1Char('\n')) + QLatin1Char('\n') + share.log();
+        // The pinned speech model's manifest too lies in the (test's) home folder.
         for (const QString &part : {QStringLiteral("Patient interviews"), QStringLiteral("Jane Doe"), QStringLiteral("John Roe"),
-                                    folder.path()})
+                                    folder.path(), program.home() + QStringLiteral("/manifests")})
             QVERIFY2(output.contains(part) == named, qPrintable(output));
         // The default level still tells what happened, in counts.
         QVERIFY2(program.hasLog(QStringLiteral("Queued 1 opened files")), qPrintable(output));

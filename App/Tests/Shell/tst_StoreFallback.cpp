@@ -5,6 +5,7 @@
 // The folder it keeps its own recordings in for the run goes, also when the run ends otherwise
 // than by quitting: at the next launch.
 #include "DesktopTest.h"
+#include "IntakeKit/AudioIntake.h"
 #include "Pages/HistoryModel.h"
 #include "PrivateBus.h"
 #include "PrivateXServer.h"
@@ -102,9 +103,10 @@ struct Disk
         }
         if (!container->mainContext().save())
             return false;
-        abandoned = QDir(folder).filePath(QStringLiteral("Received Files/") + UuidName::make());
+        // A share's drop, made as the share program makes it, left with a partial copy.
+        abandoned = AudioIntake::newFolder(AudioIntake::receivedFolder(folder));
         QFile partial(abandoned + QLatin1Char('/') + UuidName::make(QStringLiteral("."), QStringLiteral(".partial")));
-        return QDir().mkpath(abandoned) && partial.open(QIODevice::WriteOnly) && partial.write("half") == 4;
+        return partial.open(QIODevice::WriteOnly) && partial.write("half") == 4;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "CutText.h"
 
+#include "ClosedPickers.h"
+
 #include "Surfaces/PaintedText.h"
 
 #include <QAbstractScrollArea>
@@ -150,30 +152,6 @@ void checkLineEdit(const QLineEdit *edit, QList<LayoutFault> &faults)
     }
 }
 
-void checkComboBox(const QComboBox *combo, QList<LayoutFault> &faults)
-{
-    if (combo->currentText().isEmpty())
-        return;
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    option.frame = combo->hasFrame();
-    option.currentText = combo->currentText();
-    option.currentIcon = combo->itemIcon(combo->currentIndex());
-    option.iconSize = combo->iconSize();
-    const QRect field =
-        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-    const QFontMetrics metrics = combo->fontMetrics();
-    int needed = metrics.horizontalAdvance(combo->currentText());
-    if (!option.currentIcon.isNull())
-        needed += option.iconSize.width() + 4;
-    if (needed > field.width())
-        faults << fault(combo, QStringLiteral("a combo box's text is wider than its edit field"), combo->currentText(),
-                        QStringLiteral("combo box %1, field %2, text needs %3")
-                            .arg(sizeText(combo->size()), sizeText(field.size()),
-                                 sizeText(QSize(needed, metrics.height()))));
-}
-
 void checkPaintedText(const QWidget *widget, const PaintedText &painted, QList<LayoutFault> &faults)
 {
     for (const PaintedTextRun &run : painted.paintedText()) {
@@ -259,11 +237,8 @@ void check(const QWidget *widget, QList<LayoutFault> &faults)
         checkToolButton(tool, faults);
     else if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
         checkLineEdit(edit, faults);
-    else if (const auto *combo = qobject_cast<const QComboBox *>(widget)) {
-        // A combo box that paints its text itself says what it shows (below).
-        if (!dynamic_cast<const PaintedText *>(widget))
-            checkComboBox(combo, faults);
-    }
+    else if (const std::optional<LayoutFault> picker = ClosedPickers::check(qobject_cast<const QComboBox *>(widget)))
+        faults << *picker;
     if (const auto *area = qobject_cast<const QAbstractScrollArea *>(widget))
         checkSideways(area, faults);
     if (const auto *painted = dynamic_cast<const PaintedText *>(widget))

@@ -125,7 +125,7 @@ QList<LayoutFault> MarkContrast::find(QWidget *root, const QImage &picture)
     for (const QWidget *widget : LayoutFault::shownWidgets(root)) {
         if (qobject_cast<const HelpLink *>(widget))
             check(widget, QStringLiteral("help mark"), {widget->rect()}, picture, faults);
-        else if (qobject_cast<const RoundCheck *>(widget) && widget->isEnabled())
+        else if (qobject_cast<const RoundCheck *>(widget))
             check(widget, QStringLiteral("round check"), {widget->rect()}, picture, faults);
         else if (const auto *bar = qobject_cast<const QProgressBar *>(widget))
             check(widget, QStringLiteral("progress track"), emptyTrack(bar), picture, faults);

@@ -307,8 +307,7 @@ private Q_SLOTS:
 
     // A disabled prominent button (setup's Continue before the permissions are given) still
     // reads as a button, on the window and over the setup window's picture: the same opaque fill
-    // on both, its label at 3:1 or more on that fill and its outline at 3:1 or more on what lies
-    // around it.
+    // on both, and its title at 3:1 or more on that fill.
     void disabledProminentButtonsStillRead_data()
     {
         QTest::addColumn<bool>("dark");
@@ -338,29 +337,22 @@ private Q_SLOTS:
             QVERIFY(!button->isEnabled());
             const QImage image = grabbed(&host);
             const QRect area(button->mapTo(&host, QPoint(0, 0)), button->size());
-            const int y = area.center().y();
-            const QColor around = image.pixelColor(area.left() - 3, y);
-            const QColor fill = image.pixelColor(area.left() + BrandStyle::largeButtonPadding / 2, y);
+            const QColor fill = image.pixelColor(area.left() + BrandStyle::largeButtonPadding / 2, area.center().y());
             fills << fill;
-            double outline = 1;
-            for (int x = area.left(); x <= area.left() + 1; ++x)
-                outline = std::max(outline, TextContrast::ratio(image.pixelColor(x, y), around));
             double label = 1;
             const QRect inside = area.adjusted(BrandStyle::largeButtonPadding, 4, -BrandStyle::largeButtonPadding, -4);
             for (int py = inside.top(); py <= inside.bottom(); ++py)
                 for (int px = inside.left(); px <= inside.right(); ++px)
                     label = std::max(label, TextContrast::ratio(image.pixelColor(px, py), fill));
-            const QString on = behind.name();
-            QVERIFY2(label >= 3.0, qPrintable(QStringLiteral("label %1:1 on %2 over %3").arg(label).arg(fill.name(), on)));
-            QVERIFY2(outline >= 3.0, qPrintable(QStringLiteral("outline %1:1 over %2").arg(outline).arg(on)));
+            QVERIFY2(label >= 3.0, qPrintable(QStringLiteral("label %1:1 on %2 over %3").arg(label).arg(fill.name(), behind.name())));
         }
         QVERIFY2(difference(fills.first().rgb(), fills.last().rgb()) <= 2,
                  qPrintable(QStringLiteral("fill %1 on the window, %2 over the picture").arg(fills.first().name(), fills.last().name())));
     }
 
-    // A disabled prominent button still reads as the prominent one beside the plain Back: its
-    // fill a pale shade of the brand blue, its title in the brand text colour, where the
-    // disabled plain button stays grey.
+    // A disabled prominent button is the prominent button dimmed as a whole, beside the plain
+    // Back: its blue fill and its white title each seen at about half opacity over the window (one
+    // share for both), no outline of another colour, where the disabled plain button stays grey.
     void disabledProminentButtonsStayBrandBlue_data()
     {
         QTest::addColumn<bool>("dark");
@@ -372,7 +364,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         setDark(dark);
-        Backdrop host(qApp->palette().color(QPalette::Window));
+        const QColor window = qApp->palette().color(QPalette::Window);
+        Backdrop host(window);
         auto *layout = new QHBoxLayout(&host);
         auto *buttons = new SetupButtons;
         buttons->set(true, false, QStringLiteral("Continue"));
@@ -385,26 +378,60 @@ private Q_SLOTS:
         QVERIFY(!next->isEnabled());
         back->setEnabled(false);
         const QImage image = grabbed(&host);
-        const auto fillOf = [&image, &host](const QPushButton *button) {
-            const QPoint at = button->mapTo(&host, QPoint(BrandStyle::largeButtonPadding / 2, button->height() / 2));
-            return image.pixelColor(at);
+        const auto at = [&image, &host](const QPushButton *button, int x) {
+            return image.pixelColor(button->mapTo(&host, QPoint(x, button->height() / 2)));
         };
-        const QColor prominent = fillOf(next);
-        const QColor plain = fillOf(back);
-        const QColor blue = Brand::blue();
-        QVERIFY2(std::abs(prominent.hsvHue() - blue.hsvHue()) <= 12 && prominent.hsvSaturation() >= 30,
-                 qPrintable(QStringLiteral("fill %1, not a shade of %2").arg(prominent.name(), blue.name())));
-        QVERIFY2(plain.hsvSaturation() < prominent.hsvSaturation() / 2,
-                 qPrintable(QStringLiteral("Back %1 beside Continue %2").arg(plain.name(), prominent.name())));
-        // The title: pixels of the brand text colour's hue, standing out from the fill.
+        // How far `shade` lies from the window towards `full`, and how far off that line.
+        struct Share
+        {
+            double share;
+            double off;
+        };
+        const auto shareOf = [&window](const QColor &shade, const QColor &full) {
+            const double towards[] = {full.redF() - window.redF(), full.greenF() - window.greenF(), full.blueF() - window.blueF()};
+            const double seen[] = {shade.redF() - window.redF(), shade.greenF() - window.greenF(), shade.blueF() - window.blueF()};
+            double along = 0, length = 0;
+            for (int i = 0; i < 3; ++i)
+                along += seen[i] * towards[i], length += towards[i] * towards[i];
+            const double share = along / length;
+            double off = 0;
+            for (int i = 0; i < 3; ++i)
+                off = std::max(off, std::abs(seen[i] - share * towards[i]) * 255);
+            return Share{share, off};
+        };
+        const QColor fill = at(next, BrandStyle::largeButtonPadding / 2);
+        const Share filled = shareOf(fill, Brand::blue());
+        const QString fillText = QStringLiteral("fill %1 over the window %2: %3 of the way to %4, %5 off it")
+                                     .arg(fill.name(), window.name())
+                                     .arg(filled.share, 0, 'f', 2)
+                                     .arg(Brand::blue().name())
+                                     .arg(filled.off, 0, 'f', 1);
+        QVERIFY2(filled.share >= 0.45 && filled.share <= 0.7 && filled.off <= 4, qPrintable(fillText));
+        // The edge at the middle of its height is the fill, not an outline.
+        const QColor edge = at(next, 1);
+        QVERIFY2(difference(edge.rgb(), fill.rgb()) <= 6, qPrintable(QStringLiteral("edge %1 on the fill %2").arg(edge.name(), fill.name())));
+        const QColor plain = at(back, BrandStyle::largeButtonPadding / 2);
+        QVERIFY2(plain.hsvSaturation() < fill.hsvSaturation() / 2,
+                 qPrintable(QStringLiteral("Back %1 beside Continue %2").arg(plain.name(), fill.name())));
+        // The title: its pixel that stands out most from the fill is white seen at the fill's share.
         const QRect inside(next->mapTo(&host, QPoint(BrandStyle::largeButtonPadding, 4)),
                            next->size() - QSize(2 * BrandStyle::largeButtonPadding, 8));
-        double title = 1;
+        QColor title = fill;
         for (int y = inside.top(); y <= inside.bottom(); ++y)
             for (int x = inside.left(); x <= inside.right(); ++x)
-                if (const QColor pixel = image.pixelColor(x, y); std::abs(pixel.hsvHue() - blue.hsvHue()) <= 12)
-                    title = std::max(title, TextContrast::ratio(pixel, prominent));
-        QVERIFY2(title >= 3.0, qPrintable(QStringLiteral("title %1:1 on %2").arg(title).arg(prominent.name())));
+                if (const QColor pixel = image.pixelColor(x, y); TextContrast::ratio(pixel, fill) > TextContrast::ratio(title, fill))
+                    title = pixel;
+        const Share titled = shareOf(title, Qt::white);
+        // A light window lies so near white that only "between the window and white" can be told.
+        const bool measurable = difference(window.rgb(), qRgb(255, 255, 255)) > 60;
+        const bool titleHolds = measurable ? std::abs(titled.share - filled.share) <= 0.08
+                                           : titled.share >= 0 && titled.share <= 1.1;
+        QVERIFY2(titleHolds && titled.off <= 6,
+                 qPrintable(QStringLiteral("title %1: %2 of the way to white, %3 off it; %4")
+                                .arg(title.name())
+                                .arg(titled.share, 0, 'f', 2)
+                                .arg(titled.off, 0, 'f', 1)
+                                .arg(fillText)));
     }
 
     // Push buttons, prominent or not, at both sizes, and combo boxes have one shape: corners

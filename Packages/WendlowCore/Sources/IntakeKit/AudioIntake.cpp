@@ -326,6 +326,40 @@ bool holdsPartial(int folder)
     });
 }
 
+// The marker a per-drop folder gets when Wendlow makes it: a file of its own that names the
+// folder. A folder of a drop's name without it is nobody's drop of Wendlow's, and is never swept.
+QByteArray markerText(const QString &folderName)
+{
+    return QByteArrayLiteral("Wendlow drop ") + folderName.toLatin1() + '\n';
+}
+
+// Writes the marker into the new folder; the errno of a failure, else 0.
+int mark(int folder, const QString &folderName)
+{
+    const QByteArray marker = QFile::encodeName(dropMarkerName);
+    const Descriptor file(::openat(folder, marker.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                   OwnerOnly::fileMode));
+    if (file.get() < 0)
+        return errno;
+    const QByteArray text = markerText(folderName);
+    if (const int error = WholeFile::writeAll(file.get(), text.constData(), text.size()))
+        return error;
+    return 0;
+}
+
+// Whether the open folder of that name holds the marker Wendlow wrote when it made it.
+bool isMarked(int folder, const QString &folderName)
+{
+    const Descriptor file(::openat(folder, QFile::encodeName(dropMarkerName).constData(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    const QByteArray expected = markerText(folderName);
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != expected.size())
+        return false;
+    QByteArray found(expected.size(), '\0');
+    return ::pread(file.get(), found.data(), found.size(), 0) == found.size() && found == expected;
+}
+
 // 0 when the sweep now holds the folder, EWOULDBLOCK while a file is written into it, or the
 // errno of a file system without such locks.
 int holdExclusively(int folder)
@@ -529,10 +563,18 @@ std::optional<QString> shareProblem(const QString &receivedFolder)
 QString newFolder(const QString &receivedFolder)
 {
     makeFolders(receivedFolder);
-    const QString path = QDir(receivedFolder)
-                             .filePath(UuidName::make());
-    if (::mkdir(QFile::encodeName(path).constData(), OwnerOnly::folderMode) != 0)
+    const QString name = UuidName::make();
+    const QString path = QDir(receivedFolder).filePath(name);
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), OwnerOnly::folderMode) != 0)
         throwErrno(errno);
+    const Descriptor folder(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const int error = folder.get() < 0 ? errno : mark(folder.get(), name);
+    if (error != 0) {
+        // Unmarked, it would be nobody's: the sweep would never take it.
+        removeFolder(path);
+        throwErrno(error);
+    }
     return path;
 }
 
@@ -683,6 +725,7 @@ void sweep(const QString &folder, qint64 olderThan, const QSet<QUrl> &keeping, c
     }
     const QString base = resolved(folder);
     int removed = 0;
+    int unmarked = 0;
     for (const QByteArray &name : entryNames(root.get())) {
         const QString child = QFile::decodeName(name);
         if (!isDropFolderName(child))
@@ -691,6 +734,10 @@ void sweep(const QString &folder, qint64 olderThan, const QSet<QUrl> &keeping, c
         const Descriptor drop(::openat(root.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (drop.get() < 0)
             continue;
+        if (!isMarked(drop.get(), child)) {
+            ++unmarked;
+            continue;
+        }
         const int held = holdExclusively(drop.get());
         if (held == EWOULDBLOCK)
             continue; // a file is being written into it
@@ -710,6 +757,8 @@ void sweep(const QString &folder, qint64 olderThan, const QSet<QUrl> &keeping, c
     }
     if (removed > 0)
         qCInfo(logIntake, "Swept %d received item(s)", removed);
+    if (unmarked > 0)
+        qCDebug(logIntake, "Left %d folder(s) of a drop's name that Wendlow did not mark as its own", unmarked);
 }
 
 } // namespace AudioIntake

@@ -77,9 +77,16 @@ QString receivedFolder(const QString &dataFolder);
 // asks this before it copies anything; it never creates the folder itself.
 std::optional<QString> shareProblem(const QString &receivedFolder);
 
-// A new folder, named by a fresh upper-case UUID, in the received-files folder (created with
-// any missing parents).
+// A new per-drop folder, named by a fresh upper-case UUID, in the received-files folder (created
+// with any missing parents), holding the marker (dropMarkerName) that tells it for one of
+// Wendlow's. Every drop is made here: the application's and the share program's.
 QString newFolder(const QString &receivedFolder);
+
+// The hidden file inside a per-drop folder that newFolder() writes, naming the folder. The
+// sweep takes a folder for a drop of Wendlow's only when it holds it: a folder of a drop's name
+// and mode that someone else made (the user's own, in a folder that "Received Files" links to,
+// or a drop of a version that made no marker) is left alone.
+inline const QString dropMarkerName = QStringLiteral(".wendlow-drop");
 
 // A per-drop folder's name: a UUID in upper case, as newFolder() makes it. The sweep removes
 // folders of such names only.
@@ -131,7 +138,8 @@ QString audioType(const QStringList &types);
 
 // Sweeps the received-files folder, which must be a folder itself: a link there is refused, so
 // that the folder it points at is never emptied. Only its per-drop folders (isDropFolderName, real
-// folders, not links) are looked at, and none that a file is being written into. One goes, with
+// folders, not links, holding newFolder()'s marker) are looked at, and none that a file is being
+// written into. One goes, with
 // everything in it, once its newer date (birth or modification) lies more than `olderThan` seconds
 // before `now`, or at once when it holds the partial file of a writer that ended without finishing
 // it (a cancelled, failed or killed copy); unless a kept file lies inside it. Nothing else is

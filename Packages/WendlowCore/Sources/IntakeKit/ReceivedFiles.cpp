@@ -27,8 +27,9 @@ QString linkedFolder(const QString &path)
     return !target.isEmpty() && QFileInfo(target).isDir() ? target : QString();
 }
 
-// The folders of a per-drop folder's name that Wendlow did not make, in a folder that is not its
-// own: another user's, or open to others, where Wendlow makes every one of its own private.
+// The folders of a per-drop folder's name that are not Wendlow's to sweep, in a folder that is not
+// its own, whatever marker they hold: another user's, or open to others, where Wendlow makes every
+// one of its own private. (The sweep leaves any folder without Wendlow's marker alone.)
 QSet<QUrl> othersFolders(const QString &path)
 {
     QSet<QUrl> folders;

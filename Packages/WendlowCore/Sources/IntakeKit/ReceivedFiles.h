@@ -22,8 +22,9 @@ QString newFolder();
 
 // Removes the per-drop folders older than a day that hold none of the kept files, judged by
 // the current time of Clock. A "Received Files" that is a link to a folder is swept there (the
-// per-drop folders are made through it), of the per-drop folders that are this user's and
-// private, as Wendlow makes them, and never of anything else.
+// per-drop folders are made through it), of the per-drop folders Wendlow marked as its own when
+// it made them (AudioIntake::newFolder) that are this user's and private, and never of anything
+// else.
 void sweep(const QSet<QUrl> &keeping);
 
 } // namespace ReceivedFiles

@@ -60,13 +60,15 @@ std::optional<ModelManifest> replacedManifest(const QString &rawValue)
         return std::nullopt;
     auto manifest = ModelManifest::fromJson(file.read(1024 * 1024));
     const QString problem = manifest ? manifest->namingProblem() : QStringLiteral("it is no model manifest");
+    // The folder lies in a home folder: named in debug messages only.
+    qCDebug(logSpeech, "The manifest of %s: %s", qPrintable(rawValue), qPrintable(file.fileName()));
     if (!problem.isEmpty()) {
-        qCWarning(logSpeech, "The files of %s are not pinned by %s: %s", qPrintable(rawValue),
-                  qPrintable(file.fileName()), qPrintable(problem));
+        qCWarning(logSpeech, "The files of %s are not pinned by its manifest in WENDLOW_SPEECH_MANIFESTS: %s",
+                  qPrintable(rawValue), qPrintable(problem));
         return std::nullopt;
     }
-    qCWarning(logSpeech, "The files of %s are pinned by %s instead of the built-in list", qPrintable(rawValue),
-              qPrintable(file.fileName()));
+    qCWarning(logSpeech, "The files of %s are pinned by its manifest in WENDLOW_SPEECH_MANIFESTS instead of the "
+              "built-in list", qPrintable(rawValue));
     return manifest;
 }
 

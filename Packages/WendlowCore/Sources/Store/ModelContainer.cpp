@@ -6,7 +6,9 @@
 #include "StoreEntity.h"
 #include "StoreError.h"
 #include "StoreSchema.h"
+#include "Utils/Log.h"
 #include "Utils/OwnerOnly.h"
+#include "Utils/PrivateFolder.h"
 #include "WendlowStore.h"
 
 #include <QFile>
@@ -149,6 +151,39 @@ void tightenStoreFiles(const QString &path)
         OwnerOnly::tighten(file + QLatin1String(suffix));
 }
 
+// The store file removed under the running program (its data folder deleted): made again where
+// it was, with its folder, for the owner alone, holding everything this run's connection holds,
+// so that what is saved from now on is there for the next launch. Nothing is made in place of a
+// file that stands there now, nor through a folder that is a link to nowhere.
+bool remake(SqliteDatabase &db, const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    try {
+        if (!PrivateFolder::create(QFileInfo(path).path()))
+            throw StoreError(QStringLiteral("its folder cannot be made"), QStringLiteral("its folder cannot be made"));
+        createEmpty(native, path);
+    } catch (const StoreError &error) {
+        qCWarning(logStore).noquote() << "The History file was removed, and could not be made again:" << error.reason();
+        return false;
+    }
+    try {
+        SqliteDatabase fresh(path, SqliteDatabase::Mode::ReadWrite);
+        if (!db.moveInto(fresh)) {
+            ::unlink(native.constData());
+            qCWarning(logStore) << "The History file was removed, and what this run holds could not be written again";
+            return false;
+        }
+    } catch (const StoreError &) {
+        ::unlink(native.constData());
+        return false;
+    }
+    db.queryText("PRAGMA journal_mode = WAL");
+    db.exec("PRAGMA synchronous = FULL");
+    tightenStoreFiles(path);
+    qCWarning(logStore) << "The History file was removed while Wendlow ran: it is made again with what this run holds";
+    return true;
+}
+
 } // namespace
 
 ModelContainer::ModelContainer(std::shared_ptr<SqliteDatabase> database, const QString &path)
@@ -183,6 +218,7 @@ std::unique_ptr<ModelContainer> ModelContainer::openFile(const QString &path)
         db->queryText("PRAGMA journal_mode = WAL");
     }
     db->execOrThrow("PRAGMA synchronous = FULL");
+    db->setRemake([path](SqliteDatabase &database) { return remake(database, path); });
     return std::unique_ptr<ModelContainer>(new ModelContainer(std::move(db), path));
 }
 

@@ -198,6 +198,12 @@ bool ModelContext::save()
         m_lastSaveFailure.reset();
         return true;
     }
+    // Never a save into a file that was removed under the program: no one could open it again.
+    if (!m_database->followPath()) {
+        m_lastSaveFailure = WriteFailure::notWritable;
+        qCWarning(logStore) << "Save failed: the History file is no longer where it was";
+        return false;
+    }
     if (!m_database->exec("BEGIN IMMEDIATE")) {
         m_lastSaveFailure = WriteFailure::fromSqlite(m_database->errorCode());
         qCWarning(logStore) << "Save failed:" << m_database->errorMessage();

@@ -272,6 +272,12 @@ std::optional<WriteFailure> RecordingJournal::failure() const
     return m_writer->failure;
 }
 
+double RecordingJournal::secondsOnDisk() const
+{
+    const std::lock_guard held(m_writer->lock);
+    return double(m_writer->frames) / sampleRate;
+}
+
 void RecordingJournal::discard()
 {
     close();
@@ -287,6 +293,13 @@ bool RecordingJournal::keep(ModelContext &context, DictationStatus status, const
 bool RecordingJournal::isJournalName(const QString &name)
 {
     return UuidName::matches(name, {}, journalSuffix);
+}
+
+bool RecordingJournal::isWaiting(const QUuid &id)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(journalPath(AudioFiles::folder(), id)).constData(), &info) == 0
+           && S_ISREG(info.st_mode);
 }
 
 int RecordingJournal::recover(ModelContext &context)

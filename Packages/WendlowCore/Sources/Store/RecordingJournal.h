@@ -46,6 +46,8 @@ public:
     bool close(Deadline deadline = Deadline::max());
     // Why a write failed; none while every sample taken has been written.
     std::optional<WriteFailure> failure() const;
+    // The seconds of audio written to the file so far (up to a failure, what reached the disk).
+    double secondsOnDisk() const;
     // Closes and removes the file: the dictation's record is stored, or it leaves none.
     void discard();
 
@@ -62,6 +64,9 @@ public:
 
     // "<UUID>.wav.journal".
     static bool isJournalName(const QString &name);
+    // Whether the journal of that id is still in the recordings folder, waiting for a launch
+    // whose store takes it.
+    static bool isWaiting(const QUuid &id);
 
     // The least audio a record is made of; a shorter journal is removed.
     static constexpr double shortestKept = 0.5;

@@ -18,7 +18,7 @@ namespace {
 
 bool hasExpired(const Entry &entry, KeepHistory keep, const QDateTime &now, bool launching)
 {
-    const double age = double(entry.date.msecsTo(now)) / 1000.0;
+    const double age = double(countedDate(entry.date, now).msecsTo(now)) / 1000.0;
     switch (entry.status.value()) {
     case DictationStatus::failed:
     case DictationStatus::interrupted:
@@ -71,6 +71,11 @@ void removeOrphans(const OpenFolder &recordings, const QSet<QString> &named, con
 
 } // namespace
 
+QDateTime countedDate(const QDateTime &date, const QDateTime &now)
+{
+    return now.secsTo(date) > clockAheadSeconds ? now : date;
+}
+
 QList<QUuid> expired(const QList<Entry> &entries, KeepHistory keep, const QDateTime &now, bool launching)
 {
     QList<QUuid> ids;
@@ -102,21 +107,30 @@ void sweep(ModelContext &context, const QDateTime &now, bool launching)
 
     QList<QString> filesOfGone;
     QSet<QString> named;
+    int redated = 0;
     for (Dictation *record : *records) {
         const auto name = record->audioFileName();
         if (gone.contains(record->id())) {
             if (name)
                 filesOfGone.append(*name);
             context.remove(record);
-        } else if (name) {
+            continue;
+        }
+        if (name)
             named.insert(*name);
+        if (countedDate(record->date(), now) != record->date()) {
+            record->setDate(now);
+            ++redated;
         }
     }
     const bool filesAreNamed = namesTheRecordings(context);
-    if (!gone.isEmpty()) {
+    if (!gone.isEmpty() || redated > 0) {
         if (!context.save())
             return; // the records stay pending; their recordings stay until a save succeeds
-        qCInfo(logStore) << "Swept" << gone.size() << "expired history records";
+        if (redated > 0)
+            qCInfo(logStore) << "Dated" << redated << "history records made while the clock was ahead as made now";
+        if (!gone.isEmpty())
+            qCInfo(logStore) << "Swept" << gone.size() << "expired history records";
     }
     if (!filesAreNamed)
         return;

@@ -6,6 +6,9 @@
 #include <QFile>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <utility>
 
 SqliteDatabase::SqliteDatabase(const QString &path, Mode mode)
     : m_path(path)
@@ -37,6 +40,51 @@ SqliteDatabase::SqliteDatabase(const QString &path, Mode mode)
     }
     sqlite3_extended_result_codes(m_db, 1);
     setBusyTimeout(5000);
+    if (mode != Mode::Memory)
+        noteFile();
+}
+
+void SqliteDatabase::noteFile()
+{
+    struct stat info {};
+    m_hasFile = ::stat(QFile::encodeName(m_path).constData(), &info) == 0;
+    m_device = quint64(info.st_dev);
+    m_inode = quint64(info.st_ino);
+}
+
+bool SqliteDatabase::isAtItsPath() const
+{
+    if (!m_hasFile)
+        return true;
+    // While the connection holds its file open, no other file can take its inode number.
+    struct stat info {};
+    return ::stat(QFile::encodeName(m_path).constData(), &info) == 0 && quint64(info.st_dev) == m_device
+           && quint64(info.st_ino) == m_inode;
+}
+
+bool SqliteDatabase::followPath()
+{
+    if (isAtItsPath())
+        return true;
+    return m_remake && m_remake(*this) && isAtItsPath();
+}
+
+bool SqliteDatabase::moveInto(SqliteDatabase &fresh)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(fresh.m_db, "main", m_db, "main");
+    if (!backup)
+        return false;
+    const int stepped = sqlite3_backup_step(backup, -1);
+    if (sqlite3_backup_finish(backup) != SQLITE_OK || stepped != SQLITE_DONE)
+        return false;
+    sqlite3_close_v2(m_db);
+    m_db = std::exchange(fresh.m_db, nullptr);
+    m_path = fresh.m_path;
+    m_hasFile = fresh.m_hasFile;
+    m_device = fresh.m_device;
+    m_inode = fresh.m_inode;
+    setBusyTimeout(m_busyMs);
+    return true;
 }
 
 SqliteDatabase::~SqliteDatabase()
@@ -85,5 +133,6 @@ int SqliteDatabase::errorCode() const
 
 void SqliteDatabase::setBusyTimeout(int ms)
 {
+    m_busyMs = ms;
     sqlite3_busy_timeout(m_db, ms);
 }

@@ -1,5 +1,6 @@
 #include "IntakeKit/AudioIntake.h"
 #include "IntakeKit/FileDates.h"
+#include "SmallVolume.h"
 #include "TestEnvironment.h"
 #include "Utils/FileAudioError.h"
 #include "Utils/NativePath.h"
@@ -42,10 +43,12 @@ QByteArray read(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// What a folder holds; of a per-drop folder, the files without the drop's marker.
 QStringList entries(const QString &folder)
 {
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                | QDir::NoDotAndDotDot);
+    names.removeAll(AudioIntake::dropMarkerName);
     names.sort();
     return names;
 }
@@ -85,6 +88,7 @@ private Q_SLOTS:
     void shareProblem();
     void sweepRemovesOldUnusedFolders();
     void sweepTakesTheNewerDate();
+    void aDropThatCannotBeMarkedIsNotLeft();
 };
 
 void tst_AudioIntake::fileName_data()
@@ -416,6 +420,7 @@ void tst_AudioIntake::newFolderAndShareProblem()
                 .match(QFileInfo(drop).fileName())
                 .hasMatch());
     QVERIFY(QFileInfo(drop).isDir());
+    QVERIFY(QFileInfo(drop + "/" + AudioIntake::dropMarkerName).isFile());
     QCOMPARE(AudioIntake::shareProblem(received), std::nullopt);
     QVERIFY(AudioIntake::newFolder(received) != drop);
     QVERIFY_THROWS_EXCEPTION(std::system_error, AudioIntake::newFolder(write(dir.path() + "/file", "x")));
@@ -514,6 +519,20 @@ void tst_AudioIntake::sweepTakesTheNewerDate()
         QCOMPARE(entries(received).size(), 1);
     else
         QCOMPARE(entries(received).size(), 0);
+}
+
+// A drop whose marker cannot be written (a full disk) is not left behind: unmarked, no sweep
+// would ever take it.
+void tst_AudioIntake::aDropThatCannotBeMarkedIsNotLeft()
+{
+    SmallVolume volume;
+    if (!volume.isMounted())
+        QSKIP(qPrintable(volume.whyNot()));
+    const QString received = volume.path() + "/Received Files";
+    QVERIFY(QDir().mkpath(received));
+    QVERIFY(volume.fill());
+    QVERIFY_THROWS_EXCEPTION(std::system_error, AudioIntake::newFolder(received));
+    QCOMPARE(entries(received), QStringList());
 }
 
 WENDLOW_TEST_MAIN(tst_AudioIntake)

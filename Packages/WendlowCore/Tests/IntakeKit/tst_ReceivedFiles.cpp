@@ -192,6 +192,51 @@ void tst_ReceivedFiles::sweepNeverReachesOutside_data()
         kept << victimFiles() << relative(ReceivedFiles::folder());
         gone << relative(moved + "/" + QFileInfo(drop).fileName());
     });
+    // A folder of the user's there that looks like a drop (an upper-case UUID, 0700, two days old)
+    // is the user's all the same: only the drops Wendlow marked when it made them go.
+    QTest::newRow("a linked Received Files holds the user's own private folder of a drop's name") << Layout([=](QStringList &kept, QStringList &gone) {
+        victim();
+        kept << victimFiles();
+        const QString documents = home() + "/OtherDisk/Documents";
+        QVERIFY(QDir().mkpath(documents));
+        link(documents, ReceivedFiles::folder());
+        const QString usersFolder = documents + "/" + uuid();
+        write(usersFolder + "/thesis.odt");
+        write(usersFolder + "/chapter/notes.txt");
+        QVERIFY(QFile::setPermissions(usersFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString drop = ReceivedFiles::newFolder();
+        write(drop + "/talk.m4a");
+        kept << relative(usersFolder + "/thesis.odt") << relative(usersFolder + "/chapter/notes.txt");
+        gone << relative(documents + "/" + QFileInfo(drop).fileName());
+    });
+    // Made before drops were marked, or by anyone else: left alone, never taken for a drop.
+    QTest::newRow("an unmarked folder of a drop's name in Received Files") << Layout([=](QStringList &kept, QStringList &gone) {
+        victim();
+        kept << victimFiles();
+        const QString unmarked = ReceivedFiles::folder() + "/" + uuid();
+        write(unmarked + "/talk.m4a");
+        QVERIFY(QFile::setPermissions(unmarked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString drop = ReceivedFiles::newFolder();
+        write(drop + "/memo.m4a");
+        kept << relative(unmarked + "/talk.m4a");
+        gone << relative(drop);
+    });
+    // A marker that is not the one Wendlow wrote for that folder (another folder's, or a link to
+    // one) does not make a drop.
+    QTest::newRow("a folder whose marker is not its own") << Layout([=](QStringList &kept, QStringList &) {
+        victim();
+        kept << victimFiles();
+        const QString drop = ReceivedFiles::newFolder();
+        const QString copied = ReceivedFiles::folder() + "/" + uuid();
+        QVERIFY(QDir().mkpath(copied));
+        QVERIFY(QFile::copy(drop + "/" + AudioIntake::dropMarkerName, copied + "/" + AudioIntake::dropMarkerName));
+        write(copied + "/talk.m4a");
+        const QString linked = ReceivedFiles::folder() + "/" + uuid();
+        link(drop + "/" + AudioIntake::dropMarkerName, linked + "/" + AudioIntake::dropMarkerName);
+        write(linked + "/memo.m4a");
+        kept << relative(copied + "/talk.m4a") << relative(linked + "/memo.m4a");
+        QVERIFY(AudioIntake::removeFolder(drop));
+    });
     QTest::newRow("Received Files is a link to a file") << Layout([=](QStringList &kept, QStringList &) {
         victim();
         const QString file = home() + "/OtherDisk/Received Files";
@@ -329,7 +374,8 @@ void tst_ReceivedFiles::aKilledCopyLeavesNothing()
     QCOMPARE(copier.readLine().trimmed(), QByteArray("copying"));
     ::kill(pid_t(copier.processId()), SIGKILL);
     QVERIFY(copier.waitForFinished(20000));
-    const QStringList left = QDir(drop).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList left = QDir(drop).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY(left.removeOne(AudioIntake::dropMarkerName));
     QCOMPARE(left.size(), 1);
     QVERIFY2(AudioIntake::isPartialName(left.first()), qPrintable(left.first()));
 

@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,12 +37,16 @@ private Q_SLOTS:
         pin(SpeechModel::parakeetV3, QStringLiteral("x/.."));
         pin(SpeechModel::parakeetV2, QStringLiteral("x/"));
         qputenv("WENDLOW_SPEECH_MANIFESTS", QFile::encodeName(m_manifests.path()));
-        // Each refusal is logged with its reason.
+        // Each refusal is logged with its reason, and without the folder's path (it lies in a
+        // home folder).
         for (const char *model : {"parakeet-v3", "parakeet-v2"})
             QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("^The files of %1 are not pinned by .*: the "
-                                                                   "repository is not owner/name of two plain names$")
-                                                        .arg(QLatin1String(model))));
+                                 QStringLiteral("The files of %1 are not pinned by its manifest in "
+                                                "WENDLOW_SPEECH_MANIFESTS: the repository is not owner/name of two "
+                                                "plain names")
+                                     .arg(QLatin1String(model))
+                                     .toUtf8()
+                                     .constData());
         SpeechModel(SpeechModel::parakeetV3).manifest();
     }
 

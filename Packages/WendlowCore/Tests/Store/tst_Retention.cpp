@@ -168,6 +168,41 @@ private Q_SLOTS:
         QCOMPARE(reopened->mainContext().count<Dictation>(), 2);
     }
 
+    // Kept a day: a record made while the clock ran more than a day ahead counts its age from the
+    // first sweep that sees it, at this launch and the later ones; one less ahead, or made while
+    // the clock was behind, counts from its own date.
+    void aRecordFromAClockAheadCountsFromNow_data()
+    {
+        QTest::addColumn<qint64>("aheadSeconds");
+        QTest::addColumn<bool>("redated");
+        QTest::addColumn<bool>("goneADayAndAHalfLater");
+        QTest::addRow("400 days ahead: taken as made now") << qint64(400 * 86400) << true << true;
+        QTest::addRow("25 hours ahead: taken as made now") << qint64(25 * 3600) << true << true;
+        QTest::addRow("23 hours ahead: taken as dated") << qint64(23 * 3600) << false << false;
+        QTest::addRow("an hour behind: taken as dated") << qint64(-3600) << false << true;
+    }
+
+    void aRecordFromAClockAheadCountsFromNow()
+    {
+        QFETCH(qint64, aheadSeconds);
+        QFETCH(bool, redated);
+        QFETCH(bool, goneADayAndAHalfLater);
+        KeepHistory::setCurrent(KeepHistory::oneDay);
+        const QDateTime dated = now.addSecs(aheadSeconds);
+        {
+            auto container = WendlowStore::container(false);
+            Dictation *made = record(DictationStatus::typed, -aheadSeconds);
+            QVERIFY(container->mainContext().insert(made));
+            QVERIFY(container->mainContext().save());
+            Retention::sweep(container->mainContext(), now, true);
+            QCOMPARE(made->date(), redated ? now : dated);
+            QVERIFY(!container->mainContext().hasChanges());
+        }
+        auto later = WendlowStore::container(false);
+        Retention::sweep(later->mainContext(), now.addSecs(36 * 3600), true);
+        QCOMPARE(later->mainContext().count<Dictation>(), std::optional<qsizetype>(goneADayAndAHalfLater ? 0 : 1));
+    }
+
     void sweepWithNothingExpiredDoesNotSave()
     {
         auto container = WendlowStore::container(false);

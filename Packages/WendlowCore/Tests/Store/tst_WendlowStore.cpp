@@ -165,6 +165,58 @@ private Q_SLOTS:
         QCOMPARE(context.fetch<Dictation>()->first(), dictations.first());
     }
 
+    // The data folder deleted under the running program: the next save makes the folder and the
+    // store again, private, with everything the run holds (what it read and what it saved since),
+    // and a later open finds it all. A file someone put in its place is never written over, and
+    // the save says it failed.
+    void aStoreRemovedUnderTheProgramIsMadeAgain_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("the data folder deleted") << false;
+        QTest::newRow("another file put in the store's place") << true;
+    }
+
+    void aStoreRemovedUnderTheProgramIsMadeAgain()
+    {
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("com.pardu.wendlow"));
+        const QString store = folder + QStringLiteral("/Wendlow.store");
+        auto container = WendlowStore::container(folder);
+        ModelContext &context = container->mainContext();
+        QVERIFY(context.insert(typed(QStringLiteral("Before."))));
+        QVERIFY(context.save());
+        const auto other = container->makeContext();
+        QVERIFY(QDir(folder).removeRecursively());
+        if (replaced) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile file(store);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the user's");
+        }
+
+        QVERIFY(context.insert(typed(QStringLiteral("After."))));
+        QCOMPARE(context.save(), !replaced);
+        QVERIFY(other->insert(typed(QStringLiteral("Cancelled."))));
+        QCOMPARE(other->save(), !replaced);
+        if (replaced) {
+            QCOMPARE(context.lastSaveFailure(), std::optional<WriteFailure>(WriteFailure::notWritable));
+            QCOMPARE(digestOf(store), QCryptographicHash::hash("the user's", QCryptographicHash::Sha256));
+            return;
+        }
+        QCOMPARE(FileModes::wrong({folder}, QStringLiteral("700")), QStringList());
+        QCOMPARE(FileModes::wrong({store, store + QStringLiteral("-wal")}, QStringLiteral("600")), QStringList());
+        container.reset();
+
+        auto again = WendlowStore::container(folder);
+        QStringList texts;
+        const QList<Dictation *> records = again->mainContext().fetch<Dictation>().value();
+        for (const Dictation *record : records)
+            texts << record->text();
+        texts.sort();
+        QCOMPARE(texts, (QStringList{"After.", "Before.", "Cancelled."}));
+    }
+
     void memoryStoreKeepsNothing()
     {
         {
