@@ -185,10 +185,12 @@ void Inserter::handOver(const Job &job, const InsertPlan &plan, PasteKeys::Key k
     qCInfo(logInsert) << "Inserted" << length << "characters";
 
     if (!plan.restoreClipboard) {
+        QTimer::singleShot(restoreDelayMs, this, [this] { m_keys->release(); });
         finish(job, {plan.outcome, true});
         return;
     }
     QTimer::singleShot(restoreDelayMs, this, [this, job, plan, modes, snapshots, fetched, changesAfterWrite] {
+        m_keys->release();
         if (!*fetched) {
             // The target never took the text: putting the old contents back now could make a
             // late paste insert them instead, so the text stays, and it was not typed.
