@@ -4,10 +4,11 @@
 #include "DesktopTest.h"
 #include "InsertKit/Inserter.h"
 #include "RealApplication.h"
-#include "TargetProgram.h"
+#include "ClipboardOwnerProgram.h"
 #include "TestEnvironment.h"
 
 #include <QClipboard>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QtTest>
 
@@ -28,8 +29,6 @@ private Q_SLOTS:
         if (!DesktopTest::available())
             QSKIP("needs scripts/desktop-session");
         QVERIFY(DesktopTest::prepare());
-        m_owner = std::make_unique<TargetProgram>(TargetProgram::Kind::qt, QStringLiteral("Clipboard owner"));
-        QVERIFY(m_owner->start());
     }
 
     void typesTheWholeTextAtTheCursor_data()
@@ -61,8 +60,8 @@ private Q_SLOTS:
         QFETCH(QString, before);
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QVERIFY(m_owner->command("copy-text " + TargetProgram::encoded(u"previous"_qs)) == "ok");
-        QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"previous"_qs);
+        ClipboardOwnerProgram owner(u"previous"_qs, u"<b>previous</b>"_qs);
+        QVERIFY(owner.start());
 
         RealApplication application(kind());
         QVERIFY2(application.start(before), qPrintable(application.failure()));
@@ -70,11 +69,15 @@ private Q_SLOTS:
         QVERIFY(DesktopTest::waitFor(insertion, 60000));
         QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::typed, false}));
         QCOMPARE(application.finish(), expected);
-        QCOMPARE(QGuiApplication::clipboard()->text(), u"previous"_qs);
+        // Put back whole, and asked only for what it offered.
+        const QMimeData *restored = QGuiApplication::clipboard()->mimeData();
+        QCOMPARE(restored->text(), u"previous"_qs);
+        QCOMPARE(restored->html(), u"<b>previous</b>"_qs);
+        const QStringList offered{u"TARGETS"_qs, u"UTF8_STRING"_qs, u"text/plain;charset=utf-8"_qs, u"STRING"_qs,
+                                  u"text/html"_qs};
+        for (const QString &request : owner.requests())
+            QVERIFY2(offered.contains(request), qPrintable(request));
     }
-
-private:
-    std::unique_ptr<TargetProgram> m_owner;
 };
 
 WENDLOW_TEST_MAIN_WITH(RealApplicationsTest, QGuiApplication)
