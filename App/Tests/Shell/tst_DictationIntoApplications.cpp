@@ -17,10 +17,7 @@
 #include <QTest>
 
 #include <csignal>
-#include <functional>
 
-using KindOf = std::function<RealApplication::Kind()>;
-Q_DECLARE_METATYPE(KindOf)
 
 namespace {
 
@@ -70,16 +67,11 @@ private Q_SLOTS:
     // The tiny speech model hears "hello".
     void theDictationLandsInTheField_data()
     {
-        QTest::addColumn<KindOf>("kind");
+        QTest::addColumn<RealApplication::Kind>("kind");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("expected");
-        const QList<QPair<QString, KindOf>> applications{
-            {u"GNOME Terminal"_qs, &RealApplication::gnomeTerminal},
-            {u"Konsole"_qs, &RealApplication::konsole},
-            {u"gedit"_qs, &RealApplication::gedit},
-        };
-        for (const auto &[name, kind] : applications) {
-            const auto row = [&](const char *what) { return (name + u", "_qs + QLatin1String(what)).toUtf8(); };
+        for (const RealApplication::Kind &kind : RealApplication::all()) {
+            const auto row = [&](const char *what) { return (kind.name + u", "_qs + QLatin1String(what)).toUtf8(); };
             QTest::newRow(row("empty").constData()) << kind << QString() << u"hello"_qs;
             QTest::newRow(row("after a word").constData()) << kind << u"word"_qs << u"word hello"_qs;
             QTest::newRow(row("after a space").constData()) << kind << u"word "_qs << u"word hello"_qs;
@@ -88,12 +80,12 @@ private Q_SLOTS:
 
     void theDictationLandsInTheField()
     {
-        QFETCH(KindOf, kind);
+        QFETCH(RealApplication::Kind, kind);
         QFETCH(QString, before);
         QFETCH(QString, expected);
         ClipboardOwnerProgram owner(u"previous"_qs, u"<i>previous</i>"_qs);
         QVERIFY(owner.start());
-        RealApplication application(kind());
+        RealApplication application(kind);
         QVERIFY2(application.start(before), qPrintable(application.failure()));
         const qsizetype typedBefore = typedCount(*m_program);
 

@@ -74,6 +74,11 @@ RealApplication::Kind RealApplication::gedit()
     return kind;
 }
 
+QList<RealApplication::Kind> RealApplication::all()
+{
+    return {gnomeTerminal(), konsole(), gedit()};
+}
+
 RealApplication::RealApplication(Kind kind) : m_kind(std::move(kind)) {}
 
 RealApplication::~RealApplication()

@@ -12,12 +12,9 @@
 #include <QGuiApplication>
 #include <QtTest>
 
-#include <functional>
 
 Q_DECLARE_METATYPE(InsertResult)
 
-using KindOf = std::function<RealApplication::Kind()>;
-Q_DECLARE_METATYPE(KindOf)
 
 class RealApplicationsTest : public QObject
 {
@@ -33,18 +30,13 @@ private Q_SLOTS:
 
     void typesTheWholeTextAtTheCursor_data()
     {
-        QTest::addColumn<KindOf>("kind");
+        QTest::addColumn<RealApplication::Kind>("kind");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         const QString long2000 = QString(u"Dictated words, "_qs).repeated(125);
-        const QList<QPair<QString, KindOf>> applications{
-            {u"GNOME Terminal"_qs, &RealApplication::gnomeTerminal},
-            {u"Konsole"_qs, &RealApplication::konsole},
-            {u"gedit"_qs, &RealApplication::gedit},
-        };
-        for (const auto &[name, kind] : applications) {
-            const auto row = [&](const char *what) { return (name + u", "_qs + QLatin1String(what)).toUtf8(); };
+        for (const RealApplication::Kind &kind : RealApplication::all()) {
+            const auto row = [&](const char *what) { return (kind.name + u", "_qs + QLatin1String(what)).toUtf8(); };
             QTest::newRow(row("after a word").constData()) << kind << u"word"_qs << u"next one"_qs << u"word next one"_qs;
             QTest::newRow(row("after a space").constData()) << kind << u"word "_qs << u"next"_qs << u"word next"_qs;
             QTest::newRow(row("before a comma").constData()) << kind << u"word"_qs << u", then"_qs << u"word, then"_qs;
@@ -56,14 +48,14 @@ private Q_SLOTS:
 
     void typesTheWholeTextAtTheCursor()
     {
-        QFETCH(KindOf, kind);
+        QFETCH(RealApplication::Kind, kind);
         QFETCH(QString, before);
         QFETCH(QString, text);
         QFETCH(QString, expected);
         ClipboardOwnerProgram owner(u"previous"_qs, u"<b>previous</b>"_qs);
         QVERIFY(owner.start());
 
-        RealApplication application(kind());
+        RealApplication application(kind);
         QVERIFY2(application.start(before), qPrintable(application.failure()));
         QFuture<InsertResult> insertion = Inserter::shared().insert(text);
         QVERIFY(DesktopTest::waitFor(insertion, 60000));
