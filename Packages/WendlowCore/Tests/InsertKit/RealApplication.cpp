@@ -97,6 +97,12 @@ RealApplication::~RealApplication()
         m_bus.terminate();
         m_bus.waitForFinished(5000);
     }
+    // The next application of the kind must not find this one's window in front.
+    if (m_window != 0) {
+        RunningApplication window;
+        window.window = m_window;
+        DesktopTest::waitUntil([&] { return Workspace::shared().isTerminated(window); }, startLimitMs);
+    }
 }
 
 bool RealApplication::installed() const
@@ -110,8 +116,11 @@ bool RealApplication::fail(const QString &why)
     return false;
 }
 
-bool RealApplication::startBus()
+bool RealApplication::startBus(QProcessEnvironment environment)
 {
+    // The services it starts (GNOME Terminal's server) have the application's environment.
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_bus.setProcessEnvironment(environment);
     m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_bus.start(QStringLiteral("dbus-daemon"),
                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
@@ -144,10 +153,11 @@ bool RealApplication::start(const QString &before)
         QFuture<QString> accessibility = QtConcurrent::run([] { return AtspiBusAddress::find(); });
         if (!DesktopTest::waitFor(accessibility, startLimitMs) || accessibility.result().isEmpty())
             return fail(QStringLiteral("no accessibility bus"));
-        if (!startBus())
+        // The accessibility bus stays the desktop's: found by its address, not on this bus.
+        environment.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), accessibility.result());
+        if (!startBus(environment))
             return fail(QStringLiteral("no session bus of its own"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(m_bus.readLine().trimmed()));
-        environment.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), accessibility.result());
     }
 
     QString command;
@@ -181,6 +191,7 @@ bool RealApplication::start(const QString &before)
             if (frontmost->windowClass.compare(m_kind.windowClass, Qt::CaseInsensitive) != 0)
                 return false;
             m_windowProcess = frontmost->processId;
+            m_window = frontmost->window;
             return true;
         },
         startLimitMs);

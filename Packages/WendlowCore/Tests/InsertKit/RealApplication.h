@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QMetaType>
 #include <QTemporaryDir>
@@ -68,7 +69,7 @@ public:
     QString finish();
 
 private:
-    bool startBus();
+    bool startBus(QProcessEnvironment environment);
     bool waitForField(int caret);
     bool fail(const QString &why);
     QByteArray fileContents() const;
@@ -80,6 +81,7 @@ private:
     QString m_file;
     QString m_before;
     qint64 m_windowProcess = 0;
+    quint64 m_window = 0;
     QString m_failure;
 };
 
