@@ -149,12 +149,13 @@ bool RealApplication::start(const QString &before)
     // Settings stay in the process: nothing of dconf is started for the test's applications.
     environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     environment.remove(QStringLiteral("WENDLOW_DESKTOP_SESSION"));
+    // The accessibility bus the test reads, named outright: the one published on the display
+    // may be another test's, gone or going.
+    QFuture<QString> accessibility = QtConcurrent::run([] { return AtspiBusAddress::find(); });
+    if (!DesktopTest::waitFor(accessibility, startLimitMs) || accessibility.result().isEmpty())
+        return fail(QStringLiteral("no accessibility bus"));
+    environment.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), accessibility.result());
     if (m_kind.privateBus) {
-        QFuture<QString> accessibility = QtConcurrent::run([] { return AtspiBusAddress::find(); });
-        if (!DesktopTest::waitFor(accessibility, startLimitMs) || accessibility.result().isEmpty())
-            return fail(QStringLiteral("no accessibility bus"));
-        // The accessibility bus stays the desktop's: found by its address, not on this bus.
-        environment.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), accessibility.result());
         if (!startBus(environment))
             return fail(QStringLiteral("no session bus of its own"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(m_bus.readLine().trimmed()));
