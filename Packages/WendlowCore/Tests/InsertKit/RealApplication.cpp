@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <csignal>
@@ -26,6 +28,21 @@ QString shellQuoted(const QString &text)
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// Qt 5 applications (Konsole) find the accessibility bus only where the display names it, as
+// the desktop's bus launcher does at its start; a test's own launcher takes the name away
+// again when it ends. The display names the bus the test reads.
+void publishAccessibilityBus(const QString &address)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    const QByteArray bytes = address.toUtf8();
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "AT_SPI_BUS", False), XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()));
+    XSync(display, False);
+    XCloseDisplay(display);
 }
 
 } // namespace
@@ -155,6 +172,7 @@ bool RealApplication::start(const QString &before)
     if (!DesktopTest::waitFor(accessibility, startLimitMs) || accessibility.result().isEmpty())
         return fail(QStringLiteral("no accessibility bus"));
     environment.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), accessibility.result());
+    publishAccessibilityBus(accessibility.result());
     if (m_kind.privateBus) {
         if (!startBus(environment))
             return fail(QStringLiteral("no session bus of its own"));
