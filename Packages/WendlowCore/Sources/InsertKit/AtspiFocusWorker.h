@@ -58,6 +58,7 @@ private:
     std::optional<Element> searchFocused(qint64 processId);
     FocusedElement describe(const Element &element);
     void readText(const Element &element, FocusedElement &result);
+    void readCharacterBefore(const Element &element, int caret, FocusedElement &result);
 
     const QString m_name;
     QDBusConnection m_bus;
