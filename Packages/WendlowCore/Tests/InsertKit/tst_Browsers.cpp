@@ -1,0 +1,82 @@
+// Dictation into web browsers started as users start them: the page's fields read as fields, the
+// text lands whole at the caret and the clipboard comes back; a field the page does not let the
+// user edit gets nothing and the text stays on the clipboard.
+#include "BrowserPage.h"
+#include "DesktopTest.h"
+#include "InsertKit/Inserter.h"
+#include "TargetProgram.h"
+#include "TestEnvironment.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(BrowserPage::Browser)
+Q_DECLARE_METATYPE(InsertOutcome)
+
+class BrowsersTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!DesktopTest::available())
+            QSKIP("needs scripts/desktop-session");
+        QVERIFY(DesktopTest::prepare());
+        // The clipboard's owner before each dictation: another program, as for a user.
+        m_owner = std::make_unique<TargetProgram>(TargetProgram::Kind::qt, QStringLiteral("Clipboard owner"));
+        QVERIFY(m_owner->start());
+    }
+
+    void dictatesIntoThePage_data()
+    {
+        using B = BrowserPage::Browser;
+        QTest::addColumn<B>("browser");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<InsertOutcome>("outcome");
+        const QString mixed = QStringLiteral("Café déjà vu 👋 日本語");
+        QTest::newRow("chromium textarea") << B::chromium << "area" << "Notes: " << "hello world" << InsertOutcome::typed;
+        QTest::newRow("chromium input, accents, emoji, CJK") << B::chromium << "line" << "" << mixed << InsertOutcome::typed;
+        QTest::newRow("chromium contenteditable") << B::chromium << "rich" << "Dear " << "friend" << InsertOutcome::typed;
+        QTest::newRow("chromium read-only textarea") << B::chromium << "fixed" << "" << "lost words" << InsertOutcome::clipboardNoTextField;
+        QTest::newRow("chromium button") << B::chromium << "push" << "" << "lost words" << InsertOutcome::clipboardNoTextField;
+        QTest::newRow("firefox textarea") << B::firefox << "area" << "Notes: " << mixed << InsertOutcome::typed;
+        QTest::newRow("firefox read-only textarea") << B::firefox << "fixed" << "" << "lost words" << InsertOutcome::clipboardNoTextField;
+    }
+
+    void dictatesIntoThePage()
+    {
+        QFETCH(BrowserPage::Browser, browser);
+        QFETCH(QString, field);
+        QFETCH(QString, before);
+        QFETCH(QString, text);
+        QFETCH(InsertOutcome, outcome);
+        BrowserPage page(browser);
+        if (!page.installed())
+            QSKIP("the browser is not installed (scripts/setup --test)");
+        QVERIFY2(page.start(field, before), qPrintable(page.failure()));
+        const QJsonObject initial = page.values();
+        QVERIFY(m_owner->command("copy-text " + TargetProgram::encoded(QStringLiteral("previous"))) == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+
+        QFuture<InsertResult> insertion = Inserter::shared().insert(text);
+        QVERIFY(DesktopTest::waitFor(insertion, 30000));
+        QCOMPARE(insertion.result().outcome, outcome);
+        if (outcome == InsertOutcome::typed) {
+            QTRY_COMPARE(page.value(field), before + text);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        } else {
+            QCOMPARE(QGuiApplication::clipboard()->text(), text);
+            QCOMPARE(page.values(), initial);
+        }
+    }
+
+private:
+    std::unique_ptr<TargetProgram> m_owner;
+};
+
+WENDLOW_TEST_MAIN_WITH(BrowsersTest, QGuiApplication)
+#include "tst_Browsers.moc"
