@@ -36,15 +36,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
         QTest::addColumn<InsertOutcome>("outcome");
         const QString mixed = QStringLiteral("Café déjà vu 👋 日本語");
-        QTest::newRow("chromium textarea") << B::chromium << "area" << "Notes: " << "hello world" << InsertOutcome::typed;
-        QTest::newRow("chromium input, accents, emoji, CJK") << B::chromium << "line" << "" << mixed << InsertOutcome::typed;
-        QTest::newRow("chromium contenteditable") << B::chromium << "rich" << "Dear " << "friend" << InsertOutcome::typed;
-        QTest::newRow("chromium read-only textarea") << B::chromium << "fixed" << "" << "lost words" << InsertOutcome::clipboardNoTextField;
-        QTest::newRow("chromium button") << B::chromium << "push" << "" << "lost words" << InsertOutcome::clipboardNoTextField;
-        QTest::newRow("firefox textarea") << B::firefox << "area" << "Notes: " << mixed << InsertOutcome::typed;
-        QTest::newRow("firefox read-only textarea") << B::firefox << "fixed" << "" << "lost words" << InsertOutcome::clipboardNoTextField;
+        QTest::newRow("chromium textarea") << B::chromium << "area" << "Notes: " << "hello world" << QString("Notes: hello world") << InsertOutcome::typed;
+        QTest::newRow("chromium input, accents, emoji, CJK") << B::chromium << "line" << "" << mixed << mixed << InsertOutcome::typed;
+        QTest::newRow("chromium contenteditable, after a word") << B::chromium << "rich" << "Dear" << "friend" << QStringLiteral("Dear friend") << InsertOutcome::typed;
+        QTest::newRow("chromium read-only textarea") << B::chromium << "fixed" << "" << "lost words" << QString("Fixed text") << InsertOutcome::clipboardNoTextField;
+        QTest::newRow("chromium button") << B::chromium << "push" << "" << "lost words" << QString("") << InsertOutcome::clipboardNoTextField;
+        QTest::newRow("firefox textarea") << B::firefox << "area" << "Notes: " << mixed << QString("Notes: " + mixed) << InsertOutcome::typed;
+        QTest::newRow("firefox read-only textarea") << B::firefox << "fixed" << "" << "lost words" << QString("Fixed text") << InsertOutcome::clipboardNoTextField;
     }
 
     void dictatesIntoThePage()
@@ -53,6 +54,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, before);
         QFETCH(QString, text);
+        QFETCH(QString, expected);
         QFETCH(InsertOutcome, outcome);
         BrowserPage page(browser);
         if (!page.installed())
@@ -66,11 +68,13 @@ private Q_SLOTS:
         QVERIFY(DesktopTest::waitFor(insertion, 30000));
         QCOMPARE(insertion.result().outcome, outcome);
         if (outcome == InsertOutcome::typed) {
-            QTRY_COMPARE(page.value(field), before + text);
+            QTRY_COMPARE(page.value(field), expected);
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
         } else {
             QCOMPARE(QGuiApplication::clipboard()->text(), text);
             QCOMPARE(page.values(), initial);
+            if (field != QLatin1String("push"))
+                QCOMPARE(page.value(field), expected);
         }
     }
 

@@ -329,6 +329,42 @@ private Q_SLOTS:
 
     // In front of our own window the paste reaches only a text field of it that has focus;
     // anywhere else the text stays on the clipboard, and the result says so.
+    void ownWindowRaisedWhileTheTextIsPlaced_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("nothing that takes text has focus") << false;
+        QTest::newRow("its text field has focus") << true;
+    }
+
+    // The field was read in another program, then Wendlow's own window came to the front while
+    // the clipboard's contents were being kept: the text is typed where focus is, or the result
+    // says it is on the clipboard.
+    void ownWindowRaisedWhileTheTextIsPlaced()
+    {
+        QFETCH(bool, editable);
+        QVERIFY(qtTarget().command("copy-text " + TargetProgram::encoded(QStringLiteral("previous"))) == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        TargetProgram &gtk = *m_targets[TargetProgram::Kind::gtk];
+        focusField(gtk, "line", QString());
+
+        // The clipboard's owner answers only once the own window is in front.
+        QCOMPARE(::kill(pid_t(qtTarget().processId()), SIGSTOP), 0);
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("where focus is"));
+        OwnWindow own(editable);
+        const bool raised = own.bringToFront();
+        ::kill(pid_t(qtTarget().processId()), SIGCONT);
+        QVERIFY(raised);
+        QVERIFY(DesktopTest::waitFor(insertion));
+        QCOMPARE(gtk.get("line"), QString());
+        if (editable) {
+            QCOMPARE(insertion.result().outcome, InsertOutcome::typed);
+            QCOMPARE(own.pasted(), QStringLiteral("where focus is"));
+        } else {
+            QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::clipboardNoTextField, true}));
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("where focus is"));
+        }
+    }
+
     void ownWindow_data()
     {
         QTest::addColumn<bool>("editable");
