@@ -5,6 +5,7 @@
 #include "InsertKit/FinalPeriod.h"
 #include "InsertKit/Inserter.h"
 #include "InsertKit/PastedText.h"
+#include "InsertKit/Workspace.h"
 #include "OwnWindow.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
@@ -329,6 +330,27 @@ private Q_SLOTS:
 
     // In front of our own window the paste reaches only a text field of it that has focus;
     // anywhere else the text stays on the clipboard, and the result says so.
+    // A window that tells the accessibility bus nothing and takes no paste: the key typed
+    // nothing, and the result says the text is on the clipboard.
+    void aPasteNobodyTakesIsNotReportedTyped()
+    {
+        QProcess message;
+        message.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("wendlow-silent"),
+                                                   QStringLiteral("Nothing to paste into")});
+        QVERIFY(message.waitForStarted());
+        const auto inFront = [] {
+            const auto front = Workspace::shared().frontmost();
+            return front && front->windowClass == QLatin1String("Xmessage");
+        };
+        QVERIFY(DesktopTest::waitUntil(inFront));
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("into nothing"));
+        QVERIFY(DesktopTest::waitFor(insertion));
+        message.kill();
+        message.waitForFinished();
+        QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::clipboardNoTextField, true}));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("into nothing"));
+    }
+
     void ownWindowRaisedWhileTheTextIsPlaced_data()
     {
         QTest::addColumn<bool>("editable");
