@@ -311,12 +311,8 @@ void AtspiFocusWorker::readText(const Element &element, FocusedElement &result)
     if (start > 0) {
         // GTK's text views now and then answer this one call with nothing while the rest of
         // the reading is fine: ask a second time before giving up.
-        for (int attempt = 0; attempt < 2 && !result.characterBefore; ++attempt) {
-            const auto before = call(element, textInterface, QStringLiteral("GetText"), {start - 1, start},
-                                     QStringLiteral("s"));
-            if (before && !before->constFirst().toString().isEmpty())
-                result.characterBefore = before->constFirst().toString();
-        }
+        for (int attempt = 0; attempt < 2 && !result.characterBefore; ++attempt)
+            readCharacterBefore(element, start, result);
         result.characterBeforeBounds = rect(element, textInterface, QStringLiteral("GetCharacterExtents"),
                                             {start - 1, screenCoordinates});
     }
@@ -324,6 +320,27 @@ void AtspiFocusWorker::readText(const Element &element, FocusedElement &result)
     if (count && start < *count)
         result.characterAtBounds = rect(element, textInterface, QStringLiteral("GetCharacterExtents"),
                                         {start, screenCoordinates});
+}
+
+// The character before the caret with the offset where the answer starts: asked relative to
+// the caret first, which answers with its own offsets; else as a range, which some applications
+// (Konsole) answer with more than was asked for, from the range's start.
+void AtspiFocusWorker::readCharacterBefore(const Element &element, int caret, FocusedElement &result)
+{
+    constexpr uint characterBoundary = 0;
+    const auto relative = call(element, textInterface, QStringLiteral("GetTextBeforeOffset"),
+                               {caret, characterBoundary}, QStringLiteral("sii"));
+    if (relative && !relative->at(0).toString().isEmpty() && relative->at(1).toInt() >= 0
+        && relative->at(1).toInt() < caret) {
+        result.characterBefore = relative->at(0).toString();
+        result.characterBeforeOffset = relative->at(1).toInt();
+        return;
+    }
+    const auto range = call(element, textInterface, QStringLiteral("GetText"), {caret - 1, caret}, QStringLiteral("s"));
+    if (range && !range->constFirst().toString().isEmpty()) {
+        result.characterBefore = range->constFirst().toString();
+        result.characterBeforeOffset = caret - 1;
+    }
 }
 
 // One call of the bus, answered within the timeout with arguments of that signature (an empty

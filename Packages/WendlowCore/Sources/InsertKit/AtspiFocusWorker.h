@@ -63,6 +63,7 @@ private:
     void wakeWindow(const Element &window);
     FocusedElement describe(const Element &element);
     void readText(const Element &element, FocusedElement &result);
+    void readCharacterBefore(const Element &element, int caret, FocusedElement &result);
 
     const QString m_name;
     QDBusConnection m_bus;

@@ -38,7 +38,10 @@ struct FocusedElement
     // selection's length; absent when the element reports no caret.
     std::optional<int> selectionStart;
     int selectionLength = 0;
-    std::optional<QString> characterBefore;  // the character before selectionStart
+    // The text the application gave for the character before selectionStart, and the offset
+    // of its first character: some give more than the one character asked for.
+    std::optional<QString> characterBefore;
+    std::optional<int> characterBeforeOffset;
 
     // Rectangles in global y-down screen coordinates (device pixels), as the bus reports them.
     std::optional<QRect> selectionBounds;    // the selected range, when one is selected

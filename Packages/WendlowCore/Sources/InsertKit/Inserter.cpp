@@ -1,6 +1,7 @@
 #include "Inserter.h"
 
 #include "AccessibilityAccess.h"
+#include "ClipboardSettle.h"
 #include "FocusedTextTarget.h"
 #include "FocusTracker.h"
 #include "PastedText.h"
@@ -191,7 +192,20 @@ void Inserter::paste(const Job &job, const InsertPlan &plan, PasteKeys::Key key,
         clipboard->setMimeData(new PastedText(text, plan.restoreClipboard, onFetched), mode);
         changesAfterWrite[mode] = m_changes[mode];
     }
+    if (!plan.paste) {
+        handOver(job, plan, key, text.size(), modes, snapshots, fetched, changesAfterWrite);
+        return;
+    }
+    ClipboardSettle::whenSettled(this, [=, this] {
+        handOver(job, plan, key, text.size(), modes, snapshots, fetched, changesAfterWrite);
+    });
+}
 
+void Inserter::handOver(const Job &job, const InsertPlan &plan, PasteKeys::Key key, qsizetype length,
+                        const QList<QClipboard::Mode> &modes, const QList<ClipboardSnapshot> &snapshots,
+                        const std::shared_ptr<bool> &fetched,
+                        const std::map<QClipboard::Mode, quint64> &changesAfterWrite)
+{
     const bool pressed = !plan.paste || m_keys->press(key);
     if (job.handedOver)
         job.handedOver();
@@ -201,7 +215,7 @@ void Inserter::paste(const Job &job, const InsertPlan &plan, PasteKeys::Key key,
         finish(job, {InsertOutcome::clipboardNoTextField, true});
         return;
     }
-    qCInfo(logInsert) << "Inserted" << text.size() << "characters";
+    qCInfo(logInsert) << "Inserted" << length << "characters";
 
     if (!plan.paste) {
         finish(job, {plan.outcome, true});
@@ -210,11 +224,13 @@ void Inserter::paste(const Job &job, const InsertPlan &plan, PasteKeys::Key key,
     if (!plan.restoreClipboard) {
         // The text stays on the clipboard; a key that nobody answered typed nothing.
         QTimer::singleShot(restoreDelayMs, this, [this, job, plan, fetched] {
+            m_keys->release();
             finish(job, {*fetched ? plan.outcome : InsertOutcome::clipboardNoTextField, true});
         });
         return;
     }
     QTimer::singleShot(restoreDelayMs, this, [this, job, plan, modes, snapshots, fetched, changesAfterWrite] {
+        m_keys->release();
         if (!*fetched) {
             // The target never took the text: putting the old contents back now could make a
             // late paste insert them instead, so the text stays, and it was not typed.

@@ -80,6 +80,10 @@ private:
                const QList<QClipboard::Mode> &modes, const QList<ClipboardSnapshot> &snapshots,
                const std::optional<RunningApplication> &plannedFor);
     void readAndPlace(const Job &job);
+    // Presses the key once the clipboard is settled, and restores the clipboard after.
+    void handOver(const Job &job, const InsertPlan &plan, PasteKeys::Key key, qsizetype length,
+                  const QList<QClipboard::Mode> &modes, const QList<ClipboardSnapshot> &snapshots,
+                  const std::shared_ptr<bool> &fetched, const std::map<QClipboard::Mode, quint64> &changesAfterWrite);
     void finish(const Job &job, InsertResult result);
 
     std::function<bool()> m_accessibility;

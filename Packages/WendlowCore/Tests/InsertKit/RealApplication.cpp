@@ -74,6 +74,11 @@ RealApplication::Kind RealApplication::gedit()
     return kind;
 }
 
+QList<RealApplication::Kind> RealApplication::all()
+{
+    return {gnomeTerminal(), konsole(), gedit()};
+}
+
 RealApplication::RealApplication(Kind kind) : m_kind(std::move(kind)) {}
 
 RealApplication::~RealApplication()
@@ -181,8 +186,6 @@ bool RealApplication::start(const QString &before)
         startLimitMs);
     if (!front)
         return fail(QStringLiteral("its window never came to the front"));
-    if (!m_kind.terminal)
-        DesktopTest::pressKey(XK_End, {XK_Control_L});
     return waitForField(int(before.toUcs4().size()));
 }
 
@@ -190,7 +193,14 @@ bool RealApplication::waitForField(int caret)
 {
     const FocusedElement element = DesktopTest::readUntil(
         [&](const FocusedElement &e) {
-            return e.present && e.processId == m_windowProcess && e.hasTextInterface && e.selectionStart == caret;
+            const bool field = e.present && e.processId == m_windowProcess && e.hasTextInterface;
+            if (field && e.selectionStart == caret)
+                return true;
+            // An editor opens its document with the cursor at the start: to the end, once its
+            // text view has the focus.
+            if (field && !m_kind.terminal)
+                DesktopTest::pressKey(XK_End, {XK_Control_L});
+            return false;
         },
         fieldLimitMs);
     if (element.present && element.processId == m_windowProcess && element.selectionStart == caret)

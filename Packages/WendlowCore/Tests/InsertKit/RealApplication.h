@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
+#include <QMetaType>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -39,6 +41,8 @@ public:
     static Kind gnomeTerminal();
     static Kind konsole();
     static Kind gedit();
+    // Each of the above, for tables of test rows.
+    static QList<Kind> all();
 
     explicit RealApplication(Kind kind);
     ~RealApplication();
@@ -78,3 +82,5 @@ private:
     qint64 m_windowProcess = 0;
     QString m_failure;
 };
+
+Q_DECLARE_METATYPE(RealApplication::Kind)

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -240,6 +241,49 @@ private Q_SLOTS:
         QCOMPARE(written.readAll(), QByteArray("Dictated into a terminal\n"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
         QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("selected"));
+    }
+
+    // A layout without a Latin V anywhere: the paste key still reaches the field, and the
+    // keyboard's mapping is as it was afterwards.
+    void pastesWhateverTheLayout_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<TargetProgram::Kind>("kind");
+        for (const auto &[name, layout] : {std::pair{"Russian", "ru"}, {"Greek", "gr"}, {"Arabic", "ara"}}) {
+            for (const TargetProgram::Kind kind : {TargetProgram::Kind::qt, TargetProgram::Kind::gtk})
+                QTest::addRow("%s, %s", name, qPrintable(TargetProgram::kindName(kind)))
+                    << QString::fromLatin1(layout) << kind;
+        }
+    }
+
+    void pastesWhateverTheLayout()
+    {
+        QFETCH(QString, layout);
+        QFETCH(TargetProgram::Kind, kind);
+        const auto setLayout = [](const QString &name) {
+            return QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), name}) == 0;
+        };
+        const auto keycodeOfV = [] {
+            Display *display = XOpenDisplay(nullptr);
+            const KeyCode key = display ? XKeysymToKeycode(display, XK_v) : 0;
+            if (display)
+                XCloseDisplay(display);
+            return key;
+        };
+        auto back = qScopeGuard([&] { setLayout(QStringLiteral("us")); });
+        QVERIFY(setLayout(layout));
+        QCOMPARE(keycodeOfV(), KeyCode(0));
+        QVERIFY(qtTarget().command("copy-text " + TargetProgram::encoded(QStringLiteral("previous"))) == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        TargetProgram &program = *m_targets[kind];
+        focusField(program, "line", QStringLiteral("word"));
+
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("in any layout"));
+        QVERIFY(DesktopTest::waitFor(insertion));
+        QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::typed, false}));
+        QCOMPARE(program.get("line"), QStringLiteral("word in any layout"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        QCOMPARE(keycodeOfV(), KeyCode(0));
     }
 
     // The program that owns the clipboard has stopped answering: the snapshot gives up within

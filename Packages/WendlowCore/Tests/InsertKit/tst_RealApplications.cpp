@@ -4,19 +4,17 @@
 #include "DesktopTest.h"
 #include "InsertKit/Inserter.h"
 #include "RealApplication.h"
-#include "TargetProgram.h"
+#include "ClipboardOwnerProgram.h"
 #include "TestEnvironment.h"
 
 #include <QClipboard>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QtTest>
 
-#include <functional>
 
 Q_DECLARE_METATYPE(InsertResult)
 
-using KindOf = std::function<RealApplication::Kind()>;
-Q_DECLARE_METATYPE(KindOf)
 
 class RealApplicationsTest : public QObject
 {
@@ -28,24 +26,17 @@ private Q_SLOTS:
         if (!DesktopTest::available())
             QSKIP("needs scripts/desktop-session");
         QVERIFY(DesktopTest::prepare());
-        m_owner = std::make_unique<TargetProgram>(TargetProgram::Kind::qt, QStringLiteral("Clipboard owner"));
-        QVERIFY(m_owner->start());
     }
 
     void typesTheWholeTextAtTheCursor_data()
     {
-        QTest::addColumn<KindOf>("kind");
+        QTest::addColumn<RealApplication::Kind>("kind");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         const QString long2000 = QString(u"Dictated words, "_qs).repeated(125);
-        const QList<QPair<QString, KindOf>> applications{
-            {u"GNOME Terminal"_qs, &RealApplication::gnomeTerminal},
-            {u"Konsole"_qs, &RealApplication::konsole},
-            {u"gedit"_qs, &RealApplication::gedit},
-        };
-        for (const auto &[name, kind] : applications) {
-            const auto row = [&](const char *what) { return (name + u", "_qs + QLatin1String(what)).toUtf8(); };
+        for (const RealApplication::Kind &kind : RealApplication::all()) {
+            const auto row = [&](const char *what) { return (kind.name + u", "_qs + QLatin1String(what)).toUtf8(); };
             QTest::newRow(row("after a word").constData()) << kind << u"word"_qs << u"next one"_qs << u"word next one"_qs;
             QTest::newRow(row("after a space").constData()) << kind << u"word "_qs << u"next"_qs << u"word next"_qs;
             QTest::newRow(row("before a comma").constData()) << kind << u"word"_qs << u", then"_qs << u"word, then"_qs;
@@ -57,24 +48,28 @@ private Q_SLOTS:
 
     void typesTheWholeTextAtTheCursor()
     {
-        QFETCH(KindOf, kind);
+        QFETCH(RealApplication::Kind, kind);
         QFETCH(QString, before);
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QVERIFY(m_owner->command("copy-text " + TargetProgram::encoded(u"previous"_qs)) == "ok");
-        QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"previous"_qs);
+        ClipboardOwnerProgram owner(u"previous"_qs, u"<b>previous</b>"_qs);
+        QVERIFY(owner.start());
 
-        RealApplication application(kind());
+        RealApplication application(kind);
         QVERIFY2(application.start(before), qPrintable(application.failure()));
         QFuture<InsertResult> insertion = Inserter::shared().insert(text);
         QVERIFY(DesktopTest::waitFor(insertion, 60000));
         QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::typed, false}));
         QCOMPARE(application.finish(), expected);
-        QCOMPARE(QGuiApplication::clipboard()->text(), u"previous"_qs);
+        // Put back whole, and asked only for what it offered.
+        const QMimeData *restored = QGuiApplication::clipboard()->mimeData();
+        QCOMPARE(restored->text(), u"previous"_qs);
+        QCOMPARE(restored->html(), u"<b>previous</b>"_qs);
+        const QStringList offered{u"TARGETS"_qs, u"UTF8_STRING"_qs, u"text/plain;charset=utf-8"_qs, u"STRING"_qs,
+                                  u"text/html"_qs};
+        for (const QString &request : owner.requests())
+            QVERIFY2(offered.contains(request), qPrintable(request));
     }
-
-private:
-    std::unique_ptr<TargetProgram> m_owner;
 };
 
 WENDLOW_TEST_MAIN_WITH(RealApplicationsTest, QGuiApplication)
