@@ -4,25 +4,15 @@
 // scripts/desktop-session.
 #include "BrowserPage.h"
 #include "DesktopTest.h"
+#include "InsertTiming.h"
 #include "InsertKit/Inserter.h"
 #include "TestEnvironment.h"
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 void BM_ChromiumStopToText(benchmark::State &state)
 {
@@ -40,20 +30,16 @@ void BM_ChromiumStopToText(benchmark::State &state)
     for (auto _ : state) {
         // Each dictation follows the last one, a space between them.
         expected += (expected.isEmpty() ? QString() : QStringLiteral(" ")) + text;
-        QElapsedTimer timer;
-        timer.start();
-        QFuture<InsertResult> insertion = Inserter::shared().read().then(
-            [](const Inserter::Reading &reading) { return Inserter::shared().insert(QStringLiteral("The quick brown fox jumps over the lazy dog"), reading); }).unwrap();
-        bool visible = false;
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && !(visible = page.value(QStringLiteral("area")) == expected))
-            spin(0);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (!visible) {
-            state.SkipWithError("the text did not appear");
+        const auto dictate = [&] {
+            // The field's reading, as after Stop, then the insertion with it.
+            return Inserter::shared()
+                .read()
+                .then(&Inserter::shared(),
+                      [text](const Inserter::Reading &reading) { return Inserter::shared().insert(text, reading); })
+                .unwrap();
+        };
+        if (!timeInsertion(state, dictate, [&] { return page.value(QStringLiteral("area")) == expected; }))
             break;
-        }
-        DesktopTest::waitFor(insertion);  // the clipboard restore is not part of the time
     }
 }
 BENCHMARK(BM_ChromiumStopToText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
