@@ -118,7 +118,36 @@ void AtspiFocusWorker::connectToBus()
     if (!registered) {
         qCWarning(logInsert) << "Focus events are not available";
         m_connected = false;
+        return;
     }
+    // Window activations tell when a browser's window comes to the front (see wakeWindow).
+    m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"), QStringLiteral("Activate"),
+                  this, SLOT(onWindowActivated(QDBusMessage)));
+    call(registry, QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"),
+         {QStringLiteral("window:activate"), QStringList(), QString()}, QString(), -1);
+    for (const Element &application : children({registryService, rootPath}))
+        wakeWindowsOf(application);
+}
+
+void AtspiFocusWorker::onWindowActivated(const QDBusMessage &message)
+{
+    const Element window{message.service(), message.path()};
+    if (!window.service.isEmpty() && !window.path.isEmpty())
+        wakeWindow(window);
+}
+
+void AtspiFocusWorker::wakeWindowsOf(const Element &application)
+{
+    for (const Element &window : children(application))
+        wakeWindow(window);
+}
+
+void AtspiFocusWorker::wakeWindow(const Element &window)
+{
+    // Chromium and the Electron applications build the accessible tree of their pages, and
+    // report its fields, only once an assistive technology reads the attributes of one of their
+    // windows; every other toolkit just answers.
+    call(window, accessibleInterface, QStringLiteral("GetAttributes"), {}, QString());
 }
 
 void AtspiFocusWorker::onStateChanged(const QDBusMessage &message)
@@ -176,19 +205,24 @@ FocusedElement AtspiFocusWorker::readFocused(qint64 processId)
     return describe(*found);
 }
 
+std::optional<AtspiFocusWorker::Element> AtspiFocusWorker::applicationOf(qint64 processId,
+                                                                       const QDeadlineTimer &deadline)
+{
+    for (const Element &candidate : children({registryService, rootPath})) {
+        if (deadline.hasExpired())
+            break;
+        if (processIdOf(candidate.service) == processId)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 std::optional<AtspiFocusWorker::Element> AtspiFocusWorker::searchFocused(qint64 processId)
 {
     constexpr int nodeBudget = 600;
     const QDeadlineTimer deadline(500);
 
-    std::optional<Element> application;
-    const std::vector<Element> applications = children({registryService, rootPath});
-    for (const Element &candidate : applications) {
-        if (application || deadline.hasExpired())
-            break;
-        if (processIdOf(candidate.service) == processId)
-            application = candidate;
-    }
+    const std::optional<Element> application = applicationOf(processId, deadline);
     if (!application)
         return std::nullopt;
 
@@ -213,6 +247,9 @@ std::optional<AtspiFocusWorker::Element> AtspiFocusWorker::searchFocused(qint64 
             pending.insert(pending.end(), nodeChildren.rbegin(), nodeChildren.rend());
         }
     }
+    // A browser that has not built its page's tree yet shows no focus: waking it lets the
+    // next reading find it.
+    wakeWindowsOf(*application);
     return std::nullopt;
 }
 

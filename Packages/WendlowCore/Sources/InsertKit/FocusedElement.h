@@ -49,10 +49,11 @@ struct FocusedElement
     std::optional<QRect> characterAtBounds;
     std::optional<QRect> frame;
 
-    // Editable by its state or its editing interface, unless it says it is read-only: toolkits
-    // offer both on read-only fields too.
+    // Editable only where its states say so: toolkits offer the editing interface on read-only
+    // fields too (Firefox's read-only textarea has it without either state), and some mark a
+    // field editable and read-only at once.
     bool isEditable() const
     {
-        return (editableState || hasEditableTextInterface) && !readOnlyState;
+        return editableState && !readOnlyState;
     }
 };

@@ -258,7 +258,15 @@ private Q_SLOTS:
         QTest::newRow("editable text") << true << element(Role::text, true) << editor << editable;
         FocusedElement byInterface = element(Role::other);
         byInterface.hasEditableTextInterface = true;
-        QTest::newRow("editing interface only") << true << byInterface << editor << editable;
+        QTest::newRow("editing interface only, other role") << true << byInterface << editor << unknown;
+        FocusedElement neitherState = element(Role::text);
+        neitherState.hasEditableTextInterface = true;
+        neitherState.hasTextInterface = true;
+        neitherState.multiLineState = true;
+        QTest::newRow("text with the editing interface, neither state") << true << neitherState << editor << notEditable;
+        FocusedElement readOnlyButInterface = neitherState;
+        readOnlyButInterface.readOnlyState = true;
+        QTest::newRow("read-only text with the editing interface") << true << readOnlyButInterface << editor << notEditable;
         FocusedElement readOnly = element(Role::text, true);
         readOnly.readOnlyState = true;
         readOnly.hasEditableTextInterface = true;
