@@ -18,30 +18,12 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
-
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start(5);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 struct Road
 {
@@ -64,17 +46,17 @@ struct Road
         devices.delivered = 0;
         devices.frames = std::size_t(seconds * Recording::sampleRate);
         session->start(DictationSession::StartedBy::toggle);
-        return waitFor([&] { return session->phase() == DictationSession::Phase::listening && devices.delivered > 0; },
+        return QTest::qWaitFor([&] { return session->phase() == DictationSession::Phase::listening && devices.delivered > 0; },
                        20000);
     }
     bool delivered(double seconds, int timeoutMs)
     {
         const auto frames = std::size_t(seconds * Recording::sampleRate);
-        return waitFor([&] { return devices.delivered >= frames; }, timeoutMs);
+        return QTest::qWaitFor([&] { return devices.delivered >= frames; }, timeoutMs);
     }
     bool idle(int timeoutMs)
     {
-        return waitFor([&] { return session->phase() == DictationSession::Phase::idle; }, timeoutMs);
+        return QTest::qWaitFor([&] { return session->phase() == DictationSession::Phase::idle; }, timeoutMs);
     }
 };
 
