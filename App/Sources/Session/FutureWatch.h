@@ -25,16 +25,31 @@ void onDone(const QFuture<T> &future, QObject *context, Done done)
     watcher->setFuture(future);
 }
 
-// The value of a finished future; rethrows what it failed with, and throws for a cancelled one
-// that holds no value.
+// The future once it finished with a value; rethrows what it failed with, and throws for a
+// cancelled one that holds no value.
 template <typename T>
-T valueOf(const QFuture<T> &future)
+QFuture<T> withValue(const QFuture<T> &future)
 {
     QFuture<T> copy = future;
     copy.waitForFinished();
     if (copy.isCanceled() || copy.resultCount() == 0)
         throw std::runtime_error("cancelled");
-    return copy.result();
+    return copy;
+}
+
+// The value of a finished future; throws as withValue does.
+template <typename T>
+T valueOf(const QFuture<T> &future)
+{
+    return withValue(future).result();
+}
+
+// The value of a finished future, taken out of it (moved, not copied): the future and its copies
+// hold no value afterwards. Throws as withValue does.
+template <typename T>
+T takeValueOf(const QFuture<T> &future)
+{
+    return withValue(future).takeResult();
 }
 
 } // namespace FutureWatch
