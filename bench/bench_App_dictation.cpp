@@ -1,12 +1,15 @@
 // The dictation session's own path on the test desktop (run under scripts/desktop-session):
 // the start latency that start timing reports (trigger to start tone, trigger to first audio),
 // and the time from stop to the text in a Qt line edit, with the tiny speech model so that the
-// engine's share stays small, split by step (the counters, in milliseconds per dictation).
+// engine's share stays small, split by step (the counters, in milliseconds per dictation); then
+// the time from stop to the text in the applications users dictate into (GNOME Terminal, gedit),
+// seen as their own cursor moving on the accessibility bus.
 #include "../Packages/WendlowCore/Tests/SpeechKit/Fixtures/TinyModels.h"
 
 #include "CaptureKit/Microphones.h"
 #include "InsertKit/AccessibilityAccess.h"
 #include "InsertKit/FocusTracker.h"
+#include "RealApplication.h"
 #include "Services/Permissions.h"
 #include "Session/DictationSession.h"
 #include "Session/StartTiming.h"
@@ -28,6 +31,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -156,6 +162,54 @@ void BM_StopToTextInField(benchmark::State &state)
 }
 BENCHMARK(BM_StopToTextInField)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The applications whose stop-to-text time is measured; another one is one more line here.
+const std::vector<std::pair<std::string, std::function<RealApplication::Kind()>>> &applications()
+{
+    static const std::vector<std::pair<std::string, std::function<RealApplication::Kind()>>> list{
+        {"GNOME_Terminal", &RealApplication::gnomeTerminal},
+        {"gedit", &RealApplication::gedit},
+    };
+    return list;
+}
+
+// The caret of the application's focused field, as the accessibility bus reads it now.
+std::optional<int> caretOf(const RealApplication &application)
+{
+    QFuture<FocusedElement> reading = FocusTracker::shared().focusedElement();
+    if (!waitFor([&] { return reading.isFinished(); }, 5000))
+        return std::nullopt;
+    const FocusedElement element = reading.result();
+    if (!element.present || element.processId != application.processId())
+        return std::nullopt;
+    return element.selectionStart;
+}
+
+void BM_StopToTextInApplication(benchmark::State &state, const std::function<RealApplication::Kind()> &kind)
+{
+    Road &r = road();
+    RealApplication application(kind());
+    if (!application.start(QStringLiteral("word"))) {
+        state.SkipWithError(qPrintable(application.failure()));
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<int> caret = caretOf(application);
+        if (!caret || !r.listen()) {
+            state.SkipWithError("the field or the microphone was not ready");
+            return;
+        }
+        QTest::qWait(1000); // one second of speech
+        const auto stop = std::chrono::steady_clock::now();
+        r.session->stop();
+        if (!waitFor([&] { return caretOf(application).value_or(-1) > *caret; }, 20000)) {
+            state.SkipWithError("no text arrived");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count());
+        r.idle();
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -166,6 +220,11 @@ int main(int argc, char **argv)
     AccessibilityAccess::setBusEnabled(true);
     FocusTracker::shared().start();
     Microphones::setChosen(QStringLiteral("wendlow_sine"));
+    for (const auto &[name, kind] : applications())
+        benchmark::RegisterBenchmark(("BM_StopToTextInApplication/" + name).c_str(), BM_StopToTextInApplication, kind)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(10);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

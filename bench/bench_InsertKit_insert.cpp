@@ -1,12 +1,11 @@
 // Time from Inserter::insert to the text appearing in a real Qt line edit of another process.
 // Runs inside scripts/desktop-session; the Qt target program is the one the tests type into.
 #include "DesktopTest.h"
+#include "InsertTiming.h"
 #include "InsertKit/Inserter.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
@@ -36,19 +35,9 @@ void BM_InsertUntilVisible(benchmark::State &state)
     spin(300);  // let the focus event reach the tracker
     for (auto _ : state) {
         target->set("line", QString());
-        QElapsedTimer timer;
-        timer.start();
-        QFuture<InsertResult> insertion = Inserter::shared().insert(text);
-        bool visible = false;
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && !(visible = target->get("line") == text))
-            spin(0);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (!visible) {
-            state.SkipWithError("the text did not appear");
+        if (!timeInsertion(state, [&] { return Inserter::shared().insert(text); },
+                           [&] { return target->get("line") == text; }))
             break;
-        }
-        DesktopTest::waitFor(insertion);  // the clipboard restore is not part of the time
     }
 }
 BENCHMARK(BM_InsertUntilVisible)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -1,15 +1,17 @@
 # Install step after the desktop database is refreshed: installing never changes which program
 # opens a media type. Where no mimeapps.list names a default, GIO gives a type to the first
-# program that claims it, looking in the user's data folder before the system's: entries
-# installed into ~/.local that claim audio and video types would take them from the player in
-# /usr/share. So for each type an installed entry claims and GIO now gives to one of ours while
-# another program claims it as well, the prefix's applications/mimeapps.list names that other
-# program, the one GIO lists after ours, as the type's default; a type that this file names
-# already is left as it is. Ours stay listed for "Open With", and a type no other program
-# claims opens with ours. The defaults are what the installing user sees, so they are written
-# only into a prefix inside that user's home (as ~/.local is): a system prefix's list comes
-# before the desktop's own lists for every user. Nothing is asked without gio, for a prefix
-# outside the home or without a home, or for a staged install (DESTDIR).
+# program that claims it, looking in the data folders in their order, and the prefix's folder
+# comes before the system's (~/.local before everything, /usr/local before /usr): entries that
+# claim audio and video types would take them from the player in /usr/share. So for each type
+# an installed entry claims, the prefix's applications/mimeapps.list adds the programs GIO lists
+# after ours, in GIO's order, as [Added Associations] of the type: GIO takes a folder's added
+# associations before the programs of that folder, so every program that came first still
+# does, and ours follows them under "Open With". A type this group names already is left as it
+# is, and a type no other program claims opens with ours. Nothing here names a default: any
+# default a user or a desktop gives (their own mimeapps.list, the desktop's list in /usr/share)
+# is taken before every association, so a system prefix's list changes no user's choice. What
+# comes before ours (a user's own programs, the installing user's lists) differs from user to
+# user and is not written. Nothing is asked without gio, or for a staged install (DESTDIR).
 # Inputs: wendlow_applications_dir (relative to the prefix unless absolute) and
 # wendlow_desktop_entries (the file names of the entries installed).
 cmake_policy(VERSION 3.25)
@@ -24,20 +26,8 @@ get_filename_component(wendlow_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 if(NOT IS_ABSOLUTE "${wendlow_applications_dir}")
   set(wendlow_applications_dir "${wendlow_prefix}/${wendlow_applications_dir}")
 endif()
-# The folder of the list inside the home, both with their links followed and compared folder
-# by folder.
-set(wendlow_home "$ENV{HOME}")
-if(NOT IS_ABSOLUTE "${wendlow_home}")
-  return()
-endif()
-file(REAL_PATH "${wendlow_home}" wendlow_home)
-file(REAL_PATH "${wendlow_applications_dir}" wendlow_real_applications_dir)
-string(FIND "${wendlow_real_applications_dir}/" "${wendlow_home}/" wendlow_at)
-if(wendlow_home STREQUAL "/" OR NOT wendlow_at EQUAL 0)
-  return()
-endif()
 
-set(wendlow_defaults "")
+set(wendlow_additions "")
 foreach(wendlow_entry IN LISTS wendlow_desktop_entries)
   set(wendlow_path "${wendlow_applications_dir}/${wendlow_entry}")
   if(NOT EXISTS "${wendlow_path}")
@@ -56,34 +46,36 @@ foreach(wendlow_entry IN LISTS wendlow_desktop_entries)
     if(NOT wendlow_status EQUAL 0)
       continue()
     endif()
-    # "Default application for 'audio/x-wav': <id>", then "Registered applications:" and one
-    # tab-indented id a line.
-    string(REGEX MATCH "(^|\n)Default application for [^\n]*: ([^\n]+)" wendlow_match "${wendlow_answer}")
-    if(NOT wendlow_match OR NOT CMAKE_MATCH_2 IN_LIST wendlow_desktop_entries)
-      continue()
-    endif()
+    # "Registered applications:" and one tab-indented id a line, in GIO's order.
     string(REGEX MATCH "(^|\n)Registered applications:\n((\t[^\n]*\n)*)" wendlow_match "${wendlow_answer}")
     string(REGEX REPLACE "\t([^\n]*)\n" "\\1;" wendlow_claimants "${CMAKE_MATCH_2}")
+    set(wendlow_after_ours OFF)
+    # Desktop ids hold no "|": it stands for the list's ";" until the line is written.
+    set(wendlow_later "")
     foreach(wendlow_claimant IN LISTS wendlow_claimants)
-      if(NOT wendlow_claimant STREQUAL "" AND NOT wendlow_claimant IN_LIST wendlow_desktop_entries)
-        string(APPEND wendlow_defaults "${wendlow_type}=${wendlow_claimant}\n")
-        break()
+      if(wendlow_claimant IN_LIST wendlow_desktop_entries)
+        set(wendlow_after_ours ON)
+      elseif(wendlow_after_ours AND NOT wendlow_claimant STREQUAL "")
+        string(APPEND wendlow_later "${wendlow_claimant}|")
       endif()
     endforeach()
+    if(NOT wendlow_later STREQUAL "")
+      string(APPEND wendlow_additions "${wendlow_type}=${wendlow_later}\n")
+    endif()
   endforeach()
 endforeach()
-if(wendlow_defaults STREQUAL "")
+if(wendlow_additions STREQUAL "")
   return()
 endif()
 
-# Into the list's [Default Applications] group, after its header; the rest of the file as it was.
+# Into the list's [Added Associations] group, after its header; the rest of the file as it was.
 set(wendlow_list "${wendlow_applications_dir}/mimeapps.list")
 set(wendlow_content "")
 if(EXISTS "${wendlow_list}")
   file(READ "${wendlow_list}" wendlow_content)
 endif()
 set(wendlow_group "")
-string(REGEX MATCH "(^|\n)\\[Default Applications\\][ \t]*\n" wendlow_header "${wendlow_content}")
+string(REGEX MATCH "(^|\n)\\[Added Associations\\][ \t]*\n" wendlow_header "${wendlow_content}")
 if(wendlow_header)
   string(FIND "${wendlow_content}" "${wendlow_header}" wendlow_start)
   string(LENGTH "${wendlow_header}" wendlow_length)
@@ -99,16 +91,17 @@ else()
   if(NOT wendlow_content STREQUAL "" AND NOT wendlow_content MATCHES "\n$")
     string(APPEND wendlow_content "\n")
   endif()
-  set(wendlow_before "${wendlow_content}[Default Applications]\n")
+  set(wendlow_before "${wendlow_content}[Added Associations]\n")
   set(wendlow_after "")
 endif()
 set(wendlow_added "")
-string(REGEX MATCHALL "[^\n]+" wendlow_lines "${wendlow_defaults}")
+string(REGEX MATCHALL "[^\n]+" wendlow_lines "${wendlow_additions}")
 foreach(wendlow_line IN LISTS wendlow_lines)
   string(REGEX REPLACE "=.*" "" wendlow_type "${wendlow_line}")
   string(REGEX REPLACE "([.+])" "\\\\\\1" wendlow_pattern "${wendlow_type}")
   if(NOT wendlow_group MATCHES "\n${wendlow_pattern}[ \t]*=")
-    string(APPEND wendlow_added "${wendlow_line};\n")
+    string(REPLACE "|" ";" wendlow_line "${wendlow_line}")
+    string(APPEND wendlow_added "${wendlow_line}\n")
   endif()
 endforeach()
 if(wendlow_added STREQUAL "")

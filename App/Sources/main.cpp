@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QProcessEnvironment>
+#include <QSessionManager>
 
 #include <cstdio>
 
@@ -59,9 +60,12 @@ int main(int argc, char *argv[])
 
     CrashHandler::install();
     // Every argument is Wendlow's own: Qt is shown only the program's name, so that a file named
-    // like one of Qt's options ("-platform") stays a file.
-    int qtArgc = 1;
-    char *qtArgv[] = {argv[0], nullptr};
+    // like one of Qt's options ("-platform") stays a file, and the session manager's id, with
+    // which Qt takes up the session again.
+    QByteArray sessionOption = LaunchArguments::sessionArgument.toLatin1();
+    QByteArray session = launch.session.toLocal8Bit();
+    int qtArgc = launch.session.isEmpty() ? 1 : 3;
+    char *qtArgv[] = {argv[0], sessionOption.data(), session.data(), nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Wendlow"));
     QApplication::setDesktopFileName(QStringLiteral("com.pardu.wendlow"));
@@ -80,6 +84,8 @@ int main(int argc, char *argv[])
     // The name is claimed before anything of the user's is opened: a second copy only forwards.
     SingleInstance instance;
     if (instance.claim() == SingleInstance::Claim::secondary) {
+        if (!launch.asksTheRunningCopy())
+            return 0;
         const auto forwarded = SingleInstance::forward(launch.files, startFolder);
         if (forwarded.answered)
             return 0;
@@ -92,7 +98,14 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(applicationIcon());
 
     AppDelegate delegate;
-    AppDelegate::setLaunchedAtLogin(launch.autostart);
+    AppDelegate::setLaunchedAtLogin(launch.atLogin());
+    // The session manager restarts Wendlow at the next login as the login entry starts it.
+    const auto restartAsAtLogin = [](QSessionManager &manager) {
+        manager.setRestartCommand(LaunchArguments::restartCommand(
+            QCoreApplication::applicationFilePath(), manager.sessionId() + QLatin1Char('_') + manager.sessionKey()));
+    };
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, restartAsAtLogin);
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, &delegate, restartAsAtLogin);
     QObject::connect(&instance, &SingleInstance::activated, &delegate, &AppDelegate::reopen);
     QObject::connect(&instance, &SingleInstance::opened, &delegate, &AppDelegate::open);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);

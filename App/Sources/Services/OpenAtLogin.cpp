@@ -48,14 +48,38 @@ bool isHiddenEntry(const QByteArray &content)
     return mainValue(content, "Hidden") == "true";
 }
 
-// A program built in a CMake build folder, as in a clone: a CMakeCache.txt lies in a folder
-// above it. An installed copy has none.
+// The folder a CMake cache records as its own; empty when it records none.
+QString cacheFolder(const QString &cache)
+{
+    QFile file(cache);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray key = "CMAKE_CACHEFILE_DIR:INTERNAL=";
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith(key))
+            return QFile::decodeName(line.mid(key.size()));
+    }
+    return {};
+}
+
+// A program built in a CMake build folder, as in a clone: its own folder holds CMake's folder
+// for it (CMakeFiles/<name>.dir), and a folder above holds the cache of the build that records
+// that folder as its own. A CMakeCache.txt that only lies somewhere above (a home where CMake
+// once ran, a copied cache) makes no build of an installed copy.
 bool isBuild(const QString &program)
 {
-    QString folder = QFileInfo(program).absolutePath();
+    const QFileInfo info(program);
+    QString folder = info.absolutePath();
+    if (!QFileInfo(folder + QStringLiteral("/CMakeFiles/") + info.fileName() + QStringLiteral(".dir")).isDir())
+        return false;
     for (;;) {
-        if (QFileInfo::exists(folder + QStringLiteral("/CMakeCache.txt")))
-            return true;
+        const QString cache = folder + QStringLiteral("/CMakeCache.txt");
+        if (QFileInfo::exists(cache)) {
+            const QString recorded = QFileInfo(cacheFolder(cache)).canonicalFilePath();
+            if (!recorded.isEmpty() && recorded == QFileInfo(folder).canonicalFilePath())
+                return true;
+        }
         const QString parent = QFileInfo(folder).path();
         if (parent == folder)
             return false;

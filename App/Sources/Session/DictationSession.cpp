@@ -42,7 +42,7 @@ Recording stoppedRecording(const QFuture<Recording> &done, bool &failed, std::op
     const QString what = QStringLiteral("The recorder did not stop");
     failed = true;
     try {
-        Recording recording = FutureWatch::valueOf(done);
+        Recording recording = FutureWatch::takeValueOf(done);
         failed = false;
         return recording;
     } catch (const RecorderStopFailure &failure) {
@@ -222,7 +222,8 @@ void DictationSession::stop()
     if (m_phase != Phase::listening)
         return;
     const qint64 run = m_generation;
-    const TakePtr take = m_current;
+    // Held from here on by what finishes it: an idle session holds no recording.
+    const TakePtr take = std::exchange(m_current, nullptr);
     StopTiming::begin();
     const auto starting = m_starting;
     // The stop is queued on the recorder now, right behind this dictation's start, so it can
@@ -292,7 +293,7 @@ void DictationSession::cancel()
     if (m_phase == Phase::idle || m_phase == Phase::inserting)
         return;
     if (m_phase == Phase::listening && m_starting) {
-        const TakePtr take = m_current;
+        const TakePtr take = std::exchange(m_current, nullptr);
         // Queued now, so it stops the recording that is starting and no later one.
         const QFuture<Recording> stopped = m_recorder.stop();
         ++m_stopping;
@@ -325,7 +326,10 @@ void DictationSession::finish(const TakePtr &take, qint64 run)
     if (take->settled)
         return;
     const std::shared_ptr<const Recording> kept = take->recording;
-    FutureWatch::onDone(m_transcriber->transcribe(kept->samples, SpeechModel::chosen()), this,
+    // The transcriber reads the samples the take holds: a long dictation is never held twice.
+    FutureWatch::onDone(m_transcriber->transcribe(std::shared_ptr<const std::vector<float>>(kept, &kept->samples),
+                                                  SpeechModel::chosen()),
+                        this,
                         [this, take, run](QFuture<QString> done) {
                             QString text;
                             try {

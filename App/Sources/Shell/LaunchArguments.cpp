@@ -18,12 +18,16 @@ LaunchArguments LaunchArguments::parse(const QList<QByteArray> &arguments, const
 {
     LaunchArguments launch;
     bool optionsEnded = false;
-    for (const QByteArray &bytes : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray &bytes = arguments.at(i);
         const QString argument = QFile::decodeName(bytes);
         if (!optionsEnded && argument == QLatin1String("--"))
             optionsEnded = true;
         else if (!optionsEnded && argument == OpenAtLogin::launchArgument)
             launch.autostart = true;
+        else if (!optionsEnded && argument == sessionArgument && i + 1 < arguments.size()
+                 && !arguments.at(i + 1).isEmpty())
+            launch.session = QFile::decodeName(arguments.at(++i));
         else if (!optionsEnded && argument == DemoMode::launchArgument)
             continue;
         else if (!optionsEnded && (argument == helpArgument || argument == shortHelpArgument))
@@ -38,6 +42,11 @@ LaunchArguments LaunchArguments::parse(const QList<QByteArray> &arguments, const
     return launch;
 }
 
+QStringList LaunchArguments::restartCommand(const QString &program, const QString &session)
+{
+    return {program, OpenAtLogin::launchArgument, sessionArgument, session};
+}
+
 QString LaunchArguments::usageText()
 {
     return QStringLiteral(
@@ -48,6 +57,7 @@ QString LaunchArguments::usageText()
         "are transcribed on its Files page; when Wendlow is already running, it gets them.\n"
         "\n"
         "  --autostart   start as at login: no window unless one is needed\n"
+        "  -session ID   a restart by the desktop's session manager: as at login\n"
         "  -WendlowDemo  demo-data mode: sample history and vocabulary in a throw-away folder\n"
         "  -h, --help    show this help and quit\n"
         "  --version     show the version and quit\n"

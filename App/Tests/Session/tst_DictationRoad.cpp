@@ -11,6 +11,7 @@
 #include "HotkeyKit/InputAccess.h"
 #include "InsertKit/FocusReturn.h"
 #include "NoiseSource.h"
+#include "Session/DictationNotices.h"
 #include "Session/DictationSession.h"
 #include "SoundServerStreams.h"
 #include "Store/Dictation.h"
@@ -23,6 +24,8 @@
 #include "TestInputDevice.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -141,6 +144,48 @@ private Q_SLOTS:
         QVERIFY(records(DictationStatus::cancelled).last()->duration() >= 0.5);
         QTest::qWait(300);
         QCOMPARE(m_target->get("line"), QString());
+    }
+
+    void ownWindowRaisedRightAfterStop_data()
+    {
+        QTest::addColumn<bool>("textField");
+        QTest::newRow("a window without a text field") << false;
+        QTest::newRow("a window with its text field focused") << true;
+    }
+
+    // Wherever focus is when the text is placed, it is typed there or the notice says it is on
+    // the clipboard.
+    void ownWindowRaisedRightAfterStop()
+    {
+        QFETCH(bool, textField);
+        QVERIFY(m_target->command("copy-text " + TargetProgram::encoded(u"previous"_qs)) == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"previous"_qs);
+        const int before = records(DictationStatus::typed).size();
+        QVERIFY(startByHotkey());
+        doubleTapAlt();
+        QWidget window;
+        window.setWindowTitle(u"Wendlow"_qs);
+        window.resize(320, 120);
+        auto *field = textField ? new QLineEdit(&window) : nullptr;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (field)
+            field->setFocus();
+        QVERIFY(DesktopTest::bringToFront(QCoreApplication::applicationPid()));
+        QTRY_COMPARE_WITH_TIMEOUT(records(DictationStatus::typed).size(), before + 1, longWait);
+        const QString text = records(DictationStatus::typed).last()->text();
+        const auto placed = [&] {
+            const bool inTarget = m_target->get("line") == text;
+            const bool inOwn = field && field->text() == text;
+            const bool told = Notice::current() && Notice::current()->message().startsWith(DictationNotices::copiedNoTextFieldText())
+                              && QGuiApplication::clipboard()->text() == text;
+            return inTarget || inOwn || told;
+        };
+        QVERIFY2(QTest::qWaitFor(placed, longWait),
+                 qPrintable(u"target \"%1\", own \"%2\", notice \"%3\", clipboard \"%4\""_qs.arg(
+                     m_target->get("line"), field ? field->text() : QString(),
+                     Notice::current() ? Notice::current()->message() : QString(), QGuiApplication::clipboard()->text())));
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), DictationSession::Phase::idle, longWait);
     }
 
     void failureThenTypeIt()

@@ -432,8 +432,9 @@ private Q_SLOTS:
         QVERIFY2(after.registered.contains(u"com.pardu.wendlow.share.desktop"_qs), qPrintable(after.registered.join(u' ')));
     }
 
-    // What mimeapps.list of the prefix held stays, a type it names keeps its program, and a
-    // second install adds nothing.
+    // What mimeapps.list of the prefix held stays, a default it names keeps its program, the
+    // other programs come before ours among the added associations, and a second install adds
+    // nothing.
     void theInstallKeepsWhatTheMimeappsListSays()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
@@ -453,25 +454,27 @@ private Q_SLOTS:
             QVERIFY2(done.exitCode == 0, qPrintable(done.output));
         }
         QCOMPARE(contents(list), QByteArray("[Default Applications]\n"
+                                            "audio/mpeg=com.pardu.wendlow.share.desktop;\n"
+                                            "[Added Associations]\n"
+                                            "audio/mpeg=player.desktop;\n"
                                             "audio/wav=player.desktop;\n"
                                             "audio/x-wav=player.desktop;\n"
                                             "video/mp4=player.desktop;\n"
                                             "video/x-m4v=player.desktop;\n"
-                                            "audio/mpeg=com.pardu.wendlow.share.desktop;\n"
-                                            "[Added Associations]\n"
                                             "text/plain=player.desktop;\n"));
         QCOMPARE(gioMime(desktop, u"audio/mpeg"_qs).defaultId, u"com.pardu.wendlow.share.desktop"_qs);
         QCOMPARE(gioMime(desktop, u"audio/x-wav"_qs).defaultId, u"player.desktop"_qs);
     }
 
     // An install into a system prefix (sudo cmake --install into /usr/local) leaves every user's
-    // players as they were: the installing user's defaults would come before a user's own
-    // player and before the desktop's own list. The installing user is root, with a home of its
+    // players as they were: the system's player in a folder after the prefix, a user's own
+    // player, and the one the desktop's own list names; no installing user's defaults. The installing user is root, with a home of its
     // own and no desktop, as under sudo; the second user sees the prefix among the system's data
     // folders.
     void aSystemWideInstallKeepsEveryUsersPlayers_data()
     {
         QTest::addColumn<QString>("secondUsersPlayer");
+        QTest::newRow("the system's player") << u"player.desktop"_qs;
         QTest::newRow("a player of the user's own") << u"own-player.desktop"_qs;
         QTest::newRow("the player the desktop's own list names") << u"desktop-player.desktop"_qs;
     }
@@ -524,32 +527,25 @@ private Q_SLOTS:
         }
     }
 
-    // The players are kept only by an install into the installing user's home, whatever links
-    // lead there; without a home nothing is the user's.
-    void thePlayersAreKeptForAPrefixInTheHome_data()
+    // The players are kept wherever the prefix is, in the home or outside it, and without a
+    // home: the list names no default, so it is no user's choice.
+    void thePlayersAreKeptWhereverThePrefixIs_data()
     {
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("prefixName");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("~/.local") << u"home"_qs << u"home/.local"_qs << true;
-        QTest::newRow("a prefix reached through a link into the home") << u"home"_qs << u"link/.local"_qs << true;
-        QTest::newRow("a home given through a link") << u"link"_qs << u"home/.local"_qs << true;
-        QTest::newRow("a folder beside the home whose name begins with the home's")
-            << u"home"_qs << u"home-tools/.local"_qs << false;
-        QTest::newRow("no HOME") << QString() << u"home/.local"_qs << false;
-        QTest::newRow("HOME=/") << u"/"_qs << u"home/.local"_qs << false;
+        QTest::newRow("~/.local") << u"home"_qs << u"home/.local"_qs;
+        QTest::newRow("a prefix outside the home") << u"home"_qs << u"home-tools/.local"_qs;
+        QTest::newRow("no HOME") << QString() << u"home/.local"_qs;
+        QTest::newRow("HOME=/") << u"/"_qs << u"home/.local"_qs;
     }
 
-    void thePlayersAreKeptForAPrefixInTheHome()
+    void thePlayersAreKeptWhereverThePrefixIs()
     {
         QFETCH(QString, home);
         QFETCH(QString, prefixName);
-        QFETCH(bool, kept);
         if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
             QSKIP("needs gio (libglib2.0-bin)");
         QTemporaryDir folder;
-        QVERIFY(QDir(folder.path()).mkpath(u"home"_qs));
-        QVERIFY(QFile::link(folder.filePath(u"home"_qs), folder.filePath(u"link"_qs)));
         Desktop desktop = desktopAt(folder.path(), prefixName);
         if (home.isNull())
             desktop.environment.remove(u"HOME"_qs);
@@ -558,9 +554,10 @@ private Q_SLOTS:
 
         const Run install = run(cmake, readmeInstallArguments(desktop.prefix), desktop.environment);
         QVERIFY2(install.exitCode == 0, qPrintable(install.output));
-        QCOMPARE(QFileInfo::exists(desktop.prefix + QStringLiteral("/share/applications/mimeapps.list")), kept);
-        if (kept)
-            QCOMPARE(gioMime(desktop, u"audio/x-wav"_qs).defaultId, u"player.desktop"_qs);
+        const GioAnswer after = gioMime(desktop, u"audio/x-wav"_qs);
+        QCOMPARE(after.defaultId, u"player.desktop"_qs);
+        QVERIFY2(after.registered.contains(u"com.pardu.wendlow.share.desktop"_qs), qPrintable(after.registered.join(u' ')));
+        QVERIFY(!contents(desktop.prefix + QStringLiteral("/share/applications/mimeapps.list")).contains("[Default Applications]"));
     }
 
     // Open at login, turned on from the clone's build by Finish Setup, starts the installed

@@ -32,6 +32,7 @@
 #include <QGuiApplication>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -565,6 +566,10 @@ private Q_SLOTS:
         QTest::newRow("an installed program's entry, the build starts: kept")
             << u"installed"_qs << false << u"build"_qs << false;
         QTest::newRow("another clone's build: now this build") << u"another build"_qs << false << u"build"_qs << true;
+        QTest::newRow("an installed program below a CMake cache of its home, the build starts: kept")
+            << u"installed, a cache above"_qs << false << u"build"_qs << false;
+        QTest::newRow("an installed program below a copied build folder's cache, the build starts: kept")
+            << u"installed, a copied cache above"_qs << false << u"build"_qs << false;
         QTest::newRow("this build's entry, the installed program starts: now the installed one")
             << u"this build"_qs << false << u"installed"_qs << true;
     }
@@ -582,16 +587,28 @@ private Q_SLOTS:
         // A copy outside any build folder, as the install makes one, in a folder whose name
         // needs quoting in the entry.
         const QString installed = program.home() + u"/Ann's $apps 100%/bin/wendlow"_qs;
-        if (entryProgram == u"installed" || starts == u"installed") {
+        if (entryProgram.startsWith(u"installed") || starts == u"installed") {
             QVERIFY(QDir().mkpath(QFileInfo(installed).absolutePath()));
             QVERIFY(QFile::copy(WendlowProgram::binary(), installed));
         }
+        // A CMake cache in the home above the installed copy: one that CMake left there, which
+        // records the home as its folder, or one copied from a build folder elsewhere.
+        const auto writeCache = [](const QString &folder, const QString &recorded) {
+            QFile cache(folder + u"/CMakeCache.txt"_qs);
+            return cache.open(QIODevice::WriteOnly)
+                && cache.write("CMAKE_PROJECT_NAME:STATIC=Wendlow\nCMAKE_CACHEFILE_DIR:INTERNAL=" + QFile::encodeName(recorded)
+                               + "\n")
+                    > 0;
+        };
+        if (entryProgram == u"installed, a cache above")
+            QVERIFY(writeCache(program.home(), program.home()));
+        if (entryProgram == u"installed, a copied cache above")
+            QVERIFY(writeCache(program.home(), program.home() + u"/other clone/build/default"_qs));
         // The program of another clone's build folder.
         const QString anotherBuild = program.home() + u"/other clone/build/default"_qs;
         if (entryProgram == u"another build") {
-            QVERIFY(QDir().mkpath(anotherBuild + u"/App"_qs));
-            QFile cache(anotherBuild + u"/CMakeCache.txt"_qs);
-            QVERIFY(cache.open(QIODevice::WriteOnly));
+            QVERIFY(QDir().mkpath(anotherBuild + u"/App/CMakeFiles/wendlow.dir"_qs));
+            QVERIFY(writeCache(anotherBuild, anotherBuild));
             QFile other(anotherBuild + u"/App/wendlow"_qs);
             QVERIFY(other.open(QIODevice::WriteOnly));
             other.write("#!/bin/sh\n");
@@ -599,6 +616,8 @@ private Q_SLOTS:
         }
         const QMap<QString, QString> programs{{u"gone"_qs, program.home() + u"/clone/build/default/App/wendlow"_qs},
                                               {u"installed"_qs, installed},
+                                              {u"installed, a cache above"_qs, installed},
+                                              {u"installed, a copied cache above"_qs, installed},
                                               {u"another build"_qs, anotherBuild + u"/App/wendlow"_qs},
                                               {u"this build"_qs, QFileInfo(WendlowProgram::binary()).canonicalFilePath()}};
         const QByteArray before = OpenAtLogin::entry(programs.value(entryProgram), hidden).toUtf8();
@@ -641,6 +660,76 @@ private Q_SLOTS:
             QVERIFY(installedRun.waitForFinished(longWait));
             QCOMPARE(installedRun.exitCode(), 0);
         }
+    }
+
+    // A desktop that restores its session starts Wendlow again at the next login with the
+    // command Wendlow registered with its session manager, and that launch is a login launch (no
+    // Home page), however the first one was started.
+    void theSessionManagerRestartsItAsAtLogin_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("firstWindow");
+        QTest::newRow("started at login") << QStringList{OpenAtLogin::launchArgument} << u"none"_qs;
+        QTest::newRow("started by hand") << QStringList{} << u"home"_qs;
+    }
+
+    void theSessionManagerRestartsItAsAtLogin()
+    {
+#ifndef WENDLOW_TEST_SESSION_MANAGER
+        QSKIP("needs libSM's headers (libsm-dev, scripts/setup --test)");
+#else
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, firstWindow);
+        WendlowProgram program;
+        program.markSetUp();
+        QProcess manager;
+        manager.setProcessEnvironment(program.environment());
+        manager.setProcessChannelMode(QProcess::MergedChannels);
+        manager.start(QStringLiteral(WENDLOW_TEST_SESSION_MANAGER), QStringList{});
+        QVERIFY(manager.waitForStarted());
+        QString output;
+        // The first whole line that matches, its captures; empty until it came.
+        const auto line = [&](const QString &pattern) {
+            output += QString::fromUtf8(manager.readAll());
+            return QRegularExpression(u"(?:^|\n)"_qs + pattern + u"\n"_qs).match(output).capturedTexts();
+        };
+        const auto ended = qScopeGuard([&] {
+            manager.write("quit\n");
+            if (manager.waitForFinished(longWait))
+                return;
+            // A restarted program that never took up the session holds the manager, which has
+            // not reaped it yet: neither is left running.
+            const QStringList restarted = line(u"sm: restarted (\\d+)"_qs);
+            if (!restarted.isEmpty() && restarted.at(1).toInt() > 0)
+                ::kill(pid_t(restarted.at(1).toInt()), SIGKILL);
+            manager.kill();
+            manager.waitForFinished(longWait);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!line(u"sm: listening (\\S+)"_qs).isEmpty(), longWait);
+        program.environment().insert(u"SESSION_MANAGER"_qs, line(u"sm: listening (\\S+)"_qs).at(1));
+        QVERIFY(program.start(arguments));
+        QVERIFY2(program.waitForLog(firstWindowLine + firstWindow, longWait), qPrintable(program.log().join(u'\n')));
+
+        // Registered, it saves at once: the command that restarts it.
+        const QString restartLine = u"sm: restart-command (\\S+) (.*)"_qs;
+        QTRY_VERIFY_WITH_TIMEOUT(!line(restartLine).isEmpty(), longWait);
+        const QString id = line(restartLine).at(1);
+        const QStringList command = line(restartLine).at(2).split(u'|');
+        QCOMPARE(command.size(), 4);
+        QCOMPARE(command.first(), QFileInfo(WendlowProgram::binary()).canonicalFilePath());
+        QVERIFY2(command.at(3).startsWith(id + u'_'), qPrintable(command.join(u' ')));
+
+        // The log-out: it saves, quits when told, and the next login runs the command.
+        manager.write("end\n");
+        QCOMPARE(program.waitForExit(longWait), std::optional<int>(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!line(u"sm: restarted (\\d+)"_qs).isEmpty(), longWait);
+        QTRY_VERIFY2_WITH_TIMEOUT((line({}), output.contains(firstWindowLine + u"none\n"_qs)), qPrintable(output), longWait);
+        QTRY_VERIFY2_WITH_TIMEOUT(!line(u"sm: registered "_qs + QRegularExpression::escape(id) + u" again"_qs).isEmpty(),
+                                  qPrintable(output), longWait);
+        manager.write("quit\n");
+        QVERIFY2(manager.waitForFinished(longWait), qPrintable(output));
+        QCOMPARE(manager.exitCode(), 0);
+#endif
     }
 
     // Every argument is Wendlow's: after "--" even Qt's own options are files.

@@ -380,6 +380,66 @@ private Q_SLOTS:
         QCOMPARE(launch.files, files);
     }
 
+    // The session manager restarts Wendlow with "-session ID": a login launch, the id kept for Qt.
+    void sessionRestarts_data()
+    {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<bool>("atLogin");
+        QTest::addColumn<QStringList>("unknown");
+        QTest::addColumn<QByteArrayList>("files");
+        // A second copy with this command line calls on the running one.
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("a restart by the session manager")
+            << QByteArrayList{"-session", "10d2a_1766030000_1"} << u"10d2a_1766030000_1"_qs << true << QStringList{}
+            << QByteArrayList{} << false;
+        QTest::newRow("the login entry") << QByteArrayList{"--autostart"} << QString() << true << QStringList{}
+                                         << QByteArrayList{} << false;
+        QTest::newRow("an id like an option is the id") << QByteArrayList{"-session", "--help"} << u"--help"_qs << true
+                                                        << QStringList{} << QByteArrayList{} << false;
+        QTest::newRow("a restart with a file") << QByteArrayList{"-session", "10d2a_1", "a.wav"} << u"10d2a_1"_qs << true
+                                               << QStringList{} << QByteArrayList{"a.wav"} << true;
+        QTest::newRow("-session without an id") << QByteArrayList{"-session"} << QString() << false
+                                                << QStringList{u"-session"_qs} << QByteArrayList{} << true;
+        QTest::newRow("-session after -- is a file") << QByteArrayList{"--", "-session", "x"} << QString() << false
+                                                     << QStringList{} << QByteArrayList{"-session", "x"} << true;
+        QTest::newRow("a launch by hand") << QByteArrayList{} << QString() << false << QStringList{} << QByteArrayList{}
+                                          << true;
+    }
+
+    void sessionRestarts()
+    {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QString, session);
+        QFETCH(bool, atLogin);
+        QFETCH(QStringList, unknown);
+        QFETCH(QByteArrayList, files);
+        QFETCH(bool, asks);
+        const LaunchArguments launch = LaunchArguments::parse(arguments, [](const QByteArray &) { return false; });
+        QCOMPARE(launch.session, session);
+        QCOMPARE(launch.atLogin(), atLogin);
+        QCOMPARE(launch.help, false);
+        QCOMPARE(launch.unknownOptions, unknown);
+        QCOMPARE(launch.files, files);
+        QCOMPARE(launch.asksTheRunningCopy(), asks);
+    }
+
+    // The command registered with the session manager names the program and reads back as a
+    // login launch with the session's id.
+    void theRestartCommandIsALoginLaunch()
+    {
+        const QStringList command = LaunchArguments::restartCommand(u"/opt/Ann's apps/wendlow"_qs, u"10d2a_17_3"_qs);
+        QCOMPARE(command.first(), u"/opt/Ann's apps/wendlow"_qs);
+        QByteArrayList arguments;
+        for (const QString &argument : command.mid(1))
+            arguments << argument.toUtf8();
+        const LaunchArguments launch = LaunchArguments::parse(arguments, [](const QByteArray &) { return false; });
+        QVERIFY(launch.autostart);
+        QCOMPARE(launch.session, u"10d2a_17_3"_qs);
+        QVERIFY(launch.unknownOptions.isEmpty());
+        QVERIFY(launch.files.isEmpty());
+    }
+
     // Without a rule of its own, a file counts when it is there, in the current folder.
     void aNameLikeAnOptionIsAFileWhenItIsThere()
     {

@@ -103,6 +103,18 @@ QFuture<Recording> AudioRecorder::stop()
     });
 }
 
+void AudioRecorder::reserveRoom()
+{
+    // Only the pages the samples reach are ever touched, so a short dictation costs what it
+    // records; a vector left to grow would copy a long one at every doubling and hold up to
+    // twice its size.
+    try {
+        m_samples.reserve(m_maxSamples.load());
+    } catch (const std::bad_alloc &) {
+        qCWarning(logCapture) << "No room for the longest recording at once: the recording grows as it comes";
+    }
+}
+
 Recording AudioRecorder::takeSamples()
 {
     std::lock_guard lock(m_lock);
@@ -174,6 +186,7 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
     {
         std::lock_guard lock(m_lock);
         m_samples.clear();
+        reserveRoom();
         m_full = false;
         m_sink = std::move(sink);
     }

@@ -96,6 +96,9 @@ private:
     void stopEngine();
     static std::string causeOf(const std::exception_ptr &failure);
     static void logStopFailure(const std::exception_ptr &failure);
+    // Room for the longest recording, so that the samples are never moved while it grows.
+    // Called with m_lock held.
+    void reserveRoom();
     Recording takeSamples();
     void receive(const std::shared_ptr<Tap> &tap, const float *samples, std::size_t count);
 

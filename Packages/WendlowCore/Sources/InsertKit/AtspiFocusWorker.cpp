@@ -118,7 +118,36 @@ void AtspiFocusWorker::connectToBus()
     if (!registered) {
         qCWarning(logInsert) << "Focus events are not available";
         m_connected = false;
+        return;
     }
+    // Window activations tell when a browser's window comes to the front (see wakeWindow).
+    m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"), QStringLiteral("Activate"),
+                  this, SLOT(onWindowActivated(QDBusMessage)));
+    call(registry, QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"),
+         {QStringLiteral("window:activate"), QStringList(), QString()}, QString(), -1);
+    for (const Element &application : children({registryService, rootPath}))
+        wakeWindowsOf(application);
+}
+
+void AtspiFocusWorker::onWindowActivated(const QDBusMessage &message)
+{
+    const Element window{message.service(), message.path()};
+    if (!window.service.isEmpty() && !window.path.isEmpty())
+        wakeWindow(window);
+}
+
+void AtspiFocusWorker::wakeWindowsOf(const Element &application)
+{
+    for (const Element &window : children(application))
+        wakeWindow(window);
+}
+
+void AtspiFocusWorker::wakeWindow(const Element &window)
+{
+    // Chromium and the Electron applications build the accessible tree of their pages, and
+    // report its fields, only once an assistive technology reads the attributes of one of their
+    // windows; every other toolkit just answers.
+    call(window, accessibleInterface, QStringLiteral("GetAttributes"), {}, QString());
 }
 
 void AtspiFocusWorker::onStateChanged(const QDBusMessage &message)
@@ -176,19 +205,24 @@ FocusedElement AtspiFocusWorker::readFocused(qint64 processId)
     return describe(*found);
 }
 
+std::optional<AtspiFocusWorker::Element> AtspiFocusWorker::applicationOf(qint64 processId,
+                                                                       const QDeadlineTimer &deadline)
+{
+    for (const Element &candidate : children({registryService, rootPath})) {
+        if (deadline.hasExpired())
+            break;
+        if (processIdOf(candidate.service) == processId)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 std::optional<AtspiFocusWorker::Element> AtspiFocusWorker::searchFocused(qint64 processId)
 {
     constexpr int nodeBudget = 600;
     const QDeadlineTimer deadline(500);
 
-    std::optional<Element> application;
-    const std::vector<Element> applications = children({registryService, rootPath});
-    for (const Element &candidate : applications) {
-        if (application || deadline.hasExpired())
-            break;
-        if (processIdOf(candidate.service) == processId)
-            application = candidate;
-    }
+    const std::optional<Element> application = applicationOf(processId, deadline);
     if (!application)
         return std::nullopt;
 
@@ -213,6 +247,9 @@ std::optional<AtspiFocusWorker::Element> AtspiFocusWorker::searchFocused(qint64 
             pending.insert(pending.end(), nodeChildren.rbegin(), nodeChildren.rend());
         }
     }
+    // A browser that has not built its page's tree yet shows no focus: waking it lets the
+    // next reading find it.
+    wakeWindowsOf(*application);
     return std::nullopt;
 }
 
@@ -274,12 +311,8 @@ void AtspiFocusWorker::readText(const Element &element, FocusedElement &result)
     if (start > 0) {
         // GTK's text views now and then answer this one call with nothing while the rest of
         // the reading is fine: ask a second time before giving up.
-        for (int attempt = 0; attempt < 2 && !result.characterBefore; ++attempt) {
-            const auto before = call(element, textInterface, QStringLiteral("GetText"), {start - 1, start},
-                                     QStringLiteral("s"));
-            if (before && !before->constFirst().toString().isEmpty())
-                result.characterBefore = before->constFirst().toString();
-        }
+        for (int attempt = 0; attempt < 2 && !result.characterBefore; ++attempt)
+            readCharacterBefore(element, start, result);
         result.characterBeforeBounds = rect(element, textInterface, QStringLiteral("GetCharacterExtents"),
                                             {start - 1, screenCoordinates});
     }
@@ -287,6 +320,27 @@ void AtspiFocusWorker::readText(const Element &element, FocusedElement &result)
     if (count && start < *count)
         result.characterAtBounds = rect(element, textInterface, QStringLiteral("GetCharacterExtents"),
                                         {start, screenCoordinates});
+}
+
+// The character before the caret with the offset where the answer starts: asked relative to
+// the caret first, which answers with its own offsets; else as a range, which some applications
+// (Konsole) answer with more than was asked for, from the range's start.
+void AtspiFocusWorker::readCharacterBefore(const Element &element, int caret, FocusedElement &result)
+{
+    constexpr uint characterBoundary = 0;
+    const auto relative = call(element, textInterface, QStringLiteral("GetTextBeforeOffset"),
+                               {caret, characterBoundary}, QStringLiteral("sii"));
+    if (relative && !relative->at(0).toString().isEmpty() && relative->at(1).toInt() >= 0
+        && relative->at(1).toInt() < caret) {
+        result.characterBefore = relative->at(0).toString();
+        result.characterBeforeOffset = relative->at(1).toInt();
+        return;
+    }
+    const auto range = call(element, textInterface, QStringLiteral("GetText"), {caret - 1, caret}, QStringLiteral("s"));
+    if (range && !range->constFirst().toString().isEmpty()) {
+        result.characterBefore = range->constFirst().toString();
+        result.characterBeforeOffset = caret - 1;
+    }
 }
 
 // One call of the bus, answered within the timeout with arguments of that signature (an empty

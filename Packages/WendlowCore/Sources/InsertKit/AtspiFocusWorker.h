@@ -3,6 +3,7 @@
 #include "FocusedElement.h"
 
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -31,6 +32,7 @@ public:
 
 private Q_SLOTS:
     void onStateChanged(const QDBusMessage &message);
+    void onWindowActivated(const QDBusMessage &message);
 
 private:
     static constexpr int callTimeoutMs = 250;
@@ -55,9 +57,13 @@ private:
 
     void remember(const Element &element);
     void forget(const Element &element);
+    std::optional<Element> applicationOf(qint64 processId, const QDeadlineTimer &deadline);
     std::optional<Element> searchFocused(qint64 processId);
+    void wakeWindowsOf(const Element &application);
+    void wakeWindow(const Element &window);
     FocusedElement describe(const Element &element);
     void readText(const Element &element, FocusedElement &result);
+    void readCharacterBefore(const Element &element, int caret, FocusedElement &result);
 
     const QString m_name;
     QDBusConnection m_bus;

@@ -38,7 +38,10 @@ struct FocusedElement
     // selection's length; absent when the element reports no caret.
     std::optional<int> selectionStart;
     int selectionLength = 0;
-    std::optional<QString> characterBefore;  // the character before selectionStart
+    // The text the application gave for the character before selectionStart, and the offset
+    // of its first character: some give more than the one character asked for.
+    std::optional<QString> characterBefore;
+    std::optional<int> characterBeforeOffset;
 
     // Rectangles in global y-down screen coordinates (device pixels), as the bus reports them.
     std::optional<QRect> selectionBounds;    // the selected range, when one is selected
@@ -46,10 +49,11 @@ struct FocusedElement
     std::optional<QRect> characterAtBounds;
     std::optional<QRect> frame;
 
-    // Editable by its state or its editing interface, unless it says it is read-only: toolkits
-    // offer both on read-only fields too.
+    // Editable only where its states say so: toolkits offer the editing interface on read-only
+    // fields too (Firefox's read-only textarea has it without either state), and some mark a
+    // field editable and read-only at once.
     bool isEditable() const
     {
-        return (editableState || hasEditableTextInterface) && !readOnlyState;
+        return editableState && !readOnlyState;
     }
 };

@@ -1,6 +1,7 @@
 #include "Inserter.h"
 
 #include "AccessibilityAccess.h"
+#include "ClipboardSettle.h"
 #include "FocusedTextTarget.h"
 #include "FocusTracker.h"
 #include "PastedText.h"
@@ -111,6 +112,11 @@ void Inserter::runNext()
         place(job, job.reading->accessibility, job.reading->element);
         return;
     }
+    readAndPlace(job);
+}
+
+void Inserter::readAndPlace(const Job &job)
+{
     read().then(this, [this, job](const Reading &reading) { place(job, reading.accessibility, reading.element); });
 }
 
@@ -136,29 +142,70 @@ void Inserter::place(const Job &job, bool accessibility, const FocusedElement &e
     if (plan.paste && key == PasteKeys::Key::shiftInsert)
         modes.append(QClipboard::Selection);
     if (!plan.restoreClipboard) {
-        paste(job, plan, key, toPlace, modes, {});
+        paste(job, plan, key, toPlace, modes, {}, frontmost);
         return;
     }
     ClipboardSnapshot::take(QGuiApplication::clipboard(), modes)
-        .then(this, [this, job, plan, key, toPlace, modes](const QList<ClipboardSnapshot> &snapshots) {
-            paste(job, plan, key, toPlace, modes, snapshots);
+        .then(this, [this, job, plan, key, toPlace, modes, frontmost](const QList<ClipboardSnapshot> &snapshots) {
+            paste(job, plan, key, toPlace, modes, snapshots, frontmost);
         });
 }
 
-void Inserter::paste(const Job &job, const InsertPlan &plan, PasteKeys::Key key, const QString &text,
-                     const QList<QClipboard::Mode> &modes, const QList<ClipboardSnapshot> &snapshots)
+namespace {
+
+bool sameFront(const std::optional<RunningApplication> &a, const std::optional<RunningApplication> &b)
 {
+    if (!a || !b)
+        return !a && !b;
+    return a->sameApplication(*b) && a->window == b->window;
+}
+
+} // namespace
+
+void Inserter::paste(const Job &job, const InsertPlan &plan, PasteKeys::Key key, const QString &text,
+                     const QList<QClipboard::Mode> &modes, const QList<ClipboardSnapshot> &snapshots,
+                     const std::optional<RunningApplication> &plannedFor)
+{
+    // Another window came to the front since the field was read (Wendlow's own, or another
+    // application's): the key would go where nobody looked. Read again, a few times; focus that
+    // keeps moving gets the text on the clipboard only.
+    if (plan.paste && !sameFront(plannedFor, Workspace::shared().frontmost())) {
+        constexpr int maxReplans = 3;
+        if (job.replans < maxReplans) {
+            qCInfo(logInsert) << "Focus moved before the paste; reading the field again";
+            Job again = job;
+            ++again.replans;
+            readAndPlace(again);
+            return;
+        }
+        paste(job, {false, false, InsertOutcome::clipboardNoTextField}, key, job.text, {QClipboard::Clipboard}, {},
+              plannedFor);
+        return;
+    }
     QClipboard *clipboard = QGuiApplication::clipboard();
     auto fetched = std::make_shared<bool>(false);
     std::function<void()> onFetched;
-    if (plan.restoreClipboard)
+    if (plan.paste)
         onFetched = [fetched] { *fetched = true; };
     std::map<QClipboard::Mode, quint64> changesAfterWrite;
     for (const QClipboard::Mode mode : modes) {
         clipboard->setMimeData(new PastedText(text, plan.restoreClipboard, onFetched), mode);
         changesAfterWrite[mode] = m_changes[mode];
     }
+    if (!plan.paste) {
+        handOver(job, plan, key, text.size(), modes, snapshots, fetched, changesAfterWrite);
+        return;
+    }
+    ClipboardSettle::whenSettled(this, [=, this] {
+        handOver(job, plan, key, text.size(), modes, snapshots, fetched, changesAfterWrite);
+    });
+}
 
+void Inserter::handOver(const Job &job, const InsertPlan &plan, PasteKeys::Key key, qsizetype length,
+                        const QList<QClipboard::Mode> &modes, const QList<ClipboardSnapshot> &snapshots,
+                        const std::shared_ptr<bool> &fetched,
+                        const std::map<QClipboard::Mode, quint64> &changesAfterWrite)
+{
     const bool pressed = !plan.paste || m_keys->press(key);
     if (job.handedOver)
         job.handedOver();
@@ -168,13 +215,22 @@ void Inserter::paste(const Job &job, const InsertPlan &plan, PasteKeys::Key key,
         finish(job, {InsertOutcome::clipboardNoTextField, true});
         return;
     }
-    qCInfo(logInsert) << "Inserted" << text.size() << "characters";
+    qCInfo(logInsert) << "Inserted" << length << "characters";
 
-    if (!plan.restoreClipboard) {
+    if (!plan.paste) {
         finish(job, {plan.outcome, true});
         return;
     }
+    if (!plan.restoreClipboard) {
+        // The text stays on the clipboard; a key that nobody answered typed nothing.
+        QTimer::singleShot(restoreDelayMs, this, [this, job, plan, fetched] {
+            m_keys->release();
+            finish(job, {*fetched ? plan.outcome : InsertOutcome::clipboardNoTextField, true});
+        });
+        return;
+    }
     QTimer::singleShot(restoreDelayMs, this, [this, job, plan, modes, snapshots, fetched, changesAfterWrite] {
+        m_keys->release();
         if (!*fetched) {
             // The target never took the text: putting the old contents back now could make a
             // late paste insert them instead, so the text stays, and it was not typed.

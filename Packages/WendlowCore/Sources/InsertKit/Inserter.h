@@ -71,12 +71,19 @@ private:
         std::shared_ptr<QPromise<InsertResult>> promise;
         std::optional<Reading> reading;
         std::function<void()> handedOver;
+        int replans = 0;  // fresh readings taken because focus moved before the paste
     };
 
     void runNext();
     void place(const Job &job, bool accessibility, const FocusedElement &element);
     void paste(const Job &job, const InsertPlan &plan, PasteKeys::Key key, const QString &text,
-               const QList<QClipboard::Mode> &modes, const QList<ClipboardSnapshot> &snapshots);
+               const QList<QClipboard::Mode> &modes, const QList<ClipboardSnapshot> &snapshots,
+               const std::optional<RunningApplication> &plannedFor);
+    void readAndPlace(const Job &job);
+    // Presses the key once the clipboard is settled, and restores the clipboard after.
+    void handOver(const Job &job, const InsertPlan &plan, PasteKeys::Key key, qsizetype length,
+                  const QList<QClipboard::Mode> &modes, const QList<ClipboardSnapshot> &snapshots,
+                  const std::shared_ptr<bool> &fetched, const std::map<QClipboard::Mode, quint64> &changesAfterWrite);
     void finish(const Job &job, InsertResult result);
 
     std::function<bool()> m_accessibility;

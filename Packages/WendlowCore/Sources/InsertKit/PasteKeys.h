@@ -14,4 +14,7 @@ public:
 
     // Returns false when no key could be sent.
     virtual bool press(Key key) = 0;
+    // The application has had its time to take the paste: anything changed for the key (a key
+    // borrowed for a layout that has none) is put back.
+    virtual void release() {}
 };

@@ -27,12 +27,16 @@ std::optional<QString> Spacing::characterBefore(const FocusedElement &element)
         return std::nullopt;
     if (!element.characterBefore || element.characterBefore->isEmpty())
         return std::nullopt;
-    const QString &text = *element.characterBefore;
-    const qsizetype last = text.size() >= 2 && text.back().isLowSurrogate()
-                                   && text.at(text.size() - 2).isHighSurrogate()
-                               ? text.size() - 2
-                               : text.size() - 1;
-    return text.mid(last);
+    const QList<uint> characters = element.characterBefore->toUcs4();
+    // The one just before the cursor, whatever the application gave around it.
+    if (element.characterBeforeOffset) {
+        const qsizetype index = qsizetype(*element.selectionStart) - 1 - *element.characterBeforeOffset;
+        if (index >= 0 && index < characters.size())
+            return QString::fromUcs4(reinterpret_cast<const char32_t *>(&characters[index]), 1);
+    }
+    // Offsets that count something else than characters (UTF-16 units): the answer is the
+    // character itself.
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(&characters.back()), 1);
 }
 
 QFuture<std::optional<QString>> Spacing::characterBeforeCursor()

@@ -159,8 +159,9 @@ private:
             return std::nullopt;
         Value value;
         value.format = reply->format;
+        // The length is in bytes already, whatever the format.
         value.bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                                 xcb_get_property_value_length(reply.get()) * (reply->format / 8));
+                                 xcb_get_property_value_length(reply.get()));
         if (reply->type == m_incr)
             value.format = -1;
         return value;

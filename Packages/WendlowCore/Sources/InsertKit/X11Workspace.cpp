@@ -129,7 +129,9 @@ std::optional<RunningApplication> X11Workspace::frontmost()
         return std::nullopt;
     const auto window = m_x->cardinal(m_x->root, m_x->activeWindow, XA_WINDOW);
     readQueuedEventsLater();
-    if (!window || *window == 0)
+    // The window manager may go on naming a window that has been destroyed (Openbox does, before
+    // the first window opens and after the last one closes): no window is in front then.
+    if (!window || *window == 0 || !exists(*window))
         return std::nullopt;
     return applicationOf(*window);
 }
@@ -171,11 +173,7 @@ void X11Workspace::activate(const RunningApplication &application)
     if (!m_x)
         return;
     Window window = application.window;
-    const bool exists = window != 0 && withoutErrors(m_x->display, [&] {
-        XWindowAttributes attributes;
-        return XGetWindowAttributes(m_x->display, window, &attributes) != 0;
-    });
-    if (!exists && application.processId > 0)
+    if ((window == 0 || !exists(window)) && application.processId > 0)
         window = windowOfProcess(application.processId);
     if (window == 0)
         return;
@@ -198,10 +196,15 @@ bool X11Workspace::isTerminated(const RunningApplication &application)
         return ::kill(pid_t(application.processId), 0) != 0 && errno == ESRCH;
     if (!m_x || application.window == 0)
         return true;
-    const bool exists = withoutErrors(m_x->display, [&] {
-        XWindowAttributes attributes;
-        return XGetWindowAttributes(m_x->display, application.window, &attributes) != 0;
-    });
+    const bool found = exists(application.window);
     readQueuedEventsLater();
-    return !exists;
+    return !found;
+}
+
+bool X11Workspace::exists(unsigned long window)
+{
+    return withoutErrors(m_x->display, [&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_x->display, window, &attributes) != 0;
+    });
 }

@@ -22,6 +22,7 @@ private:
     void readQueuedEventsLater();
     std::optional<RunningApplication> applicationOf(unsigned long window);
     unsigned long windowOfProcess(qint64 processId);
+    bool exists(unsigned long window);
 
     struct Connection;
     Connection *m_x = nullptr;

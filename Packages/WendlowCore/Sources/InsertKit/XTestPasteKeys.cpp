@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <vector>
 
 struct XTestPasteKeys::Connection
@@ -30,6 +31,25 @@ KeyCode keyFor(Display *display, KeySym wanted)
             return KeyCode(key);
     }
     return XKeysymToKeycode(display, wanted);
+}
+
+// The first keycode that gives no symbol at all: no key of the keyboard types with it.
+KeyCode unusedKey(Display *display)
+{
+    int minKey = 0, maxKey = 0;
+    XDisplayKeycodes(display, &minKey, &maxKey);
+    int perKey = 0;
+    KeySym *map = XGetKeyboardMapping(display, KeyCode(minKey), maxKey - minKey + 1, &perKey);
+    if (!map)
+        return 0;
+    KeyCode unused = 0;
+    for (int key = maxKey; key >= minKey && !unused; --key) {
+        const KeySym *symbols = map + (key - minKey) * perKey;
+        if (std::all_of(symbols, symbols + perKey, [](KeySym s) { return s == NoSymbol; }))
+            unused = KeyCode(key);
+    }
+    XFree(map);
+    return unused;
 }
 
 // Modifier keys that are down now (Caps Lock and Num Lock are locks, not held keys).
@@ -67,6 +87,7 @@ XTestPasteKeys::XTestPasteKeys()
 
 XTestPasteKeys::~XTestPasteKeys()
 {
+    release();
     if (m_x) {
         XCloseDisplay(m_x->display);
         delete m_x;
@@ -80,7 +101,9 @@ bool XTestPasteKeys::press(Key key)
     Display *display = m_x->display;
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
     const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-    const KeyCode main = key == Key::shiftInsert ? XKeysymToKeycode(display, XK_Insert) : keyFor(display, XK_v);
+    KeyCode main = key == Key::shiftInsert ? XKeysymToKeycode(display, XK_Insert) : keyFor(display, XK_v);
+    if (main == 0 && key != Key::shiftInsert)
+        main = borrowedV();
     const bool withControl = key != Key::shiftInsert;
     const bool withShift = key != Key::controlV;
     if (main == 0 || (withControl && control == 0) || (withShift && shift == 0))
@@ -100,4 +123,32 @@ bool XTestPasteKeys::press(Key key)
         XTestFakeKeyEvent(display, control, False, CurrentTime);
     XSync(display, False);
     return true;
+}
+
+// A keycode without symbols given V for the paste; the applications hear of the change before
+// the key arrives, and it stays until they have had the key.
+KeyCode XTestPasteKeys::borrowedV()
+{
+    Display *display = m_x->display;
+    if (m_borrowed)
+        return m_borrowed;
+    const KeyCode unused = unusedKey(display);
+    if (unused == 0)
+        return 0;
+    KeySym symbols[2] = {XK_v, XK_V};
+    XChangeKeyboardMapping(display, unused, 2, symbols, 1);
+    XSync(display, False);
+    m_borrowed = unused;
+    qCInfo(logInsert) << "The layout has no V: the paste key is borrowed for the paste";
+    return m_borrowed;
+}
+
+void XTestPasteKeys::release()
+{
+    if (!m_x || !m_borrowed)
+        return;
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(m_x->display, m_borrowed, 1, &none, 1);
+    XSync(m_x->display, False);
+    m_borrowed = 0;
 }

@@ -202,8 +202,13 @@ void Transcriber::runPreparation(const std::shared_ptr<Preparation> &preparation
 
 QFuture<QString> Transcriber::transcribe(std::vector<float> samples, SpeechModel model)
 {
+    return transcribe(std::make_shared<const std::vector<float>>(std::move(samples)), model);
+}
+
+QFuture<QString> Transcriber::transcribe(std::shared_ptr<const std::vector<float>> samples, SpeechModel model)
+{
     return QtConcurrent::run(&m_recognitionPool, [this, samples = std::move(samples), model] {
-        return runTranscription(samples, model);
+        return runTranscription(*samples, model);
     });
 }
 

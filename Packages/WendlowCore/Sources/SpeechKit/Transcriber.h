@@ -70,6 +70,9 @@ public:
 
     QFuture<void> prepare(SpeechModel model, Progress progress = {});
     QFuture<QString> transcribe(std::vector<float> samples, SpeechModel model);
+    // The same for samples that the caller holds as well: they are read where they are, never
+    // copied.
+    QFuture<QString> transcribe(std::shared_ptr<const std::vector<float>> samples, SpeechModel model);
     // Drops the recogniser when it was built for `model`; otherwise nothing changes.
     void unload(SpeechModel model);
 

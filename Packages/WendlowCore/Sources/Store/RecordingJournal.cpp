@@ -229,14 +229,16 @@ std::shared_ptr<RecordingJournal> RecordingJournal::begin(WriteFailure *failure)
 
 void RecordingJournal::append(const float *samples, std::size_t count)
 {
-    std::vector<int16_t> converted(count);
-    for (std::size_t i = 0; i < count; ++i)
-        converted[i] = WavFile::pcm16(samples[i]);
     {
+        // Converted straight into what waits for the writer: a buffer's worth, under the lock.
         const std::lock_guard held(m_writer->lock);
         if (m_writer->closing)
             return;
-        m_writer->waiting.insert(m_writer->waiting.end(), converted.cbegin(), converted.cend());
+        std::vector<int16_t> &waiting = m_writer->waiting;
+        const std::size_t from = waiting.size();
+        waiting.resize(from + count);
+        for (std::size_t i = 0; i < count; ++i)
+            waiting[from + i] = WavFile::pcm16(samples[i]);
     }
     m_writer->wake.notify_one();
 }

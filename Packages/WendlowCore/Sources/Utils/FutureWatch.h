@@ -77,4 +77,16 @@ T valueOf(const QFuture<T> &future)
     return copy.result();
 }
 
+// The value of a finished future, taken out of it (moved, not copied): the future and its copies
+// hold no value afterwards. Throws as valueOf does.
+template <typename T>
+T takeValueOf(const QFuture<T> &future)
+{
+    QFuture<T> copy = future;
+    copy.waitForFinished();
+    if (copy.isCanceled() || copy.resultCount() == 0)
+        throw std::runtime_error("cancelled");
+    return copy.takeResult();
+}
+
 } // namespace FutureWatch

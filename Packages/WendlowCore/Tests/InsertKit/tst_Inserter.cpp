@@ -5,6 +5,7 @@
 #include "InsertKit/FinalPeriod.h"
 #include "InsertKit/Inserter.h"
 #include "InsertKit/PastedText.h"
+#include "InsertKit/Workspace.h"
 #include "OwnWindow.h"
 #include "TargetProgram.h"
 #include "TestEnvironment.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -241,6 +243,49 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("selected"));
     }
 
+    // A layout without a Latin V anywhere: the paste key still reaches the field, and the
+    // keyboard's mapping is as it was afterwards.
+    void pastesWhateverTheLayout_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<TargetProgram::Kind>("kind");
+        for (const auto &[name, layout] : {std::pair{"Russian", "ru"}, {"Greek", "gr"}, {"Arabic", "ara"}}) {
+            for (const TargetProgram::Kind kind : {TargetProgram::Kind::qt, TargetProgram::Kind::gtk})
+                QTest::addRow("%s, %s", name, qPrintable(TargetProgram::kindName(kind)))
+                    << QString::fromLatin1(layout) << kind;
+        }
+    }
+
+    void pastesWhateverTheLayout()
+    {
+        QFETCH(QString, layout);
+        QFETCH(TargetProgram::Kind, kind);
+        const auto setLayout = [](const QString &name) {
+            return QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), name}) == 0;
+        };
+        const auto keycodeOfV = [] {
+            Display *display = XOpenDisplay(nullptr);
+            const KeyCode key = display ? XKeysymToKeycode(display, XK_v) : 0;
+            if (display)
+                XCloseDisplay(display);
+            return key;
+        };
+        auto back = qScopeGuard([&] { setLayout(QStringLiteral("us")); });
+        QVERIFY(setLayout(layout));
+        QCOMPARE(keycodeOfV(), KeyCode(0));
+        QVERIFY(qtTarget().command("copy-text " + TargetProgram::encoded(QStringLiteral("previous"))) == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        TargetProgram &program = *m_targets[kind];
+        focusField(program, "line", QStringLiteral("word"));
+
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("in any layout"));
+        QVERIFY(DesktopTest::waitFor(insertion));
+        QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::typed, false}));
+        QCOMPARE(program.get("line"), QStringLiteral("word in any layout"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        QCOMPARE(keycodeOfV(), KeyCode(0));
+    }
+
     // The program that owns the clipboard has stopped answering: the snapshot gives up within
     // its limit on a worker while the main thread goes on, the text is typed and stays on the
     // clipboard, as the result says.
@@ -329,6 +374,70 @@ private Q_SLOTS:
 
     // In front of our own window the paste reaches only a text field of it that has focus;
     // anywhere else the text stays on the clipboard, and the result says so.
+    // A window that tells the accessibility bus nothing and takes no paste: the key typed
+    // nothing, and the result says the text is on the clipboard.
+    void aPasteNobodyTakesIsNotReportedTyped()
+    {
+        QProcess message;
+        message.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("wendlow-silent"),
+                                                   QStringLiteral("Nothing to paste into")});
+        QVERIFY(message.waitForStarted());
+        const auto inFront = [] {
+            const auto front = Workspace::shared().frontmost();
+            return front && front->windowClass == QLatin1String("Xmessage");
+        };
+        QVERIFY(DesktopTest::waitUntil(inFront));
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("into nothing"));
+        QVERIFY(DesktopTest::waitFor(insertion));
+        message.kill();
+        message.waitForFinished();
+        QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::clipboardNoTextField, true}));
+        // As it was placed: after the last field read, with its space before.
+        QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("into nothing"));
+    }
+
+    void ownWindowRaisedWhileTheTextIsPlaced_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("nothing that takes text has focus") << false;
+        QTest::newRow("its text field has focus") << true;
+    }
+
+    // The field was read in another program, then Wendlow's own window came to the front while
+    // the clipboard's contents were being kept: the text is typed where focus is, or the result
+    // says it is on the clipboard; never neither.
+    void ownWindowRaisedWhileTheTextIsPlaced()
+    {
+        QFETCH(bool, editable);
+        QVERIFY(qtTarget().command("copy-text " + TargetProgram::encoded(QStringLiteral("previous"))) == "ok");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("previous"));
+        TargetProgram &gtk = *m_targets[TargetProgram::Kind::gtk];
+        focusField(gtk, "line", QString());
+
+        // The clipboard's owner is stopped: keeping its contents waits while the own window comes
+        // to the front.
+        QCOMPARE(::kill(pid_t(qtTarget().processId()), SIGSTOP), 0);
+        QFuture<InsertResult> insertion = Inserter::shared().insert(QStringLiteral("where focus is"));
+        OwnWindow own(editable);
+        const bool raised = own.bringToFront();
+        ::kill(pid_t(qtTarget().processId()), SIGCONT);
+        QVERIFY(raised);
+        QVERIFY(DesktopTest::waitFor(insertion));
+        // Where the text went depends on when the window came to the front (before the paste or
+        // after it); it went to one place only, and the result says which.
+        const QString text = QStringLiteral("where focus is");
+        const bool inField = gtk.get("line") == text;
+        const bool inOwn = own.pasted() == text;
+        if (insertion.result().outcome == InsertOutcome::typed) {
+            QVERIFY(inField != inOwn);
+            QVERIFY(editable || inField);
+        } else {
+            QCOMPARE(insertion.result(), (InsertResult{InsertOutcome::clipboardNoTextField, true}));
+            QVERIFY(!inField && !inOwn);
+            QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        }
+    }
+
     void ownWindow_data()
     {
         QTest::addColumn<bool>("editable");

@@ -187,6 +187,24 @@ private Q_SLOTS:
         FocusedElement afterEmoji = afterWord;
         afterEmoji.characterBefore = u"👋"_qs;
         QTest::newRow("after an emoji") << afterEmoji << OptionalString(u"👋"_qs);
+        // Konsole answers a request for one character with the line's end after it.
+        FocusedElement lineEndAfter = afterWord;
+        lineEndAfter.characterBefore = u"d\n"_qs;
+        lineEndAfter.characterBeforeOffset = 3;
+        QTest::newRow("with the line end after it, from its offset") << lineEndAfter << OptionalString(u"d"_qs);
+        FocusedElement fromEarlier = afterWord;
+        fromEarlier.characterBefore = u" d"_qs;
+        fromEarlier.characterBeforeOffset = 2;
+        QTest::newRow("with the character before it, from an earlier offset") << fromEarlier << OptionalString(u"d"_qs);
+        FocusedElement spaceThenLineEnd = afterWord;
+        spaceThenLineEnd.characterBefore = u" \n"_qs;
+        spaceThenLineEnd.characterBeforeOffset = 3;
+        QTest::newRow("a space with the line end after it") << spaceThenLineEnd << OptionalString(u" "_qs);
+        // Offsets of UTF-16 units: two of them for the emoji, which is the character itself.
+        FocusedElement emojiInUnits = afterWord;
+        emojiInUnits.characterBefore = u"👋"_qs;
+        emojiInUnits.characterBeforeOffset = 2;
+        QTest::newRow("an emoji counted in UTF-16 units") << emojiInUnits << OptionalString(u"👋"_qs);
         FocusedElement noCaret = element(Role::text, true);
         QTest::newRow("no caret") << noCaret << OptionalString();
         QTest::newRow("nothing focused") << FocusedElement() << OptionalString();
@@ -240,7 +258,15 @@ private Q_SLOTS:
         QTest::newRow("editable text") << true << element(Role::text, true) << editor << editable;
         FocusedElement byInterface = element(Role::other);
         byInterface.hasEditableTextInterface = true;
-        QTest::newRow("editing interface only") << true << byInterface << editor << editable;
+        QTest::newRow("editing interface only, other role") << true << byInterface << editor << unknown;
+        FocusedElement neitherState = element(Role::text);
+        neitherState.hasEditableTextInterface = true;
+        neitherState.hasTextInterface = true;
+        neitherState.multiLineState = true;
+        QTest::newRow("text with the editing interface, neither state") << true << neitherState << editor << notEditable;
+        FocusedElement readOnlyButInterface = neitherState;
+        readOnlyButInterface.readOnlyState = true;
+        QTest::newRow("read-only text with the editing interface") << true << readOnlyButInterface << editor << notEditable;
         FocusedElement readOnly = element(Role::text, true);
         readOnly.readOnlyState = true;
         readOnly.hasEditableTextInterface = true;
