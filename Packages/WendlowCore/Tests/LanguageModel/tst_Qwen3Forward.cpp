@@ -638,6 +638,38 @@ private Q_SLOTS:
         QCOMPARE(a.append({7}), b.append({7}));
     }
 
+    void passesOfSingleTokensOnEveryThreadCount_data()
+    {
+        QTest::addColumn<KernelSet>("set");
+        QTest::addColumn<int>("threads");
+        for (const KernelSet &set : everyKernelSet()) {
+            for (const int threads : {2, 3, 8})
+                QTest::addRow("%s, %d threads", set.name, threads) << set << threads;
+        }
+    }
+
+    // Passes of one token and stepwise passes attend in the run that multiplies q, k and v, each
+    // group of heads as soon as its rows are done: the same bits as on one thread, in every
+    // kernel set.
+    void passesOfSingleTokensOnEveryThreadCount()
+    {
+        QFETCH_KERNEL_SET(set);
+        QFETCH(int, threads);
+        const std::vector<int> &ids = m_prompts[1].ids;
+        const std::vector<int> prompt(ids.begin(), ids.begin() + 30), rest(ids.begin() + 30, ids.end());
+        ThreadPool one(1);
+        ThreadPool many(threads);
+        Qwen3Session a(*m_model, one, *set);
+        Qwen3Session b(*m_model, many, *set);
+        QCOMPARE(a.append(prompt), b.append(prompt));
+        for (int round = 0; round < 3; ++round) {
+            QCOMPARE(a.append({ids[round]}), b.append({ids[round]}));
+            QCOMPARE(a.appendStepwise(rest), b.appendStepwise(rest));
+            a.truncate(a.length() - int(rest.size()));
+            b.truncate(b.length() - int(rest.size()));
+        }
+    }
+
     // A header padded so the data starts on a 64-byte boundary is used in place; the odd
     // header of the tiny model is read into aligned memory. Both give the same logits.
     void alignedAndUnalignedDataGiveTheSameLogits()
