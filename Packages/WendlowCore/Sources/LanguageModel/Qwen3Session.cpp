@@ -258,10 +258,18 @@ void Qwen3Session::attentionInputs(int l, int start, int count)
         m_segments.push_back({2, g * hd, (g + 1) * hd, layer.v.cols});
     }
     RowBlocks::plan(m_segments, m_pool.threads(), m_blocks);
+    // With more threads than key/value heads, the query heads of a group are split among
+    // tasks, so that the last group's attention is not left to one thread; each task reads the
+    // group's keys and values again, mostly from the shared cache.
     const int blocks = (count + attentionBlockTokens - 1) / attentionBlockTokens;
-    multiplyBlocks(products, prepared, count, done, blocks * c.kvHeads, [&](int task) {
-        // Task by task in the order of the groups: every block of tokens of group 0 first.
-        const int kvHead = task / blocks;
+    const int parts = std::clamp((m_pool.threads() + c.kvHeads - 1) / c.kvHeads, 1, group);
+    const int heads = (group + parts - 1) / parts;
+    const int splits = (group + heads - 1) / heads;
+    multiplyBlocks(products, prepared, count, done, blocks * c.kvHeads * splits, [&](int task) {
+        // In the order of the groups: every task of group 0 first.
+        const int kvHead = task / (blocks * splits);
+        const int block = task / splits % blocks;
+        const int firstHead = task % splits * heads;
         const int waitFor = group + 2;
         for (int spins = 0; m_groupHeads[kvHead].load(std::memory_order_acquire) < waitFor; ++spins) {
             if (spins < 64)
@@ -269,7 +277,7 @@ void Qwen3Session::attentionInputs(int l, int start, int count)
             else
                 std::this_thread::yield();
         }
-        attend(l, start, count, task % blocks, kvHead);
+        attend(l, start, count, block, kvHead, firstHead, std::min(heads, group - firstHead));
     });
 }
 
@@ -330,37 +338,40 @@ void Qwen3Session::attention(int layer, int start, int count)
     m_pool.run(blocks * c.kvHeads, [&](int task) { attend(layer, start, count, task / c.kvHeads, task % c.kvHeads); });
 }
 
-void Qwen3Session::attend(int layer, int start, int count, int block, int kvHead)
+void Qwen3Session::attend(int layer, int start, int count, int block, int kvHead, int firstHead, int heads)
 {
     const ModelConfig &c = m_model.config();
     const int hd = c.headDim;
     const int group = c.heads / c.kvHeads;
+    if (heads == 0)
+        heads = group;
     const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(hd)));
     const size_t qStride = static_cast<size_t>(c.heads) * hd;
     const int first = block * attentionBlockTokens;
     const int tokens = std::min(attentionBlockTokens, count - first);
     const int positions = start + first + tokens; // what the block's last token sees
-    const size_t rowFloats = static_cast<size_t>(group) * hd;
+    const size_t rowFloats = static_cast<size_t>(heads) * hd;
+    const size_t headsAt = (static_cast<size_t>(kvHead) * group + firstHead) * hd;
     thread_local std::vector<float> queries, scores, out;
     queries.resize(tokens * rowFloats);
-    scores.resize(static_cast<size_t>(tokens) * group * positions);
+    scores.resize(static_cast<size_t>(tokens) * heads * positions);
     out.resize(tokens * rowFloats);
     for (int t = 0; t < tokens; ++t)
-        std::copy_n(m_q.data() + (first + t) * qStride + kvHead * rowFloats, rowFloats, queries.data() + t * rowFloats);
-    m_kernels.scores(queries.data(), tokens * group, m_cache.key(layer, kvHead, 0), positions, hd, scale,
+        std::copy_n(m_q.data() + (first + t) * qStride + headsAt, rowFloats, queries.data() + t * rowFloats);
+    m_kernels.scores(queries.data(), tokens * heads, m_cache.key(layer, kvHead, 0), positions, hd, scale,
                      scores.data(), positions);
     for (int t = 0; t < tokens; ++t) {
         const int seen = start + first + t + 1;
-        for (int g = 0; g < group; ++g) {
-            float *row = scores.data() + (static_cast<size_t>(t) * group + g) * positions;
+        for (int g = 0; g < heads; ++g) {
+            float *row = scores.data() + (static_cast<size_t>(t) * heads + g) * positions;
             m_kernels.softmax(row, seen);
             std::fill(row + seen, row + positions, 0.0f);
         }
     }
-    m_kernels.weightedSum(scores.data(), positions, tokens * group, m_cache.value(layer, kvHead, 0), positions, hd,
+    m_kernels.weightedSum(scores.data(), positions, tokens * heads, m_cache.value(layer, kvHead, 0), positions, hd,
                           out.data());
     for (int t = 0; t < tokens; ++t)
-        std::copy_n(out.data() + t * rowFloats, rowFloats, m_attn.data() + (first + t) * qStride + kvHead * rowFloats);
+        std::copy_n(out.data() + t * rowFloats, rowFloats, m_attn.data() + (first + t) * qStride + headsAt);
 }
 
 // cos and sin of every rotation angle of the positions start .. start + count - 1, computed in

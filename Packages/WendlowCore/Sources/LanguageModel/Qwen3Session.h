@@ -81,9 +81,10 @@ private:
     void finishHead(int l, int start, int count, int product, int head);
     void gatedLinear(const QuantizedMatrix &gate, const QuantizedMatrix &up, const float *x, int count);
     void attention(int layer, int start, int count);
-    // The attention of one block of attentionBlockTokens tokens (the last one shorter) for the
-    // query heads of one key/value head.
-    void attend(int layer, int start, int count, int block, int kvHead);
+    // The attention of one block of attentionBlockTokens tokens (the last one shorter) for
+    // `heads` query heads from firstHead of those that share one key/value head (0: all of them).
+    // A query head's results do not depend on the heads beside it.
+    void attend(int layer, int start, int count, int block, int kvHead, int firstHead = 0, int heads = 0);
     // The output head for count final states at x ([count × hidden]).
     void headLogits(const float *x, int count, float *logits);
     void prepareRope(int start, int count);
