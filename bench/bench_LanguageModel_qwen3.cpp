@@ -8,10 +8,16 @@
 //     of its positions,
 // at 1, 2 and all physical cores (the last argument; 0 = all); for comparison, at the same
 // thread counts, the time to read every weight once (the memory floor of one decoded token) and
-// the float32 GEMM rate of OpenBLAS; a whole 50-word cleanup (69 new tokens, a 70-token reply);
+// the float32 GEMM rate of OpenBLAS; where a decoded token's time goes (its matrix products
+// alone, in the runs decoding makes and in one run); a whole 50-word cleanup (69 new tokens, a
+// 70-token reply);
 // the share of the reply tokens of the cleanup prompt's six example exchanges that copying the
 // request would have proposed, with the real tokenizer; the arithmetic rate of each kernel set
 // on one thread; and the memory a 1500-word cleanup request leaves behind.
+//
+// Rows with the counter "x_read" (or "x_passes_read") also read every weight once (per pass)
+// between their timed iterations: the ratio compares the two in the same conditions, which
+// holds better than comparing rows run minutes apart on a machine others share.
 //
 // The random weights make the model's own choices meaningless, so the drafted replies get
 // their proposals from the plain reply, spoiled at evenly spread positions.
@@ -349,6 +355,22 @@ struct Comparison
     }
 };
 
+// Each iteration of the row runs `work`, timed, then reads every weight `reads()` times,
+// untimed; returns the work's time as a multiple of those reads.
+template <typename Work, typename Reads>
+double timesWeightRead(benchmark::State &state, Fixture &f, Work &&work, Reads &&reads)
+{
+    WeightRead read(*f.model);
+    Comparison comparison;
+    for (auto _ : state) {
+        comparison.run(state, work, [&] {
+            for (int i = reads(); i > 0; --i)
+                read.run(*f.pool);
+        });
+    }
+    return comparison.ratio();
+}
+
 void BM_Prefill70AfterCachedPrefix(benchmark::State &state)
 {
     Fixture &f = Fixture::shared();
@@ -374,19 +396,15 @@ void BM_DecodeOneToken(benchmark::State &state)
     f.session->truncate(prefixTokens);
     f.session->append(std::vector<int>(f.prompt.begin() + prefixTokens, f.prompt.end()));
     const int length = f.session->length();
-    WeightRead read(*f.model);
-    Comparison comparison;
-    for (auto _ : state) {
-        comparison.run(
-            state,
-            [&] {
-                f.session->truncate(length);
-                benchmark::DoNotOptimize(f.session->append({1234}));
-            },
-            [&] { read.run(*f.pool); });
-    }
+    const double ratio = timesWeightRead(
+        state, f,
+        [&] {
+            f.session->truncate(length);
+            benchmark::DoNotOptimize(f.session->append({1234}));
+        },
+        [] { return 1; });
     state.counters["threads"] = f.pool->threads();
-    state.counters["x_read"] = comparison.ratio();
+    state.counters["x_read"] = ratio;
     f.pool->setThreads(ThreadPool::physicalCores());
 }
 
@@ -447,21 +465,17 @@ void BM_TokenProducts(benchmark::State &state)
         if (t.also)
             kernels.matvec(*t.also, x, out.data(), t.block.begin, t.block.end);
     };
-    WeightRead read(*f.model);
-    Comparison comparison;
-    for (auto _ : state) {
-        comparison.run(
-            state,
-            [&] {
-                for (const std::vector<Task> &run : runs)
-                    f.pool->run(int(run.size()), [&](int i) { multiply(run[i]); });
-            },
-            [&] { read.run(*f.pool); });
-    }
+    const double ratio = timesWeightRead(
+        state, f,
+        [&] {
+            for (const std::vector<Task> &run : runs)
+                f.pool->run(int(run.size()), [&](int i) { multiply(run[i]); });
+        },
+        [] { return 1; });
     benchmark::DoNotOptimize(out.data());
     state.counters["threads"] = f.pool->threads();
     state.counters["runs"] = double(runs.size());
-    state.counters["x_read"] = comparison.ratio();
+    state.counters["x_read"] = ratio;
     f.pool->setThreads(ThreadPool::physicalCores());
 }
 
@@ -550,26 +564,18 @@ void BM_Cleanup50Words(benchmark::State &state)
     f.pool->setThreads(threadsFor(int(state.range(0))));
     const std::vector<int> request = f.request();
     GreedyDecoder::Reply reply;
-    WeightRead read(*f.model);
-    Comparison comparison;
-    for (auto _ : state) {
-        comparison.run(
-            state,
-            [&] {
-                f.session->truncate(prefixTokens);
-                const std::vector<float> logits = f.session->append(request);
-                CopyProposer proposer(request);
-                reply = f.decoder().decode(*f.session, logits, replyTokens, &proposer,
-                                           GenerationSettings().draftTokens);
-            },
-            [&] {
-                for (int pass = 0; pass < reply.passes; ++pass)
-                    read.run(*f.pool);
-            });
-    }
+    const double ratio = timesWeightRead(
+        state, f,
+        [&] {
+            f.session->truncate(prefixTokens);
+            const std::vector<float> logits = f.session->append(request);
+            CopyProposer proposer(request);
+            reply = f.decoder().decode(*f.session, logits, replyTokens, &proposer, GenerationSettings().draftTokens);
+        },
+        [&] { return reply.passes; });
     state.counters["threads"] = f.pool->threads();
     state.counters["passes"] = reply.passes;
-    state.counters["x_passes_read"] = comparison.ratio();
+    state.counters["x_passes_read"] = ratio;
     f.pool->setThreads(ThreadPool::physicalCores());
 }
 
