@@ -14,6 +14,7 @@
 
 namespace {
 
+// The batched kernels multiply tiles of 16 or 32 rows; their blocks are whole multiples of both.
 constexpr int gemmRowsPerTile = 64;
 constexpr int attentionBlockTokens = 8;
 constexpr size_t serialPrepareInputs = 4 * 2560;
@@ -123,30 +124,20 @@ std::vector<float> Qwen3Session::appendStepwise(const std::vector<int> &tokens)
     return logits;
 }
 
-// Blocks of rows of the batched kernels' tiles; the products of single tokens (and of a
-// stepwise pass) are cut by RowBlocks instead.
-void Qwen3Session::planTiles(std::initializer_list<Product> products)
+// m_blocks for the products of one run, cut by RowBlocks over m_segments; the batched kernels'
+// blocks are whole tiles of theirs.
+void Qwen3Session::planBlocks(int count)
 {
-    m_blocks.clear();
-    int index = 0;
-    for (const Product &p : products) {
-        for (int begin = 0; begin < p.w->rows; begin += gemmRowsPerTile)
-            m_blocks.push_back({index, begin, std::min(p.w->rows, begin + gemmRowsPerTile)});
-        ++index;
-    }
+    RowBlocks::plan(m_segments, m_pool.threads(), m_blocks, tokenByToken(count) ? 16 : gemmRowsPerTile);
 }
 
 void Qwen3Session::planRows(std::initializer_list<Product> products, int count)
 {
-    if (!tokenByToken(count)) {
-        planTiles(products);
-        return;
-    }
     m_segments.clear();
     int index = 0;
     for (const Product &p : products)
         m_segments.push_back({index++, 0, p.w->rows, p.w->cols});
-    RowBlocks::plan(m_segments, m_pool.threads(), m_blocks);
+    planBlocks(count);
 }
 
 // The inputs in the kernel set's prepared form, once for every product that reads them; a batch
@@ -246,7 +237,7 @@ void Qwen3Session::attentionInputs(int l, int start, int count)
     const Product products[3] = {{&layer.q, m_q.data()}, {&layer.k, m_k.data()}, {&layer.v, m_v.data()}};
     const unsigned char *prepared = prepareInputs(m_normed.data(), count, layer.q.cols);
     if (!tokenByToken(count)) {
-        planTiles({products[0], products[1], products[2]});
+        planRows({products[0], products[1], products[2]}, count);
         multiplyBlocks(products, prepared, count, done);
         attention(l, start, count);
         return;
@@ -257,7 +248,7 @@ void Qwen3Session::attentionInputs(int l, int start, int count)
         m_segments.push_back({1, g * hd, (g + 1) * hd, layer.k.cols});
         m_segments.push_back({2, g * hd, (g + 1) * hd, layer.v.cols});
     }
-    RowBlocks::plan(m_segments, m_pool.threads(), m_blocks);
+    planBlocks(count);
     // With more threads than key/value heads, the query heads of a group are split among
     // tasks, so that the last group's attention is not left to one thread; each task reads the
     // group's keys and values again, mostly from the shared cache.
@@ -310,12 +301,8 @@ void Qwen3Session::gatedLinear(const QuantizedMatrix &gate, const QuantizedMatri
 {
     const unsigned char *prepared = prepareInputs(x, count, gate.cols);
     const size_t width = gate.rows;
-    if (tokenByToken(count)) {
-        m_segments.assign({{0, 0, gate.rows, gate.cols + up.cols}});
-        RowBlocks::plan(m_segments, m_pool.threads(), m_blocks);
-    } else {
-        planTiles({{&gate, m_gate.data()}});
-    }
+    m_segments.assign({{0, 0, gate.rows, gate.cols + up.cols}});
+    planBlocks(count);
     m_pool.run(static_cast<int>(m_blocks.size()), [&](int task) {
         const int begin = m_blocks[task].begin;
         const int end = m_blocks[task].end;

@@ -64,10 +64,9 @@ private:
     const unsigned char *prepareInputs(const float *x, int count, int K);
     void multiply(const QuantizedMatrix &w, int begin, int end, const unsigned char *prepared, int count,
                   float *y) const;
-    // m_blocks for the products of one run: RowBlocks' cut for single tokens and stepwise
-    // passes, the batched kernels' tiles otherwise.
+    // m_blocks for the products of one run (m_segments: each product's rows whole).
     void planRows(std::initializer_list<Product> products, int count);
-    void planTiles(std::initializer_list<Product> products);
+    void planBlocks(int count);
     // After a task has multiplied rows begin .. end - 1 of products[product].
     using RowsDone = std::function<void(int product, int begin, int end)>;
     // The blocks of m_blocks in one parallel run, then `extraTasks` tasks of `extra` in the same run.

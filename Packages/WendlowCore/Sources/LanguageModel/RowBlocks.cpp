@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
-std::vector<RowBlocks::Block> RowBlocks::plan(const std::vector<Segment> &segments, int threads)
+std::vector<RowBlocks::Block> RowBlocks::plan(const std::vector<Segment> &segments, int threads, int rowMultiple)
 {
     std::vector<Block> blocks;
-    plan(segments, threads, blocks);
+    plan(segments, threads, blocks, rowMultiple);
     return blocks;
 }
 
-void RowBlocks::plan(const std::vector<Segment> &segments, int threads, std::vector<Block> &blocks)
+void RowBlocks::plan(const std::vector<Segment> &segments, int threads, std::vector<Block> &blocks, int rowMultiple)
 {
+    const int multiple = std::max(1, rowMultiple);
     blocks.clear();
     long long left = 0;
     for (const Segment &s : segments)
@@ -19,9 +20,9 @@ void RowBlocks::plan(const std::vector<Segment> &segments, int threads, std::vec
     for (const Segment &s : segments) {
         for (int begin = s.begin; begin < s.end;) {
             const long long work = std::max(minimumWork, left / share);
-            // Whole multiples of 16 rows, at least 16; a rest below 16 rows goes with this block.
-            int rows = static_cast<int>(std::max<long long>(16, work / std::max(1, s.work) / 16 * 16));
-            if (s.end - begin - rows < 16)
+            // Whole multiples, at least one; a rest below one goes with this block.
+            int rows = static_cast<int>(std::max<long long>(multiple, work / std::max(1, s.work) / multiple * multiple));
+            if (s.end - begin - rows < multiple)
                 rows = s.end - begin;
             const int end = begin + rows;
             blocks.push_back({s.product, begin, end});

@@ -30,7 +30,9 @@ public:
     // Elements of weights below which a block is not cut further: 32 rows of 2560 columns.
     static constexpr long long minimumWork = 32LL * 2560;
 
-    static std::vector<Block> plan(const std::vector<Segment> &segments, int threads);
+    // Blocks of whole multiples of rowMultiple rows (a segment's last block takes what is left).
+    static std::vector<Block> plan(const std::vector<Segment> &segments, int threads, int rowMultiple = 16);
     // The same into `blocks` (cleared first), for callers that keep its room between runs.
-    static void plan(const std::vector<Segment> &segments, int threads, std::vector<Block> &blocks);
+    static void plan(const std::vector<Segment> &segments, int threads, std::vector<Block> &blocks,
+                     int rowMultiple = 16);
 };

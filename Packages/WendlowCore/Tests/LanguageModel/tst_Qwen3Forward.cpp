@@ -3,6 +3,7 @@
 #include "LanguageModel/LanguageModelError.h"
 #include "LanguageModel/Qwen3Model.h"
 #include "LanguageModel/Qwen3Session.h"
+#include "LanguageModel/RowBlocks.h"
 #include "LanguageModel/ThreadPool.h"
 #include "TinyModel.h"
 
@@ -358,6 +359,48 @@ private Q_SLOTS:
                     QVERIFY2(std::isnan(y[size_t(t) * ldy + r]), qPrintable(QStringLiteral("token %1 column %2").arg(t).arg(r)));
             }
         }
+    }
+
+    void productsInTheBlocksOfARunGiveTheSameBits_data()
+    {
+        QTest::addColumn<KernelSet>("set");
+        QTest::addColumn<int>("count");
+        for (const KernelSet &set : everyKernelSet()) {
+            for (const int count : {1, 13, 70})
+                QTest::addRow("%s, %d tokens", set.name, count) << set << count;
+        }
+    }
+
+    // The blocks a parallel run cuts (RowBlocks, for 15 threads, in the multiples the session
+    // uses: 16 rows for one token, 64 for a batch) give the bits of the whole product.
+    void productsInTheBlocksOfARunGiveTheSameBits()
+    {
+        QFETCH_KERNEL_SET(set);
+        QFETCH(int, count);
+        const RandomMatrix m(1200, 640, 9);
+        const std::vector<RowBlocks::Block> blocks
+            = RowBlocks::plan({{0, 0, m.w.rows, m.w.cols}}, 15, count == 1 ? 16 : 64);
+        QVERIFY(blocks.size() > 2);
+        std::vector<float> x(size_t(count) * m.w.cols);
+        QRandomGenerator random(static_cast<quint32>(count));
+        for (float &v : x)
+            v = float(random.generateDouble() * 2 - 1);
+        std::vector<unsigned char> prepared(count * set->preparedBytes(m.w.cols));
+        if (count == 1)
+            set->prepare(x.data(), m.w.cols, prepared.data());
+        else
+            set->prepareBatch(x.data(), count, m.w.cols, prepared.data());
+        const auto multiply = [&](int begin, int end, float *y) {
+            if (count == 1)
+                set->matvec(m.w, prepared.data(), y, begin, end);
+            else
+                set->gemm(m.w, begin, end, prepared.data(), count, y, m.w.rows);
+        };
+        std::vector<float> whole(size_t(count) * m.w.rows), inBlocks(whole.size());
+        multiply(0, m.w.rows, whole.data());
+        for (auto b = blocks.rbegin(); b != blocks.rend(); ++b)
+            multiply(b->begin, b->end, inBlocks.data());
+        QVERIFY(std::memcmp(whole.data(), inBlocks.data(), sizeof(float) * whole.size()) == 0);
     }
 
     void matrixVectorProductOfSeveralTokens_data()

@@ -18,26 +18,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<Segments>("segments");
         QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("multiple");
         const Segments qkv{{0, 0, 4096, 2560}, {1, 0, 1024, 2560}, {2, 0, 1024, 2560}};
-        QTest::newRow("q, k and v on one thread") << qkv << 1;
-        QTest::newRow("q, k and v on 15 threads") << qkv << 15;
-        QTest::newRow("gate with up on 8 threads") << Segments{{0, 0, 9728, 2 * 2560}} << 8;
-        QTest::newRow("down, wide rows, on 15 threads") << Segments{{0, 0, 2560, 9728}} << 15;
-        QTest::newRow("output head on 2 threads") << Segments{{0, 0, 151936, 2560}} << 2;
+        QTest::newRow("q, k and v on one thread") << qkv << 1 << 16;
+        QTest::newRow("q, k and v on 15 threads") << qkv << 15 << 16;
+        QTest::newRow("gate with up on 8 threads") << Segments{{0, 0, 9728, 2 * 2560}} << 8 << 16;
+        QTest::newRow("down, wide rows, on 15 threads") << Segments{{0, 0, 2560, 9728}} << 15 << 16;
+        QTest::newRow("output head on 2 threads") << Segments{{0, 0, 151936, 2560}} << 2 << 16;
         QTest::newRow("groups of heads in turn") << Segments{{0, 0, 512, 2560}, {1, 0, 128, 2560}, {0, 512, 1024, 2560},
-                                                              {1, 128, 256, 2560}} << 15;
-        QTest::newRow("small matrices, rows not a multiple of 16") << Segments{{0, 0, 283, 128}, {1, 0, 7, 128}} << 4;
-        QTest::newRow("empty segment") << Segments{{0, 0, 0, 2560}, {1, 0, 40, 2560}} << 3;
+                                                              {1, 128, 256, 2560}} << 15 << 16;
+        QTest::newRow("small matrices, rows not a multiple of 16") << Segments{{0, 0, 283, 128}, {1, 0, 7, 128}} << 4 << 16;
+        QTest::newRow("empty segment") << Segments{{0, 0, 0, 2560}, {1, 0, 40, 2560}} << 3 << 16;
+        QTest::newRow("batched tiles of 64 rows, q, k and v on 15 threads") << qkv << 15 << 64;
+        QTest::newRow("batched tiles of 64 rows, down on 4 threads") << Segments{{0, 0, 2560, 9728}} << 4 << 64;
     }
 
     // Every row of every segment lies in exactly one block, the blocks follow the segments in
-    // their order, none is shorter than 16 rows unless its segment is, and blocks shrink as the
-    // run goes on.
+    // their order, each starts at a whole multiple of rows from its segment's start, none is
+    // shorter than that multiple unless its segment is, and blocks shrink as the run goes on.
     void blocksCoverEverySegmentInOrder()
     {
         QFETCH(Segments, segments);
         QFETCH(int, threads);
-        const std::vector<RowBlocks::Block> blocks = RowBlocks::plan(segments, threads);
+        QFETCH(int, multiple);
+        const std::vector<RowBlocks::Block> blocks = RowBlocks::plan(segments, threads, multiple);
         size_t b = 0;
         long long previousWork = -1;
         for (const RowBlocks::Segment &s : segments) {
@@ -46,7 +50,8 @@ private Q_SLOTS:
                 QCOMPARE(blocks[b].product, s.product);
                 QCOMPARE(blocks[b].begin, row);
                 QVERIFY(blocks[b].end > row && blocks[b].end <= s.end);
-                QVERIFY(blocks[b].end - row >= 16 || s.end - s.begin < 16);
+                QCOMPARE((row - s.begin) % multiple, 0);
+                QVERIFY(blocks[b].end - row >= multiple || s.end - s.begin < multiple);
                 const long long work = static_cast<long long>(blocks[b].end - row) * s.work;
                 // Only the last block of a segment may take up the rest; the others never grow.
                 if (previousWork >= 0 && blocks[b].end != s.end)
