@@ -463,6 +463,7 @@ bool DictationSession::isBusyAtQuit() const
 bool DictationSession::keepForQuit(int waitMs)
 {
     m_quitting = true;
+    m_retry.stopForQuit();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     // A store that another program holds makes each save wait, never past the quit's bound.
     m_context.setLockWait(QuitKeeping::msUntil(deadline));

@@ -303,6 +303,43 @@ private Q_SLOTS:
         QCOMPARE(stored.first()->status(), DictationStatus::typed);
     }
 
+    void noRetryOnceQuitting_data()
+    {
+        QTest::addColumn<bool>("underWay"); // the retry began before the quit, else after it
+        QTest::addColumn<bool>("typeIt");
+        QTest::newRow("Try Again after the quit began") << false << true;
+        QTest::newRow("Copy after the quit began") << false << false;
+        QTest::newRow("a retry under way when the quit begins") << true << true;
+    }
+
+    void noRetryOnceQuitting()
+    {
+        QFETCH(bool, underWay);
+        QFETCH(bool, typeIt);
+        SpeechModel::setChosen(SpeechModel::parakeetV2); // recognition fails on this model
+        dictate();
+        QCOMPARE(records(DictationStatus::failed).size(), 1);
+        Dictation *failed = records(DictationStatus::failed).first();
+        const QString audio = failed->audioFileName().value();
+        SpeechModel::setChosen(SpeechModel::parakeetV3); // a retry would hear it now
+        QGuiApplication::clipboard()->clear();
+        if (underWay) {
+            m_session->retry(failed, typeIt);
+            QCOMPARE(m_session->retrying(), QSet<QUuid>{failed->id()});
+        }
+        QVERIFY(m_session->keepForQuit(longWait));
+        if (!underWay) {
+            m_session->retry(failed, typeIt);
+            QVERIFY(m_session->retrying().isEmpty());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
+        QCOMPARE(failed->status(), DictationStatus::failed);
+        QCOMPARE(failed->audioFileName(), std::optional<QString>(audio));
+        QVERIFY(AudioFiles::exists(audio));
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        QVERIFY(records(DictationStatus::typed).isEmpty());
+    }
+
     void typeItActionRetries()
     {
         SpeechModel::setChosen(SpeechModel::parakeetV2);
