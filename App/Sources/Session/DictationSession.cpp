@@ -4,7 +4,6 @@
 #include "CaptureKit/MediaPause.h"
 #include "CaptureKit/Microphones.h"
 #include "CaptureKit/RecorderStopFailure.h"
-#include "Services/DesktopSettings.h"
 #include "Session/DictationNotices.h"
 #include "Session/FailureLog.h"
 #include "Session/FutureWatch.h"
@@ -134,10 +133,10 @@ void DictationSession::start(StartedBy startedBy)
         return;
     const std::optional<bool> answers = m_microphoneCheck ? m_microphoneCheck() : std::nullopt;
     // The sound server itself is asked only without a reading (value_or would ask it every time).
+    // Here the microphone is allowed whenever the sound server answers: one that does not is
+    // named as what it is.
     if (!(answers ? *answers : AudioDevices::current().answers())) {
-        Notice::show(noMicrophoneAccessText(),
-                     DictationNotices::desktopSettingsAction(QStringLiteral("Open your desktop’s Settings"),
-                                                           DesktopSettings::Page::sound));
+        Notice::show(DictationNotices::soundServerDownText());
         return;
     }
     if (!m_downloads.isDownloaded(SpeechModel::chosen())) {
@@ -185,8 +184,11 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
     FutureWatch::onDone(m_recorder.start(Microphones::chosen(), std::move(sink)), this,
                         [this, run, take, promise](QFuture<std::optional<CaptureError>> started) {
                             bool ok = false;
+                            bool serverDown = false;
                             try {
-                                ok = !FutureWatch::valueOf(started).has_value();
+                                const std::optional<CaptureError> error = FutureWatch::valueOf(started);
+                                ok = !error.has_value();
+                                serverDown = error == CaptureError::soundServerDown;
                             } catch (...) {
                                 FailureLog::log(QStringLiteral("The recorder did not start"), std::current_exception());
                             }
@@ -212,8 +214,12 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                                     setPhase(Phase::idle);
                                     Indicator::hide();
                                 }
-                                Notice::show(noWorkingMicrophoneText(), DictationNotices::showSettingsAction(
-                                                                            QStringLiteral("Show Microphone Settings")));
+                                if (serverDown)
+                                    Notice::show(DictationNotices::soundServerDownText());
+                                else
+                                    Notice::show(noWorkingMicrophoneText(),
+                                                 DictationNotices::showSettingsAction(
+                                                     QStringLiteral("Show Microphone Settings")));
                             }
                             promise->addResult(ok);
                             promise->finish();

@@ -167,10 +167,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("missing");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("action");
+        // Here the microphone is allowed whenever the sound server answers: no settings to open.
         QTest::newRow("sound server does not answer")
-            << "access" << DictationSession::noMicrophoneAccessText() << u"Open your desktop’s Settings"_qs;
+            << "access" << DictationNotices::soundServerDownText() << QString();
         QTest::newRow("the permission reading says it does not answer")
-            << "reading" << DictationSession::noMicrophoneAccessText() << u"Open your desktop’s Settings"_qs;
+            << "reading" << DictationNotices::soundServerDownText() << QString();
         QTest::newRow("no speech model") << "model" << DictationSession::noSpeechModelText()
                                          << u"Show Speech Settings"_qs;
         QTest::newRow("no microphone") << "microphone" << DictationSession::noWorkingMicrophoneText()
@@ -200,7 +201,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(noticeText(), notice, longWait);
         QCOMPARE(m_session->phase(), Phase::idle);
         QVERIFY(!indicatorShown());
-        QCOMPARE(Notice::current()->actionButton()->text(), action);
+        QPushButton *button = Notice::current()->actionButton();
+        QCOMPARE(button ? button->text() : QString(), action);
         if (action.startsWith(u"Show"))
             Notice::current()->actionButton()->click();
         QCOMPARE(settings.size(), action.startsWith(u"Show") ? 1 : 0);
