@@ -59,6 +59,7 @@ Recording stoppedRecording(const QFuture<Recording> &done, bool &failed, std::op
 
 DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *parent)
     : QObject(parent)
+    , m_screenLock(std::move(parts.screenLocked))
     , m_transcriber(parts.transcriber ? std::move(parts.transcriber) : std::make_shared<Transcriber>())
     , m_downloads(*m_transcriber, parts.models.completed(), [this] { resumeFilesAwaitingModel(); })
     , m_context(context)
@@ -434,12 +435,44 @@ void DictationSession::polished(const TakePtr &take, qint64 run, const QString &
 void DictationSession::insert(const TakePtr &take, const CleanedText &cleaned)
 {
     setPhase(Phase::inserting);
-    m_typing.type(take, cleaned, [this] {
-        setPhase(Phase::idle);
-        Indicator::hide();
-        if (m_settled && !isBusyAtQuit())
-            m_settled();
+    // Keys sent while the screen is locked would reach the locker.
+    FutureWatch::onDone(m_screenLock.isLocked(), this, [this, take, cleaned](QFuture<bool> locked) {
+        if (m_quitting || locked.result()) {
+            keepUntyped(take, cleaned);
+            return;
+        }
+        m_typing.type(take, cleaned, [this] { typed(); });
     });
+}
+
+void DictationSession::typed()
+{
+    setPhase(Phase::idle);
+    Indicator::hide();
+    if (m_settled && !isBusyAtQuit())
+        m_settled();
+}
+
+void DictationSession::keepUntyped(const TakePtr &take, const CleanedText &cleaned)
+{
+    LastDictation::shared().record(cleaned.original.value_or(cleaned.text), cleaned.text);
+    if (m_records.saveTyped(take->id, cleaned.text, cleaned.original, take->recording->duration()))
+        take->endJournal();
+    if (m_quitting) {
+        qCInfo(logDictation) << "Quitting: the dictation's text is kept in History, not typed";
+    } else {
+        qCInfo(logDictation) << "The screen is locked: the dictation's text is kept in History, not typed";
+        if (m_keptWhileLocked.isEmpty())
+            m_screenLock.whenUnlocked([this] {
+                const QStringList texts = std::exchange(m_keptWhileLocked, {});
+                Notice::show(DictationNotices::keptWhileLockedText(),
+                             Notice::Action{QStringLiteral("Copy"), [texts] {
+                                                Typing::copyRetried(texts.join(QLatin1Char(' ')), std::nullopt);
+                                            }});
+            });
+        m_keptWhileLocked << cleaned.text;
+    }
+    typed();
 }
 
 // MARK: Takes

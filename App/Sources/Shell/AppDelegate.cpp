@@ -120,8 +120,10 @@ DictationSession &AppDelegate::session()
 
 HotkeyController &AppDelegate::hotkeys()
 {
-    if (!m_hotkeys)
+    if (!m_hotkeys) {
         m_hotkeys = std::make_unique<HotkeyController>(session());
+        m_hotkeys->setScreenLock(&session().screenLock());
+    }
     return *m_hotkeys;
 }
 
