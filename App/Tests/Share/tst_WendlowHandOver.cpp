@@ -374,6 +374,9 @@ void tst_WendlowHandOver::aWendlowThatAnswersLateHasNotTakenTheFiles_data()
     // The error the quitting program itself answers with.
     QTest::newRow("a quitting Wendlow's answer: it did not take them")
         << SingleInstance::quittingError << WendlowHandOver::Answer::quitting;
+    // The name still owned by a Wendlow whose exit is held up after it took its interface away.
+    QTest::newRow("a Wendlow ending without its interface: it is quitting")
+        << QStringLiteral("unexported") << WendlowHandOver::Answer::quitting;
 }
 
 // A running copy busy past the wait has the call: it may still take the files, but it has not
@@ -384,8 +387,10 @@ void tst_WendlowHandOver::aWendlowThatAnswersLateHasNotTakenTheFiles()
     QFETCH(WendlowHandOver::Answer, answer);
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("slow-wendlow"));
     SlowApplication application;
-    application.refusal = refusal;
-    QVERIFY(other.registerObject(WendlowHandOver::objectPath, &application, QDBusConnection::ExportAllSlots));
+    const bool exported = refusal != QLatin1String("unexported");
+    application.refusal = exported ? refusal : QString();
+    if (exported)
+        QVERIFY(other.registerObject(WendlowHandOver::objectPath, &application, QDBusConnection::ExportAllSlots));
     QVERIFY(other.registerService(WendlowHandOver::serviceName));
 
     WendlowHandOver handOver(QDBusConnection::sessionBus());
@@ -394,7 +399,7 @@ void tst_WendlowHandOver::aWendlowThatAnswersLateHasNotTakenTheFiles()
     handOver.open({QUrl::fromLocalFile(QStringLiteral("/tmp/received/talk.wav"))});
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
     QCOMPARE(done.first().first().value<WendlowHandOver::Answer>(), answer);
-    QCOMPARE(application.calls, 1);
+    QCOMPARE(application.calls, exported ? 1 : 0);
 
     other.unregisterService(WendlowHandOver::serviceName);
     other.unregisterObject(WendlowHandOver::objectPath);
