@@ -345,8 +345,7 @@ void AppDelegate::reopen()
 void AppDelegate::willTerminate()
 {
     // Before anything waits: a hand-over that comes during the wait is refused, not taken.
-    SingleInstance::refuseHandOvers();
-    const QList<QUrl> undelivered = SingleInstance::takeUndelivered();
+    const QList<QUrl> undelivered = SingleInstance::refuseHandOvers();
     qCInfo(logApp, "Quitting");
     if (m_session)
         m_session->keepForQuit(quitKeepMs);

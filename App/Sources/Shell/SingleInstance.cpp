@@ -38,29 +38,21 @@ SingleInstance::Claim SingleInstance::claim()
     return Claim::secondary;
 }
 
-void SingleInstance::refuseHandOvers()
+QList<QUrl> SingleInstance::refuseHandOvers()
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     auto *exported = bus.isConnected() ? qobject_cast<SingleInstance *>(bus.objectRegisteredAt(objectPath)) : nullptr;
+    QList<QUrl> undelivered;
     if (!exported || exported->m_refusing)
-        return;
+        return undelivered;
     exported->m_refusing = true;
     qCInfo(logApp, "Refusing hand-overs from now on: Wendlow is quitting");
+    for (const auto &handOver : std::exchange(exported->m_undelivered, {}))
+        undelivered << handOver->files;
     // Calls that came before the quit and wait for the event loop, which runs no more, are
     // answered now (refused), not left without an answer until the process has ended.
     QCoreApplication::sendPostedEvents(exported);
-}
-
-QList<QUrl> SingleInstance::takeUndelivered()
-{
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    auto *exported = bus.isConnected() ? qobject_cast<SingleInstance *>(bus.objectRegisteredAt(objectPath)) : nullptr;
-    QList<QUrl> files;
-    if (!exported)
-        return files;
-    for (const auto &handOver : std::exchange(exported->m_undelivered, {}))
-        files << handOver->files;
-    return files;
+    return undelivered;
 }
 
 bool SingleInstance::refused(const char *call)

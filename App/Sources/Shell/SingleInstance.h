@@ -36,12 +36,10 @@ public:
 
     // The quit has begun: the copy exported in this process refuses every hand-over from now on,
     // those already waiting for the event loop included, so that nothing handed over is taken by
-    // a copy that is ending. Nothing when none is exported.
-    static void refuseHandOvers();
-    // The files of the hand-overs this copy answered but has not passed on yet (opened() comes
-    // from the event loop after the answer); they are passed on no more. Their caller was told
-    // they were taken, so the quit keeps them. Nothing when no copy is exported.
-    static QList<QUrl> takeUndelivered();
+    // a copy that is ending. Returns the files of the hand-overs it answered but had not passed
+    // on yet (opened() comes from the event loop after the answer), which it passes on no more:
+    // their caller was told they were taken, so the quit keeps them. Nothing when none is exported.
+    static QList<QUrl> refuseHandOvers();
 
     // One hand-over (an Open, a command line) brings at most this many files.
     static constexpr qsizetype handOverLimit = 10000;
