@@ -128,6 +128,13 @@ class tst_WendlowHandOver : public QObject
 
     QTemporaryDir m_prefix;
 
+    // The installed share program, copied into the folder's "bin"; empty when it could not be.
+    QString shareIn(const QDir &root) const
+    {
+        const QString share = root.filePath("bin/wendlow-share");
+        return root.mkpath("bin") && QFile::copy(m_prefix.filePath("bin/wendlow-share"), share) ? share : QString();
+    }
+
 private Q_SLOTS:
     void initTestCase();
     void installedEntry();
@@ -270,9 +277,8 @@ void tst_WendlowHandOver::aWendlowThatStopsAtItsStart()
     QVERIFY(QDir().mkpath(received));
     QTemporaryDir scratch;
     const QDir root(scratch.path());
-    QVERIFY(root.mkpath("bin"));
-    const QString share = root.filePath("bin/wendlow-share");
-    QVERIFY(QFile::copy(m_prefix.filePath("bin/wendlow-share"), share));
+    const QString share = shareIn(root);
+    QVERIFY(!share.isEmpty());
     QVERIFY(QFile::link(WendlowProgram::binary(), root.filePath("bin/wendlow")));
     QVERIFY(write(root.filePath("talk.wav"), "recording"));
 
@@ -490,9 +496,8 @@ void tst_WendlowHandOver::aWendlowThatQuitsAtOnceKeepsWhatItTook()
     QVERIFY(QDir().mkpath(received));
     QTemporaryDir scratch;
     const QDir root(scratch.path());
-    QVERIFY(root.mkpath("bin"));
-    const QString share = root.filePath("bin/wendlow-share");
-    QVERIFY(QFile::copy(m_prefix.filePath("bin/wendlow-share"), share));
+    const QString share = shareIn(root);
+    QVERIFY(!share.isEmpty());
     const QString wendlowLog = root.filePath("wendlow.log");
     writeRecorder(root.filePath("bin/wendlow"), root.filePath("beside.args"), wendlowLog);
     QVERIFY(writeNoiseWav(QFile::encodeName(root.filePath("talk.wav")), 1.0));
