@@ -37,9 +37,10 @@ QString soundServerDownText()
                           "if it keeps happening, log out and back in.");
 }
 
-QString keptWhileLockedText()
+QString keptWhileLockedText(bool inHistory)
 {
-    return QStringLiteral("Wendlow didn’t type your dictation because the screen was locked. It’s in History.");
+    const QString text = QStringLiteral("Wendlow didn’t type your dictation because the screen was locked.");
+    return inHistory ? text + QStringLiteral(" It’s in History.") : text;
 }
 
 QString transcriptionFailedText()

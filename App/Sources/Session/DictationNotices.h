@@ -20,8 +20,8 @@ QString noSpeechModelText();
 QString noWorkingMicrophoneText();
 // The sound server does not answer (it is stopped, or frozen): nothing can listen.
 QString soundServerDownText();
-// Dictations were kept in History, not typed, while the screen was locked.
-QString keptWhileLockedText();
+// Dictations were not typed while the screen was locked; `inHistory` when History keeps them.
+QString keptWhileLockedText(bool inHistory);
 QString transcriptionFailedText();
 QString transcriptionFailedUnsavedText();
 QString transcriptionFailedNotStoredText();

@@ -15,6 +15,7 @@
 #include "Session/Tones.h"
 #include "SpeechKit/FileTranscriptionQueue.h"
 #include "Store/Dictation.h"
+#include "Store/KeepHistory.h"
 #include "Store/ModelContext.h"
 #include "Store/RecordingJournal.h"
 #include "Surfaces/Announcement.h"
@@ -465,7 +466,7 @@ void DictationSession::keepUntyped(const TakePtr &take, const CleanedText &clean
         if (m_keptWhileLocked.isEmpty())
             m_screenLock.whenUnlocked([this] {
                 const QStringList texts = std::exchange(m_keptWhileLocked, {});
-                Notice::show(DictationNotices::keptWhileLockedText(),
+                Notice::show(DictationNotices::keptWhileLockedText(KeepHistory::current() != KeepHistory::off),
                              Notice::Action{QStringLiteral("Copy"), [texts] {
                                                 Typing::copyRetried(texts.join(QLatin1Char(' ')), std::nullopt);
                                             }});

@@ -95,11 +95,7 @@ SingleInstance::Forwarded SingleInstance::forward(const QList<QByteArray> &files
         return {true, false, {}};
     // No answer in time: the call stays with the running copy, which may still take it.
     const bool late = QDBusError(reply).type() == QDBusError::NoReply;
-    // The interface is exported before the name is taken and goes only as the copy ends: an
-    // owner without it is a copy whose exit has begun.
-    const QDBusError::ErrorType error = QDBusError(reply).type();
-    const bool quitting = reply.errorName() == quittingError || error == QDBusError::UnknownObject
-        || error == QDBusError::UnknownInterface || error == QDBusError::UnknownMethod;
+    const bool quitting = reply.errorName() == quittingError;
     return {false, late, reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage(), quitting};
 }
 

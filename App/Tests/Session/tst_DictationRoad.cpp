@@ -176,10 +176,10 @@ private Q_SLOTS:
         QCOMPARE(typed.size(), before + 1);
         QCOMPARE(typed.last()->text().toLower(), u"hello"_qs);
         QVERIFY2(!locker.keysReceived().contains(u"v"_qs), qPrintable(locker.keysReceived().join(u' ')));
-        QVERIFY(!Notice::current() || Notice::current()->message() != DictationNotices::keptWhileLockedText());
+        QVERIFY(!Notice::current() || Notice::current()->message() != DictationNotices::keptWhileLockedText(true));
         locker.unlock();
         QTRY_VERIFY_WITH_TIMEOUT(Notice::current()
-                                     && Notice::current()->message() == DictationNotices::keptWhileLockedText(),
+                                     && Notice::current()->message() == DictationNotices::keptWhileLockedText(true),
                                  longWait);
         QCOMPARE(m_target->get("line"), QString());
     }
