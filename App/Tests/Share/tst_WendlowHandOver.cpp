@@ -507,7 +507,9 @@ void tst_WendlowHandOver::aWendlowThatQuitsAtOnceKeepsWhatItTook()
                                 QDBusServiceWatcher::WatchForRegistration);
     bool ended = false;
     if (!queued) {
+        // Only the Wendlow the share program starts: not the next launch, which takes the name too.
         connect(&watcher, &QDBusServiceWatcher::serviceRegistered, this, [&] {
+            watcher.disconnect(this);
             const auto owner = daemon->servicePid(WendlowHandOver::serviceName);
             ended = owner.isValid() && ::kill(pid_t(owner.value()), SIGTERM) == 0;
         });
