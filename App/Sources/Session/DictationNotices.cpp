@@ -33,6 +33,18 @@ QString noWorkingMicrophoneText()
                           "choose one in Settings > Microphone.");
 }
 
+QString soundServerDownText()
+{
+    return QStringLiteral("Wendlow can’t listen because the sound server isn’t answering. Try again in a moment; "
+                          "if it keeps happening, log out and back in.");
+}
+
+QString keptWhileLockedText(bool inHistory)
+{
+    const QString text = QStringLiteral("Wendlow didn’t type your dictation because the screen was locked.");
+    return inHistory ? text + QStringLiteral(" It’s in History.") : text;
+}
+
 QString transcriptionFailedText()
 {
     return QStringLiteral("Wendlow couldn’t turn that recording into text. Your audio is saved in History.");

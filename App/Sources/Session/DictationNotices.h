@@ -18,6 +18,10 @@ Notice::Action desktopSettingsAction(const QString &label, DesktopSettings::Page
 QString noMicrophoneAccessText();
 QString noSpeechModelText();
 QString noWorkingMicrophoneText();
+// The sound server does not answer (it is stopped, or frozen): nothing can listen.
+QString soundServerDownText();
+// Dictations were not typed while the screen was locked; `inHistory` when History keeps them.
+QString keptWhileLockedText(bool inHistory);
 QString transcriptionFailedText();
 QString transcriptionFailedUnsavedText();
 QString transcriptionFailedNotStoredText(WriteFailure failure);
