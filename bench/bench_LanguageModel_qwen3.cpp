@@ -8,10 +8,16 @@
 //     of its positions,
 // at 1, 2 and all physical cores (the last argument; 0 = all); for comparison, at the same
 // thread counts, the time to read every weight once (the memory floor of one decoded token) and
-// the float32 GEMM rate of OpenBLAS; a whole 50-word cleanup (69 new tokens, a 70-token reply);
+// the float32 GEMM rate of OpenBLAS; where a decoded token's time goes (its matrix products
+// alone, in the runs decoding makes and in one run); a whole 50-word cleanup (69 new tokens, a
+// 70-token reply);
 // the share of the reply tokens of the cleanup prompt's six example exchanges that copying the
 // request would have proposed, with the real tokenizer; the arithmetic rate of each kernel set
 // on one thread; and the memory a 1500-word cleanup request leaves behind.
+//
+// Rows with the counter "x_read" (or "x_passes_read") also read every weight once (per pass)
+// between their timed iterations: the ratio compares the two in the same conditions, which
+// holds better than comparing rows run minutes apart on a machine others share.
 //
 // The random weights make the model's own choices meaningless, so the drafted replies get
 // their proposals from the plain reply, spoiled at evenly spread positions.
@@ -24,6 +30,7 @@
 #include "LanguageModel/LanguageModelContainer.h"
 #include "LanguageModel/Qwen3Model.h"
 #include "LanguageModel/Qwen3Session.h"
+#include "LanguageModel/RowBlocks.h"
 #include "LanguageModel/ThreadPool.h"
 #include "LanguageModel/Tokenizer.h"
 #include "LanguageModel/TokenKeys.h"
@@ -253,35 +260,13 @@ double prefillFlops(const Qwen3Model &model)
     return 2.0 * newTokens * weights + attention + head;
 }
 
-void BM_Prefill70AfterCachedPrefix(benchmark::State &state)
+std::vector<float> randomInputs(size_t count)
 {
-    Fixture &f = Fixture::shared();
-    f.pool->setThreads(threadsFor(int(state.range(0))));
-    const std::vector<int> rest(f.prompt.begin() + prefixTokens, f.prompt.end());
-    for (auto _ : state) {
-        f.session->truncate(prefixTokens);
-        benchmark::DoNotOptimize(f.session->append(rest));
-    }
-    state.counters["threads"] = f.pool->threads();
-    state.counters["tokens/s"] = benchmark::Counter(double(newTokens) * state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["GFLOP/s"] = benchmark::Counter(prefillFlops(*f.model) * state.iterations() / 1e9,
-                                                   benchmark::Counter::kIsRate);
-    f.pool->setThreads(ThreadPool::physicalCores());
-}
-
-void BM_DecodeOneToken(benchmark::State &state)
-{
-    Fixture &f = Fixture::shared();
-    f.pool->setThreads(threadsFor(int(state.range(0))));
-    f.session->truncate(prefixTokens);
-    f.session->append(std::vector<int>(f.prompt.begin() + prefixTokens, f.prompt.end()));
-    const int length = f.session->length();
-    for (auto _ : state) {
-        f.session->truncate(length);
-        benchmark::DoNotOptimize(f.session->append({1234}));
-    }
-    state.counters["threads"] = f.pool->threads();
-    f.pool->setThreads(ThreadPool::physicalCores());
+    uint64_t state = 11;
+    std::vector<float> x(count);
+    for (float &v : x)
+        v = float(splitmix(state) % 20001) / 10000.0f - 1.0f;
+    return x;
 }
 
 // The bytes at p xor-folded, read 64 bytes at a time with four independent 16-byte loads, so
@@ -303,19 +288,27 @@ uint64_t xorOf(const unsigned char *p, size_t bytes)
     return acc;
 }
 
-// Reads every byte of the weights once: the floor of one decoded token.
-void BM_ReadAllWeightsOnce(benchmark::State &state)
+// Reads every byte of the weights once on the pool's threads: the floor of one decoded token.
+class WeightRead
 {
-    Fixture &f = Fixture::shared();
-    std::vector<const QuantizedMatrix *> matrices{&f.model->embedding()};
-    for (const auto &layer : f.model->layers())
-        for (const QuantizedMatrix *m : {&layer.q, &layer.k, &layer.v, &layer.o, &layer.gate, &layer.up, &layer.down})
-            matrices.push_back(m);
-    std::atomic<uint64_t> sink{0};
-    const std::function<void(int)> task = [&](int t) {
-        // Each task reads 64 rows of one matrix: packed nibbles, scales and biases.
-        int index = t;
-        for (const QuantizedMatrix *m : matrices) {
+public:
+    explicit WeightRead(const Qwen3Model &model) : m_matrices{&model.embedding()}
+    {
+        for (const auto &layer : model.layers())
+            for (const QuantizedMatrix *m : {&layer.q, &layer.k, &layer.v, &layer.o, &layer.gate, &layer.up, &layer.down})
+                m_matrices.push_back(m);
+        for (const QuantizedMatrix *m : m_matrices)
+            m_tasks += (m->rows + 63) / 64;
+    }
+
+    void run(ThreadPool &pool) { pool.run(m_tasks, [this](int t) { readTask(t); }); }
+    uint64_t sink() const { return m_sink.load(); }
+
+private:
+    // Each task reads 64 rows of one matrix: packed nibbles, scales and biases.
+    void readTask(int index)
+    {
+        for (const QuantizedMatrix *m : m_matrices) {
             const int tasks = (m->rows + 63) / 64;
             if (index >= tasks) {
                 index -= tasks;
@@ -326,18 +319,175 @@ void BM_ReadAllWeightsOnce(benchmark::State &state)
             const uint64_t acc = xorOf(m->rowPacked(begin), rowBytes * (end - begin))
                 ^ xorOf(m->scales + begin * groupBytes, groupBytes * (end - begin))
                 ^ xorOf(m->biases + begin * groupBytes, groupBytes * (end - begin));
-            sink.fetch_xor(acc, std::memory_order_relaxed);
+            m_sink.fetch_xor(acc, std::memory_order_relaxed);
             return;
         }
+    }
+
+    std::vector<const QuantizedMatrix *> m_matrices;
+    int m_tasks = 0;
+    std::atomic<uint64_t> m_sink{0};
+};
+
+// One iteration of a row that compares its work with other work done in the same conditions:
+// `timed` in the row's time, then `compared` outside it; their seconds are added up.
+struct Comparison
+{
+    double timed = 0;
+    double compared = 0;
+
+    template <typename Timed, typename Compared>
+    void run(benchmark::State &state, Timed &&work, Compared &&other)
+    {
+        timed += secondsOf(work);
+        state.PauseTiming();
+        compared += secondsOf(other);
+        state.ResumeTiming();
+    }
+    double ratio() const { return timed / compared; }
+
+    template <typename Work>
+    static double secondsOf(Work &&work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+// Each iteration of the row runs `work`, timed, then reads every weight `reads()` times,
+// untimed; returns the work's time as a multiple of those reads.
+template <typename Work, typename Reads>
+double timesWeightRead(benchmark::State &state, Fixture &f, Work &&work, Reads &&reads)
+{
+    WeightRead read(*f.model);
+    Comparison comparison;
+    for (auto _ : state) {
+        comparison.run(state, work, [&] {
+            for (int i = reads(); i > 0; --i)
+                read.run(*f.pool);
+        });
+    }
+    return comparison.ratio();
+}
+
+void BM_Prefill70AfterCachedPrefix(benchmark::State &state)
+{
+    Fixture &f = Fixture::shared();
+    f.pool->setThreads(threadsFor(int(state.range(0))));
+    const std::vector<int> rest(f.prompt.begin() + prefixTokens, f.prompt.end());
+    for (auto _ : state) {
+        f.session->truncate(prefixTokens);
+        benchmark::DoNotOptimize(f.session->append(rest));
+    }
+    state.counters["threads"] = f.pool->threads();
+    state.counters["tokens/s"] = benchmark::Counter(double(newTokens) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["GFLOP/s"] = benchmark::Counter(prefillFlops(*f.model) * state.iterations() / 1e9,
+                                                   benchmark::Counter::kIsRate);
+    f.pool->setThreads(ThreadPool::physicalCores());
+}
+
+// Each iteration also reads every weight once, untimed, for the counter "x_read": the token's
+// time as a multiple of that floor, in the same conditions.
+void BM_DecodeOneToken(benchmark::State &state)
+{
+    Fixture &f = Fixture::shared();
+    f.pool->setThreads(threadsFor(int(state.range(0))));
+    f.session->truncate(prefixTokens);
+    f.session->append(std::vector<int>(f.prompt.begin() + prefixTokens, f.prompt.end()));
+    const int length = f.session->length();
+    const double ratio = timesWeightRead(
+        state, f,
+        [&] {
+            f.session->truncate(length);
+            benchmark::DoNotOptimize(f.session->append({1234}));
+        },
+        [] { return 1; });
+    state.counters["threads"] = f.pool->threads();
+    state.counters["x_read"] = ratio;
+    f.pool->setThreads(ThreadPool::physicalCores());
+}
+
+// Where a decoded token's time goes: only its matrix products (the seven of each layer and the
+// output head) with the rows cut as decoding cuts them, on inputs prepared beforehand, with no
+// attention and none of the small steps between the products. Mode 0 runs them in the parallel
+// runs decoding makes (q, k and v together, o, gate with up, down: four a layer, and the head),
+// so the time above mode 1 is that of starting and joining the workers and of their uneven
+// ends; mode 1 runs every block of the token in one run, so its time above the weight read is
+// the kernels' own. Counter "x_read" as for the token.
+void BM_TokenProducts(benchmark::State &state)
+{
+    Fixture &f = Fixture::shared();
+    const bool oneRun = state.range(0) == 1;
+    f.pool->setThreads(threadsFor(int(state.range(1))));
+    const Kernels::Set &kernels = Kernels::best();
+    const int widths[3] = {hidden, heads * headDim, inter};
+    std::map<int, std::vector<unsigned char>> prepared;
+    for (const int cols : widths) {
+        const std::vector<float> x = randomInputs(cols);
+        prepared[cols].resize(kernels.preparedBytes(cols));
+        kernels.prepare(x.data(), cols, prepared[cols].data());
+    }
+    std::vector<float> out(vocab);
+    struct Task
+    {
+        const QuantizedMatrix *w;
+        const QuantizedMatrix *also; // up beside gate
+        RowBlocks::Block block;
     };
-    int tasks = 0;
-    for (const QuantizedMatrix *m : matrices)
-        tasks += (m->rows + 63) / 64;
+    std::vector<std::vector<Task>> runs;
+    const auto addRun = [&](std::vector<std::pair<const QuantizedMatrix *, const QuantizedMatrix *>> products) {
+        std::vector<RowBlocks::Segment> segments;
+        for (size_t i = 0; i < products.size(); ++i) {
+            const QuantizedMatrix *w = products[i].first;
+            segments.push_back({int(i), 0, w->rows, w->cols * (products[i].second ? 2 : 1)});
+        }
+        runs.emplace_back();
+        for (const RowBlocks::Block &b : RowBlocks::plan(segments, f.pool->threads()))
+            runs.back().push_back({products[b.product].first, products[b.product].second, b});
+    };
+    for (const auto &layer : f.model->layers()) {
+        addRun({{&layer.q, nullptr}, {&layer.k, nullptr}, {&layer.v, nullptr}});
+        addRun({{&layer.o, nullptr}});
+        addRun({{&layer.gate, &layer.up}});
+        addRun({{&layer.down, nullptr}});
+    }
+    addRun({{&f.model->embedding(), nullptr}});
+    if (oneRun) {
+        std::vector<Task> all;
+        for (const std::vector<Task> &run : runs)
+            all.insert(all.end(), run.begin(), run.end());
+        runs = {all};
+    }
+    const auto multiply = [&](const Task &t) {
+        const void *x = prepared[t.w->cols].data();
+        kernels.matvec(*t.w, x, out.data(), t.block.begin, t.block.end);
+        if (t.also)
+            kernels.matvec(*t.also, x, out.data(), t.block.begin, t.block.end);
+    };
+    const double ratio = timesWeightRead(
+        state, f,
+        [&] {
+            for (const std::vector<Task> &run : runs)
+                f.pool->run(int(run.size()), [&](int i) { multiply(run[i]); });
+        },
+        [] { return 1; });
+    benchmark::DoNotOptimize(out.data());
+    state.counters["threads"] = f.pool->threads();
+    state.counters["runs"] = double(runs.size());
+    state.counters["x_read"] = ratio;
+    f.pool->setThreads(ThreadPool::physicalCores());
+}
+
+void BM_ReadAllWeightsOnce(benchmark::State &state)
+{
+    Fixture &f = Fixture::shared();
+    WeightRead read(*f.model);
     f.pool->setThreads(threadsFor(int(state.range(0))));
     for (auto _ : state)
-        f.pool->run(tasks, task);
+        read.run(*f.pool);
     f.pool->setThreads(ThreadPool::physicalCores());
-    benchmark::DoNotOptimize(sink.load());
+    benchmark::DoNotOptimize(read.sink());
     state.counters["threads"] = threadsFor(int(state.range(0)));
     state.counters["GB"] = double(f.model->weightBytes()) / 1e9;
     state.counters["GB/s"] = benchmark::Counter(double(f.model->weightBytes()) * state.iterations() / 1e9,
@@ -406,48 +556,28 @@ void BM_MemoryAfter1500WordRequest(benchmark::State &state)
 // A 50-word cleanup as the user waits for it: the 69 new tokens of the request after the
 // cached 439-token prefix, then a 70-token greedy reply drafted from the request's tokens as
 // the runtime drafts it (the random model's reply copies nothing, so proposals seldom hold).
+// Each iteration also reads every weight once per pass of the cleanup, untimed, for the counter
+// "x_passes_read": the cleanup's time as a multiple of those reads, in the same conditions.
 void BM_Cleanup50Words(benchmark::State &state)
 {
     Fixture &f = Fixture::shared();
     f.pool->setThreads(threadsFor(int(state.range(0))));
     const std::vector<int> request = f.request();
     GreedyDecoder::Reply reply;
-    for (auto _ : state) {
-        f.session->truncate(prefixTokens);
-        const std::vector<float> logits = f.session->append(request);
-        CopyProposer proposer(request);
-        reply = f.decoder().decode(*f.session, logits, replyTokens, &proposer, GenerationSettings().draftTokens);
-    }
+    const double ratio = timesWeightRead(
+        state, f,
+        [&] {
+            f.session->truncate(prefixTokens);
+            const std::vector<float> logits = f.session->append(request);
+            CopyProposer proposer(request);
+            reply = f.decoder().decode(*f.session, logits, replyTokens, &proposer, GenerationSettings().draftTokens);
+        },
+        [&] { return reply.passes; });
     state.counters["threads"] = f.pool->threads();
     state.counters["passes"] = reply.passes;
+    state.counters["x_passes_read"] = ratio;
     f.pool->setThreads(ThreadPool::physicalCores());
 }
-
-// One iteration of a row that compares its work with other work done in the same conditions:
-// `timed` in the row's time, then `compared` outside it; their seconds are added up.
-struct Comparison
-{
-    double timed = 0;
-    double compared = 0;
-
-    template <typename Timed, typename Compared>
-    void run(benchmark::State &state, Timed &&work, Compared &&other)
-    {
-        timed += secondsOf(work);
-        state.PauseTiming();
-        compared += secondsOf(other);
-        state.ResumeTiming();
-    }
-    double ratio() const { return timed / compared; }
-
-    template <typename Work>
-    static double secondsOf(Work &&work)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-};
 
 // The pass that checks k proposed tokens: the token chosen last and k more, stepwise, after a
 // 600-token cached prefix; each iteration also decodes one token there, untimed, for the
@@ -642,14 +772,6 @@ struct RandomMatrix
     }
 };
 
-std::vector<float> randomInputs(size_t count)
-{
-    uint64_t state = 11;
-    std::vector<float> x(count);
-    for (float &v : x)
-        v = float(splitmix(state) % 20001) / 10000.0f - 1.0f;
-    return x;
-}
 
 // One thread's matrix-vector product over 256 rows of 2560 columns (330 KB of weights, held in
 // the core's cache): the arithmetic rate of a set, apart from memory.
@@ -734,6 +856,11 @@ BENCHMARK(BM_OpenBlasSgemm)
     ->UseRealTime();
 BENCHMARK(BM_ReadAllWeightsOnce)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_DecodeOneToken)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_TokenProducts)
+    ->ArgsProduct({{0, 1}, {1, 2, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 BENCHMARK(BM_Prefill70AfterCachedPrefix)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 // These rows keep their plain names (BM_Verify/<k>/<threads>, ...): each iteration takes a
 // good part of a second or more, so the default minimum time gives them few iterations anyway.

@@ -44,6 +44,14 @@ void whenEnded(qint64 pid, QObject *context, const std::function<void()> &ended)
     QObject::connect(notifier, &QObject::destroyed, [descriptor] { ::close(descriptor); });
 }
 
+// Wendlow exports its interface before it takes its name, and takes it away only as it ends: an
+// owner of the name without them is a Wendlow whose exit has begun (and is held up).
+bool isEnding(QDBusError::ErrorType error)
+{
+    return error == QDBusError::UnknownObject || error == QDBusError::UnknownInterface
+        || error == QDBusError::UnknownMethod;
+}
+
 } // namespace
 
 WendlowHandOver::WendlowHandOver(const QDBusConnection &bus, QObject *parent)
@@ -76,7 +84,7 @@ void WendlowHandOver::callOpen(const QList<QUrl> &files)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, count = files.size()] {
         watcher->deleteLater();
         const QDBusPendingReply<> reply = *watcher;
-        if (reply.isError() && reply.error().name() == quittingError) {
+        if (reply.isError() && (reply.error().name() == quittingError || isEnding(reply.error().type()))) {
             qCWarning(logShare, "Wendlow is quitting and did not take the %lld file(s)", qint64(count));
             Q_EMIT done(Answer::quitting);
             return;

@@ -29,12 +29,6 @@ QString withUnsaved(const QString &sentence, std::optional<WriteFailure> unsaved
 
 } // namespace
 
-Message noMicrophoneAccess()
-{
-    return {noMicrophoneAccessText(),
-            desktopSettingsAction(QStringLiteral("Open your desktop’s Settings"), DesktopSettings::Page::sound)};
-}
-
 Message noSpeechModel()
 {
     return {noSpeechModelText(), showSettingsAction(QStringLiteral("Show Speech Settings"))};
@@ -43,6 +37,11 @@ Message noSpeechModel()
 Message noWorkingMicrophone()
 {
     return {noWorkingMicrophoneText(), showSettingsAction(QStringLiteral("Show Microphone Settings"))};
+}
+
+Message soundServerDown()
+{
+    return {soundServerDownText(), std::nullopt};
 }
 
 Message failed(const QString &sentence, std::function<void()> typeIt)
@@ -113,6 +112,18 @@ QString noWorkingMicrophoneText()
 {
     return QStringLiteral("Wendlow can’t find a working microphone. Open the lid or plug in a mic, or "
                           "choose one in Settings > Microphone.");
+}
+
+QString soundServerDownText()
+{
+    return QStringLiteral("Wendlow can’t listen because the sound server isn’t answering. Try again in a moment; "
+                          "if it keeps happening, log out and back in.");
+}
+
+QString keptWhileLockedText(bool inHistory)
+{
+    const QString text = QStringLiteral("Wendlow didn’t type your dictation because the screen was locked.");
+    return inHistory ? text + QStringLiteral(" It’s in History.") : text;
 }
 
 QString transcriptionFailedText()

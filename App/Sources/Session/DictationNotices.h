@@ -23,11 +23,11 @@ struct Message
     std::optional<Notice::Action> action;
 };
 
-// The start refused: no microphone access (opens the desktop's sound settings), no speech model
-// (shows Wendlow's speech settings), no working microphone (shows the microphone settings).
-Message noMicrophoneAccess();
+// The start refused: no speech model (shows Wendlow's speech settings), no working microphone
+// (shows the microphone settings), a sound server that does not answer.
 Message noSpeechModel();
 Message noWorkingMicrophone();
+Message soundServerDown();
 // A dictation that ended without text; `sentence` says where its audio went
 // (HistoryRecords::failedText). With `typeIt` the notice offers "Type It", which runs it.
 Message failed(const QString &sentence, std::function<void()> typeIt = {});
@@ -45,6 +45,10 @@ QString announcement(InsertOutcome outcome);
 QString noMicrophoneAccessText();
 QString noSpeechModelText();
 QString noWorkingMicrophoneText();
+// The sound server does not answer (it is stopped, or frozen): nothing can listen.
+QString soundServerDownText();
+// Dictations were not typed while the screen was locked; `inHistory` when History keeps them.
+QString keptWhileLockedText(bool inHistory);
 QString transcriptionFailedText();
 QString transcriptionFailedUnsavedText();
 QString transcriptionFailedNotStoredText(WriteFailure failure);

@@ -4,7 +4,6 @@
 #include "CaptureKit/MediaPause.h"
 #include "CaptureKit/Microphones.h"
 #include "CaptureKit/RecorderStopFailure.h"
-#include "Services/DesktopSettings.h"
 #include "Session/DictationNotices.h"
 #include "Session/FailureLog.h"
 #include "Session/LastDictation.h"
@@ -15,6 +14,7 @@
 #include "Session/Tones.h"
 #include "SpeechKit/FileTranscriptionQueue.h"
 #include "Store/Dictation.h"
+#include "Store/KeepHistory.h"
 #include "Store/ModelContext.h"
 #include "Store/RecordingJournal.h"
 #include "Surfaces/Announcement.h"
@@ -61,6 +61,7 @@ Recording stoppedRecording(const QFuture<Recording> &done, bool &failed, std::op
 
 DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *parent)
     : QObject(parent)
+    , m_screenLock(std::move(parts.screenLocked))
     , m_transcriber(parts.transcriber ? std::move(parts.transcriber) : std::make_shared<Transcriber>())
     , m_downloads(*m_transcriber, parts.models.completed(), [this] { resumeFilesAwaitingModel(); })
     , m_context(context)
@@ -125,8 +126,10 @@ void DictationSession::start(StartedBy startedBy)
         return;
     const std::optional<bool> answers = m_microphoneCheck ? m_microphoneCheck() : std::nullopt;
     // The sound server itself is asked only without a reading (value_or would ask it every time).
+    // Here the microphone is allowed whenever the sound server answers: one that does not is
+    // named as what it is.
     if (!(answers ? *answers : AudioDevices::current().answers())) {
-        showNotice(DictationNotices::noMicrophoneAccess());
+        showNotice(DictationNotices::soundServerDown());
         return;
     }
     if (!m_downloads.isDownloaded(SpeechModel::chosen())) {
@@ -174,8 +177,11 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
     FutureWatch::onDone(m_recorder.start(Microphones::chosen(), std::move(sink)), this,
                         [this, run, take, promise](QFuture<std::optional<CaptureError>> started) {
                             bool ok = false;
+                            bool serverDown = false;
                             try {
-                                ok = !FutureWatch::valueOf(started).has_value();
+                                const std::optional<CaptureError> error = FutureWatch::valueOf(started);
+                                ok = !error.has_value();
+                                serverDown = error == CaptureError::soundServerDown;
                             } catch (...) {
                                 FailureLog::log(QStringLiteral("The recorder did not start"), std::current_exception());
                             }
@@ -201,7 +207,8 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                                     setPhase(Phase::idle);
                                     Indicator::hide();
                                 }
-                                showNotice(DictationNotices::noWorkingMicrophone());
+                                showNotice(serverDown ? DictationNotices::soundServerDown()
+                                                      : DictationNotices::noWorkingMicrophone());
                             }
                             promise->addResult(ok);
                             promise->finish();
@@ -420,12 +427,44 @@ void DictationSession::polished(const TakePtr &take, qint64 run, const QString &
 void DictationSession::insert(const TakePtr &take, const CleanedText &cleaned)
 {
     setPhase(Phase::inserting);
-    m_typing.type(take, cleaned, [this] {
-        setPhase(Phase::idle);
-        Indicator::hide();
-        if (m_settled && !isBusyAtQuit())
-            m_settled();
+    // Keys sent while the screen is locked would reach the locker.
+    FutureWatch::onDone(m_screenLock.isLocked(), this, [this, take, cleaned](QFuture<bool> locked) {
+        if (m_quitting || locked.result()) {
+            keepUntyped(take, cleaned);
+            return;
+        }
+        m_typing.type(take, cleaned, [this] { typed(); });
     });
+}
+
+void DictationSession::typed()
+{
+    setPhase(Phase::idle);
+    Indicator::hide();
+    if (m_settled && !isBusyAtQuit())
+        m_settled();
+}
+
+void DictationSession::keepUntyped(const TakePtr &take, const CleanedText &cleaned)
+{
+    LastDictation::shared().record(cleaned.original.value_or(cleaned.text), cleaned.text);
+    if (m_records.saveTyped(take->id, cleaned.text, cleaned.original, take->recording->duration()))
+        take->endJournal();
+    if (m_quitting) {
+        qCInfo(logDictation) << "Quitting: the dictation's text is kept in History, not typed";
+    } else {
+        qCInfo(logDictation) << "The screen is locked: the dictation's text is kept in History, not typed";
+        if (m_keptWhileLocked.isEmpty())
+            m_screenLock.whenUnlocked([this] {
+                const QStringList texts = std::exchange(m_keptWhileLocked, {});
+                Notice::show(DictationNotices::keptWhileLockedText(KeepHistory::current() != KeepHistory::off),
+                             Notice::Action{QStringLiteral("Copy"), [texts] {
+                                                Typing::copyRetried(texts.join(QLatin1Char(' ')), std::nullopt);
+                                            }});
+            });
+        m_keptWhileLocked << cleaned.text;
+    }
+    typed();
 }
 
 // MARK: Takes
@@ -462,6 +501,7 @@ bool DictationSession::isBusyAtQuit() const
 bool DictationSession::keepForQuit(int waitMs)
 {
     m_quitting = true;
+    m_retry.stopForQuit();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     // A store that another program holds makes each save wait, never past the quit's bound.
     m_context.setLockWait(QuitKeeping::msUntil(deadline));

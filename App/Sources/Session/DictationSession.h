@@ -3,6 +3,7 @@
 #include "CaptureKit/AudioRecorder.h"
 #include "CaptureKit/StreamEnd.h"
 #include "HotkeyKit/DictationSessionControl.h"
+#include "HotkeyKit/ScreenLock.h"
 #include "Session/CleanedText.h"
 #include "Session/CleanupStep.h"
 #include "Session/DictationNotices.h"
@@ -21,6 +22,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -59,6 +61,9 @@ public:
         SpeechModelFiles models;
         // Called where each polish (fillers and exact fixes) runs, on its thread (tests); none: nothing.
         std::function<void()> polishWatch;
+        // Whether the screen is locked (blocking, run off the main thread); none: the real
+        // reading of the display.
+        ScreenLock::Check screenLocked;
     };
 
     explicit DictationSession(ModelContext &context, Parts parts = {}, QObject *parent = nullptr);
@@ -91,6 +96,9 @@ public:
     RecordRetry &retries() { return m_retry; }
     FileTranscriptionQueue *fileQueue() const { return m_fileQueue.get(); }
 
+    // While it says the screen is locked, a dictation's text is kept, not typed.
+    ScreenLock &screenLock() { return m_screenLock; }
+
     // The microphone's recorder, which tests stop, fail or watch.
     AudioRecorder &recorder() { return m_recorder; }
 
@@ -115,6 +123,10 @@ private:
     // one when the dictation is no longer the current one).
     void endAsFailed(const TakePtr &take, qint64 run, std::optional<StreamEnd> end = std::nullopt);
     void insert(const TakePtr &take, const CleanedText &cleaned);
+    void typed();
+    // The text is kept in History (and as the last dictation), not typed: the screen is locked
+    // (the user is told once it is unlocked), or the quit has begun.
+    void keepUntyped(const TakePtr &take, const CleanedText &cleaned);
     // The take reached its last step; false when it had already (the quit kept it).
     bool settle(const TakePtr &take);
     // Keeps the audio as a cancelled record and tells the user when it could not be kept.
@@ -132,6 +144,9 @@ private:
     std::function<void()> m_onChange;
     std::function<std::optional<bool>()> m_microphoneCheck;
     AudioRecorder m_recorder;
+    ScreenLock m_screenLock;
+    // Texts kept while the screen was locked wait for it to be unlocked to be told.
+    QStringList m_keptWhileLocked;
     std::shared_ptr<Transcriber> m_transcriber;
     SpeechModelDownloads m_downloads;
     std::unique_ptr<FileTranscriptionQueue> m_fileQueue;

@@ -12,6 +12,7 @@
 #include "Store/ModelContext.h"
 #include "Surfaces/Notice.h"
 #include "Utils/FutureWatch.h"
+#include "Utils/Log.h"
 
 #include <QPointer>
 
@@ -31,6 +32,10 @@ void RecordRetry::retry(Dictation *record, bool typeIt)
 {
     if (!record || m_retrying.contains(record->id()))
         return;
+    if (m_quitting) {
+        qCInfo(logDictation) << "Not retrying a record: Wendlow is quitting";
+        return;
+    }
     const auto fileName = record->audioFileName();
     const auto samples = fileName ? AudioFiles::load(*fileName) : std::nullopt;
     if (!samples) {
@@ -69,6 +74,11 @@ void RecordRetry::retry(Dictation *record, bool typeIt)
 void RecordRetry::retried(Dictation *record, bool typeIt, const QString &text)
 {
     const QUuid id = record->id();
+    if (m_quitting) {
+        qCInfo(logDictation) << "A retry ended after the quit began: its record is left as it was";
+        ended(id);
+        return;
+    }
     const bool saved = m_records.keepRetried(record, text);
     const std::optional<WriteFailure> unsaved =
         saved ? std::nullopt : std::optional(m_context.lastSaveFailure().value_or(WriteFailure::notWritable));

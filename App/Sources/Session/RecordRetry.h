@@ -25,6 +25,9 @@ public:
     // typeIt types the text, else it goes to the clipboard.
     void retry(Dictation *record, bool typeIt);
     QSet<QUuid> retrying() const { return m_retrying; }
+    // From the quit on, no retry starts, and one under way stores and types nothing: its record
+    // and audio stay as they were.
+    void stopForQuit() { m_quitting = true; }
 
 Q_SIGNALS:
     void changed();
@@ -39,4 +42,5 @@ private:
     HistoryRecords &m_records;
     Typing &m_typing;
     QSet<QUuid> m_retrying;
+    bool m_quitting = false;
 };

@@ -23,6 +23,7 @@
 #include "Setup/SetupWindow.h"
 #include "Shell/FloatingButton.h"
 #include "Shell/MainWindow.h"
+#include "Shell/KeptFiles.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/StatusMenu.h"
 #include "SpeechKit/FileTranscriptionQueue.h"
@@ -121,8 +122,10 @@ DictationSession &AppDelegate::session()
 
 HotkeyController &AppDelegate::hotkeys()
 {
-    if (!m_hotkeys)
+    if (!m_hotkeys) {
         m_hotkeys = std::make_unique<HotkeyController>(session());
+        m_hotkeys->setScreenLock(&session().screenLock());
+    }
     return *m_hotkeys;
 }
 
@@ -201,6 +204,11 @@ void AppDelegate::didFinishLaunching()
     if (Retention::namesTheRecordings(m_container->mainContext()))
         RecordingJournal::recover(m_container->mainContext());
     QuitKeeping::showLoss(m_container->mainContext());
+    // Files an earlier run took and quit before transcribing, queued before the sweep looks at
+    // Received Files.
+    const QList<QUrl> kept = KeptFiles::take(SingleInstance::handOverLimit);
+    if (!kept.isEmpty())
+        open(kept, 0);
     sweep(true);
     m_retentionTimer.setInterval(retentionTickMs);
     connect(&m_retentionTimer, &QTimer::timeout, this, &AppDelegate::retentionTick);
@@ -338,10 +346,12 @@ void AppDelegate::reopen()
 void AppDelegate::willTerminate()
 {
     // Before anything waits: a hand-over that comes during the wait is refused, not taken.
-    SingleInstance::refuseHandOvers();
+    const QList<QUrl> undelivered = SingleInstance::refuseHandOvers();
     qCInfo(logApp, "Quitting");
     if (m_session)
         m_session->keepForQuit(quitKeepMs);
+    // What was handed over and not transcribed yet goes again at the next launch.
+    KeptFiles::keep(undelivered + (m_session ? KeptFiles::unfinished(m_session->fileQueue()->items()) : QList<QUrl>()));
     MediaPause::resumeIfPaused();
     // The resume is sent asynchronously: let it reach the players before the process ends.
     MediaPause::waitUntilSettled(2000);

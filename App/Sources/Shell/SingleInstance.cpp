@@ -3,12 +3,14 @@
 #include "Utils/Log.h"
 #include "Utils/NativePath.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 
 #include <algorithm>
+#include <utility>
 
 SingleInstance::SingleInstance(QObject *parent)
     : QObject(parent)
@@ -36,14 +38,21 @@ SingleInstance::Claim SingleInstance::claim()
     return Claim::secondary;
 }
 
-void SingleInstance::refuseHandOvers()
+QList<QUrl> SingleInstance::refuseHandOvers()
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     auto *exported = bus.isConnected() ? qobject_cast<SingleInstance *>(bus.objectRegisteredAt(objectPath)) : nullptr;
+    QList<QUrl> undelivered;
     if (!exported || exported->m_refusing)
-        return;
+        return undelivered;
     exported->m_refusing = true;
     qCInfo(logApp, "Refusing hand-overs from now on: Wendlow is quitting");
+    for (const auto &handOver : std::exchange(exported->m_undelivered, {}))
+        undelivered << handOver->files;
+    // Calls that came before the quit and wait for the event loop, which runs no more, are
+    // answered now (refused), not left without an answer until the process has ended.
+    QCoreApplication::sendPostedEvents(exported);
+    return undelivered;
 }
 
 bool SingleInstance::refused(const char *call)
@@ -156,8 +165,15 @@ void SingleInstance::Open(const QStringList &uris, const QVariantMap &)
         return;
     // The caller is answered first: queueing a large hand-over and showing the Files page
     // happen once this call has returned, so the answer never waits on them.
+    auto undelivered = std::make_shared<HandOver>(taken);
+    m_undelivered << undelivered;
     QMetaObject::invokeMethod(
-        this, [this, taken] { Q_EMIT opened(taken.files, taken.leftOut); }, Qt::QueuedConnection);
+        this,
+        [this, undelivered] {
+            if (m_undelivered.removeOne(undelivered))
+                Q_EMIT opened(undelivered->files, undelivered->leftOut);
+        },
+        Qt::QueuedConnection);
 }
 
 void SingleInstance::ActivateAction(const QString &, const QVariantList &, const QVariantMap &)

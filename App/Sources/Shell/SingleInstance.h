@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <memory>
+
 // One running copy per session, through the session bus name "com.pardu.wendlow" and the
 // org.freedesktop.Application interface. The first copy claims the name before it opens
 // anything; a second copy hands its files (or a bare activation) to it and exits. Once the
@@ -33,8 +35,11 @@ public:
     Claim claim();
 
     // The quit has begun: the copy exported in this process refuses every hand-over from now on,
-    // so that nothing handed over is taken by a copy that is ending. Nothing when none is exported.
-    static void refuseHandOvers();
+    // those already waiting for the event loop included, so that nothing handed over is taken by
+    // a copy that is ending. Returns the files of the hand-overs it answered but had not passed
+    // on yet (opened() comes from the event loop after the answer), which it passes on no more:
+    // their caller was told they were taken, so the quit keeps them. Nothing when none is exported.
+    static QList<QUrl> refuseHandOvers();
 
     // One hand-over (an Open, a command line) brings at most this many files.
     static constexpr qsizetype handOverLimit = 10000;
@@ -86,4 +91,6 @@ private:
     bool refused(const char *call);
 
     bool m_refusing = false;
+    // Answered hand-overs on their way to opened(), oldest first.
+    QList<std::shared_ptr<HandOver>> m_undelivered;
 };

@@ -68,9 +68,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("button");
         const QString unsaved = u" "_qs + DictationNotices::historyNotSavedText(WriteFailure::locked);
-        QTest::newRow("no microphone access")
-            << std::optional(DictationNotices::noMicrophoneAccess()) << DictationNotices::noMicrophoneAccessText()
-            << u"Open your desktop’s Settings"_qs;
+        QTest::newRow("sound server down") << std::optional(DictationNotices::soundServerDown())
+                                           << DictationNotices::soundServerDownText() << QString();
         QTest::newRow("no speech model") << std::optional(DictationNotices::noSpeechModel())
                                          << DictationNotices::noSpeechModelText() << u"Show Speech Settings"_qs;
         QTest::newRow("no working microphone")

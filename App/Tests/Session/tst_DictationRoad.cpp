@@ -9,6 +9,8 @@
 #include "DesktopTest.h"
 #include "HotkeyKit/HotkeyController.h"
 #include "HotkeyKit/InputAccess.h"
+#include "HotkeyLog.h"
+#include "KeyboardLocker.h"
 #include "InsertKit/FocusReturn.h"
 #include "NoiseSource.h"
 #include "Session/DictationNotices.h"
@@ -96,6 +98,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<SessionFixture>();
         m_session = m_fixture->makeSession();
         m_controller = std::make_unique<HotkeyController>(*m_session);
+        m_controller->setScreenLock(&m_session->screenLock());
         m_controller->syncTap(InputAccess::isGranted());
         QTRY_VERIFY_WITH_TIMEOUT(m_controller->tapIsRunning(), longWait);
     }
@@ -186,6 +189,44 @@ private Q_SLOTS:
                      m_target->get("line"), field ? field->text() : QString(),
                      Notice::current() ? Notice::current()->message() : QString(), QGuiApplication::clipboard()->text())));
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), DictationSession::Phase::idle, longWait);
+    }
+
+    // A locker holds the keyboard, as X11 screen lockers do: the hotkey starts nothing, and a
+    // dictation stopped at the lock screen keeps its text in History, sends no key to the
+    // locker, and is told once the screen is unlocked.
+    void aLockedScreenGetsNothing_data()
+    {
+        QTest::addColumn<bool>("listening"); // the lock comes while listening, else while idle
+        QTest::newRow("locked while idle") << false;
+        QTest::newRow("locked while listening") << true;
+    }
+
+    void aLockedScreenGetsNothing()
+    {
+        QFETCH(bool, listening);
+        const qsizetype before = records(DictationStatus::typed).size();
+        KeyboardLocker locker(qgetenv("DISPLAY"));
+        if (listening)
+            QVERIFY(startByHotkey());
+        QVERIFY(locker.lock());
+        HotkeyLog log;
+        doubleTapAlt();
+        if (!listening) {
+            QTRY_VERIFY_WITH_TIMEOUT(log.lines().contains(u"Not starting: the screen is locked"_qs), longWait);
+            QCOMPARE(m_session->phase(), DictationSession::Phase::idle);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), DictationSession::Phase::idle, longWait);
+        const auto typed = records(DictationStatus::typed);
+        QCOMPARE(typed.size(), before + 1);
+        QCOMPARE(typed.last()->text().toLower(), u"hello"_qs);
+        QVERIFY2(!locker.keysReceived().contains(u"v"_qs), qPrintable(locker.keysReceived().join(u' ')));
+        QVERIFY(!Notice::current() || Notice::current()->message() != DictationNotices::keptWhileLockedText(true));
+        locker.unlock();
+        QTRY_VERIFY_WITH_TIMEOUT(Notice::current()
+                                     && Notice::current()->message() == DictationNotices::keptWhileLockedText(true),
+                                 longWait);
+        QCOMPARE(m_target->get("line"), QString());
     }
 
     void failureThenTypeIt()

@@ -169,10 +169,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("missing");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("action");
+        // Here the microphone is allowed whenever the sound server answers: no settings to open.
         QTest::newRow("sound server does not answer")
-            << "access" << DictationNotices::noMicrophoneAccessText() << u"Open your desktop’s Settings"_qs;
+            << "access" << DictationNotices::soundServerDownText() << QString();
         QTest::newRow("the permission reading says it does not answer")
-            << "reading" << DictationNotices::noMicrophoneAccessText() << u"Open your desktop’s Settings"_qs;
+            << "reading" << DictationNotices::soundServerDownText() << QString();
         QTest::newRow("no speech model") << "model" << DictationNotices::noSpeechModelText()
                                          << u"Show Speech Settings"_qs;
         QTest::newRow("no microphone") << "microphone" << DictationNotices::noWorkingMicrophoneText()
@@ -202,7 +203,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(noticeText(), notice, longWait);
         QCOMPARE(m_session->phase(), Phase::idle);
         QVERIFY(!indicatorShown());
-        QCOMPARE(Notice::current()->actionButton()->text(), action);
+        QPushButton *button = Notice::current()->actionButton();
+        QCOMPARE(button ? button->text() : QString(), action);
         if (action.startsWith(u"Show"))
             Notice::current()->actionButton()->click();
         QCOMPARE(settings.size(), action.startsWith(u"Show") ? 1 : 0);
@@ -303,6 +305,43 @@ private Q_SLOTS:
         const auto stored = again->fetch<Dictation>().value();
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first()->status(), DictationStatus::typed);
+    }
+
+    void noRetryOnceQuitting_data()
+    {
+        QTest::addColumn<bool>("underWay"); // the retry began before the quit, else after it
+        QTest::addColumn<bool>("typeIt");
+        QTest::newRow("Try Again after the quit began") << false << true;
+        QTest::newRow("Copy after the quit began") << false << false;
+        QTest::newRow("a retry under way when the quit begins") << true << true;
+    }
+
+    void noRetryOnceQuitting()
+    {
+        QFETCH(bool, underWay);
+        QFETCH(bool, typeIt);
+        SpeechModel::setChosen(SpeechModel::parakeetV2); // recognition fails on this model
+        dictate();
+        QCOMPARE(records(DictationStatus::failed).size(), 1);
+        Dictation *failed = records(DictationStatus::failed).first();
+        const QString audio = failed->audioFileName().value();
+        SpeechModel::setChosen(SpeechModel::parakeetV3); // a retry would hear it now
+        QGuiApplication::clipboard()->clear();
+        if (underWay) {
+            m_session->retries().retry(failed, typeIt);
+            QCOMPARE(m_session->retries().retrying(), QSet<QUuid>{failed->id()});
+        }
+        QVERIFY(m_session->keepForQuit(longWait));
+        if (!underWay) {
+            m_session->retries().retry(failed, typeIt);
+            QVERIFY(m_session->retries().retrying().isEmpty());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retries().retrying().isEmpty(), longWait);
+        QCOMPARE(failed->status(), DictationStatus::failed);
+        QCOMPARE(failed->audioFileName(), std::optional<QString>(audio));
+        QVERIFY(AudioFiles::exists(audio));
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        QVERIFY(records(DictationStatus::typed).isEmpty());
     }
 
     void typeItActionRetries()

@@ -206,6 +206,18 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), typed().last()->text());
     }
 
+    // A start that the frozen server never answers names the server, not the microphone.
+    void aStartTheFrozenServerDoesNotAnswerNamesIt()
+    {
+        const pid_t server = pid_t(m_server->processId());
+        QVERIFY(::kill(server, SIGSTOP) == 0);
+        auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+        m_session->start(StartedBy::toggle);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
+        QVERIFY(LastNotice::current());
+        QCOMPARE(LastNotice::current()->text, DictationNotices::soundServerDownText());
+    }
+
     void aFrozenSoundServerHoldsUpNothing()
     {
         const qsizetype before = typed().size();

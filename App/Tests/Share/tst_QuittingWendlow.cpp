@@ -18,6 +18,8 @@
 #include "WendlowProgram.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -276,6 +278,63 @@ private Q_SLOTS:
         QVERIFY(wendlow.waitForExit(longWait).has_value());
         QVERIFY2(!wendlow.hasLog(QStringLiteral("Queued ")), qPrintable(wendlow.log().join('\n')));
         QVERIFY2(!wendlow.hasLog(QStringLiteral("File queue: ")), qPrintable(wendlow.log().join('\n')));
+    }
+
+    // The sound server is stopped (SIGSTOP) and Wendlow is told to quit: whenever the share
+    // program comes during the exit, it is told Wendlow is quitting, or its files were taken and
+    // are kept for the next launch; never that Wendlow didn't open. Shares follow one another
+    // until the exit is over, so that every stage of it is met.
+    void aHeldUpExitSaysItIsQuitting()
+    {
+        WendlowProgram wendlow;
+        wendlow.markSetUp();
+        wendlow.installTinySpeechModel();
+        QVERIFY(wendlow.start());
+        QVERIFY2(wendlow.waitForLog(QStringLiteral("First window: "), longWait), qPrintable(wendlow.log().join('\n')));
+        const pid_t server = pid_t(m_sound->processId());
+        QCOMPARE(::kill(server, SIGSTOP), 0);
+        auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+        QCOMPARE(::kill(pid_t(wendlow.pid()), SIGTERM), 0);
+        QVERIFY2(wendlow.waitForLog(QStringLiteral("Quitting on signal"), longWait),
+                 qPrintable(wendlow.log().join('\n')));
+
+        QTemporaryDir scratch;
+        QFile recording(scratch.filePath(QStringLiteral("talk.wav")));
+        QVERIFY(recording.open(QIODevice::WriteOnly) && recording.write("recording") > 0);
+        recording.close();
+        QProcessEnvironment environment = wendlow.environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // A share program that comes once the name is free starts a Wendlow of its own.
+        auto endTheNext = qScopeGuard([] {
+            QDBusConnectionInterface *daemon = QDBusConnection::sessionBus().interface();
+            if (const auto owner = daemon->servicePid(SingleInstance::serviceName); owner.isValid())
+                ::kill(pid_t(owner.value()), SIGTERM);
+        });
+        int shares = 0;
+        int taken = 0;
+        while (wendlow.isRunning() && shares < 40) {
+            ShareRun run(environment, scratch.path());
+            QVERIFY(run.start({QStringLiteral("talk.wav")}));
+            QVERIFY2(run.waitForOutcome(longWait), qPrintable(run.log()));
+            QVERIFY2(run.failure() != ShareViewController::didNotOpenMessage(), qPrintable(run.log()));
+            QVERIFY2(run.exitCode() == 0 || run.failure() == ShareViewController::quittingMessage(),
+                     qPrintable(run.log()));
+            if (!wendlow.isRunning())
+                break; // this one may have started a Wendlow of its own
+            taken += run.exitCode() == 0 ? 1 : 0;
+            // The exit goes on once the server answers again.
+            if (++shares == 5)
+                ::kill(server, SIGCONT);
+            wendlow.waitForExit(0);
+        }
+        qInfo("%d share(s) during the exit, %d taken", shares, taken);
+        ::kill(server, SIGCONT);
+        resume.dismiss();
+        QVERIFY(wendlow.waitForExit(longWait).has_value());
+        // What it took before it began refusing is kept for the next launch.
+        if (taken > 0)
+            QVERIFY2(wendlow.hasLog(QStringLiteral("Keeping ")), qPrintable(wendlow.log().join('\n')));
+        QVERIFY2(!wendlow.hasLog(QStringLiteral("Showing the Files page")), qPrintable(wendlow.log().join('\n')));
     }
 };
 

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
+#include <QDBusServiceWatcher>
 #include <QSignalSpy>
 #include <QDir>
 #include <QFile>
@@ -131,6 +132,13 @@ class tst_WendlowHandOver : public QObject
 
     QTemporaryDir m_prefix;
 
+    // The installed share program, copied into the folder's "bin"; empty when it could not be.
+    QString shareIn(const QDir &root) const
+    {
+        const QString share = root.filePath("bin/wendlow-share");
+        return root.mkpath("bin") && QFile::copy(m_prefix.filePath("bin/wendlow-share"), share) ? share : QString();
+    }
+
 private Q_SLOTS:
     void initTestCase();
     void installedEntry();
@@ -144,6 +152,8 @@ private Q_SLOTS:
     void aWendlowThatAnswersLateHasNotTakenTheFiles();
     void realWendlowQueuesAndTranscribes_data();
     void realWendlowQueuesAndTranscribes();
+    void aWendlowThatQuitsAtOnceKeepsWhatItTook_data();
+    void aWendlowThatQuitsAtOnceKeepsWhatItTook();
 };
 
 void tst_WendlowHandOver::initTestCase()
@@ -271,9 +281,8 @@ void tst_WendlowHandOver::aWendlowThatStopsAtItsStart()
     QVERIFY(QDir().mkpath(received));
     QTemporaryDir scratch;
     const QDir root(scratch.path());
-    QVERIFY(root.mkpath("bin"));
-    const QString share = root.filePath("bin/wendlow-share");
-    QVERIFY(QFile::copy(m_prefix.filePath("bin/wendlow-share"), share));
+    const QString share = shareIn(root);
+    QVERIFY(!share.isEmpty());
     QVERIFY(QFile::link(WendlowProgram::binary(), root.filePath("bin/wendlow")));
     QVERIFY(write(root.filePath("talk.wav"), "recording"));
 
@@ -375,6 +384,9 @@ void tst_WendlowHandOver::aWendlowThatAnswersLateHasNotTakenTheFiles_data()
     // The error the quitting program itself answers with.
     QTest::newRow("a quitting Wendlow's answer: it did not take them")
         << SingleInstance::quittingError << WendlowHandOver::Answer::quitting;
+    // The name still owned by a Wendlow whose exit is held up after it took its interface away.
+    QTest::newRow("a Wendlow ending without its interface: it is quitting")
+        << QStringLiteral("unexported") << WendlowHandOver::Answer::quitting;
 }
 
 // A running copy busy past the wait has the call: it may still take the files, but it has not
@@ -385,8 +397,10 @@ void tst_WendlowHandOver::aWendlowThatAnswersLateHasNotTakenTheFiles()
     QFETCH(WendlowHandOver::Answer, answer);
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("slow-wendlow"));
     SlowApplication application;
-    application.refusal = refusal;
-    QVERIFY(other.registerObject(WendlowHandOver::objectPath, &application, QDBusConnection::ExportAllSlots));
+    const bool exported = refusal != QLatin1String("unexported");
+    application.refusal = exported ? refusal : QString();
+    if (exported)
+        QVERIFY(other.registerObject(WendlowHandOver::objectPath, &application, QDBusConnection::ExportAllSlots));
     QVERIFY(other.registerService(WendlowHandOver::serviceName));
 
     WendlowHandOver handOver(QDBusConnection::sessionBus());
@@ -395,7 +409,7 @@ void tst_WendlowHandOver::aWendlowThatAnswersLateHasNotTakenTheFiles()
     handOver.open({QUrl::fromLocalFile(QStringLiteral("/tmp/received/talk.wav"))});
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
     QCOMPARE(done.first().first().value<WendlowHandOver::Answer>(), answer);
-    QCOMPARE(application.calls, 1);
+    QCOMPARE(application.calls, exported ? 1 : 0);
 
     other.unregisterService(WendlowHandOver::serviceName);
     other.unregisterObject(WendlowHandOver::objectPath);
@@ -460,6 +474,87 @@ void tst_WendlowHandOver::realWendlowQueuesAndTranscribes()
     const QStringList shares = entries(received);
     QCOMPARE(shares.size(), 1);
     QCOMPARE(read(received + "/" + shares.first() + "/talk.wav"), read(recording));
+    QCOMPARE(wendlow.stop(SIGTERM), 0);
+}
+
+void tst_WendlowHandOver::aWendlowThatQuitsAtOnceKeepsWhatItTook_data()
+{
+    QTest::addColumn<bool>("queued"); // SIGTERM once it has queued the file, else once it has its name
+    QTest::newRow("SIGTERM as the started Wendlow takes its name") << false;
+    QTest::newRow("SIGTERM once it has queued the file") << true;
+}
+
+// The Wendlow the share program started is told to quit right after it took its name: a file the
+// share program was told it took is transcribed at the next launch; one it did not take is said
+// so. Without the speech model the file waits for it, so the quit finds it still to be worked.
+void tst_WendlowHandOver::aWendlowThatQuitsAtOnceKeepsWhatItTook()
+{
+    QFETCH(bool, queued);
+    // A start on a busy machine can take long; nothing here waits longer than it needs.
+    constexpr int startWait = 120000;
+    if (!qEnvironmentVariableIsSet("WENDLOW_DESKTOP_SESSION"))
+        QSKIP("needs scripts/desktop-session");
+    WendlowProgram wendlow;
+    wendlow.markSetUp();
+    const QString received = receivedFolderIn(wendlow.dataHome());
+    QVERIFY(QDir().mkpath(received));
+    QTemporaryDir scratch;
+    const QDir root(scratch.path());
+    const QString share = shareIn(root);
+    QVERIFY(!share.isEmpty());
+    const QString wendlowLog = root.filePath("wendlow.log");
+    writeRecorder(root.filePath("bin/wendlow"), root.filePath("beside.args"), wendlowLog);
+    QVERIFY(writeNoiseWav(QFile::encodeName(root.filePath("talk.wav")), 1.0));
+
+    QDBusConnectionInterface *daemon = QDBusConnection::sessionBus().interface();
+    QDBusServiceWatcher watcher(WendlowHandOver::serviceName, QDBusConnection::sessionBus(),
+                                QDBusServiceWatcher::WatchForRegistration);
+    bool ended = false;
+    if (!queued) {
+        // Only the Wendlow the share program starts: not the next launch, which takes the name too.
+        connect(&watcher, &QDBusServiceWatcher::serviceRegistered, this, [&] {
+            watcher.disconnect(this);
+            const auto owner = daemon->servicePid(WendlowHandOver::serviceName);
+            ended = owner.isValid() && ::kill(pid_t(owner.value()), SIGTERM) == 0;
+        });
+    }
+    QProcessEnvironment environment = wendlow.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    ShareRun run(environment, root.path(), share);
+    auto cleanup = qScopeGuard([] { endTheOwner(); });
+    QVERIFY(run.start({"talk.wav"}));
+    if (queued) {
+        QTRY_VERIFY2_WITH_TIMEOUT(read(wendlowLog).contains("Queued 1 opened files"), read(wendlowLog).constData(),
+                                  startWait);
+        QVERIFY(endTheOwner());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(ended, startWait);
+    }
+    QVERIFY2(run.waitForOutcome(startWait), qPrintable(run.log()));
+    QTRY_VERIFY_WITH_TIMEOUT(!daemon->isServiceRegistered(WendlowHandOver::serviceName).value(), 30000);
+    const bool taken = run.exitCode() == 0;
+    qInfo("The hand-over was %s", taken ? "taken" : qPrintable(run.failure()));
+    if (queued)
+        QVERIFY2(taken, qPrintable(run.log() + read(wendlowLog)));
+    if (!taken)
+        QCOMPARE(run.failure(), ShareViewController::quittingMessage());
+    const QStringList shares = entries(received);
+    QCOMPARE(shares.size(), 1);
+    const QString copy = QDir(received).filePath(shares.first() + "/talk.wav");
+
+    // The next launch, with the model now there.
+    wendlow.installTinySpeechModel();
+    QVERIFY(wendlow.start());
+    QVERIFY2(wendlow.waitForLog("First window: ", startWait), qPrintable(wendlow.log().join('\n')));
+    if (!taken) {
+        QVERIFY2(!wendlow.hasLog("Queued "), qPrintable(wendlow.log().join('\n')));
+        QCOMPARE(wendlow.stop(SIGTERM), 0);
+        return;
+    }
+    QVERIFY2(wendlow.waitForLog("Queued 1 opened files", startWait), qPrintable(read(wendlowLog) + wendlow.log().join('\n')));
+    QVERIFY2(wendlow.waitForLog("File queue: an item finished (", 60000), qPrintable(wendlow.log().join('\n')));
+    QVERIFY2(wendlow.hasLog("File queue: an item finished (done, "), qPrintable(wendlow.log().join('\n')));
+    QVERIFY(QFile::exists(copy));
     QCOMPARE(wendlow.stop(SIGTERM), 0);
 }
 

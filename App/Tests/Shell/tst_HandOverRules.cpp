@@ -1,6 +1,7 @@
 // How a command line's file names become the addresses every route hands over (the first launch,
 // a second copy and the share program share the one rule), and what the notice of a hand-over
 // beyond the bound says it took.
+#include "Shell/KeptFiles.h"
 #include "Shell/SingleInstance.h"
 #include "TestEnvironment.h"
 #include "Utils/NativePath.h"
@@ -13,6 +14,40 @@ class TestHandOverRules : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Which of the queue's files a quit keeps for the next launch.
+    void theQuitKeepsWhatIsStillToBeWorked_data()
+    {
+        using State = FileTranscriptionQueue::State;
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("awaitsModel");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("waiting") << int(State::waiting) << false << true;
+        QTest::newRow("being read") << int(State::reading) << false << true;
+        QTest::newRow("being transcribed") << int(State::transcribing) << false << true;
+        QTest::newRow("failed for want of the speech model") << int(State::failed) << true << true;
+        QTest::newRow("failed") << int(State::failed) << false << false;
+        QTest::newRow("done") << int(State::done) << false << false;
+    }
+
+    void theQuitKeepsWhatIsStillToBeWorked()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, awaitsModel);
+        QFETCH(bool, kept);
+        FileTranscriptionQueue::Item item;
+        item.url = QUrl::fromLocalFile(QStringLiteral("/tmp/received/talk.wav"));
+        item.state.value = FileTranscriptionQueue::State::Case(state);
+        item.state.awaitsModel = awaitsModel;
+        const QList<QUrl> files = KeptFiles::unfinished({item});
+        QCOMPARE(files, kept ? QList<QUrl>{item.url} : QList<QUrl>());
+
+        // What one run keeps the next takes once, in its order and within the bound.
+        KeptFiles::keep(files + QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a #1.wav"))});
+        const QList<QUrl> taken = KeptFiles::take(1);
+        QCOMPARE(taken, QList<QUrl>{kept ? item.url : QUrl::fromLocalFile(QStringLiteral("/tmp/a #1.wav"))});
+        QCOMPARE(KeptFiles::take(10), QList<QUrl>());
+    }
+
     void fileAddresses_data()
     {
         QTest::addColumn<QByteArray>("path");

@@ -77,6 +77,9 @@ public:
 
     bool answers() override { return answering; }
     std::vector<AudioSource> sources() override { return {}; }
-    std::optional<QString> defaultSourceName() override { return std::nullopt; }
+    std::optional<QString> defaultSourceName() override
+    {
+        return answering ? std::optional<QString>(QString()) : std::nullopt;
+    }
     std::unique_ptr<AudioEngine> makeEngine(const std::optional<QString> &) override { return nullptr; }
 };

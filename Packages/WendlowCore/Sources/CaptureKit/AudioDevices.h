@@ -20,6 +20,8 @@ public:
     virtual bool answers() = 0;
     // Every source in the server's order, monitors included; empty when the server does not answer.
     virtual std::vector<AudioSource> sources() = 0;
+    // The default source's name (empty when the server has none); none when the server does not
+    // answer.
     virtual std::optional<QString> defaultSourceName() = 0;
     // A stream from the named source, or following the server's default source when none is named.
     virtual std::unique_ptr<AudioEngine> makeEngine(const std::optional<QString> &sourceName) = 0;

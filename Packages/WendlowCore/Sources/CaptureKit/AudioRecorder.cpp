@@ -194,6 +194,11 @@ std::optional<CaptureError> AudioRecorder::startOnQueue(const std::optional<QStr
     AudioDevices &devices = AudioDevices::current();
     const std::optional<AudioSource> device = devices.inputOrDefault(microphoneID);
     if (!device) {
+        // A list that came back empty because the server did not answer is not a missing microphone.
+        if (!devices.answers() || !devices.defaultSourceName()) {
+            qCCritical(logCapture) << "The sound server does not answer: nothing to record from";
+            return CaptureError::soundServerDown;
+        }
         qCCritical(logCapture) << "No microphone to record from";
         return CaptureError::noMicrophone;
     }

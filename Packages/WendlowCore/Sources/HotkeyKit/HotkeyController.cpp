@@ -1,8 +1,10 @@
 #include "HotkeyController.h"
 
+#include "ScreenLock.h"
 #include "Store/Defaults.h"
 #include "Utils/Log.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 
 namespace {
@@ -170,13 +172,38 @@ void HotkeyController::perform(HotkeyAction action, const QString &source)
                 m_hasFired = true;
                 Q_EMIT changed();
             }
-            m_session.start(m_engine.isHoldingToTalk() ? DictationSessionControl::StartedBy::holdToTalk
-                                                       : DictationSessionControl::StartedBy::toggle);
+            startUnlessLocked();
         } else {
             m_session.start(DictationSessionControl::StartedBy::toggle);
         }
         break;
     }
+}
+
+void HotkeyController::startUnlessLocked()
+{
+    if (!m_screenLock) {
+        m_session.start(m_engine.isHoldingToTalk() ? DictationSessionControl::StartedBy::holdToTalk
+                                                   : DictationSessionControl::StartedBy::toggle);
+        return;
+    }
+    if (m_checkingLock)
+        return;
+    m_checkingLock = true;
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_checkingLock = false;
+        if (watcher->future().result()) {
+            qCInfo(logHotkey) << "Not starting: the screen is locked";
+            return;
+        }
+        // A hold that ended while the screen was read counts as a toggle, as it would have
+        // after a start at once.
+        m_session.start(m_engine.isHoldingToTalk() ? DictationSessionControl::StartedBy::holdToTalk
+                                                   : DictationSessionControl::StartedBy::toggle);
+    });
+    watcher->setFuture(m_screenLock->isLocked());
 }
 
 void HotkeyController::recordNewHotkey()

@@ -8,9 +8,11 @@
 #include "HotkeyMode.h"
 #include "HotkeyRecorder.h"
 #include "HotkeyRecordingGate.h"
+#include "ScreenLock.h"
 #include "SessionPhase.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -44,6 +46,9 @@ public:
     void receive(const InputEvent &event, double time);
     void perform(HotkeyAction action, const QString &source);
     void recordNewHotkey();
+    // While the reading says the screen is locked, the hotkey starts nothing. None (the default):
+    // the hotkey always starts.
+    void setScreenLock(ScreenLock *lock) { m_screenLock = lock; }
 
     Hotkey hotkey() const { return m_engine.hotkey(); }
     void setHotkey(const Hotkey &hotkey);
@@ -68,6 +73,8 @@ private:
     void setRecordingNeedsAccessibility(bool needed);
     void save();
     void notifyChange();
+    // Starts the dictation the hotkey asked for, unless the screen is locked.
+    void startUnlessLocked();
 
     bool m_isRecording = false;
     bool m_recordingNeedsAccessibility = false;
@@ -78,4 +85,6 @@ private:
     std::unique_ptr<EventTap> m_tap;
     DictationSessionControl &m_session;
     TapFactory m_makeTap;
+    QPointer<ScreenLock> m_screenLock;
+    bool m_checkingLock = false;
 };

@@ -6,13 +6,15 @@
 
 #include <cblas.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace {
 
-constexpr int matvecRowsPerTask = 128;
-constexpr int matvecTasksPerThread = 16;
+// The batched kernels multiply tiles of 16 or 32 rows; their blocks are whole multiples of both.
 constexpr int gemmRowsPerTile = 64;
 constexpr int attentionBlockTokens = 8;
 constexpr size_t serialPrepareInputs = 4 * 2560;
@@ -65,6 +67,7 @@ Qwen3Session::Qwen3Session(const Qwen3Model &model, ThreadPool &pool, const Kern
     for (int i = 0; i < c.headDim / 2; ++i)
         m_invFrequency.push_back(std::pow(c.ropeTheta, -2.0 * i / c.headDim));
     m_headRows = std::make_unique<std::atomic<int>[]>(c.heads + 2 * c.kvHeads);
+    m_groupHeads = std::make_unique<std::atomic<int>[]>(c.kvHeads);
 }
 
 int Qwen3Session::positionLimit() const
@@ -121,18 +124,20 @@ std::vector<float> Qwen3Session::appendStepwise(const std::vector<int> &tokens)
     return logits;
 }
 
-// Blocks of rows: at least about 160 KB of codes per matrix-vector task (128 rows of 2560
-// columns, 32 of 9728), more when a matrix would give each thread over 16 of them. Every task
-// starts a new stream from memory that the prefetchers take a while to follow: halving the
-// blocks at 8 threads slowed a token by a sixth, and one thread ran its gate and up rows a fifth
-// faster in blocks of 1024. Much larger blocks let the last tasks of a run end too far apart.
-// The batched kernels' tiles otherwise.
-int Qwen3Session::rowsPerTask(const QuantizedMatrix &w, int count) const
+// m_blocks for the products of one run, cut by RowBlocks over m_segments; the batched kernels'
+// blocks are whole tiles of theirs.
+void Qwen3Session::planBlocks(int count)
 {
-    if (!tokenByToken(count))
-        return gemmRowsPerTile;
-    const int rows = std::max(matvecRowsPerTask, w.rows / (matvecTasksPerThread * m_pool.threads()));
-    return std::clamp(rows * 2560 / w.cols / 16 * 16, 16, rows);
+    RowBlocks::plan(m_segments, m_pool.threads(), m_blocks, tokenByToken(count) ? 16 : gemmRowsPerTile);
+}
+
+void Qwen3Session::planRows(std::initializer_list<Product> products, int count)
+{
+    m_segments.clear();
+    int index = 0;
+    for (const Product &p : products)
+        m_segments.push_back({index++, 0, p.w->rows, p.w->cols});
+    planBlocks(count);
 }
 
 // The inputs in the kernel set's prepared form, once for every product that reads them; a batch
@@ -177,48 +182,98 @@ void Qwen3Session::multiply(const QuantizedMatrix &w, int begin, int end, const 
         m_kernels.gemm(w, begin, end, prepared, count, y, w.rows);
 }
 
-void Qwen3Session::linear(std::initializer_list<Product> products, const float *x, int count, const RowsDone &done)
+void Qwen3Session::linear(std::initializer_list<Product> products, const float *x, int count)
 {
-    // Tasks of every product in turn, each a block of one matrix's rows.
-    std::vector<Block> &blocks = m_blocks;
-    blocks.clear();
-    for (const Product &p : products) {
-        const int rows = rowsPerTask(*p.w, count);
-        for (int begin = 0; begin < p.w->rows; begin += rows)
-            blocks.push_back({&p, begin, std::min(p.w->rows, begin + rows)});
-    }
+    planRows(products, count);
     const unsigned char *prepared = prepareInputs(x, count, products.begin()->w->cols);
-    m_pool.run(static_cast<int>(blocks.size()), [&](int t) {
-        const Block &b = blocks[t];
-        multiply(*b.product->w, b.begin, b.end, prepared, count, b.product->y);
+    multiplyBlocks(products.begin(), prepared, count, {});
+}
+
+void Qwen3Session::multiplyBlocks(const Product *products, const unsigned char *prepared, int count,
+                                  const RowsDone &done, int extraTasks, const std::function<void(int)> &extra)
+{
+    const int blocks = static_cast<int>(m_blocks.size());
+    m_pool.run(blocks + extraTasks, [&](int t) {
+        if (t >= blocks) {
+            extra(t - blocks);
+            return;
+        }
+        const RowBlocks::Block &b = m_blocks[t];
+        multiply(*products[b.product].w, b.begin, b.end, prepared, count, products[b.product].y);
         if (done)
-            done(b.product - products.begin(), b.begin, b.end);
+            done(b.product, b.begin, b.end);
     });
 }
 
 // One run for q, k and v: the task that multiplies the last rows of a head finishes that head
 // while its rows are in the cache, so no thread waits for a separate pass over them.
+//
+// Passes of single tokens (and stepwise passes) also attend in that run: the rows come group
+// by group (the query heads that share a key/value head, then that key and value head), and
+// after the last block of rows come the attention tasks, in the same order; each waits until
+// its group is finished. Every block was claimed before them by a thread that runs it without
+// waiting on anything, so the wait ends, and it is short: the groups finish one after another.
 void Qwen3Session::attentionInputs(int l, int start, int count)
 {
     const ModelConfig &c = m_model.config();
     const Qwen3Model::Layer &layer = m_model.layers()[l];
     const int hd = c.headDim;
+    const int group = c.heads / c.kvHeads;
     const int firstHead[3] = {0, c.heads, c.heads + c.kvHeads};
     for (int h = 0; h < c.heads + 2 * c.kvHeads; ++h)
         m_headRows[h].store(0, std::memory_order_relaxed);
-    const RowsDone done = [&](size_t product, int begin, int end) {
+    for (int g = 0; g < c.kvHeads; ++g)
+        m_groupHeads[g].store(0, std::memory_order_relaxed);
+    const RowsDone done = [&](int product, int begin, int end) {
         for (int h = begin / hd; h * hd < end; ++h) {
             const int rows = std::min(end, (h + 1) * hd) - std::max(begin, h * hd);
             // Release and acquire: whoever completes the head sees the rows the others wrote.
-            if (m_headRows[firstHead[product] + h].fetch_add(rows, std::memory_order_acq_rel) + rows == hd)
+            if (m_headRows[firstHead[product] + h].fetch_add(rows, std::memory_order_acq_rel) + rows == hd) {
                 finishHead(l, start, count, product, h);
+                m_groupHeads[product == 0 ? h / group : h].fetch_add(1, std::memory_order_release);
+            }
         }
     };
-    linear({{&layer.q, m_q.data()}, {&layer.k, m_k.data()}, {&layer.v, m_v.data()}}, m_normed.data(), count, done);
+    const Product products[3] = {{&layer.q, m_q.data()}, {&layer.k, m_k.data()}, {&layer.v, m_v.data()}};
+    const unsigned char *prepared = prepareInputs(m_normed.data(), count, layer.q.cols);
+    if (!tokenByToken(count)) {
+        planRows({products[0], products[1], products[2]}, count);
+        multiplyBlocks(products, prepared, count, done);
+        attention(l, start, count);
+        return;
+    }
+    m_segments.clear();
+    for (int g = 0; g < c.kvHeads; ++g) {
+        m_segments.push_back({0, g * group * hd, (g + 1) * group * hd, layer.q.cols});
+        m_segments.push_back({1, g * hd, (g + 1) * hd, layer.k.cols});
+        m_segments.push_back({2, g * hd, (g + 1) * hd, layer.v.cols});
+    }
+    planBlocks(count);
+    // With more threads than key/value heads, the query heads of a group are split among
+    // tasks, so that the last group's attention is not left to one thread; each task reads the
+    // group's keys and values again, mostly from the shared cache.
+    const int blocks = (count + attentionBlockTokens - 1) / attentionBlockTokens;
+    const int parts = std::clamp((m_pool.threads() + c.kvHeads - 1) / c.kvHeads, 1, group);
+    const int heads = (group + parts - 1) / parts;
+    const int splits = (group + heads - 1) / heads;
+    multiplyBlocks(products, prepared, count, done, blocks * c.kvHeads * splits, [&](int task) {
+        // In the order of the groups: every task of group 0 first.
+        const int kvHead = task / (blocks * splits);
+        const int block = task / splits % blocks;
+        const int firstHead = task % splits * heads;
+        const int waitFor = group + 2;
+        for (int spins = 0; m_groupHeads[kvHead].load(std::memory_order_acquire) < waitFor; ++spins) {
+            if (spins < 64)
+                _mm_pause();
+            else
+                std::this_thread::yield();
+        }
+        attend(l, start, count, block, kvHead, firstHead, std::min(heads, group - firstHead));
+    });
 }
 
 // Product 0 is q, 1 is k, 2 is v.
-void Qwen3Session::finishHead(int l, int start, int count, size_t product, int head)
+void Qwen3Session::finishHead(int l, int start, int count, int product, int head)
 {
     const ModelConfig &c = m_model.config();
     const Qwen3Model::Layer &layer = m_model.layers()[l];
@@ -245,11 +300,12 @@ void Qwen3Session::finishHead(int l, int start, int count, size_t product, int h
 void Qwen3Session::gatedLinear(const QuantizedMatrix &gate, const QuantizedMatrix &up, const float *x, int count)
 {
     const unsigned char *prepared = prepareInputs(x, count, gate.cols);
-    const int rows = rowsPerTask(gate, count);
     const size_t width = gate.rows;
-    m_pool.run((gate.rows + rows - 1) / rows, [&](int task) {
-        const int begin = task * rows;
-        const int end = std::min(gate.rows, begin + rows);
+    m_segments.assign({{0, 0, gate.rows, gate.cols + up.cols}});
+    planBlocks(count);
+    m_pool.run(static_cast<int>(m_blocks.size()), [&](int task) {
+        const int begin = m_blocks[task].begin;
+        const int end = m_blocks[task].end;
         multiply(gate, begin, end, prepared, count, m_gate.data());
         multiply(up, begin, end, prepared, count, m_up.data());
         for (int t = 0; t < count; ++t)
@@ -265,39 +321,44 @@ void Qwen3Session::gatedLinear(const QuantizedMatrix &gate, const QuantizedMatri
 void Qwen3Session::attention(int layer, int start, int count)
 {
     const ModelConfig &c = m_model.config();
+    const int blocks = (count + attentionBlockTokens - 1) / attentionBlockTokens;
+    m_pool.run(blocks * c.kvHeads, [&](int task) { attend(layer, start, count, task / c.kvHeads, task % c.kvHeads); });
+}
+
+void Qwen3Session::attend(int layer, int start, int count, int block, int kvHead, int firstHead, int heads)
+{
+    const ModelConfig &c = m_model.config();
     const int hd = c.headDim;
     const int group = c.heads / c.kvHeads;
+    if (heads == 0)
+        heads = group;
     const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(hd)));
     const size_t qStride = static_cast<size_t>(c.heads) * hd;
-    const int blocks = (count + attentionBlockTokens - 1) / attentionBlockTokens;
-    m_pool.run(blocks * c.kvHeads, [&](int task) {
-        const int first = task / c.kvHeads * attentionBlockTokens;
-        const int kvHead = task % c.kvHeads;
-        const int tokens = std::min(attentionBlockTokens, count - first);
-        const int positions = start + first + tokens; // what the block's last token sees
-        const size_t rowFloats = static_cast<size_t>(group) * hd;
-        thread_local std::vector<float> queries, scores, out;
-        queries.resize(tokens * rowFloats);
-        scores.resize(static_cast<size_t>(tokens) * group * positions);
-        out.resize(tokens * rowFloats);
-        for (int t = 0; t < tokens; ++t)
-            std::copy_n(m_q.data() + (first + t) * qStride + kvHead * rowFloats, rowFloats,
-                        queries.data() + t * rowFloats);
-        m_kernels.scores(queries.data(), tokens * group, m_cache.key(layer, kvHead, 0), positions, hd, scale,
-                         scores.data(), positions);
-        for (int t = 0; t < tokens; ++t) {
-            const int seen = start + first + t + 1;
-            for (int g = 0; g < group; ++g) {
-                float *row = scores.data() + (static_cast<size_t>(t) * group + g) * positions;
-                m_kernels.softmax(row, seen);
-                std::fill(row + seen, row + positions, 0.0f);
-            }
+    const int first = block * attentionBlockTokens;
+    const int tokens = std::min(attentionBlockTokens, count - first);
+    const int positions = start + first + tokens; // what the block's last token sees
+    const size_t rowFloats = static_cast<size_t>(heads) * hd;
+    const size_t headsAt = (static_cast<size_t>(kvHead) * group + firstHead) * hd;
+    thread_local std::vector<float> queries, scores, out;
+    queries.resize(tokens * rowFloats);
+    scores.resize(static_cast<size_t>(tokens) * heads * positions);
+    out.resize(tokens * rowFloats);
+    for (int t = 0; t < tokens; ++t)
+        std::copy_n(m_q.data() + (first + t) * qStride + headsAt, rowFloats, queries.data() + t * rowFloats);
+    m_kernels.scores(queries.data(), tokens * heads, m_cache.key(layer, kvHead, 0), positions, hd, scale,
+                     scores.data(), positions);
+    for (int t = 0; t < tokens; ++t) {
+        const int seen = start + first + t + 1;
+        for (int g = 0; g < heads; ++g) {
+            float *row = scores.data() + (static_cast<size_t>(t) * heads + g) * positions;
+            m_kernels.softmax(row, seen);
+            std::fill(row + seen, row + positions, 0.0f);
         }
-        m_kernels.weightedSum(scores.data(), positions, tokens * group, m_cache.value(layer, kvHead, 0), positions, hd,
-                              out.data());
-        for (int t = 0; t < tokens; ++t)
-            std::copy_n(out.data() + t * rowFloats, rowFloats, m_attn.data() + (first + t) * qStride + kvHead * rowFloats);
-    });
+    }
+    m_kernels.weightedSum(scores.data(), positions, tokens * heads, m_cache.value(layer, kvHead, 0), positions, hd,
+                          out.data());
+    for (int t = 0; t < tokens; ++t)
+        std::copy_n(out.data() + t * rowFloats, rowFloats, m_attn.data() + (first + t) * qStride + headsAt);
 }
 
 // cos and sin of every rotation angle of the positions start .. start + count - 1, computed in
@@ -367,7 +428,6 @@ void Qwen3Session::forward(const int *tokens, int count, float *logits, Logits w
         const Qwen3Model::Layer &layer = m_model.layers()[l];
         normalize(layer.inputNorm.data(), count);
         attentionInputs(l, start, count);
-        attention(l, start, count);
         linear({{&layer.o, m_normed.data()}}, m_attn.data(), count);
         for (size_t i = 0; i < n * H; ++i)
             m_x[i] += m_normed[i];

@@ -2,6 +2,7 @@
 
 #include "KVCache.h"
 #include "Kernels.h"
+#include "RowBlocks.h"
 
 #include <atomic>
 #include <functional>
@@ -60,20 +61,29 @@ private:
         const QuantizedMatrix *w;
         float *y; // count × w->rows
     };
-    int rowsPerTask(const QuantizedMatrix &w, int count) const;
     const unsigned char *prepareInputs(const float *x, int count, int K);
     void multiply(const QuantizedMatrix &w, int begin, int end, const unsigned char *prepared, int count,
                   float *y) const;
+    // m_blocks for the products of one run (m_segments: each product's rows whole).
+    void planRows(std::initializer_list<Product> products, int count);
+    void planBlocks(int count);
     // After a task has multiplied rows begin .. end - 1 of products[product].
-    using RowsDone = std::function<void(size_t product, int begin, int end)>;
+    using RowsDone = std::function<void(int product, int begin, int end)>;
+    // The blocks of m_blocks in one parallel run, then `extraTasks` tasks of `extra` in the same run.
+    void multiplyBlocks(const Product *products, const unsigned char *prepared, int count, const RowsDone &done,
+                        int extraTasks = 0, const std::function<void(int)> &extra = {});
     // y = x · Wᵀ for several matrices of the same input width, in one parallel run.
-    void linear(std::initializer_list<Product> products, const float *x, int count, const RowsDone &done = {});
+    void linear(std::initializer_list<Product> products, const float *x, int count);
     // m_q, m_k and m_v of layer l from m_normed; q and k normalized and rotated, k and v stored
-    // in the cache.
+    // in the cache; then the attention into m_attn.
     void attentionInputs(int l, int start, int count);
-    void finishHead(int l, int start, int count, size_t product, int head);
+    void finishHead(int l, int start, int count, int product, int head);
     void gatedLinear(const QuantizedMatrix &gate, const QuantizedMatrix &up, const float *x, int count);
     void attention(int layer, int start, int count);
+    // The attention of one block of attentionBlockTokens tokens (the last one shorter) for
+    // `heads` query heads from firstHead of those that share one key/value head (0: all of them).
+    // A query head's results do not depend on the heads beside it.
+    void attend(int layer, int start, int count, int block, int kvHead, int firstHead = 0, int heads = 0);
     // The output head for count final states at x ([count × hidden]).
     void headLogits(const float *x, int count, float *logits);
     void prepareRope(int start, int count);
@@ -87,15 +97,13 @@ private:
     bool m_stepwise = false; // during appendStepwise
     std::vector<double> m_invFrequency;
     // scratch
-    struct Block
-    {
-        const Product *product;
-        int begin;
-        int end;
-    };
-    std::vector<Block> m_blocks;
+    std::vector<RowBlocks::Segment> m_segments;
+    std::vector<RowBlocks::Block> m_blocks;
     // Rows of each head of q, k and v multiplied so far in this layer.
     std::unique_ptr<std::atomic<int>[]> m_headRows;
+    // Heads finished so far in this layer of each group of query heads that share a key/value
+    // head, the key and value head counted too.
+    std::unique_ptr<std::atomic<int>[]> m_groupHeads;
     std::vector<float> m_x, m_normed, m_q, m_k, m_v, m_attn, m_gate, m_up, m_rope;
     std::vector<float> m_prepared; // room for the kernel set's prepared inputs
 };

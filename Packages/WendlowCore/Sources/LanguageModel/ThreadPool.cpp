@@ -6,25 +6,35 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace {
 
 // Threads spin this long before they sleep: long enough to catch the next matrix product of
 // a token, short enough not to take the CPU from busy neighbours between requests.
 constexpr auto spinTime = std::chrono::microseconds(200);
+// For this long they only pause; after it they also offer the core to other threads between
+// looks, so that on a machine with more runnable threads than cores the one whose work they wait
+// for gets to run.
+constexpr auto pauseOnlyTime = std::chrono::microseconds(20);
 
 template<typename Done>
 bool spinBriefly(Done done)
 {
-    const auto until = std::chrono::steady_clock::now() + spinTime;
+    const auto now = std::chrono::steady_clock::now();
+    const auto yieldFrom = now + pauseOnlyTime;
+    const auto until = now + spinTime;
     for (;;) {
         for (int i = 0; i < 16; ++i) {
             if (done())
                 return true;
             _mm_pause();
         }
-        if (std::chrono::steady_clock::now() >= until)
+        const auto time = std::chrono::steady_clock::now();
+        if (time >= until)
             return done();
+        if (time >= yieldFrom)
+            std::this_thread::yield();
     }
 }
 

@@ -11,7 +11,7 @@ class FakeAudioDevices : public AudioDevices
 {
 public:
     std::vector<AudioSource> sourceList;
-    std::optional<QString> defaultName;
+    std::optional<QString> defaultName = QString(); // none: the server does not answer
     // The start (0 the first) from which every stream start fails; -1 for none.
     int failingStart = -1;
     // The buffers of the first start, the second, ...; later starts deliver nothing.

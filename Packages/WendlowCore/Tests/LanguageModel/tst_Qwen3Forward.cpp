@@ -3,6 +3,7 @@
 #include "LanguageModel/LanguageModelError.h"
 #include "LanguageModel/Qwen3Model.h"
 #include "LanguageModel/Qwen3Session.h"
+#include "LanguageModel/RowBlocks.h"
 #include "LanguageModel/ThreadPool.h"
 #include "TinyModel.h"
 
@@ -360,6 +361,48 @@ private Q_SLOTS:
         }
     }
 
+    void productsInTheBlocksOfARunGiveTheSameBits_data()
+    {
+        QTest::addColumn<KernelSet>("set");
+        QTest::addColumn<int>("count");
+        for (const KernelSet &set : everyKernelSet()) {
+            for (const int count : {1, 13, 70})
+                QTest::addRow("%s, %d tokens", set.name, count) << set << count;
+        }
+    }
+
+    // The blocks a parallel run cuts (RowBlocks, for 15 threads, in the multiples the session
+    // uses: 16 rows for one token, 64 for a batch) give the bits of the whole product.
+    void productsInTheBlocksOfARunGiveTheSameBits()
+    {
+        QFETCH_KERNEL_SET(set);
+        QFETCH(int, count);
+        const RandomMatrix m(1200, 640, 9);
+        const std::vector<RowBlocks::Block> blocks
+            = RowBlocks::plan({{0, 0, m.w.rows, m.w.cols}}, 15, count == 1 ? 16 : 64);
+        QVERIFY(blocks.size() > 2);
+        std::vector<float> x(size_t(count) * m.w.cols);
+        QRandomGenerator random(static_cast<quint32>(count));
+        for (float &v : x)
+            v = float(random.generateDouble() * 2 - 1);
+        std::vector<unsigned char> prepared(count * set->preparedBytes(m.w.cols));
+        if (count == 1)
+            set->prepare(x.data(), m.w.cols, prepared.data());
+        else
+            set->prepareBatch(x.data(), count, m.w.cols, prepared.data());
+        const auto multiply = [&](int begin, int end, float *y) {
+            if (count == 1)
+                set->matvec(m.w, prepared.data(), y, begin, end);
+            else
+                set->gemm(m.w, begin, end, prepared.data(), count, y, m.w.rows);
+        };
+        std::vector<float> whole(size_t(count) * m.w.rows), inBlocks(whole.size());
+        multiply(0, m.w.rows, whole.data());
+        for (auto b = blocks.rbegin(); b != blocks.rend(); ++b)
+            multiply(b->begin, b->end, inBlocks.data());
+        QVERIFY(std::memcmp(whole.data(), inBlocks.data(), sizeof(float) * whole.size()) == 0);
+    }
+
     void matrixVectorProductOfSeveralTokens_data()
     {
         QTest::addColumn<KernelSet>("set");
@@ -636,6 +679,38 @@ private Q_SLOTS:
         Qwen3Session b(*m_model, all);
         QCOMPARE(a.appendAll(ids, 16), b.appendAll(ids, 16));
         QCOMPARE(a.append({7}), b.append({7}));
+    }
+
+    void passesOfSingleTokensOnEveryThreadCount_data()
+    {
+        QTest::addColumn<KernelSet>("set");
+        QTest::addColumn<int>("threads");
+        for (const KernelSet &set : everyKernelSet()) {
+            for (const int threads : {2, 3, 8})
+                QTest::addRow("%s, %d threads", set.name, threads) << set << threads;
+        }
+    }
+
+    // Passes of one token and stepwise passes attend in the run that multiplies q, k and v, each
+    // group of heads as soon as its rows are done: the same bits as on one thread, in every
+    // kernel set.
+    void passesOfSingleTokensOnEveryThreadCount()
+    {
+        QFETCH_KERNEL_SET(set);
+        QFETCH(int, threads);
+        const std::vector<int> &ids = m_prompts[1].ids;
+        const std::vector<int> prompt(ids.begin(), ids.begin() + 30), rest(ids.begin() + 30, ids.end());
+        ThreadPool one(1);
+        ThreadPool many(threads);
+        Qwen3Session a(*m_model, one, *set);
+        Qwen3Session b(*m_model, many, *set);
+        QCOMPARE(a.append(prompt), b.append(prompt));
+        for (int round = 0; round < 3; ++round) {
+            QCOMPARE(a.append({ids[round]}), b.append({ids[round]}));
+            QCOMPARE(a.appendStepwise(rest), b.appendStepwise(rest));
+            a.truncate(a.length() - int(rest.size()));
+            b.truncate(b.length() - int(rest.size()));
+        }
     }
 
     // A header padded so the data starts on a 64-byte boundary is used in place; the odd

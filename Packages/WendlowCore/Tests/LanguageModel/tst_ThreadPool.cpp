@@ -22,6 +22,8 @@ private Q_SLOTS:
         QTest::newRow("fewer tasks than threads") << 8 << 3;
         QTest::newRow("many small tasks") << 4 << 5000;
         QTest::newRow("more tasks than one hand-out word holds") << 3 << 70000;
+        // Waiting threads offer their cores to the others: runs still end when they outnumber them.
+        QTest::newRow("more threads than cores") << 2 * ThreadPool::physicalCores() + 1 << 300;
     }
 
     // Back-to-back runs, as in a forward pass: no index is lost, repeated or run after run()
