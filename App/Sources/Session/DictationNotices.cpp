@@ -97,12 +97,6 @@ QString announcement(InsertOutcome outcome)
     return copiedText();
 }
 
-QString noMicrophoneAccessText()
-{
-    return QStringLiteral("Wendlow doesn’t have microphone access. Turn on Wendlow in your desktop’s "
-                          "Settings > Privacy & Security > Microphone.");
-}
-
 QString noSpeechModelText()
 {
     return QStringLiteral("Wendlow’s speech model isn’t installed. Download it in Settings > Speech recognition.");

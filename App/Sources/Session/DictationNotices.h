@@ -42,7 +42,6 @@ QString listeningAnnouncement();
 QString writingAnnouncement();
 QString announcement(InsertOutcome outcome);
 
-QString noMicrophoneAccessText();
 QString noSpeechModelText();
 QString noWorkingMicrophoneText();
 // The sound server does not answer (it is stopped, or frozen): nothing can listen.
