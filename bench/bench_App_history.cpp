@@ -75,7 +75,7 @@ Store &store()
 
 void open(benchmark::State &state, ModelContext &context)
 {
-    auto page = std::make_unique<WendlowHistoryView>(context, *store().session);
+    auto page = std::make_unique<WendlowHistoryView>(context, store().session->retries());
     page->resize(760, 620);
     page->show();
     QCoreApplication::processEvents();
@@ -112,7 +112,7 @@ BENCHMARK(BM_OpenHistoryPageFirstTime)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_SearchKeystroke(benchmark::State &state)
 {
-    auto page = std::make_unique<WendlowHistoryView>(store().container->mainContext(), *store().session);
+    auto page = std::make_unique<WendlowHistoryView>(store().container->mainContext(), store().session->retries());
     page->resize(760, 620);
     page->show();
     QCoreApplication::processEvents();

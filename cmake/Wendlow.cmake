@@ -5,8 +5,9 @@ set(WENDLOW_TEST_TIMEOUT 300)
 
 # wendlow_expose_folder(<target> <name> <folder>)
 # The target's consumers, and only they, include the folder's headers as <name>/Header.h: the
-# target's include folder in the build holds one link, <name>, to the folder. A file includes a
-# header of its own folder by bare name.
+# target's include folder in the build holds one link, <name>, to the folder. A header of another
+# folder is always included so; the folder's own files may also include its headers by bare name
+# (the kits do, the application's areas name their folder as their consumers do).
 function(wendlow_expose_folder target name folder)
   set(dir ${CMAKE_BINARY_DIR}/include/${target})
   file(MAKE_DIRECTORY ${dir})

@@ -1,12 +1,12 @@
 #include "ShareViewController.h"
 
 #include "IntakeKit/AudioIntake.h"
+#include "Utils/FutureWatch.h"
 #include "Utils/Log.h"
 #include "Utils/NativePath.h"
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -137,15 +137,13 @@ void ShareViewController::start()
     // Asked before anything is made: without the folder, nothing is written at all.
     if (const auto problem = AudioIntake::shareProblem(m_receivedFolder))
         return fail(*problem);
-    auto *watcher = new QFutureWatcher<Copies>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        m_copying = false;
-        copied(watcher->result());
-    });
     m_copying = true;
-    watcher->setFuture(QtConcurrent::run(&ShareViewController::makeCopies, m_files, m_receivedFolder,
-                                         std::shared_ptr<const std::atomic_bool>(m_stop)));
+    FutureWatch::onDone(QtConcurrent::run(&ShareViewController::makeCopies, m_files, m_receivedFolder,
+                                          std::shared_ptr<const std::atomic_bool>(m_stop)),
+                        this, [this](QFuture<Copies> done) {
+                            m_copying = false;
+                            copied(done.result());
+                        });
 }
 
 void ShareViewController::copied(const Copies &copies)

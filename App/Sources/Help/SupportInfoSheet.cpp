@@ -2,12 +2,11 @@
 
 #include "Surfaces/Brand.h"
 #include "Surfaces/BrandStyle.h"
+#include "Surfaces/PlainClipboard.h"
 #include "Surfaces/Symbol.h"
 #include "Surfaces/TextTone.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -125,14 +124,14 @@ void SupportInfoSheet::showStatus(const QString &text)
 
 void SupportInfoSheet::copy()
 {
-    QGuiApplication::clipboard()->setText(m_info.text());
+    PlainClipboard::put(m_info.text());
     m_copied = true;
     showStatus(copiedText());
 }
 
 void SupportInfoSheet::copyAndEmail()
 {
-    QGuiApplication::clipboard()->setText(m_info.text());
+    PlainClipboard::put(m_info.text());
     m_copied = true;
     const auto link = m_info.emailUrl(mailBodyLimit);
     if (link && !QDesktopServices::openUrl(*link)) {

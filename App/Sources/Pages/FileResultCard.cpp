@@ -2,17 +2,15 @@
 
 #include "Pages/GlyphLabel.h"
 #include "Pages/PageChrome.h"
-#include "Pages/PagePanel.h"
 #include "Pages/TextSaving.h"
 #include "SpeechKit/TranscriptFile.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ElidedLabel.h"
+#include "Surfaces/PlainClipboard.h"
 #include "Surfaces/ProgressBar.h"
 #include "Surfaces/TextTone.h"
 #include "Utils/Clock.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -114,7 +112,7 @@ FileResultCard::FileResultCard(const Item &item, FileTranscriptionQueue &queue, 
     column->addLayout(header);
 
     connect(m_copy, &QPushButton::clicked, this, [this] {
-        QGuiApplication::clipboard()->setText(m_item.state.text);
+        PlainClipboard::put(m_item.state.text);
         m_note(copiedText(name(m_item)));
     });
     connect(m_save, &QPushButton::clicked, this, &FileResultCard::save);
@@ -216,9 +214,8 @@ void FileResultCard::refreshProgress()
 
 void FileResultCard::save()
 {
-    const QList<QUrl> chosen = PagePanel::run(window(), {PagePanel::Request::saveFile, QStringLiteral("Save the text"),
-                                                         QStringLiteral("Save"), TranscriptFile::suggestedName(m_item.url),
-                                                         TextSaving::nameFilters()});
+    const QList<QUrl> chosen = FilePanel::run(
+        window(), TextSaving::saveRequest(QStringLiteral("Save the text"), TranscriptFile::suggestedName(m_item.url)));
     if (chosen.isEmpty())
         return;
     const QUrl written = TextSaving::saveAs(m_item.state.text, chosen.first());

@@ -1,19 +1,18 @@
 #include "Pages/HistoryRow.h"
 
 #include "Pages/HistoryModel.h"
-#include "Session/DictationSession.h"
+#include "Session/RecordRetry.h"
 #include "Store/AudioFiles.h"
 #include "Store/Dictation.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/PlainClipboard.h"
 #include "Surfaces/Symbol.h"
 #include "Surfaces/TextTone.h"
 #include "TextKit/FoldedText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -30,11 +29,6 @@ constexpr int maxLines = 4;
 QColor secondary(const QWidget *widget)
 {
     return widget->palette().color(QPalette::PlaceholderText);
-}
-
-void putOnClipboard(const QString &text)
-{
-    QGuiApplication::clipboard()->setText(text);
 }
 
 // In selection mode the row is one element for a screen reader: a button that reads its date
@@ -110,8 +104,8 @@ QAccessibleInterface *rowAccessible(const QString &className, QObject *object)
 
 } // namespace
 
-HistoryRow::HistoryRow(Dictation &record, HistoryModel &model, DictationSession &session, QWidget *parent)
-    : QWidget(parent), m_record(&record), m_model(model), m_session(session)
+HistoryRow::HistoryRow(Dictation &record, HistoryModel &model, RecordRetry &retries, QWidget *parent)
+    : QWidget(parent), m_record(&record), m_model(model), m_retries(retries)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(rowAccessible);
@@ -179,7 +173,7 @@ bool HistoryRow::isChecked() const
 
 bool HistoryRow::isRetrying() const
 {
-    return m_session.retrying().contains(m_record->id());
+    return m_retries.retrying().contains(m_record->id());
 }
 
 bool HistoryRow::canRetry() const
@@ -257,12 +251,12 @@ void HistoryRow::runAction()
         copy();
         return;
     }
-    m_session.retry(m_record, false);
+    m_retries.retry(m_record, false);
 }
 
 void HistoryRow::copy()
 {
-    putOnClipboard(m_record->text().trimmed());
+    PlainClipboard::put(m_record->text().trimmed());
     m_model.markCopied(m_record->id());
 }
 
@@ -282,13 +276,13 @@ QMenu *HistoryRow::makeContextMenu(QWidget *parent)
     auto *menu = new QMenu(parent);
     Dictation *record = m_record;
     if (record->status() == DictationStatus::typed) {
-        menu->addAction(QStringLiteral("Copy"), this, [record] { putOnClipboard(record->text().trimmed()); });
+        menu->addAction(QStringLiteral("Copy"), this, [record] { PlainClipboard::put(record->text().trimmed()); });
         if (const auto original = record->originalIfChanged()) {
             const QString text = *original;
-            menu->addAction(copyOriginalTitle(), this, [text] { putOnClipboard(text); });
+            menu->addAction(copyOriginalTitle(), this, [text] { PlainClipboard::put(text); });
         }
     } else {
-        QAction *retry = menu->addAction(retryTitle(*record), this, [this, record] { m_session.retry(record, false); });
+        QAction *retry = menu->addAction(retryTitle(*record), this, [this, record] { m_retries.retry(record, false); });
         retry->setEnabled(canRetry());
     }
     menu->addSeparator();

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class DictationSession;
+class RecordRetry;
 class Dictation;
 class HistoryModel;
 class QLabel;
@@ -26,7 +26,7 @@ class HistoryRow : public QWidget
     Q_OBJECT
 
 public:
-    HistoryRow(Dictation &record, HistoryModel &model, DictationSession &session, QWidget *parent = nullptr);
+    HistoryRow(Dictation &record, HistoryModel &model, RecordRetry &retries, QWidget *parent = nullptr);
 
     Dictation &record() const { return *m_record; }
     // Shows another record in this row, or the same one as it is now.
@@ -74,7 +74,7 @@ private:
 
     Dictation *m_record;
     HistoryModel &m_model;
-    DictationSession &m_session;
+    RecordRetry &m_retries;
     RoundCheck *m_check = nullptr;
     QLabel *m_date = nullptr;
     QLabel *m_body = nullptr;

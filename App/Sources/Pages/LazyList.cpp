@@ -46,6 +46,7 @@ void LazyList::setHead(QWidget *head)
 void LazyList::refresh()
 {
     relayout(true);
+    Q_EMIT refreshed();
 }
 
 void LazyList::scrollTo(const QUuid &key)

@@ -45,6 +45,10 @@ public:
     // Scrolls so that the row is in view.
     void scrollTo(const QUuid &key);
 
+Q_SIGNALS:
+    // refresh() handed the rows in view to the factory again.
+    void refreshed();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -6,9 +6,18 @@
 
 namespace TextSaving {
 
-QStringList nameFilters()
+FilePanel::Request saveRequest(const QString &title, const QString &proposedName)
 {
-    return {QStringLiteral("Plain text (*.txt)")};
+    FilePanel::Request request;
+    request.kind = FilePanel::Request::Kind::saveFile;
+    request.panel = PanelFolders::Panel::saveText;
+    request.title = title;
+    request.prompt = QStringLiteral("Save");
+    request.proposedName = proposedName;
+    request.nameFilters = {QStringLiteral("Plain text (*.txt)")};
+    request.defaultSuffix = QStringLiteral("txt");
+    request.confirmReplace = false;
+    return request;
 }
 
 QString withTextExtension(const QString &name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Surfaces/FilePanel.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -8,8 +10,9 @@
 // that is taken (also by a file made while the panel was open) gets the next free number.
 namespace TextSaving {
 
-// The save panels' filter: plain text files.
-QStringList nameFilters();
+// The panel that saves a text: plain text files, ".txt" added to a name without an extension,
+// nothing to confirm (no file is replaced), starting where texts were last saved.
+FilePanel::Request saveRequest(const QString &title, const QString &proposedName);
 // The chosen name, with ".txt" added when it has no extension.
 QString withTextExtension(const QString &name);
 // Writes the text at the chosen location (or under the next free name beside it); the file

@@ -7,18 +7,17 @@
 #include "Pages/FileResultCard.h"
 #include "Pages/LazyList.h"
 #include "Pages/PageChrome.h"
-#include "Pages/PagePanel.h"
 #include "Pages/TextSaving.h"
 #include "Session/DictationSession.h"
 #include "SpeechKit/AudioFileLoader.h"
 #include "SpeechKit/FileListLogic.h"
 #include "SpeechKit/FileTranscriptionQueue.h"
 #include "Surfaces/Brand.h"
+#include "Surfaces/FilePanel.h"
+#include "Surfaces/PlainClipboard.h"
 #include "Surfaces/TextTone.h"
 
-#include <QClipboard>
 #include <QDir>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -37,11 +36,6 @@
 #include <utility>
 
 namespace {
-
-void putOnClipboard(const QString &text)
-{
-    QGuiApplication::clipboard()->setText(text);
-}
 
 // The selection bar's faint brand-coloured rounded box.
 class TintedBar : public QWidget
@@ -121,7 +115,7 @@ WendlowFilesView::WendlowFilesView(DictationSession &session, SpeechModelFiles m
     m_list->setHead(content);
 
     connect(&m_queue, &FileTranscriptionQueue::itemsChanged, this, &WendlowFilesView::queueChanged);
-    connect(&m_session, &DictationSession::changed, this, &WendlowFilesView::refresh);
+    connect(&m_session.downloads(), &SpeechModelDownloads::changed, this, &WendlowFilesView::refresh);
     setMessage(QString());
     refresh();
 }
@@ -151,7 +145,7 @@ QWidget *WendlowFilesView::makeHeader()
     });
     connect(m_copyAll, &QPushButton::clicked, this, [this] {
         const auto all = finishedEntries();
-        putOnClipboard(TranscriptFile::combined(all));
+        PlainClipboard::put(TranscriptFile::combined(all));
         setMessage(copiedAllText(all.size()));
     });
     connect(m_saveAll, &QPushButton::clicked, this, [this] {
@@ -206,7 +200,7 @@ QWidget *WendlowFilesView::makeSelectionBar()
         refresh();
     });
     connect(m_copySelected, &QPushButton::clicked, this, [this] {
-        putOnClipboard(FileListLogic::mergedText(m_selection.ids(), m_queue.items()));
+        PlainClipboard::put(FileListLogic::mergedText(m_selection.ids(), m_queue.items()));
         setMessage(copiedSelectedText(m_selection.count()));
     });
     connect(m_saveSelected, &QPushButton::clicked, this,
@@ -332,8 +326,13 @@ QList<TranscriptFile::Entry> WendlowFilesView::finishedEntries() const
 
 void WendlowFilesView::choose()
 {
-    const QList<QUrl> chosen = PagePanel::run(window(), {PagePanel::Request::openFiles, QStringLiteral("Choose audio files"),
-                                                         QStringLiteral("Transcribe"), QString(), audioFilters()});
+    FilePanel::Request request;
+    request.kind = FilePanel::Request::Kind::openFiles;
+    request.panel = PanelFolders::Panel::addFiles;
+    request.title = QStringLiteral("Choose audio files");
+    request.prompt = QStringLiteral("Transcribe");
+    request.nameFilters = audioFilters();
+    const QList<QUrl> chosen = FilePanel::run(window(), request);
     if (chosen.isEmpty())
         return;
     setMessage(QString());
@@ -389,9 +388,12 @@ void WendlowFilesView::receiveDrop(const QMimeData *data)
 
 void WendlowFilesView::saveAll(const QList<TranscriptFile::Entry> &entries)
 {
-    const QList<QUrl> chosen =
-        PagePanel::run(window(), {PagePanel::Request::openFolder, QStringLiteral("Save the texts in a folder"),
-                                  QStringLiteral("Save Here"), QString(), {}});
+    FilePanel::Request request;
+    request.kind = FilePanel::Request::Kind::openFolder;
+    request.panel = PanelFolders::Panel::saveText;
+    request.title = QStringLiteral("Save the texts in a folder");
+    request.prompt = QStringLiteral("Save Here");
+    const QList<QUrl> chosen = FilePanel::run(window(), request);
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
     const QUrl folder = chosen.first();
@@ -408,16 +410,16 @@ void WendlowFilesView::saveAll(const QList<TranscriptFile::Entry> &entries)
 
 void WendlowFilesView::copyMerged()
 {
-    putOnClipboard(FileListLogic::mergedText(m_selection.ids(), m_queue.items()));
+    PlainClipboard::put(FileListLogic::mergedText(m_selection.ids(), m_queue.items()));
     setMessage(copiedMergedText(m_selection.count()));
 }
 
 void WendlowFilesView::saveMerged()
 {
     const QSet<QUuid> ids = m_selection.ids();
-    const QList<QUrl> chosen = PagePanel::run(
-        window(), {PagePanel::Request::saveFile, QStringLiteral("Save the merged text"), QStringLiteral("Save"),
-                   FileListLogic::mergedFileName(ids, m_queue.items()), TextSaving::nameFilters()});
+    const QList<QUrl> chosen = FilePanel::run(
+        window(),
+        TextSaving::saveRequest(QStringLiteral("Save the merged text"), FileListLogic::mergedFileName(ids, m_queue.items())));
     if (chosen.isEmpty())
         return;
     const QUrl written = TextSaving::saveAs(FileListLogic::mergedText(ids, m_queue.items()), chosen.first());

@@ -8,18 +8,17 @@
 #include "Pages/SearchBox.h"
 #include "Services/AppActions.h"
 #include "Services/HistoryStore.h"
-#include "Session/DictationSession.h"
+#include "Session/RecordRetry.h"
 #include "SpeechKit/ModelLibrary.h"
 #include "Store/Dictation.h"
 #include "Store/KeepHistory.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/Confirmation.h"
+#include "Surfaces/PlainClipboard.h"
 #include "Surfaces/SegmentedControl.h"
 #include "Surfaces/TextTone.h"
 
 #include <QAbstractButton>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,9 +44,9 @@ QLabel *wrappingLabel(QWidget *parent, QPalette::ColorRole role = QPalette::Plac
 
 } // namespace
 
-WendlowHistoryView::WendlowHistoryView(ModelContext &context, DictationSession &session, QWidget *parent)
+WendlowHistoryView::WendlowHistoryView(ModelContext &context, RecordRetry &retries, QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
+    , m_retries(retries)
     , m_model(new HistoryModel(context, this))
 {
     auto *page = new QVBoxLayout(this);
@@ -65,7 +64,7 @@ WendlowHistoryView::WendlowHistoryView(ModelContext &context, DictationSession &
                 existing->setRecord(*record);
                 return existing;
             }
-            return new HistoryRow(*record, *m_model, m_session);
+            return new HistoryRow(*record, *m_model, m_retries);
         },
         [this](int row, int width) { return estimateRowHeight(row, width); }, this);
     auto *listFrame = new QWidget(this);
@@ -76,7 +75,7 @@ WendlowHistoryView::WendlowHistoryView(ModelContext &context, DictationSession &
     page->addWidget(m_body, 1);
 
     connect(m_model, &HistoryModel::changed, this, &WendlowHistoryView::refresh);
-    connect(&m_session, &DictationSession::changed, m_list, &LazyList::refresh);
+    connect(&m_retries, &RecordRetry::changed, m_list, &LazyList::refresh);
     if (AppActions *actions = AppActions::current()) {
         connect(actions, &AppActions::undoRequested, this, [this] {
             if (m_model->pendingDeletion())
@@ -267,7 +266,7 @@ void WendlowHistoryView::showEvent(QShowEvent *event)
 
 void WendlowHistoryView::copySelected()
 {
-    QGuiApplication::clipboard()->setText(m_model->copySelectedText());
+    PlainClipboard::put(m_model->copySelectedText());
 }
 
 void WendlowHistoryView::deleteSelected()

@@ -3,7 +3,7 @@
 #include <QUuid>
 #include <QWidget>
 
-class DictationSession;
+class RecordRetry;
 class HistoryModel;
 class HistoryRow;
 class LazyList;
@@ -27,7 +27,7 @@ class WendlowHistoryView : public QWidget
     Q_OBJECT
 
 public:
-    WendlowHistoryView(ModelContext &context, DictationSession &session, QWidget *parent = nullptr);
+    WendlowHistoryView(ModelContext &context, RecordRetry &retries, QWidget *parent = nullptr);
     ~WendlowHistoryView() override;
 
     HistoryModel &model() const { return *m_model; }
@@ -66,7 +66,7 @@ private:
     void readKeepHistory();
     int estimateRowHeight(int row, int width) const;
 
-    DictationSession &m_session;
+    RecordRetry &m_retries;
     HistoryModel *m_model;
     SearchBox *m_search = nullptr;
     SegmentedControl *m_period = nullptr;

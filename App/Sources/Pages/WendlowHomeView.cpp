@@ -12,12 +12,12 @@
 #include "Services/HistoryStore.h"
 #include "Services/Permissions.h"
 #include "Session/DictationSession.h"
-#include "Session/FutureWatch.h"
 #include "Session/LastDictation.h"
 #include "Store/Defaults.h"
 #include "Store/KeepHistory.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/TextTone.h"
+#include "Utils/FutureWatch.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -9,16 +9,6 @@
 
 namespace AccessibilityRepair {
 
-namespace {
-
-std::optional<AccessibilityReset> &testReset()
-{
-    static std::optional<AccessibilityReset> reset;
-    return reset;
-}
-
-} // namespace
-
 std::optional<QDateTime> resetAt()
 {
     return Defaults::shared().date(resetAtKey);
@@ -29,20 +19,14 @@ std::optional<QDateTime> failedAt()
     return Defaults::shared().date(failedAtKey);
 }
 
-QFuture<bool> run()
+QFuture<bool> run(AccessibilityReset reset)
 {
-    const AccessibilityReset reset = testReset().value_or(AccessibilityReset());
     return QtConcurrent::run([reset] { return reset.run(); })
         .then(QCoreApplication::instance(), [](bool repaired) {
             Defaults::shared().setDate(repaired ? resetAtKey : failedAtKey, Clock::now());
             qCInfo(logPermissions, "Accessibility repair %s", repaired ? "worked" : "failed");
             return repaired;
         });
-}
-
-void setResetForTesting(std::optional<AccessibilityReset> reset)
-{
-    testReset() = std::move(reset);
 }
 
 } // namespace AccessibilityRepair

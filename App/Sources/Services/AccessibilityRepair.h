@@ -21,10 +21,8 @@ inline const QString failedAtKey = QStringLiteral("WendlowAccessibilityResetFail
 std::optional<QDateTime> resetAt();
 std::optional<QDateTime> failedAt();
 
-// The result arrives once the date is stored.
-QFuture<bool> run();
-
-// Tests put a reset with stand-in bus calls in place of the real one (none restores it).
-void setResetForTesting(std::optional<AccessibilityReset> reset);
+// Runs `reset` (tests give one with stand-in bus calls); the result arrives once the date is
+// stored.
+QFuture<bool> run(AccessibilityReset reset = AccessibilityReset());
 
 } // namespace AccessibilityRepair

@@ -16,12 +16,6 @@ namespace OpenAtLogin {
 
 namespace {
 
-QString &programOverride()
-{
-    static QString path;
-    return path;
-}
-
 // Another autostart entry of the same name, from a folder of $XDG_CONFIG_DIRS. Removing ours
 // would not stop it, so turning off writes Hidden=true instead.
 bool systemEntryExists()
@@ -232,23 +226,16 @@ QString entry(const QString &program, bool hidden)
 
 QString program()
 {
-    if (!programOverride().isEmpty())
-        return programOverride();
     return QCoreApplication::applicationFilePath();
 }
 
-void setProgramForTesting(const QString &path)
-{
-    programOverride() = path;
-}
-
-bool set(bool on)
+bool set(bool on, const QString &program)
 {
     bool done = false;
     if (on) {
-        done = write(entry(program()));
+        done = write(entry(program));
     } else if (systemEntryExists()) {
-        done = write(entry(program(), true));
+        done = write(entry(program, true));
     } else {
         QFile::remove(entryPath());
         done = !QFileInfo::exists(entryPath());
@@ -258,7 +245,7 @@ bool set(bool on)
     return done;
 }
 
-bool followThisProgram()
+bool followThisProgram(const QString &program)
 {
     QFile file(entryPath());
     if (!file.open(QIODevice::ReadOnly))
@@ -268,16 +255,16 @@ bool followThisProgram()
     if (isHiddenEntry(content))
         return false;
     // The entry names its program first, quoted as this file writes it.
-    const QByteArray program = quoteArgument(OpenAtLogin::program()).toUtf8();
+    const QByteArray quoted = quoteArgument(program).toUtf8();
     const QByteArray exec = mainValue(content, "Exec").value_or(QByteArray());
-    if (exec == program || exec.startsWith(program + ' '))
+    if (exec == quoted || exec.startsWith(quoted + ' '))
         return false;
-    if (isBuild(OpenAtLogin::program()) && startsAnInstalledProgram(exec)) {
+    if (isBuild(program) && startsAnInstalledProgram(exec)) {
         qCInfo(logApp, "Open at login starts the installed program: this build leaves the entry as it is");
         return false;
     }
     qCInfo(logApp, "Open at login started another program: the entry now starts this one");
-    return set(true);
+    return set(true, program);
 }
 
 void applyDefaultOnce()

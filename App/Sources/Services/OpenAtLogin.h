@@ -12,25 +12,24 @@ inline const QString defaultAppliedKey = QStringLiteral("openAtLoginDefaultAppli
 inline const QString launchArgument = QStringLiteral("--autostart");
 inline const QString entryName = QStringLiteral("com.pardu.wendlow.desktop");
 
+// The program that login starts: this program (tests name another).
+QString program();
+
 QString entryPath();
 bool isEnabled();
 // True only when the entry was really written (or removed).
-bool set(bool on);
+bool set(bool on, const QString &program = OpenAtLogin::program());
 // Switches opening at login on the first time setup finishes, and never again.
 void applyDefaultOnce();
 // While opening at login is on, an entry that starts another program (the build in a clone,
 // after Wendlow was installed) is written again for this one; true when it was rewritten. A
 // build (a program in a CMake build folder) leaves an entry whose program is installed and
 // there: it rewrites only one whose program is gone or is another build.
-bool followThisProgram();
+bool followThisProgram(const QString &program = OpenAtLogin::program());
 
 // The entry's text for a program path.
 QString entry(const QString &program, bool hidden = false);
 // One argument quoted by the Desktop Entry rules, as it stands in an Exec value.
 QString quoteArgument(const QString &argument);
-
-// The program that login starts; this program unless tests point it elsewhere.
-QString program();
-void setProgramForTesting(const QString &path);
 
 } // namespace OpenAtLogin

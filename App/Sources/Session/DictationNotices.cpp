@@ -1,11 +1,16 @@
 #include "Session/DictationNotices.h"
 
+#include "Services/DesktopSettings.h"
 #include "Services/ShowSettingsRequest.h"
 
 #include <cmath>
+#include <utility>
 
 namespace DictationNotices {
 
+namespace {
+
+// An action that opens Wendlow's Settings, or a page of the desktop's.
 Notice::Action showSettingsAction(const QString &label)
 {
     return Notice::Action{label, [] { ShowSettingsRequest::post(); }};
@@ -16,10 +21,80 @@ Notice::Action desktopSettingsAction(const QString &label, DesktopSettings::Page
     return Notice::Action{label, [page] { DesktopSettings::open(page); }};
 }
 
-QString noMicrophoneAccessText()
+// A sentence, then that History could not keep the dictation.
+QString withUnsaved(const QString &sentence, std::optional<WriteFailure> unsaved)
 {
-    return QStringLiteral("Wendlow doesn’t have microphone access. Turn on Wendlow in your desktop’s "
-                          "Settings > Privacy & Security > Microphone.");
+    return unsaved ? sentence + QLatin1Char(' ') + historyNotSavedText(*unsaved) : sentence;
+}
+
+} // namespace
+
+Message noSpeechModel()
+{
+    return {noSpeechModelText(), showSettingsAction(QStringLiteral("Show Speech Settings"))};
+}
+
+Message noWorkingMicrophone()
+{
+    return {noWorkingMicrophoneText(), showSettingsAction(QStringLiteral("Show Microphone Settings"))};
+}
+
+Message soundServerDown()
+{
+    return {soundServerDownText(), std::nullopt};
+}
+
+Message failed(const QString &sentence, std::function<void()> typeIt)
+{
+    if (!typeIt)
+        return {sentence, std::nullopt};
+    return {sentence, Notice::Action{QStringLiteral("Type It"), std::move(typeIt)}};
+}
+
+std::optional<Message> afterTyping(InsertOutcome outcome, std::optional<WriteFailure> unsaved)
+{
+    // Where the text went comes first; that History could not keep it follows.
+    switch (outcome) {
+    case InsertOutcome::typed:
+        if (unsaved)
+            return Message{historyNotSavedText(*unsaved), std::nullopt};
+        return std::nullopt;
+    case InsertOutcome::clipboardNoAccessibility:
+        return Message{withUnsaved(copiedNoAccessibilityText(), unsaved),
+                       desktopSettingsAction(QStringLiteral("Open Accessibility Settings"),
+                                             DesktopSettings::Page::accessibility)};
+    case InsertOutcome::clipboardNoTextField:
+        return Message{withUnsaved(copiedNoTextFieldText(), unsaved), std::nullopt};
+    }
+    return std::nullopt;
+}
+
+Message copiedRetried(std::optional<WriteFailure> unsaved)
+{
+    return {withUnsaved(copiedText(), unsaved), std::nullopt};
+}
+
+QString listeningAnnouncement()
+{
+    return QStringLiteral("Listening");
+}
+
+QString writingAnnouncement()
+{
+    return QStringLiteral("Writing it down");
+}
+
+QString announcement(InsertOutcome outcome)
+{
+    switch (outcome) {
+    case InsertOutcome::typed:
+        return QStringLiteral("Typed");
+    case InsertOutcome::clipboardNoAccessibility:
+        return QStringLiteral("Copied to clipboard.");
+    case InsertOutcome::clipboardNoTextField:
+        break;
+    }
+    return copiedText();
 }
 
 QString noSpeechModelText()

@@ -1,21 +1,47 @@
 #pragma once
 
 #include "CaptureKit/StreamEnd.h"
-#include "Services/DesktopSettings.h"
+#include "InsertKit/InsertOutcome.h"
 #include "SpeechKit/DownloadProblem.h"
 #include "Surfaces/Notice.h"
 #include "Utils/WriteFailure.h"
 
 #include <QString>
 
-// The texts of the notices a dictation shows, and their actions.
+#include <functional>
+#include <optional>
+
+// What a dictation tells the user: each notice whole (its sentence and, where it has one, its
+// button's title and action) and the announcements a screen reader hears. The session shows
+// them; the sentences are also functions of their own, which tests compare against.
 namespace DictationNotices {
 
-// An action that opens Wendlow's Settings, or a page of the desktop's.
-Notice::Action showSettingsAction(const QString &label);
-Notice::Action desktopSettingsAction(const QString &label, DesktopSettings::Page page);
+// A notice as it is shown.
+struct Message
+{
+    QString text;
+    std::optional<Notice::Action> action;
+};
 
-QString noMicrophoneAccessText();
+// The start refused: no speech model (shows Wendlow's speech settings), no working microphone
+// (shows the microphone settings), a sound server that does not answer.
+Message noSpeechModel();
+Message noWorkingMicrophone();
+Message soundServerDown();
+// A dictation that ended without text; `sentence` says where its audio went
+// (HistoryRecords::failedText). With `typeIt` the notice offers "Type It", which runs it.
+Message failed(const QString &sentence, std::function<void()> typeIt = {});
+// Where a typed dictation's text went, and that History could not keep it (`unsaved`, why);
+// none when it was typed and kept.
+std::optional<Message> afterTyping(InsertOutcome outcome, std::optional<WriteFailure> unsaved);
+// A retried record's text put on the clipboard.
+Message copiedRetried(std::optional<WriteFailure> unsaved);
+
+// What a screen reader hears as a dictation listens, is written down, and leaves.
+QString listeningAnnouncement();
+QString writingAnnouncement();
+QString announcement(InsertOutcome outcome);
+
 QString noSpeechModelText();
 QString noWorkingMicrophoneText();
 // The sound server does not answer (it is stopped, or frozen): nothing can listen.

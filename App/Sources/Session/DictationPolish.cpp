@@ -1,12 +1,12 @@
 #include "Session/DictationPolish.h"
 
 #include "Session/DictationNotices.h"
-#include "Session/FutureWatch.h"
 #include "Store/ExactFix.h"
 #include "Store/ModelContext.h"
 #include "Store/NameTerm.h"
 #include "TextKit/CleanupGuard.h"
 #include "TextKit/Fillers.h"
+#include "Utils/FutureWatch.h"
 #include "Utils/Log.h"
 
 #include <QThreadPool>

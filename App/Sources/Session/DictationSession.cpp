@@ -6,7 +6,6 @@
 #include "CaptureKit/RecorderStopFailure.h"
 #include "Session/DictationNotices.h"
 #include "Session/FailureLog.h"
-#include "Session/FutureWatch.h"
 #include "Session/LastDictation.h"
 #include "Session/SharedCleanup.h"
 #include "Session/SoundStyle.h"
@@ -21,6 +20,8 @@
 #include "Surfaces/Announcement.h"
 #include "Surfaces/Indicator.h"
 #include "Surfaces/Notice.h"
+#include "Utils/Assign.h"
+#include "Utils/FutureWatch.h"
 #include "Utils/Log.h"
 
 #include <QEventLoop>
@@ -71,8 +72,6 @@ DictationSession::DictationSession(ModelContext &context, Parts parts, QObject *
     , m_retry(*m_transcriber, m_polish, context, m_records, m_typing)
     , m_quitKeeping(context, m_records)
 {
-    connect(&m_downloads, &SpeechModelDownloads::changed, this, &DictationSession::changed);
-    connect(&m_retry, &RecordRetry::changed, this, &DictationSession::changed);
     m_recorder.onFirstAudio = [] { StartTiming::markFirstAudio(); };
     QPointer<DictationSession> self(this);
     m_recorder.onLevel = [this](float level) {
@@ -103,27 +102,19 @@ DictationSession::~DictationSession() = default;
 
 // MARK: Observed state
 
-template <typename T> void DictationSession::assign(T &field, const T &value)
-{
-    if (field == value)
-        return;
-    field = value;
-    Q_EMIT changed();
-}
-
 void DictationSession::setPhase(Phase phase)
 {
     const Phase before = m_phase;
     if (before == Phase::listening)
         MediaPause::resumeIfPaused();
-    assign(m_phase, phase);
+    assign(m_phase, phase, this, &DictationSession::changed);
     if (m_onChange)
         m_onChange();
 }
 
 void DictationSession::setStartedBy(StartedBy startedBy)
 {
-    assign(m_startedBy, startedBy);
+    assign(m_startedBy, startedBy, this, &DictationSession::changed);
 }
 
 // MARK: Start
@@ -138,11 +129,11 @@ void DictationSession::start(StartedBy startedBy)
     // Here the microphone is allowed whenever the sound server answers: one that does not is
     // named as what it is.
     if (!(answers ? *answers : AudioDevices::current().answers())) {
-        Notice::show(DictationNotices::soundServerDownText());
+        showNotice(DictationNotices::soundServerDown());
         return;
     }
     if (!m_downloads.isDownloaded(SpeechModel::chosen())) {
-        Notice::show(noSpeechModelText(), DictationNotices::showSettingsAction(QStringLiteral("Show Speech Settings")));
+        showNotice(DictationNotices::noSpeechModel());
         return;
     }
     StartTiming::trigger();
@@ -205,7 +196,7 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                                     const auto report = m_recorder.lastStart();
                                     Indicator::show(Indicator::State::listening,
                                                     report ? std::optional<QString>(report->micName) : std::nullopt);
-                                    Announcement::post(QStringLiteral("Listening"));
+                                    Announcement::post(DictationNotices::listeningAnnouncement());
                                 }
                                 qCInfo(logDictation) << "Listening";
                             } else {
@@ -216,12 +207,8 @@ QFuture<bool> DictationSession::startMicrophone(qint64 run, const TakePtr &take)
                                     setPhase(Phase::idle);
                                     Indicator::hide();
                                 }
-                                if (serverDown)
-                                    Notice::show(DictationNotices::soundServerDownText());
-                                else
-                                    Notice::show(noWorkingMicrophoneText(),
-                                                 DictationNotices::showSettingsAction(
-                                                     QStringLiteral("Show Microphone Settings")));
+                                showNotice(serverDown ? DictationNotices::soundServerDown()
+                                                      : DictationNotices::noWorkingMicrophone());
                             }
                             promise->addResult(ok);
                             promise->finish();
@@ -253,7 +240,7 @@ void DictationSession::stop()
     setPhase(Phase::transcribing);
     Tones::stop();
     Indicator::show(Indicator::State::typing);
-    Announcement::post(QStringLiteral("Writing it down"));
+    Announcement::post(DictationNotices::writingAnnouncement());
 
     if (!starting)
         return;
@@ -293,7 +280,7 @@ void DictationSession::limitReached()
         return;
     qCInfo(logDictation) << "The recording reached its limit";
     stop();
-    Notice::show(recordingLimitText());
+    Notice::show(DictationNotices::recordingLimitText());
 }
 
 void DictationSession::streamEnded(StreamEnd cause)
@@ -374,16 +361,16 @@ void DictationSession::endAsFailed(const TakePtr &take, qint64 run, std::optiona
         return;
     setPhase(Phase::idle);
     const HistoryRecords::Failed failed = m_records.keepFailed(*take, end);
+    std::function<void()> typeIt;
     if (failed.record) {
         QPointer<DictationSession> self(this);
         QPointer<Dictation> keptRecord(failed.record);
-        Notice::show(failed.notice, Notice::Action{QStringLiteral("Type It"), [self, keptRecord] {
-                         if (self && keptRecord)
-                             self->retry(keptRecord, true);
-                     }});
-    } else {
-        Notice::show(failed.notice);
+        typeIt = [self, keptRecord] {
+            if (self && keptRecord)
+                self->m_retry.retry(keptRecord, true);
+        };
     }
+    showNotice(DictationNotices::failed(failed.notice, std::move(typeIt)));
     Indicator::hide();
 }
 
@@ -411,7 +398,7 @@ void DictationSession::polished(const TakePtr &take, qint64 run, const QString &
         settle(take);
         take->endJournal();
         setPhase(Phase::idle);
-        Notice::show(nothingHeardText());
+        Notice::show(DictationNotices::nothingHeardText());
         Indicator::hide();
         return;
     }
@@ -493,8 +480,15 @@ bool DictationSession::settle(const TakePtr &take)
 
 void DictationSession::keepCancelled(const TakePtr &take)
 {
-    if (settle(take))
-        m_records.keepCancelled(*take);
+    if (!settle(take))
+        return;
+    if (const std::optional<QString> lost = m_records.keepCancelled(*take))
+        Notice::show(*lost);
+}
+
+void DictationSession::showNotice(const DictationNotices::Message &message)
+{
+    Notice::show(message.text, message.action);
 }
 
 // MARK: Quit

@@ -15,18 +15,14 @@
 #include "Session/SpeechModelFiles.h"
 #include "Session/Take.h"
 #include "Session/Typing.h"
-#include "SpeechKit/DownloadProblem.h"
 #include "SpeechKit/SpeechModel.h"
 #include "SpeechKit/Transcriber.h"
-#include "Utils/WriteFailure.h"
 
 #include <QFuture>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -37,8 +33,9 @@ class FileTranscriptionQueue;
 class ModelContext;
 
 // The one object that runs a dictation from the trigger to the typed text, through its phases.
-// It is also what the windows ask of the speech models (SpeechModelDownloads), of a record's
-// retry (RecordRetry) and of the quit (QuitKeeping). Lives on the main thread for the whole run.
+// It owns the parts the windows are handed (the speech models' SpeechModelDownloads, the
+// records' RecordRetry) and keeps the dictation in progress at a quit (QuitKeeping). Lives on
+// the main thread for the whole run.
 //
 // Every step of a dictation that resumes after waiting compares the run number it started with
 // against `generation`, which rises at every accepted start and cancel: a stale start shows
@@ -88,104 +85,32 @@ public:
     // At quit: a dictation that is listening, transcribing or being cleaned up is kept as an
     // interrupted record (its audio, from its journal, waits in History for a retry); one being
     // typed is recorded as typed. What cannot be stored now stays in its journal for the next
-    // launch, and one that cannot be kept at all is told at the next launch (showQuitLoss).
+    // launch, and one that cannot be kept at all is told at the next launch (QuitKeeping::showLoss).
     // Takes at most `waitMs`, the store's waits and the typing's end included; false when that
     // ran out. Nothing starts, and nothing is transcribed or typed anew, afterwards.
     bool keepForQuit(int waitMs);
-    // Tells the user what of the dictation in progress at the last quit could not be kept, until
-    // the notice has been seen (QuitKeeping::showLoss).
-    static void showQuitLoss(ModelContext &context) { QuitKeeping::showLoss(context); }
 
-    // Transcribes the audio of a failed or cancelled record again; typeIt types the text, else
-    // it goes to the clipboard.
-    void retry(Dictation *record, bool typeIt) { m_retry.retry(record, typeIt); }
-
-    // The speech models (SpeechModelDownloads does the work).
-    void preloadModel() { m_downloads.preload(); }
-    void startDownload(SpeechModel model) { m_downloads.startDownload(model); }
-    void downloadModel() { m_downloads.downloadModel(); }
-    void cancelDownload() { m_downloads.cancelDownload(); }
-    void remove(SpeechModel model) { m_downloads.remove(model); }
-
-    // Observed state; every change emits changed().
-    std::optional<Transcriber::DownloadStage> modelStage() const { return m_downloads.modelStage(); }
-    std::optional<DownloadProblem> modelDownloadProblem() const { return m_downloads.modelDownloadProblem(); }
-    bool modelDownloadCancelled() const { return m_downloads.modelDownloadCancelled(); }
-    std::optional<SpeechModel> failedDownload() const { return m_downloads.failedDownload(); }
-    std::optional<DownloadProblem> failedDownloadProblem() const { return m_downloads.failedDownloadProblem(); }
-    QSet<QUuid> retrying() const { return m_retry.retrying(); }
-    std::optional<SpeechModel> downloadingModel() const { return m_downloads.downloadingModel(); }
-    double modelProgress() const { return m_downloads.modelProgress(); }
-    QString modelTimeLeft() const { return m_downloads.modelTimeLeft(); }
-    int modelsChanged() const { return m_downloads.modelsChanged(); }
-    // Whether a model's files are complete, by the same check the session's downloads use.
-    bool isDownloaded(SpeechModel model) const { return m_downloads.isDownloaded(model); }
-
-    AudioRecorder &recorder() { return m_recorder; }
-    // While it says the screen is locked, a dictation's text is kept, not typed.
-    ScreenLock &screenLock() { return m_screenLock; }
-    Transcriber &transcriber() { return *m_transcriber; }
+    // The parts the windows are handed: the speech models' preload, downloads and removal, and
+    // the retries of History's records.
+    SpeechModelDownloads &downloads() { return m_downloads; }
+    RecordRetry &retries() { return m_retry; }
     FileTranscriptionQueue *fileQueue() const { return m_fileQueue.get(); }
 
-    // The notice texts of the session (DictationNotices has them).
-    static QString noMicrophoneAccessText() { return DictationNotices::noMicrophoneAccessText(); }
-    static QString noSpeechModelText() { return DictationNotices::noSpeechModelText(); }
-    static QString noWorkingMicrophoneText() { return DictationNotices::noWorkingMicrophoneText(); }
-    static QString transcriptionFailedText() { return DictationNotices::transcriptionFailedText(); }
-    static QString transcriptionFailedUnsavedText() { return DictationNotices::transcriptionFailedUnsavedText(); }
-    static QString transcriptionFailedNotStoredText(WriteFailure failure)
-    {
-        return DictationNotices::transcriptionFailedNotStoredText(failure);
-    }
-    static QString transcriptionFailedTemporaryText() { return DictationNotices::transcriptionFailedTemporaryText(); }
-    // A recording whose stream ended by itself: what happened, and where its audio went.
-    static QString streamEndedText(StreamEnd cause) { return DictationNotices::streamEndedText(cause); }
-    static QString streamEndedTemporaryText(StreamEnd cause)
-    {
-        return DictationNotices::streamEndedTemporaryText(cause);
-    }
-    static QString streamEndedNotStoredText(StreamEnd cause, WriteFailure failure)
-    {
-        return DictationNotices::streamEndedNotStoredText(cause, failure);
-    }
-    static QString streamEndedUnsavedText(StreamEnd cause) { return DictationNotices::streamEndedUnsavedText(cause); }
-    static QString cancelledNotKeptText(WriteFailure failure)
-    {
-        return DictationNotices::cancelledNotKeptText(failure);
-    }
-    static QString cancelledNotStoredText(WriteFailure failure)
-    {
-        return DictationNotices::cancelledNotStoredText(failure);
-    }
-    static QString historyNotSavedText(WriteFailure failure) { return DictationNotices::historyNotSavedText(failure); }
-    // What the user can do about a failed write.
-    static QString writeFailureAdvice(WriteFailure failure) { return DictationNotices::writeFailureAdvice(failure); }
-    static QString quitLossText(WriteFailure failure) { return DictationNotices::quitLossText(failure); }
-    static QString quitCutText(double seconds, WriteFailure failure) { return DictationNotices::quitCutText(seconds, failure); }
-    // The defaults key that carries a quit's loss to the next launch.
-    static inline const QString quitLossKey = QuitKeeping::lossKey;
-    static QString nothingHeardText() { return DictationNotices::nothingHeardText(); }
-    static QString cleanupFailedText() { return DictationNotices::cleanupFailedText(); }
-    static QString cleanupRejectedSupportText() { return DictationNotices::cleanupRejectedSupportText(); }
-    static QString recordingGoneText() { return DictationNotices::recordingGoneText(); }
-    static QString retryFailedText() { return DictationNotices::retryFailedText(); }
-    static QString retryNothingHeardText() { return DictationNotices::retryNothingHeardText(); }
-    static QString copiedText() { return DictationNotices::copiedText(); }
-    static QString recordingLimitText() { return DictationNotices::recordingLimitText(); }
-    static QString downloadFailedText(const DownloadProblem &problem)
-    {
-        return DictationNotices::downloadFailedText(problem);
-    }
+    // While it says the screen is locked, a dictation's text is kept, not typed.
+    ScreenLock &screenLock() { return m_screenLock; }
+
+    // The microphone's recorder, which tests stop, fail or watch.
+    AudioRecorder &recorder() { return m_recorder; }
 
 Q_SIGNALS:
     void changed();
-    // A history record was stored or changed (tests and the History page).
+    // A history record was stored or changed. Tests follow it; the History page follows the
+    // store's own signals (ModelContext).
     void recordSaved(Dictation *record);
 
 private:
     void setPhase(Phase phase);
     void setStartedBy(StartedBy startedBy);
-    template <typename T> void assign(T &field, const T &value);
 
     void beginListening(qint64 run, const TakePtr &take);
     QFuture<bool> startMicrophone(qint64 run, const TakePtr &take);
@@ -206,6 +131,7 @@ private:
     bool settle(const TakePtr &take);
     // Keeps the audio as a cancelled record and tells the user when it could not be kept.
     void keepCancelled(const TakePtr &take);
+    static void showNotice(const DictationNotices::Message &message);
     // A stop handed its recording on (or had none).
     void stopEnded();
     bool isBusyAtQuit() const;

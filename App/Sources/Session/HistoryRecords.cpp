@@ -7,7 +7,6 @@
 #include "Store/Dictation.h"
 #include "Store/KeepHistory.h"
 #include "Store/ModelContext.h"
-#include "Surfaces/Notice.h"
 #include "Utils/Log.h"
 
 #include <utility>
@@ -102,7 +101,7 @@ QString HistoryRecords::failedText(Kept kept, std::optional<StreamEnd> end, Writ
     return QString();
 }
 
-void HistoryRecords::keepCancelled(Take &take)
+std::optional<QString> HistoryRecords::keepCancelled(Take &take)
 {
     bool stored = false;
     WriteFailure failure = WriteFailure::notWritable;
@@ -111,10 +110,10 @@ void HistoryRecords::keepCancelled(Take &take)
     const double duration = take.recording ? take.recording->duration() : 0;
     // Too short to keep is not a failure.
     if (duration < RecordingJournal::shortestKept || (record && stored))
-        return;
-    Notice::show(record ? DictationNotices::cancelledNotStoredText(
-                              m_context.lastSaveFailure().value_or(WriteFailure::notWritable))
-                        : DictationNotices::cancelledNotKeptText(failure));
+        return std::nullopt;
+    if (!record)
+        return DictationNotices::cancelledNotKeptText(failure);
+    return DictationNotices::cancelledNotStoredText(m_context.lastSaveFailure().value_or(WriteFailure::notWritable));
 }
 
 HistoryRecords::Kept HistoryRecords::keptAs(const Dictation *record, bool stored)

@@ -20,6 +20,11 @@ class ModelContext;
 class HistoryRecords
 {
 public:
+    // Where the audio of a failed or cancelled dictation went: saved in History, kept in a
+    // History that lasts until the quit, kept in memory only because the store refused it, or
+    // nowhere.
+    enum class Kept { saved, temporary, notStored, none };
+
     // A failed dictation's record (none when there was nothing to keep), and the notice that
     // says where its audio went.
     struct Failed
@@ -39,19 +44,19 @@ public:
     bool saveTyped(const QUuid &id, const QString &text, const std::optional<QString> &original, double duration);
     // Keeps the audio as a failed record; `end` says why the stream ended, when it ended by itself.
     Failed keepFailed(Take &take, std::optional<StreamEnd> end);
-    // Keeps the audio as a cancelled record and tells the user when it could not be kept.
-    void keepCancelled(Take &take);
+    // Keeps the audio as a cancelled record; what to tell the user when it could not be kept.
+    std::optional<QString> keepCancelled(Take &take);
     // The retried record now holds `text` (or is gone, without History); false when the store
     // refused the change.
     bool keepRetried(Dictation *record, const QString &text);
 
-private:
-    // Where the audio of a failed or cancelled dictation went.
-    enum class Kept { saved, temporary, notStored, none };
+    // The failed dictation's sentence: where its audio went, after why the stream ended when it
+    // ended by itself; `storeFailure` says why the store refused it.
+    static QString failedText(Kept kept, std::optional<StreamEnd> end, WriteFailure storeFailure);
 
+private:
     // Where the audio of a record just saved went.
     static Kept keptAs(const Dictation *record, bool stored);
-    static QString failedText(Kept kept, std::optional<StreamEnd> end, WriteFailure storeFailure);
     // Why the last save failed, as the log says it.
     QString saveFailure() const;
 

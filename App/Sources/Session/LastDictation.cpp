@@ -1,7 +1,6 @@
 #include "Session/LastDictation.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
+#include "Surfaces/PlainClipboard.h"
 
 LastDictation &LastDictation::shared()
 {
@@ -49,7 +48,5 @@ void LastDictation::copyOriginal() const
 {
     if (!m_original)
         return;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(*m_original);
+    PlainClipboard::put(*m_original);
 }

@@ -3,7 +3,6 @@
 #include "Session/DictationNotices.h"
 #include "Session/DictationPolish.h"
 #include "Session/FailureLog.h"
-#include "Session/FutureWatch.h"
 #include "Session/HistoryRecords.h"
 #include "Session/Typing.h"
 #include "SpeechKit/SpeechModel.h"
@@ -12,6 +11,7 @@
 #include "Store/Dictation.h"
 #include "Store/ModelContext.h"
 #include "Surfaces/Notice.h"
+#include "Utils/FutureWatch.h"
 #include "Utils/Log.h"
 
 #include <QPointer>

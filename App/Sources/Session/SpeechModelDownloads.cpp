@@ -1,10 +1,11 @@
 #include "Session/SpeechModelDownloads.h"
 
 #include "Session/DictationNotices.h"
-#include "Session/FutureWatch.h"
 #include "Session/StartTiming.h"
 #include "SpeechKit/SpeechError.h"
 #include "Surfaces/Notice.h"
+#include "Utils/Assign.h"
+#include "Utils/FutureWatch.h"
 #include "Utils/Log.h"
 
 #include <QPromise>
@@ -18,14 +19,6 @@ SpeechModelDownloads::SpeechModelDownloads(Transcriber &transcriber, SpeechModel
     , m_files(std::move(files))
     , m_modelArrived(std::move(modelArrived))
 {
-}
-
-template <typename T> void SpeechModelDownloads::assign(T &field, const T &value)
-{
-    if (field == value)
-        return;
-    field = value;
-    Q_EMIT changed();
 }
 
 void SpeechModelDownloads::preload()
@@ -46,22 +39,22 @@ std::optional<DownloadProblem> SpeechModelDownloads::spaceProblem() const
 void SpeechModelDownloads::track(double fraction)
 {
     m_estimate.record(fraction, StartTiming::uptime());
-    assign(m_modelTimeLeft, m_estimate.text());
+    assign(m_modelTimeLeft, m_estimate.text(), this, &SpeechModelDownloads::changed);
 }
 
 void SpeechModelDownloads::startDownload(SpeechModel model)
 {
     if (m_downloadingModel || m_modelStage)
         return;
-    assign(m_failedDownload, std::optional<SpeechModel>());
-    assign(m_failedDownloadProblem, std::optional<DownloadProblem>());
+    assign(m_failedDownload, std::optional<SpeechModel>(), this, &SpeechModelDownloads::changed);
+    assign(m_failedDownloadProblem, std::optional<DownloadProblem>(), this, &SpeechModelDownloads::changed);
     if (const auto problem = spaceProblem()) {
-        assign(m_failedDownload, std::optional<SpeechModel>(model));
-        assign(m_failedDownloadProblem, problem);
+        assign(m_failedDownload, std::optional<SpeechModel>(model), this, &SpeechModelDownloads::changed);
+        assign(m_failedDownloadProblem, problem, this, &SpeechModelDownloads::changed);
         return;
     }
-    assign(m_downloadingModel, std::optional<SpeechModel>(model));
-    assign(m_modelProgress, 0.0);
+    assign(m_downloadingModel, std::optional<SpeechModel>(model), this, &SpeechModelDownloads::changed);
+    assign(m_modelProgress, 0.0, this, &SpeechModelDownloads::changed);
     m_estimate = TimeRemaining();
     runDownload(model, ++m_downloadGeneration, false);
 }
@@ -70,13 +63,14 @@ void SpeechModelDownloads::downloadModel()
 {
     if (m_modelStage || m_downloadingModel)
         return;
-    assign(m_modelDownloadProblem, std::optional<DownloadProblem>());
-    assign(m_modelDownloadCancelled, false);
+    assign(m_modelDownloadProblem, std::optional<DownloadProblem>(), this, &SpeechModelDownloads::changed);
+    assign(m_modelDownloadCancelled, false, this, &SpeechModelDownloads::changed);
     if (const auto problem = spaceProblem()) {
-        assign(m_modelDownloadProblem, problem);
+        assign(m_modelDownloadProblem, problem, this, &SpeechModelDownloads::changed);
         return;
     }
-    assign(m_modelStage, std::optional(Transcriber::DownloadStage::downloadingAt(0)));
+    assign(m_modelStage, std::optional(Transcriber::DownloadStage::downloadingAt(0)), this,
+           &SpeechModelDownloads::changed);
     m_estimate = TimeRemaining();
     runDownload(SpeechModel::chosen(), ++m_downloadGeneration, true);
 }
@@ -113,7 +107,7 @@ void SpeechModelDownloads::runDownload(SpeechModel model, int number, bool first
             if (firstRun) {
                 if (!m_modelStage)
                     return;
-                assign(m_modelStage, std::optional(stage));
+                assign(m_modelStage, std::optional(stage), this, &SpeechModelDownloads::changed);
                 if (stage.kind == Transcriber::DownloadStage::downloading)
                     track(stage.fraction);
                 return;
@@ -121,10 +115,11 @@ void SpeechModelDownloads::runDownload(SpeechModel model, int number, bool first
             if (m_downloadingModel != std::optional<SpeechModel>(model))
                 return;
             if (stage.kind == Transcriber::DownloadStage::preparing) {
-                assign(m_modelProgress, 1.0);
-                assign(m_modelTimeLeft, QStringLiteral("Getting the model ready…"));
+                assign(m_modelProgress, 1.0, this, &SpeechModelDownloads::changed);
+                assign(m_modelTimeLeft, QStringLiteral("Getting the model ready…"), this,
+                       &SpeechModelDownloads::changed);
             } else {
-                assign(m_modelProgress, stage.fraction);
+                assign(m_modelProgress, stage.fraction, this, &SpeechModelDownloads::changed);
                 track(stage.fraction);
             }
         }, Qt::QueuedConnection);
@@ -151,23 +146,23 @@ void SpeechModelDownloads::runDownload(SpeechModel model, int number, bool first
                 qCCritical(logDictation).noquote()
                     << QStringLiteral("Speech model download failed: %1").arg(problem->description());
                 if (firstRun) {
-                    assign(m_modelDownloadProblem, problem);
+                    assign(m_modelDownloadProblem, problem, this, &SpeechModelDownloads::changed);
                 } else {
-                    assign(m_failedDownload, std::optional<SpeechModel>(model));
-                    assign(m_failedDownloadProblem, problem);
+                    assign(m_failedDownload, std::optional<SpeechModel>(model), this, &SpeechModelDownloads::changed);
+                    assign(m_failedDownloadProblem, problem, this, &SpeechModelDownloads::changed);
                     Notice::show(DictationNotices::downloadFailedText(*problem));
                 }
             }
             if (firstRun && current) {
-                assign(m_modelStage, std::optional<Transcriber::DownloadStage>());
+                assign(m_modelStage, std::optional<Transcriber::DownloadStage>(), this, &SpeechModelDownloads::changed);
                 if (m_files.isDownloaded(model))
-                    assign(m_modelDownloadCancelled, false);
+                    assign(m_modelDownloadCancelled, false, this, &SpeechModelDownloads::changed);
             }
         }
         if (!firstRun && current && m_downloadingModel)
-            assign(m_downloadingModel, std::optional<SpeechModel>());
+            assign(m_downloadingModel, std::optional<SpeechModel>(), this, &SpeechModelDownloads::changed);
         if (cancelled || !firstRun)
-            assign(m_modelsChanged, m_modelsChanged + 1);
+            assign(m_modelsChanged, m_modelsChanged + 1, this, &SpeechModelDownloads::changed);
         if (!cancelled)
             m_modelArrived();
         run->end.finish();
@@ -205,12 +200,12 @@ void SpeechModelDownloads::cancelDownload()
         m_cancelDownloadRun();
     ++m_downloadGeneration;
     const bool wasFirstRun = m_modelStage.has_value();
-    assign(m_downloadingModel, std::optional<SpeechModel>());
-    assign(m_modelStage, std::optional<Transcriber::DownloadStage>());
-    assign(m_modelDownloadProblem, std::optional<DownloadProblem>());
+    assign(m_downloadingModel, std::optional<SpeechModel>(), this, &SpeechModelDownloads::changed);
+    assign(m_modelStage, std::optional<Transcriber::DownloadStage>(), this, &SpeechModelDownloads::changed);
+    assign(m_modelDownloadProblem, std::optional<DownloadProblem>(), this, &SpeechModelDownloads::changed);
     if (wasFirstRun)
-        assign(m_modelDownloadCancelled, true);
-    assign(m_modelsChanged, m_modelsChanged + 1);
+        assign(m_modelDownloadCancelled, true, this, &SpeechModelDownloads::changed);
+    assign(m_modelsChanged, m_modelsChanged + 1, this, &SpeechModelDownloads::changed);
 }
 
 void SpeechModelDownloads::remove(SpeechModel model)
@@ -222,6 +217,6 @@ void SpeechModelDownloads::remove(SpeechModel model)
     QMetaObject::invokeMethod(this, [this, model] {
         m_transcriber.unload(model);
         m_files.remove(model);
-        assign(m_modelsChanged, m_modelsChanged + 1);
+        assign(m_modelsChanged, m_modelsChanged + 1, this, &SpeechModelDownloads::changed);
     }, Qt::QueuedConnection);
 }

@@ -41,6 +41,7 @@ public:
     std::optional<SpeechModel> downloadingModel() const { return m_downloadingModel; }
     double modelProgress() const { return m_modelProgress; }
     QString modelTimeLeft() const { return m_modelTimeLeft; }
+    // How many times a model came onto or left the disk (tests).
     int modelsChanged() const { return m_modelsChanged; }
     // Whether a model's files are complete, by the same check the downloads use.
     bool isDownloaded(SpeechModel model) const { return m_files.isDownloaded(model); }
@@ -49,8 +50,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    template <typename T> void assign(T &field, const T &value);
-
     void runDownload(SpeechModel model, int number, bool firstRun);
     void track(double fraction);
     std::optional<DownloadProblem> spaceProblem() const;

@@ -4,18 +4,17 @@
 #include "InsertKit/FocusReturn.h"
 #include "InsertKit/Inserter.h"
 #include "Session/DictationNotices.h"
-#include "Session/FutureWatch.h"
 #include "Session/HistoryRecords.h"
 #include "Session/LastDictation.h"
 #include "Session/StopTiming.h"
 #include "Store/ModelContext.h"
 #include "Surfaces/Announcement.h"
 #include "Surfaces/Notice.h"
+#include "Surfaces/PlainClipboard.h"
 #include "TextKit/Graphemes.h"
+#include "Utils/FutureWatch.h"
 #include "Utils/Log.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPointer>
 
 #include <utility>
@@ -93,10 +92,9 @@ void Typing::typeRetried(const QString &text, std::optional<WriteFailure> unsave
 
 void Typing::copyRetried(const QString &text, std::optional<WriteFailure> unsaved)
 {
-    const QString copied = DictationNotices::copiedText();
-    QGuiApplication::clipboard()->setText(text);
-    Announcement::post(copied);
-    Notice::show(unsaved ? copied + QLatin1Char(' ') + DictationNotices::historyNotSavedText(*unsaved) : copied);
+    PlainClipboard::put(text);
+    Announcement::post(DictationNotices::copiedText());
+    Notice::show(DictationNotices::copiedRetried(unsaved).text);
 }
 
 void Typing::place(const QString &text, bool timed, std::function<void(const QString &)> fitted,
@@ -125,24 +123,7 @@ void Typing::place(const QString &text, bool timed, std::function<void(const QSt
 
 void Typing::reportClipboard(InsertOutcome outcome, std::optional<WriteFailure> unsavedBecause)
 {
-    // Where the text went comes first; that History could not keep it follows.
-    const QString unsaved =
-        unsavedBecause ? QLatin1Char(' ') + DictationNotices::historyNotSavedText(*unsavedBecause) : QString();
-    switch (outcome) {
-    case InsertOutcome::typed:
-        Announcement::post(QStringLiteral("Typed"));
-        if (unsavedBecause)
-            Notice::show(DictationNotices::historyNotSavedText(*unsavedBecause));
-        break;
-    case InsertOutcome::clipboardNoAccessibility:
-        Announcement::post(QStringLiteral("Copied to clipboard."));
-        Notice::show(DictationNotices::copiedNoAccessibilityText() + unsaved,
-                     DictationNotices::desktopSettingsAction(QStringLiteral("Open Accessibility Settings"),
-                                                             DesktopSettings::Page::accessibility));
-        break;
-    case InsertOutcome::clipboardNoTextField:
-        Announcement::post(DictationNotices::copiedText());
-        Notice::show(DictationNotices::copiedNoTextFieldText() + unsaved);
-        break;
-    }
+    Announcement::post(DictationNotices::announcement(outcome));
+    if (const auto notice = DictationNotices::afterTyping(outcome, unsavedBecause))
+        Notice::show(notice->text, notice->action);
 }

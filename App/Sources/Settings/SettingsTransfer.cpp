@@ -6,12 +6,12 @@
 #include "Services/AppAppearance.h"
 #include "Services/FloatingButtonControl.h"
 #include "Session/SoundStyle.h"
-#include "Settings/FilePanel.h"
 #include "Store/Defaults.h"
 #include "Store/ExactFix.h"
 #include "Store/ModelContext.h"
 #include "Store/NameTerm.h"
 #include "Store/VocabularyBatch.h"
+#include "Surfaces/FilePanel.h"
 #include "TextKit/AppVersion.h"
 #include "TextKit/Fillers.h"
 #include "Utils/Clock.h"
@@ -363,21 +363,30 @@ Outcome importFrom(const QString &path, const Parts &parts)
 
 std::optional<QString> exportFile(QWidget *parent, const Parts &parts)
 {
-    FilePanel::Request request{FilePanel::Request::Kind::save, exportPanelTitle(), WendlowSettingsFile::suggestedFileName,
-                               fileFilter(), QStringLiteral("json")};
-    const auto path = FilePanel::run(parent, request);
-    if (!path)
+    FilePanel::Request request;
+    request.kind = FilePanel::Request::Kind::saveFile;
+    request.panel = PanelFolders::Panel::exportSettings;
+    request.title = exportPanelTitle();
+    request.proposedName = WendlowSettingsFile::suggestedFileName;
+    request.nameFilters = {fileFilter()};
+    request.defaultSuffix = QStringLiteral("json");
+    const QList<QUrl> chosen = FilePanel::run(parent, request);
+    if (chosen.isEmpty())
         return std::nullopt;
-    return exportTo(*path, parts);
+    return exportTo(chosen.first().toLocalFile(), parts);
 }
 
 std::optional<Outcome> importFile(QWidget *parent, const Parts &parts)
 {
-    FilePanel::Request request{FilePanel::Request::Kind::open, importPanelTitle(), QString(), fileFilter(), QString()};
-    const auto path = FilePanel::run(parent, request);
-    if (!path)
+    FilePanel::Request request;
+    request.kind = FilePanel::Request::Kind::openFile;
+    request.panel = PanelFolders::Panel::importSettings;
+    request.title = importPanelTitle();
+    request.nameFilters = {fileFilter()};
+    const QList<QUrl> chosen = FilePanel::run(parent, request);
+    if (chosen.isEmpty())
         return std::nullopt;
-    return importFrom(*path, parts);
+    return importFrom(chosen.first().toLocalFile(), parts);
 }
 
 QString exportPanelTitle()

@@ -1,22 +1,22 @@
 #include "Settings/SpeechModelSection.h"
 
-#include "Session/DictationSession.h"
+#include "Session/SpeechModelDownloads.h"
 #include "Settings/SpeechModelRow.h"
 #include "Surfaces/Confirmation.h"
 #include "Surfaces/ExplainedRow.h"
 #include "Surfaces/Switch.h"
 #include "TextKit/Fillers.h"
 
-SpeechModelSection::SpeechModelSection(DictationSession &session, SpeechModelFiles files, QWidget *parent)
+SpeechModelSection::SpeechModelSection(SpeechModelDownloads &downloads, SpeechModelFiles files, QWidget *parent)
     : SettingsSection({QStringLiteral("Speech recognition")}, QStringLiteral("speech"), parent)
-    , m_session(session)
+    , m_downloads(downloads)
     , m_files(files.completed())
     , m_inUse(SpeechModel::chosen())
 {
     for (const SpeechModel model : SpeechModel::allCases()) {
         auto *row = new SpeechModelRow(model, this);
-        connect(row, &SpeechModelRow::downloadClicked, this, [this, model] { m_session.startDownload(model); });
-        connect(row, &SpeechModelRow::cancelClicked, this, [this] { m_session.cancelDownload(); });
+        connect(row, &SpeechModelRow::downloadClicked, this, [this, model] { m_downloads.startDownload(model); });
+        connect(row, &SpeechModelRow::cancelClicked, this, [this] { m_downloads.cancelDownload(); });
         connect(row, &SpeechModelRow::useClicked, this, [this, model] { use(model); });
         connect(row, &SpeechModelRow::removeClicked, this, [this, model] { askToRemove(model); });
         m_rows << row;
@@ -31,7 +31,7 @@ SpeechModelSection::SpeechModelSection(DictationSession &session, SpeechModelFil
                             QStringLiteral("remove-um-and-uh"), m_fillers));
 
     refresh();
-    connect(&session, &DictationSession::changed, this, &SpeechModelSection::refresh);
+    connect(&downloads, &SpeechModelDownloads::changed, this, &SpeechModelSection::refresh);
 }
 
 SpeechModelRow *SpeechModelSection::row(SpeechModel model) const
@@ -54,12 +54,12 @@ void SpeechModelSection::reload()
 void SpeechModelSection::refresh()
 {
     SpeechModelRow::Reading reading;
-    reading.downloading = m_session.downloadingModel();
-    reading.progress = m_session.modelProgress();
-    reading.timeLeft = m_session.modelTimeLeft();
-    reading.setupDownloading = m_session.modelStage().has_value();
-    reading.failed = m_session.failedDownload();
-    reading.problem = m_session.failedDownloadProblem();
+    reading.downloading = m_downloads.downloadingModel();
+    reading.progress = m_downloads.modelProgress();
+    reading.timeLeft = m_downloads.modelTimeLeft();
+    reading.setupDownloading = m_downloads.modelStage().has_value();
+    reading.failed = m_downloads.failedDownload();
+    reading.problem = m_downloads.failedDownloadProblem();
     for (SpeechModelRow *row : std::as_const(m_rows))
         row->display(SpeechModelRow::look(row->model(), m_inUse, m_files.isDownloaded(row->model()), reading), reading);
 }
@@ -68,14 +68,14 @@ void SpeechModelSection::use(SpeechModel model)
 {
     SpeechModel::setChosen(model);
     m_inUse = model;
-    m_session.preloadModel();
+    m_downloads.preload();
     refresh();
 }
 
 void SpeechModelSection::askToRemove(SpeechModel model)
 {
     if (Confirmation::ask(window(), {removeTitle(model), removeMessage(model), QStringLiteral("Remove")}))
-        m_session.remove(model);
+        m_downloads.remove(model);
 }
 
 QString SpeechModelSection::removeTitle(SpeechModel model)

@@ -6,12 +6,12 @@
 
 #include <QList>
 
-class DictationSession;
+class SpeechModelDownloads;
 class SpeechModelRow;
 class Switch;
 
-// The "Speech recognition" section: one row per speech model, which follows the session's
-// downloads and sends Download, Cancel, Use and Remove to it (a download keeps running when the
+// The "Speech recognition" section: one row per speech model, which follows the speech models'
+// downloads and sends Download, Cancel, Use and Remove to them (a download keeps running when the
 // page is left), then the switch that removes "um" and "uh". Removing a model asks first.
 class SpeechModelSection : public SettingsSection
 {
@@ -19,7 +19,7 @@ class SpeechModelSection : public SettingsSection
 
 public:
     // `files` answers whether a model is on disk; empty functions take SpeechModel's own.
-    SpeechModelSection(DictationSession &session, SpeechModelFiles files = {}, QWidget *parent = nullptr);
+    SpeechModelSection(SpeechModelDownloads &downloads, SpeechModelFiles files = {}, QWidget *parent = nullptr);
 
     // Reads the chosen model and the filler switch again (after an import).
     void reload();
@@ -36,7 +36,7 @@ private:
     void use(SpeechModel model);
     void askToRemove(SpeechModel model);
 
-    DictationSession &m_session;
+    SpeechModelDownloads &m_downloads;
     SpeechModelFiles m_files;
     SpeechModel m_inUse;
     QList<SpeechModelRow *> m_rows;

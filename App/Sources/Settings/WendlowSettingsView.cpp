@@ -45,7 +45,7 @@ WendlowSettingsView::WendlowSettingsView(Parts parts, QWidget *parent)
     column->setSpacing(22);
 
     m_dictation = new DictationSection(m_parts.hotkeys, m_parts.floatingButton, m_content);
-    m_speech = new SpeechModelSection(m_parts.session, m_parts.models, m_content);
+    m_speech = new SpeechModelSection(m_parts.downloads, m_parts.models, m_content);
     m_cleanupSection = new SettingsSection({CleanupAddOnSection::headerTitle(), QStringLiteral("ai-cleanup-optional-free"),
                                             QStringLiteral("AI cleanup")},
                                            QStringLiteral("cleanup"), m_content);

@@ -10,7 +10,7 @@ class AppSection;
 class Cleanup;
 class CleanupAddOnSection;
 class DictationSection;
-class DictationSession;
+class SpeechModelDownloads;
 class FloatingButtonControl;
 class HotkeyController;
 class ModelContext;
@@ -39,7 +39,7 @@ public:
     struct Parts
     {
         ModelContext &context;
-        DictationSession &session;
+        SpeechModelDownloads &downloads;
         HotkeyController &hotkeys;
         FloatingButtonControl &floatingButton;
         // None: the application's cleanup manager.

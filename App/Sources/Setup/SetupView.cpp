@@ -1,6 +1,6 @@
 #include "Setup/SetupView.h"
 
-#include "Session/DictationSession.h"
+#include "Session/SpeechModelDownloads.h"
 #include "Setup/GrowingScrollArea.h"
 #include "Setup/MicrophoneStep.h"
 #include "Setup/OnboardingBrandHeader.h"
@@ -25,9 +25,9 @@ constexpr int columnWidth = 560;
 
 } // namespace
 
-SetupView::SetupView(Permissions &permissions, DictationSession &session, SetupPlan plan, std::function<void()> finish,
+SetupView::SetupView(Permissions &permissions, SpeechModelDownloads &downloads, SetupPlan plan, std::function<void()> finish,
                      QWidget *parent)
-    : QWidget(parent), m_permissions(permissions), m_session(session), m_plan(std::move(plan)),
+    : QWidget(parent), m_permissions(permissions), m_downloads(downloads), m_plan(std::move(plan)),
       m_finish(std::move(finish)), m_step(SetupPlan::raw(m_plan.firstStep()))
 {
     setMinimumWidth(620);
@@ -65,7 +65,7 @@ SetupView::SetupView(Permissions &permissions, DictationSession &session, SetupP
     connect(m_buttons, &SetupButtons::back, this, &SetupView::goBack);
     connect(m_buttons, &SetupButtons::next, this, &SetupView::goNext);
     connect(&m_permissions, &Permissions::changed, this, &SetupView::refreshButtons);
-    connect(&m_session, &DictationSession::changed, this, &SetupView::refreshButtons);
+    connect(&m_downloads, &SpeechModelDownloads::changed, this, &SetupView::refreshButtons);
     ReturnKey::bind(this, m_buttons->nextButton());
     showStep(m_step);
 }
@@ -109,7 +109,7 @@ void SetupView::showStep(int step)
         m_current = new MicrophoneStep(m_stepArea);
         break;
     case SetupPlan::Step::speechModel:
-        m_current = new SpeechModelStep(m_session, m_stepArea);
+        m_current = new SpeechModelStep(m_downloads, m_stepArea);
         break;
     }
     m_stepArea->layout()->addWidget(m_current);
@@ -174,9 +174,9 @@ void SetupView::refreshButtons()
 {
     const bool granted = m_permissions.microphone() == Permissions::Microphone::granted && m_permissions.accessibility();
     const bool installed = m_step >= SetupPlan::raw(SetupPlan::Step::speechModel)
-                           && m_session.isDownloaded(SpeechModel::chosen());
+                           && m_downloads.isDownloaded(SpeechModel::chosen());
     m_buttons->set(showBack(m_plan, m_step),
-                   canContinue(m_step, granted, m_session.modelStage().has_value(), installed),
+                   canContinue(m_step, granted, m_downloads.modelStage().has_value(), installed),
                    nextTitle(m_plan, m_step));
 }
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class DictationSession;
+class SpeechModelDownloads;
 class OnboardingBrandHeader;
 class SetupButtons;
 
@@ -24,7 +24,7 @@ class SetupView : public QWidget
     Q_OBJECT
 
 public:
-    SetupView(Permissions &permissions, DictationSession &session, SetupPlan plan, std::function<void()> finish,
+    SetupView(Permissions &permissions, SpeechModelDownloads &downloads, SetupPlan plan, std::function<void()> finish,
               QWidget *parent = nullptr);
 
     const SetupPlan &plan() const { return m_plan; }
@@ -56,7 +56,7 @@ private:
     void scheduleFit();
 
     Permissions &m_permissions;
-    DictationSession &m_session;
+    SpeechModelDownloads &m_downloads;
     SetupPlan m_plan;
     std::function<void()> m_finish;
     int m_step;

@@ -36,9 +36,9 @@ protected:
 
 } // namespace
 
-SetupWindow::SetupWindow(Permissions &permissions, HotkeyController &hotkeys, DictationSession &session,
+SetupWindow::SetupWindow(Permissions &permissions, HotkeyController &hotkeys, SpeechModelDownloads &downloads,
                          std::function<void()> onFinish, QObject *parent)
-    : QObject(parent), m_permissions(permissions), m_hotkeys(hotkeys), m_session(session),
+    : QObject(parent), m_permissions(permissions), m_hotkeys(hotkeys), m_downloads(downloads),
       m_onFinish(std::move(onFinish))
 {
 }
@@ -74,7 +74,7 @@ void SetupWindow::show()
     const bool granted = m_permissions.microphone() == Permissions::Microphone::granted && m_permissions.accessibility();
     const SetupPlan plan = SetupPlan::make(setupComplete, granted);
     QPointer<SetupWindow> self(this);
-    auto *view = new SetupView(m_permissions, m_session, plan, [self, plan] {
+    auto *view = new SetupView(m_permissions, m_downloads, plan, [self, plan] {
         if (!self)
             return;
         if (plan.endsWithReady()) {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class DictationSession;
+class SpeechModelDownloads;
 class HotkeyController;
 class Permissions;
 
@@ -25,7 +25,7 @@ class SetupWindow : public QObject
     Q_OBJECT
 
 public:
-    SetupWindow(Permissions &permissions, HotkeyController &hotkeys, DictationSession &session,
+    SetupWindow(Permissions &permissions, HotkeyController &hotkeys, SpeechModelDownloads &downloads,
                 std::function<void()> onFinish, QObject *parent = nullptr);
     ~SetupWindow() override;
 
@@ -54,7 +54,7 @@ private:
 
     Permissions &m_permissions;
     HotkeyController &m_hotkeys;
-    DictationSession &m_session;
+    SpeechModelDownloads &m_downloads;
     std::function<void()> m_onFinish;
     QPointer<QWidget> m_window;
 };

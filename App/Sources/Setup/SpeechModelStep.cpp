@@ -1,7 +1,7 @@
 #include "Setup/SpeechModelStep.h"
 
 #include "Services/ShowHelpRequest.h"
-#include "Session/DictationSession.h"
+#include "Session/SpeechModelDownloads.h"
 #include "Setup/ModelProgress.h"
 #include "Setup/RowIcon.h"
 #include "Setup/SetupRow.h"
@@ -17,8 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-SpeechModelStep::SpeechModelStep(DictationSession &session, QWidget *parent)
-    : QWidget(parent), m_session(session), m_model(session)
+SpeechModelStep::SpeechModelStep(SpeechModelDownloads &downloads, QWidget *parent)
+    : QWidget(parent), m_downloads(downloads), m_model(downloads)
 {
     using Model = SpeechModelStepModel;
     auto *layout = new QVBoxLayout(this);
@@ -93,9 +93,9 @@ SpeechModelStep::SpeechModelStep(DictationSession &session, QWidget *parent)
         m_notes.append(label);
     }
 
-    connect(m_action, &QPushButton::clicked, this, [this] { m_session.downloadModel(); });
+    connect(m_action, &QPushButton::clicked, this, [this] { m_downloads.downloadModel(); });
     connect(m_otherWays, &QPushButton::clicked, this, [] { ShowHelpRequest::post(Model::otherWaysAnchor()); });
-    connect(m_progress, &ModelProgress::cancel, this, [this] { m_session.cancelDownload(); });
+    connect(m_progress, &ModelProgress::cancel, this, [this] { m_downloads.cancelDownload(); });
     connect(&m_model, &SpeechModelStepModel::changed, this, &SpeechModelStep::refresh);
     connect(&m_model, &SpeechModelStepModel::otherDownloadEnded, this, [this] {
         if (isVisible())
@@ -114,7 +114,7 @@ void SpeechModelStep::showEvent(QShowEvent *event)
 void SpeechModelStep::startIfNeeded()
 {
     if (SpeechModelStepModel::shouldStart(m_model.state()))
-        m_session.downloadModel();
+        m_downloads.downloadModel();
 }
 
 void SpeechModelStep::refresh()

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class DictationSession;
+class SpeechModelDownloads;
 class ModelProgress;
 class QLabel;
 class QPushButton;
@@ -21,7 +21,7 @@ class SpeechModelStep : public QWidget
     Q_OBJECT
 
 public:
-    explicit SpeechModelStep(DictationSession &session, QWidget *parent = nullptr);
+    explicit SpeechModelStep(SpeechModelDownloads &downloads, QWidget *parent = nullptr);
 
     SpeechModelStepModel &model() { return m_model; }
     SetupRow *modelRow() const { return m_row; }
@@ -41,7 +41,7 @@ private:
     void startIfNeeded();
     void refresh();
 
-    DictationSession &m_session;
+    SpeechModelDownloads &m_downloads;
     SpeechModelStepModel m_model;
     SetupRow *m_row;
     RowIcon *m_icon;

@@ -1,26 +1,26 @@
 #include "Setup/SpeechModelStepModel.h"
 
-#include "Session/DictationSession.h"
+#include "Session/SpeechModelDownloads.h"
 
 #include <cmath>
 
-SpeechModelStepModel::SpeechModelStepModel(DictationSession &session, QObject *parent)
-    : QObject(parent), m_session(session)
+SpeechModelStepModel::SpeechModelStepModel(SpeechModelDownloads &downloads, QObject *parent)
+    : QObject(parent), m_downloads(downloads)
 {
-    connect(&m_session, &DictationSession::changed, this, &SpeechModelStepModel::read);
+    connect(&m_downloads, &SpeechModelDownloads::changed, this, &SpeechModelStepModel::read);
     read();
 }
 
 void SpeechModelStepModel::read()
 {
     State state;
-    state.stage = m_session.modelStage();
-    state.problem = m_session.modelDownloadProblem();
-    state.cancelled = m_session.modelDownloadCancelled();
-    state.timeLeft = m_session.modelTimeLeft();
-    state.installed = m_session.isDownloaded(SpeechModel::chosen());
-    state.otherDownload = m_session.downloadingModel();
-    state.otherProgress = m_session.modelProgress();
+    state.stage = m_downloads.modelStage();
+    state.problem = m_downloads.modelDownloadProblem();
+    state.cancelled = m_downloads.modelDownloadCancelled();
+    state.timeLeft = m_downloads.modelTimeLeft();
+    state.installed = m_downloads.isDownloaded(SpeechModel::chosen());
+    state.otherDownload = m_downloads.downloadingModel();
+    state.otherProgress = m_downloads.modelProgress();
     if (state == m_state)
         return;
     const bool otherEnded = m_state.otherDownload && !state.otherDownload;

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class DictationSession;
+class SpeechModelDownloads;
 
 // What the speech model step shows, read from the dictation session on every change of it:
 // the first-run download's stage, problem and cancel mark, the time left, whether the chosen
@@ -37,7 +37,7 @@ public:
     // The model row's status, the first that applies.
     enum class Status { installed, following, tryAgain, download, notInstalled, preparing, downloading };
 
-    explicit SpeechModelStepModel(DictationSession &session, QObject *parent = nullptr);
+    explicit SpeechModelStepModel(SpeechModelDownloads &downloads, QObject *parent = nullptr);
 
     const State &state() const { return m_state; }
 
@@ -78,6 +78,6 @@ Q_SIGNALS:
 private:
     void read();
 
-    DictationSession &m_session;
+    SpeechModelDownloads &m_downloads;
     State m_state;
 };

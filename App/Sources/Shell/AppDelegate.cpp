@@ -19,6 +19,7 @@
 #include "Services/Updater.h"
 #include "Services/WaylandSession.h"
 #include "Session/DictationSession.h"
+#include "Session/QuitKeeping.h"
 #include "Setup/SetupWindow.h"
 #include "Shell/FloatingButton.h"
 #include "Shell/MainWindow.h"
@@ -202,7 +203,7 @@ void AppDelegate::didFinishLaunching()
     // record before the sweep, which would count its audio as no record's.
     if (Retention::namesTheRecordings(m_container->mainContext()))
         RecordingJournal::recover(m_container->mainContext());
-    DictationSession::showQuitLoss(m_container->mainContext());
+    QuitKeeping::showLoss(m_container->mainContext());
     // Files an earlier run took and quit before transcribing, queued before the sweep looks at
     // Received Files.
     const QList<QUrl> kept = KeptFiles::take(SingleInstance::handOverLimit);
@@ -221,7 +222,7 @@ void AppDelegate::didFinishLaunching()
         Defaults::shared().setString(MainPages::helpAnchorKey, anchor);
         mainWindow().show(MainPages::Page::help);
     });
-    session().preloadModel();
+    session().downloads().preload();
     if (!DemoMode::isOn())
         Cleanup::shared().resumeIfNeeded();
     if (!DemoMode::isOn()) {
@@ -236,7 +237,7 @@ void AppDelegate::didFinishLaunching()
         OpenAtLogin::followThisProgram();
 
     hotkeys();
-    m_setup = std::make_unique<SetupWindow>(*m_permissions, hotkeys(), session(), [this] {
+    m_setup = std::make_unique<SetupWindow>(*m_permissions, hotkeys(), session().downloads(), [this] {
         if (m_statusMenu)
             m_statusMenu->refresh();
         floatingButton().refresh();
@@ -257,7 +258,7 @@ void AppDelegate::buildStatusMenu()
     m_trayIcon = std::make_unique<QSystemTrayIcon>();
     m_trayMenu = std::make_unique<QMenu>();
     m_statusMenu = std::make_unique<StatusMenu>(m_trayIcon.get(), m_trayMenu.get(), hotkeys(), session(),
-                                                m_container->mainContext(), *m_permissions, floatingButton(),
+                                                session().retries(), m_container->mainContext(), *m_permissions, floatingButton(),
                                                 mainWindow(), [this] { m_setup->show(); });
     m_trayIcon->show();
     StatusMenu *menu = m_statusMenu.get();

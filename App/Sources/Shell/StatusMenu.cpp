@@ -6,6 +6,7 @@
 #include "Services/Permissions.h"
 #include "Services/SharedSettings.h"
 #include "Session/DictationSession.h"
+#include "Session/RecordRetry.h"
 #include "Session/LastDictation.h"
 #include "Shell/FloatingButton.h"
 #include "Shell/MainWindow.h"
@@ -128,9 +129,9 @@ Entry recentMenu(const StatusMenu::State &state)
 } // namespace
 
 StatusMenu::StatusMenu(QSystemTrayIcon *item, QMenu *menu, HotkeyController &hotkeys, DictationSession &session,
-                       ModelContext &context, Permissions &permissions, FloatingButton &floatingButton,
+                       RecordRetry &retries, ModelContext &context, Permissions &permissions, FloatingButton &floatingButton,
                        MainWindow &mainWindow, std::function<void()> showSetup, QObject *parent)
-    : QObject(parent), m_item(item), m_menu(menu), m_hotkeys(hotkeys), m_session(session), m_context(context),
+    : QObject(parent), m_item(item), m_menu(menu), m_hotkeys(hotkeys), m_session(session), m_retries(retries), m_context(context),
       m_permissions(permissions), m_floatingButton(floatingButton), m_mainWindow(mainWindow),
       m_showSetup(std::move(showSetup)), m_microphones(new MicrophoneList(this))
 {
@@ -260,26 +261,11 @@ QIcon StatusMenu::iconSet(SessionPhase phase)
     return set;
 }
 
-QString StatusMenu::modeWord(HotkeyMode mode)
-{
-    switch (mode) {
-    case HotkeyMode::doubleTap:
-        return QStringLiteral("Double-tap");
-    case HotkeyMode::tap:
-        return QStringLiteral("Tap");
-    case HotkeyMode::hold:
-        return QStringLiteral("Hold");
-    case HotkeyMode::tapOrHold:
-        return QStringLiteral("Tap or hold");
-    }
-    return {};
-}
-
 QString StatusMenu::headerTitle(bool recording, const Hotkey &hotkey, HotkeyMode mode)
 {
     if (recording)
         return QStringLiteral("Press a new hotkey (Esc to cancel)");
-    return QStringLiteral("Dictation · ") + modeWord(mode) + QStringLiteral(": ") + hotkey.displayName();
+    return QStringLiteral("Dictation · ") + mode.displayName() + QStringLiteral(": ") + hotkey.displayName();
 }
 
 QString StatusMenu::shortened(const QString &text)
@@ -503,7 +489,7 @@ void StatusMenu::perform(Command command, const QVariant &data)
     case Command::retryFailed:
         // The newest failed dictation may have changed since the menu opened.
         if (Dictation *failed = newestFailed(); failed && data.value<QUuid>() == failed->id())
-            m_session.retry(failed, true);
+            m_retries.retry(failed, true);
         break;
     case Command::toggleFloatingButton:
         Defaults::shared().setBool(FloatingButton::enabledKey,

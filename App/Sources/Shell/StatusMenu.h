@@ -20,6 +20,7 @@
 #include <optional>
 
 class DictationSession;
+class RecordRetry;
 class Dictation;
 class FloatingButton;
 class HotkeyController;
@@ -99,7 +100,7 @@ public:
     static constexpr int recentLength = 48;
 
     StatusMenu(QSystemTrayIcon *item, QMenu *menu, HotkeyController &hotkeys, DictationSession &session,
-               ModelContext &context, Permissions &permissions, FloatingButton &floatingButton,
+               RecordRetry &retries, ModelContext &context, Permissions &permissions, FloatingButton &floatingButton,
                MainWindow &mainWindow, std::function<void()> showSetup, QObject *parent = nullptr);
     ~StatusMenu() override;
 
@@ -127,7 +128,6 @@ public:
                      const std::function<void(Command, const QVariant &)> &chosen);
 
     static QString headerTitle(bool recording, const Hotkey &hotkey, HotkeyMode mode);
-    static QString modeWord(HotkeyMode mode);
     // "10:42  first 48 characters…" with line breaks as spaces, the time in hours and minutes.
     static QString recentTitle(const Recent &recent);
     static QString shortened(const QString &text);
@@ -149,6 +149,7 @@ private:
     QMenu *m_menu;
     HotkeyController &m_hotkeys;
     DictationSession &m_session;
+    RecordRetry &m_retries;
     ModelContext &m_context;
     Permissions &m_permissions;
     FloatingButton &m_floatingButton;

@@ -9,6 +9,7 @@
 #include "Pages/WendlowHomeView.h"
 #include "Pages/WendlowVocabularyView.h"
 #include "Services/SharedSettings.h"
+#include "Session/DictationSession.h"
 #include "Settings/WendlowSettingsView.h"
 #include "Setup/SetupWindow.h"
 #include "Setup/WelcomeSheet.h"
@@ -153,13 +154,13 @@ QWidget *WendlowMainView::makePage(Page page)
     case Page::home:
         return new WendlowHomeView(e.session, e.hotkeys, e.permissions, this);
     case Page::history:
-        return new WendlowHistoryView(e.context, e.session, this);
+        return new WendlowHistoryView(e.context, e.session.retries(), this);
     case Page::files:
         return new WendlowFilesView(e.session, this);
     case Page::vocabulary:
         return new WendlowVocabularyView(e.context, Cleanup::shared(), this);
     case Page::settings:
-        return new WendlowSettingsView({e.context, e.session, e.hotkeys, e.floatingButton}, this);
+        return new WendlowSettingsView({e.context, e.session.downloads(), e.hotkeys, e.floatingButton}, this);
     case Page::help:
         return new WendlowHelpView(HelpPageModel::shared(), e.permissions, this);
     case Page::about:

@@ -37,7 +37,6 @@ struct Shared
     std::optional<TypingSpot> spot;
     QTimer follow;
     quint64 showing = 0; // counts the showings from hidden, so a late spot reading can tell it is stale
-    std::function<QFuture<std::optional<TypingSpot>>()> spotSource;
 };
 
 Shared &state()
@@ -98,19 +97,13 @@ void startFollowing()
     s.follow.start();
 }
 
-QFuture<std::optional<TypingSpot>> readSpot()
-{
-    Shared &s = state();
-    return s.spotSource ? s.spotSource() : TypingSpot::current();
-}
-
 // The spot arrives asynchronously: the pill shows at once at the bottom, then moves next to
 // the caret when the reading brings one.
-void lookForSpot()
+void lookForSpot(const SpotSource &source)
 {
     Shared &s = state();
     const quint64 showing = s.showing;
-    readSpot().then(&s.follow, [showing](const std::optional<TypingSpot> &spot) {
+    (source ? source() : TypingSpot::current()).then(&s.follow, [showing](const std::optional<TypingSpot> &spot) {
         Shared &s = state();
         if (s.showing != showing || !s.panel || !s.panel->isVisible() || !spot)
             return;
@@ -147,7 +140,7 @@ IndicatorModel &model()
     return state().model;
 }
 
-void show(State newState, const std::optional<QString> &microphone)
+void show(State newState, const std::optional<QString> &microphone, const SpotSource &spot)
 {
     auto &s = state();
     const bool wasVisible = s.panel && s.panel->isVisible();
@@ -168,7 +161,7 @@ void show(State newState, const std::optional<QString> &microphone)
     s.panel->show();
     s.panel->raise();
     if (!wasVisible && PositionChoice::current() == Position::nearTyping)
-        lookForSpot();
+        lookForSpot(spot);
     if (!s.spot)
         startFollowing();
 }
@@ -204,11 +197,6 @@ std::optional<TypingSpot> anchoredSpot()
 bool isFollowing()
 {
     return state().follow.isActive();
-}
-
-void setSpotSourceForTesting(std::function<QFuture<std::optional<TypingSpot>>()> source)
-{
-    state().spotSource = std::move(source);
 }
 
 } // namespace Indicator

@@ -28,18 +28,21 @@ Position current();
 QString rawValue(Position position);
 } // namespace PositionChoice
 
-void show(State state, const std::optional<QString> &microphone = std::nullopt);
+// Where the typing spot is read when the pill shows from hidden.
+using SpotSource = std::function<QFuture<std::optional<TypingSpot>>()>;
+
+// `spot` reads the typing spot (tests and pictures give one of their own); none: the focused
+// application's (TypingSpot::current()).
+void show(State state, const std::optional<QString> &microphone = std::nullopt, const SpotSource &spot = {});
 void level(float value);
 void hide();
 
 QSize pillSize();
 IndicatorModel &model();
 
-// For tests: the panel when it exists, the spot it is anchored to, and a replacement for the
-// typing-spot reading.
+// For tests: the panel when it exists and the spot it is anchored to.
 QWidget *panel();
 std::optional<TypingSpot> anchoredSpot();
 bool isFollowing();
-void setSpotSourceForTesting(std::function<QFuture<std::optional<TypingSpot>>()> source);
 
 } // namespace Indicator

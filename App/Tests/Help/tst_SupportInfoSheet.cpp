@@ -2,6 +2,7 @@
 // that nothing dictated, named or fixed reaches the report or the mail link, the sheet's copy to
 // the real clipboard, the mail link captured with its limits, the advice when no mail program
 // opens, and a real crash in a child process whose report the next collection shows.
+#include "Session/DictationNotices.h"
 #include "SessionFixture.h"
 
 #include "CaptureKit/Microphones.h"
@@ -230,7 +231,7 @@ private Q_SLOTS:
         disconnect(watch);
         QCOMPARE(cleanup->calls, 1);
         // The notice told the user the number; what is kept for support does not.
-        QVERIFY2(notices.contains(DictationSession::cleanupRejectedSupportText()), qPrintable(notices.join(u" | "_qs)));
+        QVERIFY2(notices.contains(DictationNotices::cleanupRejectedSupportText()), qPrintable(notices.join(u" | "_qs)));
         QVERIFY(!reports.isEmpty());
         for (const QString &report : std::as_const(reports))
             QVERIFY2(!report.contains(marker), qPrintable(report));

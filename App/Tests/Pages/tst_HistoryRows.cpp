@@ -130,7 +130,7 @@ private Q_SLOTS:
         QFETCH(bool, selecting);
         QFETCH(QSize, size);
         fill(count, text);
-        WendlowHistoryView page(context(), *m_session);
+        WendlowHistoryView page(context(), m_session->retries());
         page.resize(size);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

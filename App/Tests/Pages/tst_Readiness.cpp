@@ -6,10 +6,10 @@
 #include "Services/AccessibilityRepair.h"
 #include "Services/Permissions.h"
 #include "Services/WaylandSession.h"
-#include "Session/FutureWatch.h"
 #include "Store/Defaults.h"
 #include "TestEnvironment.h"
 #include "Utils/Clock.h"
+#include "Utils/FutureWatch.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -211,8 +211,8 @@ private Q_SLOTS:
         Clock::setForTesting(&clock);
         Defaults::shared().remove(AccessibilityRepair::resetAtKey);
         Defaults::shared().remove(AccessibilityRepair::failedAtKey);
-        AccessibilityRepair::setResetForTesting(AccessibilityReset([](bool) { return true; }, [=] { return readsBack; }));
-        const QFuture<bool> run = AccessibilityRepair::run();
+        const QFuture<bool> run =
+            AccessibilityRepair::run(AccessibilityReset([](bool) { return true; }, [=] { return readsBack; }));
         QTRY_VERIFY(run.isFinished());
         QCOMPARE(run.result(), readsBack);
         QCOMPARE(AccessibilityRepair::resetAt(), readsBack ? std::optional<QDateTime>(moment) : std::nullopt);
@@ -227,7 +227,6 @@ private Q_SLOTS:
         inputs.now = moment.addSecs(30);
         QCOMPARE(Readiness::make(inputs).problems.at(0).explanation,
                  readsBack ? Readiness::afterResetExplanation() : AccessibilityReset::manualSteps());
-        AccessibilityRepair::setResetForTesting(std::nullopt);
         Clock::setForTesting(nullptr);
     }
 

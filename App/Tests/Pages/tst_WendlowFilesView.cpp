@@ -5,13 +5,13 @@
 #include "Pages/FileDropArea.h"
 #include "Pages/FileResultCard.h"
 #include "Pages/LazyList.h"
-#include "Pages/PagePanel.h"
 #include "Pages/WendlowFilesView.h"
 #include "SessionFixture.h"
 #include "SpeechKit/FileListLogic.h"
 #include "SpeechKit/FileTranscriptionQueue.h"
 #include "Surfaces/Brand.h"
 #include "Surfaces/ElidedLabel.h"
+#include "Surfaces/FilePanel.h"
 #include "Surfaces/TextTone.h"
 #include "TestEnvironment.h"
 #include "ToolTipText.h"
@@ -134,7 +134,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<SessionFixture>();
         m_session = m_fixture->makeSession();
         m_modelOnDisk = true;
-        PagePanel::clearAnswers();
+        FilePanel::clearNextAnswer();
     }
 
     void cleanup()
@@ -417,10 +417,10 @@ private Q_SLOTS:
         // Something that is no regular file already has the first name: it is left alone.
         QVERIFY(::mkfifo(QFile::encodeName(QDir(target).filePath(QStringLiteral("Talk.txt"))).constData(), 0600) == 0);
         for (int round = 0; round < 2; ++round) {
-            PagePanel::queueAnswer({QUrl::fromLocalFile(target)});
+            FilePanel::setNextAnswer({QUrl::fromLocalFile(target)});
             page->saveAllButton()->click();
             QCOMPARE(page->message(), QStringLiteral("Saved 2 text files in Out."));
-            QCOMPARE(PagePanel::lastRequest()->title, QStringLiteral("Save the texts in a folder"));
+            QCOMPARE(FilePanel::lastRequest()->title, QStringLiteral("Save the texts in a folder"));
         }
         QCOMPARE(contentsOf(QDir(target).filePath(QStringLiteral("Talk 2.txt"))), QByteArray("hello\n"));
         QCOMPARE(QDir(target).entryList(QDir::Files | QDir::System, QDir::Name),
@@ -429,11 +429,11 @@ private Q_SLOTS:
         QVERIFY(::lstat(QFile::encodeName(QDir(target).filePath(QStringLiteral("Talk.txt"))).constData(), &info) == 0);
         QVERIFY(S_ISFIFO(info.st_mode));
 
-        PagePanel::queueAnswer({QUrl::fromLocalFile(unwritableFolder(m_dir))});
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(unwritableFolder(m_dir))});
         page->saveAllButton()->click();
         QCOMPARE(page->message(), WendlowFilesView::savedSomeText(0, 2));
         // A cancelled panel changes nothing, the message included.
-        PagePanel::queueAnswer({});
+        FilePanel::setNextAnswer({});
         page->saveAllButton()->click();
         QCOMPARE(page->message(), WendlowFilesView::savedSomeText(0, 2));
     }
@@ -446,17 +446,17 @@ private Q_SLOTS:
         const QString target = m_dir.filePath(QStringLiteral("Saved"));
         QDir().mkpath(target);
 
-        PagePanel::queueAnswer({QUrl::fromLocalFile(QDir(target).filePath(QStringLiteral("Notes")))});
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(QDir(target).filePath(QStringLiteral("Notes")))});
         card->saveButton()->click();
-        QCOMPARE(PagePanel::lastRequest()->proposedName, QStringLiteral("Interview.txt"));
+        QCOMPARE(FilePanel::lastRequest()->proposedName, QStringLiteral("Interview.txt"));
         QCOMPARE(page->message(), QStringLiteral("Saved Notes.txt."));
         // A file that is there (or appeared while the panel was open) is never replaced.
-        PagePanel::queueAnswer({QUrl::fromLocalFile(QDir(target).filePath(QStringLiteral("Notes.txt")))});
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(QDir(target).filePath(QStringLiteral("Notes.txt")))});
         card->saveButton()->click();
         QCOMPARE(page->message(), QStringLiteral("Saved Notes 2.txt."));
         QCOMPARE(contentsOf(QDir(target).filePath(QStringLiteral("Notes.txt"))), QByteArray("hello\n"));
 
-        PagePanel::queueAnswer({QUrl::fromLocalFile(unwritableFolder(m_dir) + QStringLiteral("/x.txt"))});
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(unwritableFolder(m_dir) + QStringLiteral("/x.txt"))});
         card->saveButton()->click();
         QCOMPARE(page->message(), FileResultCard::saveFailedText());
         page->clearFinishedButton()->click();
@@ -493,9 +493,9 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a.wav\n\nhello\n\n\nb.wav\n\nhello"));
         QCOMPARE(page->message(), WendlowFilesView::copiedMergedText(2));
 
-        PagePanel::queueAnswer({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("merged.txt")))});
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("merged.txt")))});
         page->saveMerged();
-        QCOMPARE(PagePanel::lastRequest()->proposedName, QStringLiteral("a and 1 more.txt"));
+        QCOMPARE(FilePanel::lastRequest()->proposedName, QStringLiteral("a and 1 more.txt"));
         QCOMPARE(page->message(), QStringLiteral("Saved merged.txt."));
 
         // A removed card leaves the selection at once.
@@ -648,9 +648,9 @@ private Q_SLOTS:
         QCOMPARE(page->dropArea()->modelWarning()->palette().color(QPalette::WindowText),
                  TextTone::color(TextTone::Warning));
         const QString wav = noiseWav(m_dir.filePath(QStringLiteral("m")), QStringLiteral("m.wav"));
-        PagePanel::queueAnswer({QUrl::fromLocalFile(wav)});
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(wav)});
         page->dropArea()->chooseButton()->click();
-        QCOMPARE(PagePanel::lastRequest()->title, QStringLiteral("Choose audio files"));
+        QCOMPARE(FilePanel::lastRequest()->title, QStringLiteral("Choose audio files"));
         QCOMPARE(queue().items().size(), 1);
         QVERIFY(page->stopButton()->isVisible());
         page->stopButton()->click();

@@ -8,6 +8,7 @@
 #include "Services/AppActions.h"
 #include "Services/AppTheme.h"
 #include "Services/HistoryStore.h"
+#include "Session/DictationSession.h"
 #include "SessionFixture.h"
 #include "Store/AudioFiles.h"
 #include "Store/Dictation.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -80,7 +82,7 @@ class tst_WendlowHistoryView : public QObject
 
     std::unique_ptr<WendlowHistoryView> makePage()
     {
-        auto page = std::make_unique<WendlowHistoryView>(context(), *m_session);
+        auto page = std::make_unique<WendlowHistoryView>(context(), m_session->retries());
         page->resize(760, 620);
         page->show();
         QCoreApplication::processEvents();
@@ -498,6 +500,29 @@ private Q_SLOTS:
         QVERIFY(!AudioFiles::exists(secondRecording));
         QVERIFY(!page->undoBanner()->isVisibleTo(page.get()));
         QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 0);
+    }
+
+    // The list follows what it shows: a speech model's download, tick by tick, hands no row to
+    // the list's factory again; a retry of one of its records does.
+    void aDownloadLeavesTheRowsAlone()
+    {
+        Dictation *failed = add(QStringLiteral("unheard"), noon(), DictationStatus::failed);
+        add(QStringLiteral("typed"), noon().addSecs(-60));
+        QVERIFY(context().save());
+        auto page = makePage();
+        settle();
+        QSignalSpy refreshed(page->list(), &LazyList::refreshed);
+        SpeechModelDownloads &downloads = m_session->downloads();
+        QSignalSpy ticks(&downloads, &SpeechModelDownloads::changed);
+        downloads.startDownload(SpeechModel::parakeetV3);
+        QTRY_COMPARE_WITH_TIMEOUT(downloads.downloadingModel(), std::nullopt, 60000);
+        QVERIFY(ticks.count() >= 2);
+        settle();
+        QCOMPARE(refreshed.count(), 0);
+
+        m_session->retries().retry(failed, false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retries().retrying().isEmpty(), 60000);
+        QVERIFY(refreshed.count() >= 1);
     }
 
     void windowOutlivesThePage()

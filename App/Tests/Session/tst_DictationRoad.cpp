@@ -2,6 +2,7 @@
 // through XTest reaches the real listener and hotkey controller, the real recorder records a
 // sound-server source that hears noise, the tiny speech model hears its word, and the text is
 // pasted into a real Qt text field of another program, with the tones and a history record.
+#include "Session/DictationNotices.h"
 #include "SessionFixture.h"
 
 #include "CaptureKit/Microphones.h"
@@ -236,7 +237,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), DictationSession::Phase::idle, longWait);
         QTRY_COMPARE_WITH_TIMEOUT(records(DictationStatus::failed).size(), 1, longWait);
         QVERIFY(Notice::current() && Notice::current()->actionButton());
-        QCOMPARE(Notice::current()->message(), DictationSession::transcriptionFailedText());
+        QCOMPARE(Notice::current()->message(), DictationNotices::transcriptionFailedText());
         QCOMPARE(m_target->get("line"), QString());
 
         SpeechModel::setChosen(SpeechModel::parakeetV3);

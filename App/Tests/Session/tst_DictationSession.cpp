@@ -1,3 +1,4 @@
+#include "Session/DictationNotices.h"
 #include "SessionFixture.h"
 
 #include "CaptureKit/Microphones.h"
@@ -173,9 +174,9 @@ private Q_SLOTS:
             << "access" << DictationNotices::soundServerDownText() << QString();
         QTest::newRow("the permission reading says it does not answer")
             << "reading" << DictationNotices::soundServerDownText() << QString();
-        QTest::newRow("no speech model") << "model" << DictationSession::noSpeechModelText()
+        QTest::newRow("no speech model") << "model" << DictationNotices::noSpeechModelText()
                                          << u"Show Speech Settings"_qs;
-        QTest::newRow("no microphone") << "microphone" << DictationSession::noWorkingMicrophoneText()
+        QTest::newRow("no microphone") << "microphone" << DictationNotices::noWorkingMicrophoneText()
                                        << u"Show Microphone Settings"_qs;
     }
 
@@ -233,7 +234,7 @@ private Q_SLOTS:
         m_session->recorder().setMaxDuration(1.0);
         QVERIFY(listen());
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
-        QVERIFY(m_notices.contains(DictationSession::recordingLimitText()));
+        QVERIFY(m_notices.contains(DictationNotices::recordingLimitText()));
         const auto typed = records(DictationStatus::typed);
         QCOMPARE(typed.size(), 1);
         QCOMPARE(typed.first()->text(), u"hello"_qs);
@@ -245,7 +246,7 @@ private Q_SLOTS:
     {
         Microphones::setChosen(QStringLiteral("wendlow_silent"));
         dictate();
-        QCOMPARE(noticeText(), DictationSession::nothingHeardText());
+        QCOMPARE(noticeText(), DictationNotices::nothingHeardText());
         QVERIFY(context().fetch<Dictation>()->isEmpty());
     }
 
@@ -267,7 +268,7 @@ private Q_SLOTS:
         SpeechModel::setChosen(SpeechModel::parakeetV2); // recognition fails on this model
         DictationLog log;
         dictate();
-        QCOMPARE(noticeText(), DictationSession::transcriptionFailedText());
+        QCOMPARE(noticeText(), DictationNotices::transcriptionFailedText());
         // The log says why, in the speech engine's own words.
         const QStringList failures = log.lines().filter(u"Transcription failed"_qs);
         QCOMPARE(failures.size(), 1);
@@ -279,19 +280,19 @@ private Q_SLOTS:
         QVERIFY(AudioFiles::exists(audio));
 
         // A retry that fails again leaves the record and its audio.
-        m_session->retry(failed, false);
-        m_session->retry(failed, false); // refused while the first runs
-        QCOMPARE(m_session->retrying(), QSet<QUuid>{failed->id()});
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
-        QCOMPARE(noticeText(), DictationSession::retryFailedText());
+        m_session->retries().retry(failed, false);
+        m_session->retries().retry(failed, false); // refused while the first runs
+        QCOMPARE(m_session->retries().retrying(), QSet<QUuid>{failed->id()});
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retries().retrying().isEmpty(), longWait);
+        QCOMPARE(noticeText(), DictationNotices::retryFailedText());
         QCOMPARE(log.lines().filter(u"Transcription failed"_qs).size(), 2);
         QCOMPARE(failed->status(), DictationStatus::failed);
         QVERIFY(AudioFiles::exists(audio));
 
         // "Type It" with a model that hears.
         SpeechModel::setChosen(SpeechModel::parakeetV3);
-        m_session->retry(failed, true);
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
+        m_session->retries().retry(failed, true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retries().retrying().isEmpty(), longWait);
         QCOMPARE(failed->status(), DictationStatus::typed);
         QVERIFY(!failed->text().isEmpty());
         QCOMPARE(failed->audioFileName(), std::nullopt);
@@ -327,15 +328,15 @@ private Q_SLOTS:
         SpeechModel::setChosen(SpeechModel::parakeetV3); // a retry would hear it now
         QGuiApplication::clipboard()->clear();
         if (underWay) {
-            m_session->retry(failed, typeIt);
-            QCOMPARE(m_session->retrying(), QSet<QUuid>{failed->id()});
+            m_session->retries().retry(failed, typeIt);
+            QCOMPARE(m_session->retries().retrying(), QSet<QUuid>{failed->id()});
         }
         QVERIFY(m_session->keepForQuit(longWait));
         if (!underWay) {
-            m_session->retry(failed, typeIt);
-            QVERIFY(m_session->retrying().isEmpty());
+            m_session->retries().retry(failed, typeIt);
+            QVERIFY(m_session->retries().retrying().isEmpty());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retries().retrying().isEmpty(), longWait);
         QCOMPARE(failed->status(), DictationStatus::failed);
         QCOMPARE(failed->audioFileName(), std::optional<QString>(audio));
         QVERIFY(AudioFiles::exists(audio));
@@ -361,9 +362,9 @@ private Q_SLOTS:
                                       .audioFileName = u"00000000-0000-0000-0000-000000000000.wav"_qs,
                                       .duration = 2});
         context().insert(record);
-        m_session->retry(record, true);
-        QCOMPARE(noticeText(), DictationSession::recordingGoneText());
-        QVERIFY(m_session->retrying().isEmpty());
+        m_session->retries().retry(record, true);
+        QCOMPARE(noticeText(), DictationNotices::recordingGoneText());
+        QVERIFY(m_session->retries().retrying().isEmpty());
     }
 
     void historyOff()
@@ -380,11 +381,11 @@ private Q_SLOTS:
         Dictation *failed = records(DictationStatus::failed).first();
         const QString audio = failed->audioFileName().value();
         SpeechModel::setChosen(SpeechModel::parakeetV3);
-        m_session->retry(failed, false);
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
+        m_session->retries().retry(failed, false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retries().retrying().isEmpty(), longWait);
         QVERIFY(context().fetch<Dictation>()->isEmpty());
         QVERIFY(!AudioFiles::exists(audio));
-        QCOMPARE(noticeText(), DictationSession::copiedText());
+        QCOMPARE(noticeText(), DictationNotices::copiedText());
     }
 
     // A failed transcription while another program holds the store: the notice says why History
@@ -397,7 +398,7 @@ private Q_SLOTS:
         QVERIFY(lock.isHeld());
         const DictationLog log;
         dictate();
-        QCOMPARE(noticeText(), DictationSession::transcriptionFailedNotStoredText(WriteFailure::locked));
+        QCOMPARE(noticeText(), DictationNotices::transcriptionFailedNotStoredText(WriteFailure::locked));
         const QStringList logged = log.lines();
         QVERIFY2(logged.contains(u"History could not keep the recording (another program holds the History file): it "
                                  u"waits for the next save"_qs),
@@ -433,7 +434,7 @@ private Q_SLOTS:
 
         dictate();
         QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
-        QVERIFY2(noticeText().endsWith(QLatin1Char(' ') + DictationSession::historyNotSavedText(WriteFailure::diskFull)), qPrintable(noticeText()));
+        QVERIFY2(noticeText().endsWith(QLatin1Char(' ') + DictationNotices::historyNotSavedText(WriteFailure::diskFull)), qPrintable(noticeText()));
         QVERIFY(noticeText().startsWith(u"Copied to clipboard. Press Ctrl+V to paste."_qs));
         QVERIFY(LastDictation::shared().unsaved());
         QCOMPARE(records(DictationStatus::typed).size(), 1); // kept in memory for the session
@@ -442,7 +443,7 @@ private Q_SLOTS:
         // A failed transcription keeps its audio and says that History could not keep it.
         SpeechModel::setChosen(SpeechModel::parakeetV2);
         dictate();
-        QCOMPARE(noticeText(), DictationSession::transcriptionFailedNotStoredText(WriteFailure::diskFull));
+        QCOMPARE(noticeText(), DictationNotices::transcriptionFailedNotStoredText(WriteFailure::diskFull));
         QVERIFY(Notice::current()->actionButton());
         QCOMPARE(records(DictationStatus::failed).size(), 1);
         Dictation *failed = records(DictationStatus::failed).first();
@@ -452,9 +453,9 @@ private Q_SLOTS:
 
         // Its retry gives the text and says the same; the audio stays until the store has the text.
         SpeechModel::setChosen(SpeechModel::parakeetV3);
-        m_session->retry(failed, false);
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
-        QCOMPARE(noticeText(), DictationSession::copiedText() + QLatin1Char(' ') + DictationSession::historyNotSavedText(WriteFailure::diskFull));
+        m_session->retries().retry(failed, false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retries().retrying().isEmpty(), longWait);
+        QCOMPARE(noticeText(), DictationNotices::copiedText() + QLatin1Char(' ') + DictationNotices::historyNotSavedText(WriteFailure::diskFull));
         QCOMPARE(failed->status(), DictationStatus::typed);
         QVERIFY(AudioFiles::exists(audio));
 
@@ -462,7 +463,7 @@ private Q_SLOTS:
         volume.release();
         dictate();
         QVERIFY(!LastDictation::shared().unsaved());
-        QVERIFY(!noticeText().contains(DictationSession::historyNotSavedText(WriteFailure::diskFull)));
+        QVERIFY(!noticeText().contains(DictationNotices::historyNotSavedText(WriteFailure::diskFull)));
         QCOMPARE(m_fixture->container().makeContext()->count<Dictation>(), 3);
     }
 
@@ -473,8 +474,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("changed");
         QTest::newRow("rewritten") << "Hello there." << QString() << true;
         QTest::newRow("unchanged") << "" << QString() << false;
-        QTest::newRow("refused by the guard") << "reject" << DictationSession::cleanupRejectedSupportText() << false;
-        QTest::newRow("failed") << "fail" << DictationSession::cleanupFailedText() << false;
+        QTest::newRow("refused by the guard") << "reject" << DictationNotices::cleanupRejectedSupportText() << false;
+        QTest::newRow("failed") << "fail" << DictationNotices::cleanupFailedText() << false;
     }
 
     void cleanupStep()
@@ -508,8 +509,8 @@ private Q_SLOTS:
             QVERIFY(!typed.first()->text().isEmpty());
         }
         if (notice.isEmpty())
-            QVERIFY(!m_notices.contains(DictationSession::cleanupFailedText())
-                    && !m_notices.contains(DictationSession::cleanupRejectedSupportText()));
+            QVERIFY(!m_notices.contains(DictationNotices::cleanupFailedText())
+                    && !m_notices.contains(DictationNotices::cleanupRejectedSupportText()));
         else
             QVERIFY2(m_notices.contains(notice), qPrintable(m_notices.join(u" | "_qs)));
     }
@@ -532,7 +533,7 @@ private Q_SLOTS:
         fake->release();
         QTRY_COMPARE_WITH_TIMEOUT(records(DictationStatus::cancelled).size(), 1, longWait);
         QCOMPARE(noticeText(), u"after the cancel"_qs);
-        QVERIFY(!m_notices.contains(DictationSession::cleanupRejectedSupportText()));
+        QVERIFY(!m_notices.contains(DictationNotices::cleanupRejectedSupportText()));
         QVERIFY(records(DictationStatus::typed).isEmpty());
     }
 
@@ -597,7 +598,7 @@ private Q_SLOTS:
         m_session->stop();
         QCOMPARE(m_session->phase(), Phase::transcribing);
         QTRY_COMPARE_WITH_TIMEOUT(m_session->phase(), Phase::idle, longWait);
-        QCOMPARE(noticeText(), DictationSession::noWorkingMicrophoneText());
+        QCOMPARE(noticeText(), DictationNotices::noWorkingMicrophoneText());
         QTest::qWait(200);
         QVERIFY(context().fetch<Dictation>()->isEmpty());
     }
@@ -610,9 +611,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sound");
         QTest::addColumn<bool>("cancelled");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("stopped after a second of speech") << true << false << DictationSession::transcriptionFailedText();
+        QTest::newRow("stopped after a second of speech") << true << false << DictationNotices::transcriptionFailedText();
         QTest::newRow("stopped with nothing recorded") << false << false
-                                                        << DictationSession::transcriptionFailedUnsavedText();
+                                                        << DictationNotices::transcriptionFailedUnsavedText();
         QTest::newRow("cancelled after a second of speech") << true << true << QString();
     }
 
@@ -735,18 +736,18 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         m_fixture->freeSpace = free < 0 ? std::nullopt : std::optional<qint64>(free);
         m_session = m_fixture->makeSession();
-        m_session->startDownload(SpeechModel::parakeetV3);
+        m_session->downloads().startDownload(SpeechModel::parakeetV3);
         if (refused) {
-            QCOMPARE(m_session->failedDownload(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
-            QCOMPARE(m_session->failedDownloadProblem(),
+            QCOMPARE(m_session->downloads().failedDownload(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
+            QCOMPARE(m_session->downloads().failedDownloadProblem(),
                      std::optional(DownloadProblem::makeNotEnoughSpace(1000000000, 999999999)));
-            QCOMPARE(m_session->downloadingModel(), std::nullopt);
+            QCOMPARE(m_session->downloads().downloadingModel(), std::nullopt);
         } else {
-            QCOMPARE(m_session->downloadingModel(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
+            QCOMPARE(m_session->downloads().downloadingModel(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
             // The files are there, so preparing only loads them.
-            QTRY_COMPARE_WITH_TIMEOUT(m_session->downloadingModel(), std::nullopt, longWait);
-            QCOMPARE(m_session->modelsChanged(), 1);
-            QCOMPARE(m_session->failedDownload(), std::nullopt);
+            QTRY_COMPARE_WITH_TIMEOUT(m_session->downloads().downloadingModel(), std::nullopt, longWait);
+            QCOMPARE(m_session->downloads().modelsChanged(), 1);
+            QCOMPARE(m_session->downloads().failedDownload(), std::nullopt);
         }
     }
 
@@ -762,27 +763,27 @@ private Q_SLOTS:
     {
         QFETCH(bool, firstRun);
         if (firstRun)
-            m_session->downloadModel();
+            m_session->downloads().downloadModel();
         else
-            m_session->startDownload(SpeechModel::parakeetV3);
-        m_session->startDownload(SpeechModel::parakeetV2); // refused while one runs
-        QCOMPARE(m_session->downloadingModel().has_value(), !firstRun);
-        QCOMPARE(m_session->modelStage().has_value(), firstRun);
-        m_session->cancelDownload();
-        QCOMPARE(m_session->modelDownloadCancelled(), firstRun);
-        QCOMPARE(m_session->modelsChanged(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->modelsChanged(), 2, longWait);
+            m_session->downloads().startDownload(SpeechModel::parakeetV3);
+        m_session->downloads().startDownload(SpeechModel::parakeetV2); // refused while one runs
+        QCOMPARE(m_session->downloads().downloadingModel().has_value(), !firstRun);
+        QCOMPARE(m_session->downloads().modelStage().has_value(), firstRun);
+        m_session->downloads().cancelDownload();
+        QCOMPARE(m_session->downloads().modelDownloadCancelled(), firstRun);
+        QCOMPARE(m_session->downloads().modelsChanged(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->downloads().modelsChanged(), 2, longWait);
         QVERIFY(m_fixture->installed(SpeechModel::parakeetV3));
-        QCOMPARE(m_session->modelStage(), std::nullopt);
-        QCOMPARE(m_session->modelDownloadProblem(), std::nullopt);
-        QCOMPARE(m_session->failedDownload(), std::nullopt);
+        QCOMPARE(m_session->downloads().modelStage(), std::nullopt);
+        QCOMPARE(m_session->downloads().modelDownloadProblem(), std::nullopt);
+        QCOMPARE(m_session->downloads().failedDownload(), std::nullopt);
     }
 
     void removeSparesTheChosenModel()
     {
-        m_session->remove(SpeechModel::parakeetV3);
-        m_session->remove(SpeechModel::parakeetV2);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->modelsChanged(), 1, longWait);
+        m_session->downloads().remove(SpeechModel::parakeetV3);
+        m_session->downloads().remove(SpeechModel::parakeetV2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->downloads().modelsChanged(), 1, longWait);
         QVERIFY(m_fixture->installed(SpeechModel::parakeetV3));
         QVERIFY(!m_fixture->installed(SpeechModel::parakeetV2));
     }

@@ -5,6 +5,7 @@
 
 #include "CaptureKit/Microphones.h"
 #include "InsertKit/Inserter.h"
+#include "Session/DictationNotices.h"
 #include "Session/DictationSession.h"
 #include "Session/QuitKeeping.h"
 #include "SmallVolume.h"
@@ -95,9 +96,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notice");
         QTest::addColumn<int>("kept"); // cancelled records, in memory or stored
         QTest::newRow("no room for the recording")
-            << false << DictationSession::cancelledNotKeptText(WriteFailure::diskFull) << 0;
+            << false << DictationNotices::cancelledNotKeptText(WriteFailure::diskFull) << 0;
         QTest::newRow("room for the recording, none for its record")
-            << true << DictationSession::cancelledNotStoredText(WriteFailure::diskFull) << 1;
+            << true << DictationNotices::cancelledNotStoredText(WriteFailure::diskFull) << 1;
     }
 
     void aCancelThatCannotKeepItsRecordingSaysSo()
@@ -154,8 +155,8 @@ private Q_SLOTS:
         });
         Defaults::shared().setString(QuitKeeping::lossKey, WriteFailure(WriteFailure::diskFull).rawValue());
 
-        DictationSession::showQuitLoss(m_fixture->container().mainContext());
-        QCOMPARE(noticeText(), DictationSession::quitLossText(WriteFailure::diskFull));
+        QuitKeeping::showLoss(m_fixture->container().mainContext());
+        QCOMPARE(noticeText(), DictationNotices::quitLossText(WriteFailure::diskFull));
         if (end == u"replaced"_qs) {
             Notice::show(u"later"_qs);
         } else if (end == u"time"_qs) {
@@ -176,9 +177,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("left"); // what the quit's journal became
         QTest::addColumn<QString>("notice");
         QTest::addColumn<bool>("due");
-        QTest::newRow("a record of 1.5 s") << "record" << DictationSession::quitCutText(1.5, WriteFailure::diskFull) << false;
+        QTest::newRow("a record of 1.5 s") << "record" << DictationNotices::quitCutText(1.5, WriteFailure::diskFull) << false;
         QTest::newRow("the journal still waits") << "journal" << u"before"_qs << true;
-        QTest::newRow("nothing") << "nothing" << DictationSession::quitLossText(WriteFailure::diskFull) << false;
+        QTest::newRow("nothing") << "nothing" << DictationNotices::quitLossText(WriteFailure::diskFull) << false;
     }
 
     void aCutDictationIsToldWithWhatWasKept()
@@ -205,7 +206,7 @@ private Q_SLOTS:
         Defaults::shared().setString(QuitKeeping::cutKey, id.toString(QUuid::WithoutBraces) + u" "_qs
                                                               + WriteFailure(WriteFailure::diskFull).rawValue());
 
-        DictationSession::showQuitLoss(context);
+        QuitKeeping::showLoss(context);
         QCOMPARE(noticeText(), notice);
         for (int step = 0; step < 1000 && Notice::current(); ++step)
             Notice::tick();

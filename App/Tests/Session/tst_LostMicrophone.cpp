@@ -4,6 +4,7 @@
 // names what happened; the next dictation records as usual. The sound server is one of this
 // test's own.
 #include "PrivateSoundServer.h"
+#include "Session/DictationNotices.h"
 #include "SessionFixture.h"
 
 #include "CaptureKit/AudioRecorder.h"
@@ -107,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(AudioFiles::exists(failed.last()->audioFileName()));
         QVERIFY(AudioFiles::load(*failed.last()->audioFileName())->size() >= std::size_t(0.9 * 16000));
         QCOMPARE(LastNotice::current() ? LastNotice::current()->text : QString(),
-                 DictationSession::streamEndedText(end));
+                 DictationNotices::streamEndedText(end));
 
         // The server's own microphone (on a server started again): the next dictation records
         // and types.

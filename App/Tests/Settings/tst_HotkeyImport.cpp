@@ -1,10 +1,10 @@
 // A hotkey in a settings file, imported through the Settings import (its panel answered)
 // over the real store: taken only when a key press of this desktop is delivered as that key.
 #include "HotkeyKit/HotkeyController.h"
-#include "Settings/FilePanel.h"
 #include "Settings/SettingsTransfer.h"
 #include "SettingsFixture.h"
 #include "Store/Defaults.h"
+#include "Surfaces/FilePanel.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -33,7 +33,7 @@ private Q_SLOTS:
         Defaults::shared().remove(HotkeyController::hotkeyModeKey);
     }
 
-    void cleanup() { FilePanel::setAnswerForTesting({}); }
+    void cleanup() { FilePanel::clearNextAnswer(); }
 
     void aHotkeyNoKeyHereCanPressIsRefused_data()
     {
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(QJsonObject{{"format", "wendlow-settings"}, {"version", 1}, {"hotkey", hotkey}}).toJson());
         file.close();
-        FilePanel::setAnswerForTesting([&](const FilePanel::Request &) { return std::optional<QString>(path); });
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(path)});
 
         const auto outcome = SettingsTransfer::importFile(nullptr, fixture.parts(*cleanup));
 

@@ -8,7 +8,6 @@
 #include "Settings/AppSection.h"
 #include "Settings/CleanupAddOnSection.h"
 #include "Settings/DictationSection.h"
-#include "Settings/FilePanel.h"
 #include "Settings/PrivacySection.h"
 #include "Settings/SymbolLabel.h"
 #include "Settings/TransferSection.h"
@@ -20,6 +19,7 @@
 #include "Store/KeepHistory.h"
 #include "Store/ModelContext.h"
 #include "Surfaces/Confirmation.h"
+#include "Surfaces/FilePanel.h"
 #include "Surfaces/ReduceMotion.h"
 #include "Surfaces/SegmentedControl.h"
 #include "Surfaces/Switch.h"
@@ -60,13 +60,12 @@ class TestSettingsPage : public QObject
     std::unique_ptr<SettingsFixture> m_fixture;
     std::unique_ptr<Cleanup> m_cleanup;
     std::unique_ptr<WendlowSettingsView> m_page;
-    std::optional<QString> m_panelAnswer;
     QTemporaryDir m_files;
 
     void build()
     {
         m_page.reset();
-        WendlowSettingsView::Parts parts{m_fixture->context(), m_fixture->session(), m_fixture->hotkeys(),
+        WendlowSettingsView::Parts parts{m_fixture->context(), m_fixture->session().downloads(), m_fixture->hotkeys(),
                                          m_fixture->floatingButton(), m_cleanup.get()};
         parts.models.isDownloaded = [this](SpeechModel model) { return m_fixture->sessions().installed(model); };
         m_page = std::make_unique<WendlowSettingsView>(parts);
@@ -99,7 +98,6 @@ class TestSettingsPage : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        FilePanel::setAnswerForTesting([this](const FilePanel::Request &) { return m_panelAnswer; });
         AppTheme::shared().setDesktopPrefersDark(false);
         AppTheme::shared().start();
     }
@@ -113,7 +111,7 @@ private Q_SLOTS:
         DockIcon::setTrayAvailableForTesting(std::nullopt);
         m_fixture = std::make_unique<SettingsFixture>();
         m_cleanup = m_fixture->makeCleanup();
-        m_panelAnswer.reset();
+        FilePanel::clearNextAnswer();
         build();
     }
 
@@ -229,7 +227,7 @@ private Q_SLOTS:
                                                                     {"key", "button-1"}}}})
                        .toJson());
         file.close();
-        m_panelAnswer = path;
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(path)});
         QTest::mouseClick(m_page->transfer()->importButton(), Qt::LeftButton);
         QLabel *message = m_page->transfer()->messageLabel();
         QVERIFY(message->isVisible());
@@ -244,11 +242,12 @@ private Q_SLOTS:
 
         // A cancelled panel keeps the words shown before.
         const QString shown = message->text();
-        m_panelAnswer.reset();
+        FilePanel::setNextAnswer({});
         QTest::mouseClick(m_page->transfer()->exportButton(), Qt::LeftButton);
+        FilePanel::setNextAnswer({});
         QTest::mouseClick(m_page->transfer()->importButton(), Qt::LeftButton);
         QCOMPARE(message->text(), shown);
-        m_panelAnswer = m_files.filePath(QStringLiteral("out.wendlow.json"));
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(m_files.filePath(QStringLiteral("out.wendlow.json")))});
         QTest::mouseClick(m_page->transfer()->exportButton(), Qt::LeftButton);
         QCOMPARE(message->text(), SettingsTransfer::savedText(QStringLiteral("out.wendlow.json")));
     }
@@ -279,7 +278,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(QJsonObject{{"format", "wendlow-settings"}, {"version", 1}}).toJson());
         file.close();
-        m_panelAnswer = path;
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(path)});
         QSignalSpy changed(&defaults, &Defaults::changed);
         QTest::mouseClick(m_page->transfer()->importButton(), Qt::LeftButton);
         QVERIFY(changed.contains(QVariantList{FloatingButton::enabledKey}));

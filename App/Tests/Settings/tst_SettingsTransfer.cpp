@@ -1,4 +1,3 @@
-#include "Settings/FilePanel.h"
 #include "Settings/SettingsTransfer.h"
 #include "SettingsFixture.h"
 #include "SmallVolume.h"
@@ -9,6 +8,7 @@
 #include "Store/ModelContext.h"
 #include "Store/NameTerm.h"
 #include "Store/Vocabulary.h"
+#include "Surfaces/FilePanel.h"
 #include "TestEnvironment.h"
 #include "TextKit/Fillers.h"
 #include "Utils/WholeFile.h"
@@ -139,12 +139,12 @@ private Q_SLOTS:
             Defaults::shared().remove(key);
         m_fixture = std::make_unique<SettingsFixture>();
         m_dir = std::make_unique<QTemporaryDir>();
-        FilePanel::setAnswerForTesting({});
+        FilePanel::clearNextAnswer();
     }
 
     void cleanup()
     {
-        FilePanel::setAnswerForTesting({});
+        FilePanel::clearNextAnswer();
         m_fixture.reset();
     }
 
@@ -813,7 +813,7 @@ private Q_SLOTS:
         }
         const auto cleanup = m_fixture->makeCleanup();
         const QString path = folder + QStringLiteral("/Wendlow Settings.wendlow.json");
-        FilePanel::setAnswerForTesting([&](const FilePanel::Request &) { return std::optional<QString>(path); });
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(path)});
         QCOMPARE(SettingsTransfer::exportFile(nullptr, m_fixture->parts(*cleanup)),
                  std::optional<QString>(QStringLiteral("Couldn’t save the file: ") + qt_error_string(error)));
         QVERIFY(!QFile::exists(path));
@@ -824,19 +824,20 @@ private Q_SLOTS:
     void cancelledPanelsChangeNothing()
     {
         const auto cleanup = m_fixture->makeCleanup();
-        QList<FilePanel::Request> asked;
-        FilePanel::setAnswerForTesting([&](const FilePanel::Request &request) {
-            asked << request;
-            return std::optional<QString>();
-        });
+        FilePanel::setNextAnswer({});
         QCOMPARE(SettingsTransfer::exportFile(nullptr, m_fixture->parts(*cleanup)), std::nullopt);
+        const FilePanel::Request exporting = FilePanel::lastRequest().value();
+        QCOMPARE(exporting.kind, FilePanel::Request::Kind::saveFile);
+        QCOMPARE(exporting.panel, PanelFolders::Panel::exportSettings);
+        QCOMPARE(exporting.title, QStringLiteral("Export Wendlow Settings"));
+        QCOMPARE(exporting.proposedName, QStringLiteral("Wendlow Settings.wendlow.json"));
+        QVERIFY(exporting.confirmReplace);
+        FilePanel::setNextAnswer({});
         QVERIFY(!SettingsTransfer::importFile(nullptr, m_fixture->parts(*cleanup)));
-        QCOMPARE(asked.size(), 2);
-        QCOMPARE(asked[0].kind, FilePanel::Request::Kind::save);
-        QCOMPARE(asked[0].title, QStringLiteral("Export Wendlow Settings"));
-        QCOMPARE(asked[0].suggestedName, QStringLiteral("Wendlow Settings.wendlow.json"));
-        QCOMPARE(asked[1].kind, FilePanel::Request::Kind::open);
-        QCOMPARE(asked[1].title, QStringLiteral("Import Wendlow Settings"));
+        const FilePanel::Request importing = FilePanel::lastRequest().value();
+        QCOMPARE(importing.kind, FilePanel::Request::Kind::openFile);
+        QCOMPARE(importing.panel, PanelFolders::Panel::importSettings);
+        QCOMPARE(importing.title, QStringLiteral("Import Wendlow Settings"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
     }
 

@@ -80,7 +80,7 @@ private Q_SLOTS:
         m_fixture->sessions().uninstall(v2);
         SpeechModelFiles files;
         files.isDownloaded = [this](SpeechModel model) { return m_fixture->sessions().installed(model); };
-        m_section = std::make_unique<SpeechModelSection>(m_fixture->session(), files);
+        m_section = std::make_unique<SpeechModelSection>(m_fixture->session().downloads(), files);
         m_section->show();
     }
 
@@ -178,8 +178,8 @@ private Q_SLOTS:
         const QString largest = m_fixture->largestSpeechFile(v2);
         m_fixture->server().cutAfter(m_fixture->speechFilePath(v2, largest), m_fixture->speechFile(v2, largest), 16);
         QTest::mouseClick(row(v2)->downloadButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->session().downloadingModel(), longWait);
-        const auto problem = m_fixture->session().failedDownloadProblem();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->session().downloads().downloadingModel(), longWait);
+        const auto problem = m_fixture->session().downloads().failedDownloadProblem();
         QVERIFY(problem);
         QCOMPARE(shown(row(v2)), lookOf(false, false, true, false, true, {}, problem->message(QStringLiteral("Download"))));
         QVERIFY(!row(v3)->warningLabel()->isVisibleTo(row(v3)));
@@ -208,7 +208,7 @@ private Q_SLOTS:
             QCOMPARE(copy.write(data), data.size());
         }
         QTest::mouseClick(row(v2)->downloadButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->session().downloadingModel(), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->session().downloads().downloadingModel(), longWait);
         const QString named =
             u"“%1” didn’t match the expected file, so Wendlow removed it. Copy it in again from a good download, or click "
             u"Download to have Wendlow download it."_qs.arg(damaged);

@@ -121,13 +121,13 @@ private Q_SLOTS:
         parts.models.availableSpace = [] { return std::optional<qint64>(qint64(50) * 1000 * 1000 * 1000); };
         std::unique_ptr<ModelContainer> container = WendlowStore::container(true);
         DictationSession session(container->mainContext(), std::move(parts));
-        const auto stop = qScopeGuard([&session] { session.cancelDownload(); });
+        const auto stop = qScopeGuard([&session] { session.downloads().cancelDownload(); });
 
         Permissions permissions([] { return Permissions::Reading{Permissions::Microphone::granted, true, true}; });
         permissions.refresh();
         QTRY_VERIFY_WITH_TIMEOUT(permissions.hasReading(), longWait);
         HotkeyController hotkeys(session);
-        SetupWindow setup(permissions, hotkeys, session, {});
+        SetupWindow setup(permissions, hotkeys, session.downloads(), {});
         setup.show();
         QWidget *window = setup.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -135,11 +135,11 @@ private Q_SLOTS:
         view->buttons()->nextButton()->click(); // from the microphone to the speech model
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SpeechModelStep *>(view->currentStep()), longWait);
         auto *step = qobject_cast<SpeechModelStep *>(view->currentStep());
-        QTRY_VERIFY_WITH_TIMEOUT(session.modelDownloadProblem().has_value(), longWait);
-        QCOMPARE(int(session.modelDownloadProblem()->kind()), kind);
+        QTRY_VERIFY_WITH_TIMEOUT(session.downloads().modelDownloadProblem().has_value(), longWait);
+        QCOMPARE(int(session.downloads().modelDownloadProblem()->kind()), kind);
 
         QVERIFY(step->messageLabel()->isVisible());
-        const QString problem = session.modelDownloadProblem()->message(u"Try Again"_qs);
+        const QString problem = session.downloads().modelDownloadProblem()->message(u"Try Again"_qs);
         QCOMPARE(step->messageLabel()->text(),
                  offered ? problem + QLatin1Char(' ') + Model::otherWaysText() : problem);
         QCOMPARE(step->otherWaysButton()->isVisible(), offered);

@@ -181,7 +181,7 @@ private Q_SLOTS:
         Defaults::shared().remove(HotkeyController::hotkeyModeKey);
         // Afresh for each test: a hotkey that fired once counts for the rest of its life.
         m_hotkeys = std::make_unique<HotkeyController>(m_fake);
-        m_setup = std::make_unique<SetupWindow>(*m_permissions, *m_hotkeys, *m_session, [] {});
+        m_setup = std::make_unique<SetupWindow>(*m_permissions, *m_hotkeys, m_session->downloads(), [] {});
     }
 
     void cleanup()

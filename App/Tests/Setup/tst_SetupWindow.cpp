@@ -107,7 +107,7 @@ private Q_SLOTS:
         QFile::remove(OpenAtLogin::entryPath());
         m_finished = 0;
         m_readyClosed = 0;
-        m_setup = std::make_unique<SetupWindow>(*m_permissions, *m_hotkeys, *m_session, [this] { ++m_finished; });
+        m_setup = std::make_unique<SetupWindow>(*m_permissions, *m_hotkeys, m_session->downloads(), [this] { ++m_finished; });
         m_setup->onReadyClosed = [this] { ++m_readyClosed; };
     }
 
@@ -289,13 +289,13 @@ private Q_SLOTS:
         m_setup->show();
         next()->click();
         QCOMPARE(next()->text(), u"Finish Setup"_qs);
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->modelDownloadProblem().has_value(), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->downloads().modelDownloadProblem().has_value(), longWait);
         QVERIFY(!next()->isEnabled());
         QTest::keyClick(m_setup->window(), Qt::Key_Return);
         QCOMPARE(m_finished, 0);
         // The files arrive (as from a download elsewhere): Finish Setup enables itself.
         TinyModels::install(u"predictable"_qs, m_fixture->folderOf(SpeechModel::parakeetV3));
-        m_session->cancelDownload(); // any session change makes the window look again
+        m_session->downloads().cancelDownload(); // any session change makes the window look again
         QTRY_VERIFY(next()->isEnabled());
     }
 

@@ -87,7 +87,7 @@ struct Rig
     }
     ~Rig()
     {
-        session->cancelDownload();
+        session->downloads().cancelDownload();
         session.reset();
     }
 
@@ -111,7 +111,7 @@ struct Rig
 // A step that comes on screen, as the setup window shows it.
 std::unique_ptr<SpeechModelStep> enter(Rig &rig)
 {
-    auto step = std::make_unique<SpeechModelStep>(*rig.session);
+    auto step = std::make_unique<SpeechModelStep>(rig.session->downloads());
     step->show();
     QTest::qWait(0);
     QCoreApplication::processEvents();
@@ -154,7 +154,7 @@ private Q_SLOTS:
         permissions.refresh();
         QTRY_VERIFY_WITH_TIMEOUT(permissions.hasReading(), longWait);
         HotkeyController hotkeys(*rig.session);
-        SetupWindow setup(permissions, hotkeys, *rig.session, {});
+        SetupWindow setup(permissions, hotkeys, rig.session->downloads(), {});
         setup.show();
         QWidget *window = setup.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -162,7 +162,7 @@ private Q_SLOTS:
         view->buttons()->nextButton()->click(); // from the microphone to the speech model
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SpeechModelStep *>(view->currentStep()), longWait);
         if (failed)
-            QTRY_VERIFY_WITH_TIMEOUT(rig.session->modelDownloadProblem().has_value(), longWait);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.session->downloads().modelDownloadProblem().has_value(), longWait);
         else
             QTRY_COMPARE_WITH_TIMEOUT(rig.requests(), 1, longWait);
         QCOMPARE(window->width(), 720);
@@ -177,7 +177,7 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.serve(SpeechModel::parakeetV3);
-        auto step = std::make_unique<SpeechModelStep>(*rig.session);
+        auto step = std::make_unique<SpeechModelStep>(rig.session->downloads());
         QStringList statuses;
         connect(&step->model(), &SpeechModelStepModel::changed, step.get(),
                 [&] { statuses.append(Model::statusText(step->model().state())); });
@@ -197,7 +197,7 @@ private Q_SLOTS:
         // Coming back with the model on disk fetches nothing.
         step = enter(rig);
         QCOMPARE(step->statusLabel()->text(), u"Installed"_qs);
-        QCOMPARE(rig.session->modelStage(), std::nullopt);
+        QCOMPARE(rig.session->downloads().modelStage(), std::nullopt);
         QCOMPARE(rig.requests(), int(rig.manifest(SpeechModel::parakeetV3).files.size()));
     }
 
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(step->statusLabel()->text().startsWith(u"Downloading… "_qs));
 
         step->progress()->cancelButton()->click();
-        QVERIFY(rig.session->modelDownloadCancelled());
+        QVERIFY(rig.session->downloads().modelDownloadCancelled());
         QVERIFY(step->progress()->isHidden());
         QVERIFY(step->actionButton()->isVisible());
         QCOMPARE(step->actionButton()->text(), u"Download"_qs);
@@ -223,7 +223,7 @@ private Q_SLOTS:
 
         // Leaving and coming back does not start it again.
         step = enter(rig);
-        QCOMPARE(rig.session->modelStage(), std::nullopt);
+        QCOMPARE(rig.session->downloads().modelStage(), std::nullopt);
         QCOMPARE(step->actionButton()->text(), u"Download"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(ModelDownload::stagingFolder(rig.folderOf(SpeechModel::parakeetV3))),
                                  longWait);
@@ -240,7 +240,7 @@ private Q_SLOTS:
     {
         Rig rig; // the library knows no file: every request is a 404
         auto step = enter(rig);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.session->modelDownloadProblem().has_value(), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.session->downloads().modelDownloadProblem().has_value(), longWait);
         QCOMPARE(rig.requests(), 1);
         const QString message = DownloadProblem::make(DownloadProblem::fileNotInLibrary).message(u"Try Again"_qs);
         QCOMPARE(step->messageLabel()->text(), message);
@@ -250,12 +250,12 @@ private Q_SLOTS:
         QVERIFY(step->progress()->isHidden());
 
         step = enter(rig);
-        QCOMPARE(rig.session->modelStage(), std::nullopt);
+        QCOMPARE(rig.session->downloads().modelStage(), std::nullopt);
         QCOMPARE(rig.requests(), 1);
 
         step->actionButton()->click();
-        QVERIFY(rig.session->modelStage().has_value());
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->modelStage() && rig.session->modelDownloadProblem(), longWait);
+        QVERIFY(rig.session->downloads().modelStage().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->downloads().modelStage() && rig.session->downloads().modelDownloadProblem(), longWait);
         QCOMPARE(rig.requests(), 2);
         QCOMPARE(step->messageLabel()->text(), message);
     }
@@ -293,7 +293,7 @@ private Q_SLOTS:
             QVERIFY(!step->messageLabel()->isVisible());
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(rig.session->modelDownloadProblem().has_value(), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.session->downloads().modelDownloadProblem().has_value(), longWait);
         QCOMPARE(rig.requests(), 0);
         QCOMPARE(step->messageLabel()->text(),
                  u"“%1” didn’t match the expected file, so Wendlow removed it. Copy it in again from a good "
@@ -314,7 +314,7 @@ private Q_SLOTS:
         rig.serve(SpeechModel::parakeetV3);
         rig.freeSpace = 999999999;
         auto step = enter(rig);
-        QCOMPARE(rig.session->modelDownloadProblem(),
+        QCOMPARE(rig.session->downloads().modelDownloadProblem(),
                  std::optional(DownloadProblem::makeNotEnoughSpace(DownloadProblem::speechModelSpace, 999999999)));
         QCOMPARE(step->messageLabel()->text(), u"This download needs about 1.0 GB free, and your computer has 0.9 GB. "
                                                u"Free up some space, then click Try Again."_qs);
@@ -330,18 +330,18 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.stall(SpeechModel::parakeetV3);
-        rig.session->startDownload(SpeechModel::parakeetV3);
+        rig.session->downloads().startDownload(SpeechModel::parakeetV3);
         auto step = enter(rig);
-        QCOMPARE(rig.session->modelStage(), std::nullopt);
+        QCOMPARE(rig.session->downloads().modelStage(), std::nullopt);
         QVERIFY(step->statusLabel()->text().startsWith(u"Downloading… "_qs));
         QVERIFY(step->progress()->isVisible());
         QVERIFY(!step->progress()->cancelButton()->isVisible()); // it is the Settings page's to cancel
         QTRY_COMPARE_WITH_TIMEOUT(rig.requests(), 1, longWait);
         rig.serve(SpeechModel::parakeetV3);
         // The stall times out; the step then downloads by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->downloadingModel(), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->downloads().downloadingModel(), longWait);
         // A failure, not a cancel: Settings is told which model failed.
-        QCOMPARE(rig.session->failedDownload(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
+        QCOMPARE(rig.session->downloads().failedDownload(), std::optional<SpeechModel>(SpeechModel::parakeetV3));
         QTRY_COMPARE_WITH_TIMEOUT(step->statusLabel()->text(), u"Installed"_qs, longWait);
         QVERIFY(rig.requests() > 1);
     }
@@ -351,11 +351,11 @@ private Q_SLOTS:
         Rig rig;
         rig.stall(SpeechModel::parakeetV2);
         rig.serve(SpeechModel::parakeetV3);
-        rig.session->startDownload(SpeechModel::parakeetV2);
+        rig.session->downloads().startDownload(SpeechModel::parakeetV2);
         auto step = enter(rig);
         QCOMPARE(step->statusLabel()->text(), u"Waiting for the download in Settings…"_qs);
         QVERIFY(step->progress()->isHidden());
-        QCOMPARE(rig.session->modelStage(), std::nullopt);
+        QCOMPARE(rig.session->downloads().modelStage(), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(step->statusLabel()->text(), u"Installed"_qs, longWait);
         QCOMPARE(rig.library.requestCount(rig.firstFile(SpeechModel::parakeetV3)), 1);
     }

@@ -261,7 +261,7 @@ private Q_SLOTS:
         hotkeys.syncTap(InputAccess::isGranted());
         QTRY_VERIFY_WITH_TIMEOUT(hotkeys.tapIsRunning(), longWait);
         Permissions permissions([] { return Permissions::Reading{Permissions::Microphone::granted, true, true}; });
-        SetupWindow setup(permissions, hotkeys, *session, {});
+        SetupWindow setup(permissions, hotkeys, session->downloads(), {});
         setup.finishSetup();
         QVERIFY(QTest::qWaitForWindowActive(setup.window()));
         auto *view = setup.window()->findChild<WelcomeReadyView *>();

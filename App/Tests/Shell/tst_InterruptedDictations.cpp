@@ -10,7 +10,9 @@
 #include "NoiseSource.h"
 #include "PrivateBus.h"
 #include "PrivateXServer.h"
+#include "Session/DictationNotices.h"
 #include "Session/DictationSession.h"
+#include "Session/QuitKeeping.h"
 #include "SmallVolume.h"
 #include "Store/AudioFiles.h"
 #include "Store/Dictation.h"
@@ -229,7 +231,7 @@ private Q_SLOTS:
         verifyOneInterruptedRecord(program);
         auto store = WendlowStore::container(dataFolder(program));
         QCOMPARE(lastNotice(program),
-                 DictationSession::quitCutText(storedRecords(*store).first()->duration(), WriteFailure::diskFull));
+                 DictationNotices::quitCutText(storedRecords(*store).first()->duration(), WriteFailure::diskFull));
     }
 
     // The data folder deleted while the program runs: a dictation and a cancel after it are in
@@ -273,14 +275,14 @@ private Q_SLOTS:
     {
         WendlowProgram program;
         program.markSetUp();
-        program.setDefault(DictationSession::quitLossKey, WriteFailure(WriteFailure::diskFull).rawValue());
-        const QString shown = DictationSession::quitLossText(WriteFailure::diskFull);
+        program.setDefault(QuitKeeping::lossKey, WriteFailure(WriteFailure::diskFull).rawValue());
+        const QString shown = DictationNotices::quitLossText(WriteFailure::diskFull);
         for (int launch = 0; launch < 2; ++launch) {
             QVERIFY(relaunch(program));
             QCOMPARE(program.stop(SIGTERM, longWait), std::optional<int>(0));
             QCOMPARE(lastNotice(program), shown);
             QSettings settings(program.configHome() + QStringLiteral("/com.pardu.wendlow/Wendlow.conf"), QSettings::IniFormat);
-            QCOMPARE(settings.value(DictationSession::quitLossKey).toString(), WriteFailure(WriteFailure::diskFull).rawValue());
+            QCOMPARE(settings.value(QuitKeeping::lossKey).toString(), WriteFailure(WriteFailure::diskFull).rawValue());
             settings.remove(QStringLiteral("WendlowLastNotice"));
         }
     }
@@ -292,10 +294,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nextNotice"); // empty: the next launch stores the dictation
         QTest::newRow("the data folder is full")
             << "full" << "it could not be kept (the disk is full)"
-            << DictationSession::quitLossText(WriteFailure::diskFull);
+            << DictationNotices::quitLossText(WriteFailure::diskFull);
         QTest::newRow("the recordings are on a disk gone read-only")
             << "read-only" << "it could not be kept (the disk cannot be written to)"
-            << DictationSession::quitLossText(WriteFailure::notWritable);
+            << DictationNotices::quitLossText(WriteFailure::notWritable);
         QTest::newRow("another program holds the store")
             << "locked" << "History could not be written (another program holds the History file), so its "
                            "recording waits for the next launch"

@@ -8,6 +8,7 @@
 #include "FakePlayer.h"
 #include "NoiseSource.h"
 #include "PrivateBus.h"
+#include "Session/DictationNotices.h"
 #include "Session/DictationSession.h"
 #include "Store/AudioFiles.h"
 #include "Store/Dictation.h"
@@ -255,7 +256,7 @@ private Q_SLOTS:
 
         QVERIFY(listen(program, noise));
         m_keys->doubleTap(TestInputDevice::leftAlt);
-        QTRY_COMPARE_WITH_TIMEOUT(lastNotice(program), DictationSession::transcriptionFailedTemporaryText(), longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(lastNotice(program), DictationNotices::transcriptionFailedTemporaryText(), longWait);
         QCOMPARE(recordingsIn(dataFolder(program)), QStringList());
         QCOMPARE(recordingsIn(program.home() + QStringLiteral("/runtime")).size(), 1);
 

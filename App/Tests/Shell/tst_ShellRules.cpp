@@ -105,7 +105,6 @@ private Q_SLOTS:
     void cleanup()
     {
         DockIcon::setTrayAvailableForTesting(std::nullopt);
-        OpenAtLogin::setProgramForTesting({});
     }
 
     void appearanceFromTheStoredText_data()
@@ -196,8 +195,7 @@ private Q_SLOTS:
     void autostartEntryStartsThisProgram()
     {
         QFETCH(QString, program);
-        OpenAtLogin::setProgramForTesting(program);
-        QVERIFY(OpenAtLogin::set(true));
+        QVERIFY(OpenAtLogin::set(true, program));
         QVERIFY(OpenAtLogin::isEnabled());
         QFile file(OpenAtLogin::entryPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -268,7 +266,6 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, before);
         QFETCH(std::optional<QString>, after);
-        OpenAtLogin::setProgramForTesting(u"/home/u/.local/bin/wendlow"_qs);
         QFile::remove(OpenAtLogin::entryPath());
         QDir().mkpath(QFileInfo(OpenAtLogin::entryPath()).absolutePath());
         if (before) {
@@ -276,7 +273,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(before->toUtf8());
         }
-        QCOMPARE(OpenAtLogin::followThisProgram(), before != after);
+        QCOMPARE(OpenAtLogin::followThisProgram(u"/home/u/.local/bin/wendlow"_qs), before != after);
         QFile file(OpenAtLogin::entryPath());
         const std::optional<QString> now =
             file.open(QIODevice::ReadOnly) ? std::optional(QString::fromUtf8(file.readAll())) : std::nullopt;
@@ -292,24 +289,19 @@ private Q_SLOTS:
         if (!volume.isMounted())
             QSKIP(qPrintable(volume.whyNot()));
         const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
-        const auto restore = qScopeGuard([&] {
-            qputenv("XDG_CONFIG_HOME", configHome);
-            OpenAtLogin::setProgramForTesting({});
-        });
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", configHome); });
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(volume.path()));
-        OpenAtLogin::setProgramForTesting(u"/usr/bin/wendlow"_qs);
-        QVERIFY(OpenAtLogin::set(true));
+        QVERIFY(OpenAtLogin::set(true, u"/usr/bin/wendlow"_qs));
         QFile entry(OpenAtLogin::entryPath());
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray before = entry.readAll();
         entry.close();
         QVERIFY(volume.fill());
 
-        OpenAtLogin::setProgramForTesting(u"/opt/a much longer path of another copy/bin/wendlow"_qs);
         // The warning says what failed; the path, in the home folder, only a debug message names.
         QTest::ignoreMessage(QtWarningMsg, "Could not write the open-at-login entry");
         QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(volume.path())));
-        QVERIFY(!OpenAtLogin::set(true));
+        QVERIFY(!OpenAtLogin::set(true, u"/opt/a much longer path of another copy/bin/wendlow"_qs));
         QVERIFY(entry.open(QIODevice::ReadOnly));
         QCOMPARE(entry.readAll(), before);
         QVERIFY(OpenAtLogin::isEnabled());

@@ -255,7 +255,8 @@ private:
     std::unique_ptr<Tray> makeTray()
     {
         auto tray = std::make_unique<Tray>();
-        tray->status = std::make_unique<StatusMenu>(tray->icon.get(), tray->menu.get(), *m_hotkeys, *m_session, context(),
+        tray->status = std::make_unique<StatusMenu>(tray->icon.get(), tray->menu.get(), *m_hotkeys, *m_session,
+                                                    m_session->retries(), context(),
                                                     *m_permissions, *m_floatingButton, *m_mainWindow,
                                                     [this] { ++m_setupShown; });
         return tray;
@@ -703,7 +704,7 @@ private Q_SLOTS:
         // A newer dictation since the menu opened: the click does nothing.
         Dictation *newer = store(u"newer"_qs, DictationStatus::typed, QDateTime::currentDateTime().addSecs(10));
         retry->trigger();
-        QVERIFY(m_session->retrying().isEmpty());
+        QVERIFY(m_session->retries().retrying().isEmpty());
         QVERIFY(!open(*tray, u"Type Last Failed Dictation"_qs));
         context().remove(newer);
         context().save();
@@ -711,8 +712,8 @@ private Q_SLOTS:
         retry = open(*tray, u"Type Last Failed Dictation"_qs);
         QVERIFY(retry);
         retry->trigger();
-        QVERIFY(m_session->retrying().contains(failed->id()));
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->retrying().isEmpty(), longWait);
+        QVERIFY(m_session->retries().retrying().contains(failed->id()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->retries().retrying().isEmpty(), longWait);
 
         // Its recording gone, it is no longer offered.
         Dictation *gone = store(QString(), DictationStatus::failed, QDateTime::currentDateTime().addSecs(20),

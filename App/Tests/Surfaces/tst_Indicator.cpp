@@ -135,8 +135,9 @@ private Q_SLOTS:
         const QRectF visible = visibleYUp(screen);
         const TypingSpot first{QRectF(visible.left() + 300, visible.top() + 400, 2, 18), TypingSpot::Kind::caret};
         const TypingSpot moved{QRectF(visible.left() + 700, visible.top() + 200, 2, 18), TypingSpot::Kind::caret};
-        Indicator::setSpotSourceForTesting([&] { return ready(first); });
-        Indicator::show(Indicator::State::starting);
+        const auto atFirst = [&] { return ready(first); };
+        const auto atMoved = [&] { return ready(moved); };
+        Indicator::show(Indicator::State::starting, std::nullopt, atFirst);
         QTRY_VERIFY(Indicator::anchoredSpot().has_value());
         QVERIFY(!Indicator::isFollowing());
         const QPointF origin = IndicatorPlacement::origin(first, QSizeF(Indicator::pillSize()), visible);
@@ -144,25 +145,22 @@ private Q_SLOTS:
         QCOMPARE(pillOnScreen().topLeft(), expected.toPoint());
 
         // While shown, later steps keep the first spot even when the caret moved.
-        Indicator::setSpotSourceForTesting([&] { return ready(moved); });
-        Indicator::show(Indicator::State::listening);
-        Indicator::show(Indicator::State::typing);
+        Indicator::show(Indicator::State::listening, std::nullopt, atMoved);
+        Indicator::show(Indicator::State::typing, std::nullopt, atMoved);
         QCOMPARE(*Indicator::anchoredSpot(), first);
         QCOMPARE(pillOnScreen().topLeft(), expected.toPoint());
 
         // After hiding, the next show looks for the spot again.
         Indicator::hide();
-        Indicator::show(Indicator::State::starting);
+        Indicator::show(Indicator::State::starting, std::nullopt, atMoved);
         QTRY_COMPARE(Indicator::anchoredSpot().value_or(first), moved);
         Indicator::hide();
 
         // No spot: the pill follows the pointer's screen.
-        Indicator::setSpotSourceForTesting([] { return ready(std::nullopt); });
-        Indicator::show(Indicator::State::starting);
+        Indicator::show(Indicator::State::starting, std::nullopt, [] { return ready(std::nullopt); });
         QTRY_VERIFY(Indicator::isFollowing());
         QVERIFY(!Indicator::anchoredSpot());
         Indicator::hide();
-        Indicator::setSpotSourceForTesting({});
     }
 
     void placedNextToTheCaretOfARealTextField()

@@ -1,8 +1,7 @@
 // Where the file panels start: the rule as a table, then Qt's own dialogs opened through the
-// pages' and the Settings page's panels, in a program whose working folder is elsewhere.
-#include "Pages/PagePanel.h"
-#include "Settings/FilePanel.h"
+// panels the pages and the Settings page ask for, in a program whose working folder is elsewhere.
 #include "Store/Defaults.h"
+#include "Surfaces/FilePanel.h"
 #include "Surfaces/PanelFolders.h"
 #include "TestEnvironment.h"
 
@@ -64,28 +63,37 @@ class TestPanelFolders : public QObject
         return path;
     }
 
-    static QList<QUrl> addFiles()
+    static QList<QUrl> panel(FilePanel::Request::Kind kind, PanelFolders::Panel folder, const QString &name = {})
     {
-        return PagePanel::run(nullptr, {PagePanel::Request::openFiles, QStringLiteral("Choose audio files"),
-                                        QStringLiteral("Transcribe"), QString(), {}});
+        FilePanel::Request request;
+        request.kind = kind;
+        request.panel = folder;
+        request.title = QStringLiteral("Panel");
+        request.proposedName = name;
+        return FilePanel::run(nullptr, request);
     }
+
+    static QList<QUrl> addFiles() { return panel(FilePanel::Request::Kind::openFiles, PanelFolders::Panel::addFiles); }
 
     static QList<QUrl> saveText()
     {
-        return PagePanel::run(nullptr, {PagePanel::Request::saveFile, QStringLiteral("Save the text"), QStringLiteral("Save"),
-                                        QStringLiteral("Interview.txt"), {}});
+        return panel(FilePanel::Request::Kind::saveFile, PanelFolders::Panel::saveText, QStringLiteral("Interview.txt"));
     }
 
     static QList<QUrl> saveInFolder()
     {
-        return PagePanel::run(nullptr, {PagePanel::Request::openFolder, QStringLiteral("Save the texts in a folder"),
-                                        QStringLiteral("Save Here"), QString(), {}});
+        return panel(FilePanel::Request::Kind::openFolder, PanelFolders::Panel::saveText);
     }
 
-    static std::optional<QString> settingsPanel(FilePanel::Request::Kind kind)
+    static std::optional<QString> settingsPanel(bool saving)
     {
-        return FilePanel::run(nullptr, {kind, QStringLiteral("Settings"), QStringLiteral("Wendlow Settings.wendlow.json"),
-                                        QStringLiteral("Wendlow settings (*.json)"), QStringLiteral("json")});
+        const QList<QUrl> chosen =
+            saving ? panel(FilePanel::Request::Kind::saveFile, PanelFolders::Panel::exportSettings,
+                           QStringLiteral("Wendlow Settings.wendlow.json"))
+                   : panel(FilePanel::Request::Kind::openFile, PanelFolders::Panel::importSettings);
+        if (chosen.isEmpty())
+            return std::nullopt;
+        return chosen.first().toLocalFile();
     }
 
 private Q_SLOTS:
@@ -103,14 +111,12 @@ private Q_SLOTS:
                                    PanelFolders::importSettingsKey})
             Defaults::shared().remove(key);
         QDir().mkpath(m_documents);
-        PagePanel::clearAnswers();
-        FilePanel::setAnswerForTesting({});
+        FilePanel::clearNextAnswer();
     }
 
     void cleanup()
     {
-        PagePanel::clearAnswers();
-        FilePanel::setAnswerForTesting({});
+        FilePanel::clearNextAnswer();
     }
 
     // Names of folders in the test's own folder; "relative" is a relative path of a folder that
@@ -156,6 +162,21 @@ private Q_SLOTS:
         QCOMPARE(PanelFolders::startFolder(place(remembered), place(documents), home), place(start));
     }
 
+    // A preset answer stands in for one panel: the next one opens again.
+    void aPresetAnswerAnswersOnePanel()
+    {
+        const QString notes = folder(QStringLiteral("Notes"));
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(notes + QStringLiteral("/a.txt"))});
+        QCOMPARE(saveText(), QList<QUrl>{QUrl::fromLocalFile(notes + QStringLiteral("/a.txt"))});
+        QCOMPARE(FilePanel::lastRequest()->proposedName, QStringLiteral("Interview.txt"));
+        QList<QUrl> second{QUrl(QStringLiteral("file:///unanswered"))};
+        QCOMPARE(folderShown([&] { second = saveText(); }), notes);
+        QVERIFY(second.isEmpty());
+        FilePanel::setNextAnswer({});
+        QVERIFY(addFiles().isEmpty());
+        QCOMPARE(PanelFolders::remembered(PanelFolders::Panel::addFiles), std::nullopt);
+    }
+
     // Add Files starts in Documents, then where files were last added; saving a text keeps a
     // place of its own, shared by the panels that save texts.
     void thePagesPanelsStartWhereTheyWereLastUsed()
@@ -174,12 +195,12 @@ private Q_SLOTS:
 
         QCOMPARE(folderShown(saveText), m_documents);
         const QString notes = folder(QStringLiteral("Notes"));
-        PagePanel::queueAnswer({QUrl::fromLocalFile(notes + QStringLiteral("/Interview.txt"))});
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(notes + QStringLiteral("/Interview.txt"))});
         saveText();
         QCOMPARE(folderShown(saveText), notes);
         QCOMPARE(folderShown(saveInFolder), notes);
         const QString texts = folder(QStringLiteral("Texts"));
-        PagePanel::queueAnswer({QUrl::fromLocalFile(texts)});
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(texts)});
         saveInFolder();
         QCOMPARE(folderShown(saveInFolder), texts);
         QCOMPARE(folderShown(saveText), texts);
@@ -194,24 +215,22 @@ private Q_SLOTS:
     // export saved, or where the last import came from when that was later.
     void importStartsWhereTheLastExportSaved()
     {
-        using Kind = FilePanel::Request::Kind;
-        QCOMPARE(folderShown([] { settingsPanel(Kind::save); }), m_documents);
-        QCOMPARE(folderShown([] { settingsPanel(Kind::open); }), m_documents);
+        QCOMPARE(folderShown([] { settingsPanel(true); }), m_documents);
+        QCOMPARE(folderShown([] { settingsPanel(false); }), m_documents);
 
         const QString moved = folder(QStringLiteral("To move"));
         std::optional<QString> saved;
-        QCOMPARE(folderShown([&] { saved = settingsPanel(Kind::save); }, moved + QStringLiteral("/Wendlow Settings.wendlow.json")),
+        QCOMPARE(folderShown([&] { saved = settingsPanel(true); }, moved + QStringLiteral("/Wendlow Settings.wendlow.json")),
                  m_documents);
         QCOMPARE(saved, std::optional<QString>(moved + QStringLiteral("/Wendlow Settings.wendlow.json")));
-        QCOMPARE(folderShown([] { settingsPanel(Kind::open); }), moved);
-        QCOMPARE(folderShown([] { settingsPanel(Kind::save); }), moved);
+        QCOMPARE(folderShown([] { settingsPanel(false); }), moved);
+        QCOMPARE(folderShown([] { settingsPanel(true); }), moved);
 
         const QString stick = folder(QStringLiteral("Stick"));
-        FilePanel::setAnswerForTesting([&](const FilePanel::Request &) { return std::optional<QString>(stick + "/in.json"); });
-        settingsPanel(Kind::open);
-        FilePanel::setAnswerForTesting({});
-        QCOMPARE(folderShown([] { settingsPanel(Kind::open); }), stick);
-        QCOMPARE(folderShown([] { settingsPanel(Kind::save); }), moved);
+        FilePanel::setNextAnswer({QUrl::fromLocalFile(stick + "/in.json")});
+        settingsPanel(false);
+        QCOMPARE(folderShown([] { settingsPanel(false); }), stick);
+        QCOMPARE(folderShown([] { settingsPanel(true); }), moved);
     }
 };
 

@@ -313,15 +313,15 @@ ShownState historyRetrying(AppDelegate &delegate)
     DictationSession &session = sentenceSession(delegate, state, std::make_shared<SentenceEngine>(gate, 0));
     state.onDone([gate] { gate->release(); });
 
-    auto *page = new WendlowHistoryView(context, session);
+    auto *page = new WendlowHistoryView(context, session.retries());
     QMainWindow &window = showInWindowOfItsOwn(delegate, state, page);
     for (Dictation *record : page->model().entries()) {
         if (record->status() == DictationStatus::failed) {
-            session.retry(record, false);
+            session.retries().retry(record, false);
             break;
         }
     }
-    WindowStates::waitFor([&session] { return !session.retrying().isEmpty(); });
+    WindowStates::waitFor([&session] { return !session.retries().retrying().isEmpty(); });
     WindowStates::settleLayouts();
     state.windows = {&window};
     return state;

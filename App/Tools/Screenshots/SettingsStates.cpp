@@ -3,7 +3,6 @@
 
 #include "Settings/AppSection.h"
 #include "Settings/DictationSection.h"
-#include "Settings/FilePanel.h"
 #include "Settings/HotkeyBox.h"
 #include "Settings/PrivacySection.h"
 #include "Settings/SpeechModelSection.h"
@@ -12,6 +11,7 @@
 #include "Shell/AppDelegate.h"
 #include "Shell/FloatingButton.h"
 #include "Shell/MainWindow.h"
+#include "Surfaces/FilePanel.h"
 #include "Surfaces/MainPages.h"
 #include "Surfaces/Switch.h"
 
@@ -119,7 +119,7 @@ WindowState speechSection(const char *name, SpeechModel chosen, OnDisk onDisk,
                     files.isDownloaded = [chosen](SpeechModel model) { return model == chosen; };
                 auto &session = state.hold(std::make_shared<StateSession>(delegate.container().mainContext(), library, files));
                 WendlowSettingsView &page = showPageOfItsOwn(delegate, state,
-                                                             {delegate.container().mainContext(), session.session(),
+                                                             {delegate.container().mainContext(), session.session().downloads(),
                                                               delegate.hotkeys(), delegate.floatingButton(), nullptr,
                                                               session.files()});
                 if (then)
@@ -169,7 +169,7 @@ WindowState cleanupSection(const char *name, bool installed, std::optional<Loopb
                         cleanup.cancelDownload();
                 });
                 WendlowSettingsView &page = showPageOfItsOwn(delegate, state,
-                                                             {delegate.container().mainContext(), delegate.session(),
+                                                             {delegate.container().mainContext(), delegate.session().downloads(),
                                                               delegate.hotkeys(), delegate.floatingButton(), &cleanup});
                 if (then)
                     then(cleanup);
@@ -258,15 +258,15 @@ QList<WindowState> settingsStates()
         speechSection("", SpeechModel::parakeetV3, OnDisk::inUse, std::nullopt),
         speechSection("downloading", SpeechModel::parakeetV3, OnDisk::none, LoopbackLibrary::Answer::stall,
                       [](StateSession &own) {
-                          own.session().startDownload(SpeechModel::parakeetV2);
+                          own.session().downloads().startDownload(SpeechModel::parakeetV2);
                           WindowStates::waitFor([&own] {
-                              return own.session().modelStage().value_or(Transcriber::DownloadStage()).fraction >= 0.4;
+                              return own.session().downloads().modelStage().value_or(Transcriber::DownloadStage()).fraction >= 0.4;
                           });
                       }),
         speechSection("failed", SpeechModel::parakeetV3, OnDisk::none, LoopbackLibrary::Answer::notFound,
                       [](StateSession &own) {
-                          own.session().startDownload(SpeechModel::parakeetV2);
-                          WindowStates::waitFor([&own] { return own.session().failedDownloadProblem().has_value(); });
+                          own.session().downloads().startDownload(SpeechModel::parakeetV2);
+                          WindowStates::waitFor([&own] { return own.session().downloads().failedDownloadProblem().has_value(); });
                       }),
         // Both models on disk: the one not in use offers Use and Remove….
         speechSection("use-remove", SpeechModel::parakeetV3, OnDisk::all, std::nullopt),
@@ -309,11 +309,8 @@ QList<WindowState> settingsStates()
         section("transfer-exported", [](WendlowSettingsView &page) -> QWidget * { return page.transfer(); },
                 [](WendlowSettingsView &page, ShownState &state) {
                     const QString folder = state.hold(std::make_shared<QTemporaryDir>()).path();
-                    FilePanel::setAnswerForTesting([folder](const FilePanel::Request &) {
-                        return std::optional<QString>(folder + QStringLiteral("/Wendlow settings.json"));
-                    });
+                    FilePanel::setNextAnswer({QUrl::fromLocalFile(folder + QStringLiteral("/Wendlow settings.json"))});
                     page.transfer()->exportButton()->click();
-                    FilePanel::setAnswerForTesting({});
                 }),
         section("app", [](WendlowSettingsView &page) -> QWidget * { return page.app(); }),
     };

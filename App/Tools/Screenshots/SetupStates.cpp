@@ -63,7 +63,7 @@ struct SetupShot
         window->setWindowTitle(SetupWindow::windowTitle());
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        view = new SetupView(permissions, session, plan, [] {});
+        view = new SetupView(permissions, session.downloads(), plan, [] {});
         layout->addWidget(view);
         window->resize(720, 660);
         window->show();
@@ -137,7 +137,7 @@ ShownState failedDownload(AppDelegate &delegate, const QUrl &library)
 {
     DictationSession *session = nullptr;
     ShownState state = speechModelStep(delegate, library, plentyOfSpace, &session);
-    WindowStates::waitFor([session] { return session->failedDownloadProblem().has_value(); });
+    WindowStates::waitFor([session] { return session->downloads().failedDownloadProblem().has_value(); });
     WindowStates::settleLayouts();
     return state;
 }
@@ -149,7 +149,7 @@ ShownState downloading(AppDelegate &delegate, bool cancelled)
     DictationSession *session = nullptr;
     state.adopt(speechModelStep(delegate, library.base(), plentyOfSpace, &session));
     WindowStates::waitFor([session] {
-        return session->modelStage().value_or(Transcriber::DownloadStage()).fraction >= 0.4;
+        return session->downloads().modelStage().value_or(Transcriber::DownloadStage()).fraction >= 0.4;
     });
     if (cancelled) {
         if (auto *step = state.window()->findChild<SpeechModelStep *>())

@@ -21,7 +21,7 @@ StateSession::StateSession(ModelContext &context, const QUrl &library, const Spe
 
 StateSession::~StateSession()
 {
-    m_session->cancelDownload();
+    m_session->downloads().cancelDownload();
     m_session.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "AreaStates.h"
 
 #include "InsertKit/TypingSpot.h"
+#include "Session/DictationNotices.h"
 #include "Session/DictationSession.h"
 #include "Store/Defaults.h"
 #include "Surfaces/Indicator.h"
@@ -35,17 +36,15 @@ WindowState indicator(const char *name, Indicator::State step, Indicator::Positi
                 Defaults::shared().setString(key, Indicator::PositionChoice::rawValue(position));
                 const QRect screen = QGuiApplication::primaryScreen()->geometry();
                 const QRect caret(screen.center().x() - 100, screen.center().y(), 2, 18);
-                Indicator::setSpotSourceForTesting([caret] {
+                Indicator::show(step, QStringLiteral("Built-in Microphone"), [caret] {
                     return QtConcurrent::run([caret = QRectF(caret)] {
                         return std::optional(TypingSpot{TypingSpot::flipped(caret, TypingSpot::primaryHeight())});
                     });
                 });
-                Indicator::show(step, QStringLiteral("Built-in Microphone"));
                 for (const float level : {0.2f, 0.7f, 0.4f, 0.9f, 0.5f, 0.8f, 0.3f, 0.6f})
                     Indicator::level(level);
                 state.onDone([key] {
                     Indicator::hide();
-                    Indicator::setSpotSourceForTesting({});
                     Defaults::shared().remove(key);
                 });
                 if (position == Indicator::Position::nearTyping)
@@ -86,7 +85,7 @@ QList<WindowState> surfacesStates()
                [] {
                    Notice::show(QStringLiteral("Your text is on the clipboard. Click in a text box and press Ctrl+V "
                                                "to paste. ")
-                                + DictationSession::historyNotSavedText(WriteFailure::diskFull));
+                                + DictationNotices::historyNotSavedText(WriteFailure::diskFull));
                }),
     };
 }

@@ -2,6 +2,7 @@
 
 #include "SpeechKit/DownloadProblem.h"
 #include "Store/Defaults.h"
+#include "Utils/Assign.h"
 #include "Utils/Clock.h"
 #include "Utils/Log.h"
 
@@ -206,36 +207,27 @@ void Cleanup::setWanted(bool wanted)
     Defaults::shared().setBool(QLatin1String(downloadWantedKey), wanted);
 }
 
-template <typename T> void Cleanup::assign(T &field, const T &value, void (Cleanup::*signal)())
-{
-    if (field == value)
-        return;
-    field = value;
-    Q_EMIT(this->*signal)();
-    Q_EMIT changed();
-}
-
 void Cleanup::setDownloaded(bool value)
 {
-    assign(m_isDownloaded, value, &Cleanup::isDownloadedChanged);
+    assign(m_isDownloaded, value, this, &Cleanup::isDownloadedChanged, &Cleanup::changed);
 }
 
 void Cleanup::setDownloading(bool value)
 {
-    assign(m_isDownloading, value, &Cleanup::isDownloadingChanged);
+    assign(m_isDownloading, value, this, &Cleanup::isDownloadingChanged, &Cleanup::changed);
 }
 
 void Cleanup::setProgress(double value)
 {
-    assign(m_downloadProgress, value, &Cleanup::downloadProgressChanged);
+    assign(m_downloadProgress, value, this, &Cleanup::downloadProgressChanged, &Cleanup::changed);
 }
 
 void Cleanup::setError(const QString &value)
 {
-    assign(m_downloadError, value, &Cleanup::downloadErrorChanged);
+    assign(m_downloadError, value, this, &Cleanup::downloadErrorChanged, &Cleanup::changed);
 }
 
 void Cleanup::setTimeLeft(const QString &value)
 {
-    assign(m_timeLeft, value, &Cleanup::timeLeftChanged);
+    assign(m_timeLeft, value, this, &Cleanup::timeLeftChanged, &Cleanup::changed);
 }

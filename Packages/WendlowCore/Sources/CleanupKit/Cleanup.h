@@ -90,7 +90,6 @@ Q_SIGNALS:
 
 private:
     // Sets a published field; when it changed, emits its signal and then changed().
-    template <typename T> void assign(T &field, const T &value, void (Cleanup::*signal)());
     void setDownloaded(bool value);
     void setDownloading(bool value);
     void setProgress(double value);

@@ -4,10 +4,10 @@
 #include "SpeechError.h"
 #include "Utils/Clock.h"
 #include "Utils/FileAudioError.h"
+#include "Utils/FutureWatch.h"
 #include "Utils/Log.h"
 #include "Utils/NativePath.h"
 
-#include <QFutureWatcher>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -17,44 +17,7 @@
 
 namespace {
 
-// What an awaited step came to: a value, an error, or a cancellation without one.
-template <typename T>
-struct Settled
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool cancelled = false;
-};
-
-template <typename T>
-Settled<T> settle(QFuture<T> future)
-{
-    Settled<T> outcome;
-    try {
-        future.waitForFinished();
-        if (future.resultCount() == 0)
-            outcome.cancelled = true;
-        else
-            outcome.value = future.takeResult();
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-    return outcome;
-}
-
-// Calls `handler` with what the future came to, on the context's thread once it has finished,
-// also when it was cancelled. Nothing is called once the context is gone.
-template <typename T, typename Handler>
-void whenSettled(QObject *context, QFuture<T> future, Handler handler)
-{
-    auto *watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, handler = std::move(handler)]() mutable {
-                         watcher->deleteLater();
-                         handler(settle(watcher->future()));
-                     });
-    watcher->setFuture(future);
-}
+using FutureWatch::Settled;
 
 // Runs a blocking step on the decoding threads; an exception it throws travels in the future.
 template <typename T, typename Step>
@@ -384,31 +347,30 @@ void FileTranscriptionQueue::pass(const std::shared_ptr<Worker> &worker)
     });
 
     const Load load = m_load;
-    whenSettled(this,
-                inBackground<std::shared_ptr<AudioPieces>>(
-                    [load, url] { return std::shared_ptr<AudioPieces>(load(url)); }),
-                [this, worker, job](Settled<std::shared_ptr<AudioPieces>> opened) {
-                    if (!opened.value || !*opened.value)
-                        return stepFailed(worker, job, opened.error, opened.cancelled);
-                    if (worker->cancelled)
-                        return endLoop(worker);
-                    job->pieces = *opened.value;
-                    readPiece(worker, job);
-                });
+    const QFuture<std::shared_ptr<AudioPieces>> opening =
+        inBackground<std::shared_ptr<AudioPieces>>([load, url] { return std::shared_ptr<AudioPieces>(load(url)); });
+    FutureWatch::onSettled(opening, this, [this, worker, job](Settled<std::shared_ptr<AudioPieces>> opened) {
+        if (!opened.value || !*opened.value)
+            return stepFailed(worker, job, opened.error, opened.cancelled);
+        if (worker->cancelled)
+            return endLoop(worker);
+        job->pieces = *opened.value;
+        readPiece(worker, job);
+    });
 }
 
 void FileTranscriptionQueue::readPiece(const std::shared_ptr<Worker> &worker,
                                        const std::shared_ptr<Job> &job)
 {
     const std::shared_ptr<AudioPieces> pieces = job->pieces;
-    whenSettled(this, inBackground<AudioPieces::Piece>([pieces] { return pieces->next(); }),
-                [this, worker, job](Settled<AudioPieces::Piece> read) {
-                    if (!read.value)
-                        return stepFailed(worker, job, read.error, read.cancelled);
-                    if (worker->cancelled)
-                        return endLoop(worker);
-                    hear(worker, job, std::move(*read.value));
-                });
+    const QFuture<AudioPieces::Piece> reading = inBackground<AudioPieces::Piece>([pieces] { return pieces->next(); });
+    FutureWatch::onSettled(reading, this, [this, worker, job](Settled<AudioPieces::Piece> read) {
+        if (!read.value)
+            return stepFailed(worker, job, read.error, read.cancelled);
+        if (worker->cancelled)
+            return endLoop(worker);
+        hear(worker, job, std::move(*read.value));
+    });
 }
 
 void FileTranscriptionQueue::hear(const std::shared_ptr<Worker> &worker,
@@ -441,7 +403,7 @@ void FileTranscriptionQueue::hear(const std::shared_ptr<Worker> &worker,
         }
     }
     piece = {};
-    whenSettled(this, heard, [this, worker, job, last](Settled<QString> text) {
+    FutureWatch::onSettled(heard, this, [this, worker, job, last](Settled<QString> text) {
         if (!text.value)
             return stepFailed(worker, job, text.error, text.cancelled);
         if (worker->cancelled)
@@ -462,7 +424,7 @@ void FileTranscriptionQueue::finish(const std::shared_ptr<Worker> &worker,
     const QString raw = job->texts.join(QLatin1Char(' '));
     if (!m_polish)
         return done(worker, job, raw.trimmed());
-    whenSettled(this, m_polish(raw), [this, worker, job, raw](Settled<QString> polished) {
+    FutureWatch::onSettled(m_polish(raw), this, [this, worker, job, raw](Settled<QString> polished) {
         if (worker->cancelled)
             return endLoop(worker);
         done(worker, job, (polished.value ? *polished.value : raw).trimmed());
