@@ -65,16 +65,22 @@ void onSettled(const QFuture<T> &future, QObject *context, Handler handler)
     });
 }
 
+// The future, waited for; throws for a cancelled one that holds no value.
+template <typename T>
+QFuture<T> finished(QFuture<T> future)
+{
+    future.waitForFinished();
+    if (future.isCanceled() || future.resultCount() == 0)
+        throw std::runtime_error("cancelled");
+    return future;
+}
+
 // The value of a finished future; rethrows what it failed with, and throws for a cancelled one
 // that holds no value.
 template <typename T>
 T valueOf(const QFuture<T> &future)
 {
-    QFuture<T> copy = future;
-    copy.waitForFinished();
-    if (copy.isCanceled() || copy.resultCount() == 0)
-        throw std::runtime_error("cancelled");
-    return copy.result();
+    return finished(future).result();
 }
 
 // The value of a finished future, taken out of it (moved, not copied): the future and its copies
@@ -82,11 +88,7 @@ T valueOf(const QFuture<T> &future)
 template <typename T>
 T takeValueOf(const QFuture<T> &future)
 {
-    QFuture<T> copy = future;
-    copy.waitForFinished();
-    if (copy.isCanceled() || copy.resultCount() == 0)
-        throw std::runtime_error("cancelled");
-    return copy.takeResult();
+    return finished(future).takeResult();
 }
 
 } // namespace FutureWatch
