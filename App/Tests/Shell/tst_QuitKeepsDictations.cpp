@@ -166,10 +166,13 @@ private Q_SLOTS:
         QVERIFY2(records.size() == 1, qPrintable(log(program)));
         const Dictation *record = records.first();
         if (record->status() == DictationStatus::typed) {
-            // Right after the stop the text may have been typed before the quit came.
+            // Right after the stop the text may have been typed before the quit came; a quit
+            // that came once the text was ready and before it was placed keeps it in History
+            // and types nothing.
             QVERIFY(stopped);
             QCOMPARE(record->text().toLower(), u"hello"_qs);
-            QCOMPARE(target.get("line").toLower(), u"hello"_qs);
+            const bool keptUntyped = log(program).contains(u"the dictation's text is kept in History, not typed"_qs);
+            QVERIFY2(target.get("line").toLower() == (keptUntyped ? QString() : u"hello"_qs), qPrintable(log(program)));
             return;
         }
         // Kept for a retry, and nothing typed after the quit.
