@@ -90,11 +90,17 @@ void WendlowHandOver::callOpen(const QList<QUrl> &files)
             return;
         }
         // No answer in time from a copy that still owns the name: the call stays with it, and it
-        // may still take the files when it answers, or never (it hangs, or is ended first). One
-        // that has left the bus took nothing.
+        // may still take the files when it answers, or never (it hangs, or is ended first).
         if (reply.isError() && reply.error().type() == QDBusError::NoReply && isRunning()) {
             qCWarning(logShare, "Wendlow did not answer in time; it may still take the %lld file(s)", qint64(count));
             Q_EMIT done(Answer::noAnswer);
+            return;
+        }
+        // The bus answers so for a copy that left it with the call unanswered: its exit ended it
+        // before it came to the call, and it took nothing.
+        if (reply.isError() && reply.error().type() == QDBusError::NoReply) {
+            qCWarning(logShare, "Wendlow ended before it answered and did not take the %lld file(s)", qint64(count));
+            Q_EMIT done(Answer::quitting);
             return;
         }
         if (reply.isError()) {

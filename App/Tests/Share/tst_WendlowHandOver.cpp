@@ -110,6 +110,8 @@ class SlowApplication : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
 public:
+    // Leaves the bus with the call unanswered, as a Wendlow whose exit ends it does.
+    static constexpr auto endsUnanswered = "ends";
     QString refusal;
     int calls = 0;
 
@@ -117,7 +119,7 @@ public Q_SLOTS:
     void Open(const QStringList &, const QVariantMap &)
     {
         ++calls;
-        if (!refusal.isEmpty())
+        if (!refusal.isEmpty() && refusal != endsUnanswered)
             sendErrorReply(refusal, QStringLiteral("not now"));
         else
             setDelayedReply(true);
@@ -387,6 +389,9 @@ void tst_WendlowHandOver::aWendlowThatAnswersLateHasNotTakenTheFiles_data()
     // The name still owned by a Wendlow whose exit is held up after it took its interface away.
     QTest::newRow("a Wendlow ending without its interface: it is quitting")
         << QStringLiteral("unexported") << WendlowHandOver::Answer::quitting;
+    // The bus answers for it that it left without replying.
+    QTest::newRow("a Wendlow that ends before it answers: it is quitting")
+        << QString::fromLatin1(SlowApplication::endsUnanswered) << WendlowHandOver::Answer::quitting;
 }
 
 // A running copy busy past the wait has the call: it may still take the files, but it has not
@@ -404,13 +409,22 @@ void tst_WendlowHandOver::aWendlowThatAnswersLateHasNotTakenTheFiles()
     QVERIFY(other.registerService(WendlowHandOver::serviceName));
 
     WendlowHandOver handOver(QDBusConnection::sessionBus());
-    handOver.setReplyTimeout(300);
+    // A copy that ends is not waited out: the bus answers for it as soon as it has left.
+    const bool ends = refusal == QLatin1String(SlowApplication::endsUnanswered);
+    handOver.setReplyTimeout(ends ? 60000 : 300);
     QSignalSpy done(&handOver, &WendlowHandOver::done);
     handOver.open({QUrl::fromLocalFile(QStringLiteral("/tmp/received/talk.wav"))});
+    if (ends) {
+        QTRY_COMPARE_WITH_TIMEOUT(application.calls, 1, 30000);
+        other = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(QStringLiteral("slow-wendlow"));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
     QCOMPARE(done.first().first().value<WendlowHandOver::Answer>(), answer);
     QCOMPARE(application.calls, exported ? 1 : 0);
 
+    if (ends)
+        return;
     other.unregisterService(WendlowHandOver::serviceName);
     other.unregisterObject(WendlowHandOver::objectPath);
     QDBusConnection::disconnectFromBus(QStringLiteral("slow-wendlow"));
