@@ -399,12 +399,19 @@ void Qwen3Session::prepareRope(int start, int count)
     }
 }
 
-// m_normed = rmsNorm(m_x) token by token.
-void Qwen3Session::normalize(const float *weight, int count)
+void Qwen3Session::normalize(const float *weight, int count, bool add)
 {
     const ModelConfig &c = m_model.config();
     const size_t H = c.hiddenSize;
-    m_pool.run(count, [&](int t) { rmsNorm(m_x.data() + t * H, weight, int(H), c.rmsNormEps, m_normed.data() + t * H); });
+    m_pool.run(count, [&](int t) {
+        float *x = m_x.data() + t * H;
+        float *normed = m_normed.data() + t * H;
+        if (add) {
+            for (size_t i = 0; i < H; ++i)
+                x[i] += normed[i];
+        }
+        rmsNorm(x, weight, int(H), c.rmsNormEps, normed);
+    });
 }
 
 void Qwen3Session::headLogits(const float *x, int count, float *logits)
@@ -449,18 +456,17 @@ void Qwen3Session::forward(const int *tokens, int count, float *logits, Logits w
 
     for (int l = 0; l < c.layers; ++l) {
         const Qwen3Model::Layer &layer = m_model.layers()[l];
-        normalize(layer.inputNorm.data(), count);
+        // Each residual is added as the next norm reads it.
+        normalize(layer.inputNorm.data(), count, l > 0);
         attentionInputs(l, start, count);
         linear({{&layer.o, m_normed.data()}}, m_attn.data(), count);
-        for (size_t i = 0; i < n * H; ++i)
-            m_x[i] += m_normed[i];
 
-        normalize(layer.postAttentionNorm.data(), count);
+        normalize(layer.postAttentionNorm.data(), count, true);
         gatedLinear(layer.gate, layer.up, m_normed.data(), count);
         linear({{&layer.down, m_normed.data()}}, m_gate.data(), count);
-        for (size_t i = 0; i < n * H; ++i)
-            m_x[i] += m_normed[i];
     }
+    for (size_t i = 0; i < n * H; ++i)
+        m_x[i] += m_normed[i];
     const size_t vocab = c.vocabSize;
     if (which == Logits::last) {
         headLogits(m_x.data() + (count - 1) * size_t(H), 1, logits);
