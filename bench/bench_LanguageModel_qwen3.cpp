@@ -9,8 +9,8 @@
 // at 1, 2 and all physical cores (the last argument; 0 = all); for comparison, at the same
 // thread counts, the time to read every weight once (the memory floor of one decoded token) and
 // the float32 GEMM rate of OpenBLAS; where a decoded token's time goes (its matrix products
-// alone, in the runs decoding makes and in one run); a whole 50-word cleanup (69 new tokens, a
-// 70-token reply);
+// alone, in the runs decoding makes and in one run, and the rest of the token without them); a
+// whole 50-word cleanup (69 new tokens, a 70-token reply);
 // the share of the reply tokens of the cleanup prompt's six example exchanges that copying the
 // request would have proposed, with the real tokenizer; the arithmetic rate of each kernel set
 // on one thread; and the memory a 1500-word cleanup request leaves behind.
@@ -479,6 +479,38 @@ void BM_TokenProducts(benchmark::State &state)
     f.pool->setThreads(ThreadPool::physicalCores());
 }
 
+// The rest of a decoded token: the same pass with matrix-vector products that do nothing (the
+// runs are cut and handed out as decoding cuts them, but read no weights), so its time is that
+// of the attention, the small steps between the products, the preparation of their inputs and
+// the start and join of the workers. Counter "x_read" as for the token.
+void BM_DecodeOneTokenWithoutProducts(benchmark::State &state)
+{
+    Fixture &f = Fixture::shared();
+    static const Kernels::Set noProducts = [] {
+        Kernels::Set set = Kernels::best();
+        set.matvec = [](const QuantizedMatrix &, const void *, float *, int, int) {};
+        return set;
+    }();
+    // The prompt's keys and values come from the batched products, which this set keeps.
+    static std::unique_ptr<Qwen3Session> session;
+    if (!session) {
+        session = std::make_unique<Qwen3Session>(*f.model, *f.pool, noProducts);
+        session->append(f.prompt);
+    }
+    f.pool->setThreads(threadsFor(int(state.range(0))));
+    const int length = session->length();
+    const double ratio = timesWeightRead(
+        state, f,
+        [&] {
+            session->truncate(length);
+            benchmark::DoNotOptimize(session->append({1234}));
+        },
+        [] { return 1; });
+    state.counters["threads"] = f.pool->threads();
+    state.counters["x_read"] = ratio;
+    f.pool->setThreads(ThreadPool::physicalCores());
+}
+
 void BM_ReadAllWeightsOnce(benchmark::State &state)
 {
     Fixture &f = Fixture::shared();
@@ -856,6 +888,7 @@ BENCHMARK(BM_OpenBlasSgemm)
     ->UseRealTime();
 BENCHMARK(BM_ReadAllWeightsOnce)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_DecodeOneToken)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DecodeOneTokenWithoutProducts)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_TokenProducts)
     ->ArgsProduct({{0, 1}, {1, 2, 0}})
     ->Unit(benchmark::kMillisecond)

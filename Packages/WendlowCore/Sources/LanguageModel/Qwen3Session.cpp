@@ -17,7 +17,20 @@ namespace {
 // The batched kernels multiply tiles of 16 or 32 rows; their blocks are whole multiples of both.
 constexpr int gemmRowsPerTile = 64;
 constexpr int attentionBlockTokens = 8;
+// The scores of a block run over the cached keys this many positions at a time, while the next
+// stretch's keys and this stretch's values are fetched into the cache: the hardware prefetcher
+// alone leaves each position's key waiting on memory, and the weighted sum that follows walks
+// the values across their rows.
+constexpr int scoreStretch = 4;
 constexpr size_t serialPrepareInputs = 4 * 2560;
+
+template <auto Hint>
+void prefetchFloats(const float *begin, size_t count)
+{
+    const char *bytes = reinterpret_cast<const char *>(begin);
+    for (size_t offset = 0; offset < count * sizeof(float); offset += 64)
+        _mm_prefetch(bytes + offset, Hint);
+}
 
 void rmsNorm(const float *x, const float *weight, int n, double eps, float *out)
 {
@@ -249,11 +262,13 @@ void Qwen3Session::attentionInputs(int l, int start, int count)
         m_segments.push_back({2, g * hd, (g + 1) * hd, layer.v.cols});
     }
     planBlocks(count);
-    // With more threads than key/value heads, the query heads of a group are split among
-    // tasks, so that the last group's attention is not left to one thread; each task reads the
-    // group's keys and values again, mostly from the shared cache.
+    // With at least twice as many threads as key/value heads, the query heads of a group are
+    // split among tasks, so that the last group's attention is not left to one thread; each task
+    // reads the group's keys and values again, mostly from the shared cache. Never more tasks
+    // than threads: the attention starts as the last rows are taken, and a task left over for a
+    // second round would cost the whole run a task's time more.
     const int blocks = (count + attentionBlockTokens - 1) / attentionBlockTokens;
-    const int parts = std::clamp((m_pool.threads() + c.kvHeads - 1) / c.kvHeads, 1, group);
+    const int parts = std::clamp(m_pool.threads() / c.kvHeads, 1, group);
     const int heads = (group + parts - 1) / parts;
     const int splits = (group + heads - 1) / heads;
     multiplyBlocks(products, prepared, count, done, blocks * c.kvHeads * splits, [&](int task) {
@@ -345,8 +360,17 @@ void Qwen3Session::attend(int layer, int start, int count, int block, int kvHead
     out.resize(tokens * rowFloats);
     for (int t = 0; t < tokens; ++t)
         std::copy_n(m_q.data() + (first + t) * qStride + headsAt, rowFloats, queries.data() + t * rowFloats);
-    m_kernels.scores(queries.data(), tokens * heads, m_cache.key(layer, kvHead, 0), positions, hd, scale,
-                     scores.data(), positions);
+    // Every position's score is its own sum, so scoring the keys a stretch at a time gives the same bits.
+    const float *keys = m_cache.key(layer, kvHead, 0);
+    const float *values = m_cache.value(layer, kvHead, 0);
+    for (int p = 0; p < positions; p += scoreStretch) {
+        const int stretch = std::min(scoreStretch, positions - p);
+        const int next = std::min(scoreStretch, positions - p - stretch);
+        prefetchFloats<_MM_HINT_T0>(keys + static_cast<size_t>(p + stretch) * hd, static_cast<size_t>(next) * hd);
+        prefetchFloats<_MM_HINT_T1>(values + static_cast<size_t>(p) * hd, static_cast<size_t>(stretch) * hd);
+        m_kernels.scores(queries.data(), tokens * heads, keys + static_cast<size_t>(p) * hd, stretch, hd, scale,
+                         scores.data() + p, positions);
+    }
     for (int t = 0; t < tokens; ++t) {
         const int seen = start + first + t + 1;
         for (int g = 0; g < heads; ++g) {
@@ -355,8 +379,7 @@ void Qwen3Session::attend(int layer, int start, int count, int block, int kvHead
             std::fill(row + seen, row + positions, 0.0f);
         }
     }
-    m_kernels.weightedSum(scores.data(), positions, tokens * heads, m_cache.value(layer, kvHead, 0), positions, hd,
-                          out.data());
+    m_kernels.weightedSum(scores.data(), positions, tokens * heads, values, positions, hd, out.data());
     for (int t = 0; t < tokens; ++t)
         std::copy_n(out.data() + t * rowFloats, rowFloats, m_attn.data() + (first + t) * qStride + headsAt);
 }
@@ -376,12 +399,19 @@ void Qwen3Session::prepareRope(int start, int count)
     }
 }
 
-// m_normed = rmsNorm(m_x) token by token.
-void Qwen3Session::normalize(const float *weight, int count)
+void Qwen3Session::normalize(const float *weight, int count, bool add)
 {
     const ModelConfig &c = m_model.config();
     const size_t H = c.hiddenSize;
-    m_pool.run(count, [&](int t) { rmsNorm(m_x.data() + t * H, weight, int(H), c.rmsNormEps, m_normed.data() + t * H); });
+    m_pool.run(count, [&](int t) {
+        float *x = m_x.data() + t * H;
+        float *normed = m_normed.data() + t * H;
+        if (add) {
+            for (size_t i = 0; i < H; ++i)
+                x[i] += normed[i];
+        }
+        rmsNorm(x, weight, int(H), c.rmsNormEps, normed);
+    });
 }
 
 void Qwen3Session::headLogits(const float *x, int count, float *logits)
@@ -426,18 +456,17 @@ void Qwen3Session::forward(const int *tokens, int count, float *logits, Logits w
 
     for (int l = 0; l < c.layers; ++l) {
         const Qwen3Model::Layer &layer = m_model.layers()[l];
-        normalize(layer.inputNorm.data(), count);
+        // Each residual is added as the next norm reads it.
+        normalize(layer.inputNorm.data(), count, l > 0);
         attentionInputs(l, start, count);
         linear({{&layer.o, m_normed.data()}}, m_attn.data(), count);
-        for (size_t i = 0; i < n * H; ++i)
-            m_x[i] += m_normed[i];
 
-        normalize(layer.postAttentionNorm.data(), count);
+        normalize(layer.postAttentionNorm.data(), count, true);
         gatedLinear(layer.gate, layer.up, m_normed.data(), count);
         linear({{&layer.down, m_normed.data()}}, m_gate.data(), count);
-        for (size_t i = 0; i < n * H; ++i)
-            m_x[i] += m_normed[i];
     }
+    for (size_t i = 0; i < n * H; ++i)
+        m_x[i] += m_normed[i];
     const size_t vocab = c.vocabSize;
     if (which == Logits::last) {
         headLogits(m_x.data() + (count - 1) * size_t(H), 1, logits);

@@ -87,7 +87,9 @@ private:
     // The output head for count final states at x ([count × hidden]).
     void headLogits(const float *x, int count, float *logits);
     void prepareRope(int start, int count);
-    void normalize(const float *weight, int count);
+    // m_x += m_normed (the output of the product before) when `add`, then m_normed =
+    // rmsNorm(m_x), token by token in one run.
+    void normalize(const float *weight, int count, bool add);
 
     const Qwen3Model &m_model;
     ThreadPool &m_pool;

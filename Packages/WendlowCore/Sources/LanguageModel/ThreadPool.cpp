@@ -56,13 +56,18 @@ ThreadPool::~ThreadPool()
         m_work.fetch_add(uint64_t(1) << 32);
     }
     m_newWork.notify_all();
+    m_activated.notify_all();
     for (std::thread &worker : m_workers)
         worker.join();
 }
 
 void ThreadPool::setThreads(int threads)
 {
-    m_active.store(std::clamp(threads, 1, static_cast<int>(m_workers.size()) + 1));
+    {
+        const std::lock_guard lock(m_sleep);
+        m_active.store(std::clamp(threads, 1, static_cast<int>(m_workers.size()) + 1));
+    }
+    m_activated.notify_all();
 }
 
 void ThreadPool::run(int count, const std::function<void(int)> &task)
@@ -151,9 +156,20 @@ void ThreadPool::workerLoop(int index)
         if (m_stop.load())
             return;
         seen = generationOf(m_work.load(std::memory_order_acquire));
-        if (index < m_active.load(std::memory_order_relaxed))
-            drain(seen);
+        if (index >= m_active.load(std::memory_order_relaxed)) {
+            seen = waitUntilActive(index);
+            if (m_stop.load())
+                return;
+        }
+        drain(seen);
     }
+}
+
+uint32_t ThreadPool::waitUntilActive(int index)
+{
+    std::unique_lock lock(m_sleep);
+    m_activated.wait(lock, [&] { return m_stop.load() || index < m_active.load(); });
+    return generationOf(m_work.load(std::memory_order_acquire));
 }
 
 int ThreadPool::physicalCores()

@@ -16,6 +16,8 @@
 // out work takes no lock: the run's generation, task count and next index share one atomic
 // word that threads claim indices from, and threads between runs spin briefly on it. Only
 // then do they sleep, on a condition variable whose mutex guards every change they wait for.
+// Workers beyond threads() sleep until setThreads() takes them in again: runs neither wake them
+// nor share the work word with them.
 class ThreadPool
 {
 public:
@@ -40,6 +42,9 @@ private:
     bool claim(uint32_t generation, int &index);
     void drain(uint32_t generation);
     void workerLoop(int index);
+    // Until the worker `index` is among the active threads again (or the pool stops); returns
+    // the generation of the work word by then.
+    uint32_t waitUntilActive(int index);
     void waitUntilFinished();
 
     std::vector<std::thread> m_workers;
@@ -50,6 +55,7 @@ private:
     std::mutex m_sleep;
     std::condition_variable m_newWork;
     std::condition_variable m_finished;
+    std::condition_variable m_activated;
     std::atomic<int> m_sleepingWorkers{0};
     std::atomic<bool> m_callerSleeping{false};
     std::atomic<int> m_active{1};

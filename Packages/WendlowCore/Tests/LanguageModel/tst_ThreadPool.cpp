@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -68,6 +70,42 @@ private Q_SLOTS:
         QCOMPARE(total.load(), 1064);
         pool.setThreads(99);
         QCOMPARE(pool.threads(), 4);
+    }
+
+    // Workers set aside by setThreads() take no task, however many runs pass, and every one of
+    // them takes part again once setThreads() asks for them.
+    void workersSetAsideComeBack()
+    {
+        ThreadPool pool(4);
+        const auto caller = std::this_thread::get_id();
+        pool.setThreads(1);
+        std::atomic<bool> otherThread{false};
+        for (int round = 0; round < 20; ++round) {
+            pool.run(50, [&](int) {
+                if (std::this_thread::get_id() != caller)
+                    otherThread = true;
+            });
+        }
+        QVERIFY(!otherThread.load());
+        pool.setThreads(4);
+        std::mutex mutex;
+        std::set<std::thread::id> seen;
+        pool.run(4, [&](int) {
+            {
+                const std::lock_guard lock(mutex);
+                seen.insert(std::this_thread::get_id());
+            }
+            // Each task waits until four threads hold one, so no thread can take two.
+            for (const QDeadlineTimer deadline(30000); !deadline.hasExpired();) {
+                {
+                    const std::lock_guard lock(mutex);
+                    if (seen.size() == 4)
+                        break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        QCOMPARE(int(seen.size()), 4);
     }
 
     // Pools end while their workers sleep, after runs in which the caller slept too (a task
