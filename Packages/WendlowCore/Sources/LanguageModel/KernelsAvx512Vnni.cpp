@@ -205,7 +205,7 @@ constexpr int tokensAtOnce = 3;
 WENDLOW_AVX512_VNNI void matvecTokensVnni(const QuantizedMatrix &w, const void *input, int count, float *y, int ldy,
                                           int rowBegin, int rowEnd)
 {
-    const size_t tokenBytes = vnniPreparedBytes(w.cols);
+    const size_t tokenBytes = integerPreparedBytes(w.cols);
     const int blockRows = std::max(4, static_cast<int>((16 << 10) / (w.cols / 2)) / 4 * 4);
     for (int begin = rowBegin; begin < rowEnd; begin += blockRows) {
         const int end = std::min(rowEnd, begin + blockRows);
@@ -235,7 +235,7 @@ namespace Internal {
 const Set &avx512VnniSet()
 {
     const Set &base = avx512Set();
-    static const Set set{"avx512-vnni", vnniPreparedBytes, prepareVnni, matvecVnni, base.dequantizeNibbleMajor,
+    static const Set set{"avx512-vnni", integerPreparedBytes, prepareVnni, matvecVnni, base.dequantizeNibbleMajor,
                          prepareBatchVnni, gemmVnni, matvecTokensVnni, base.scores, base.weightedSum, base.softmax, base.gatedSilu};
     return set;
 }

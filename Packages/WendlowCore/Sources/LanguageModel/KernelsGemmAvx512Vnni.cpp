@@ -87,31 +87,6 @@ WENDLOW_AVX512_VNNI void unpackPanel(const QuantizedMatrix &w, int r0, int rows,
     }
 }
 
-// Asks for rows r0 .. r0+rows-1, groups g0 .. g0+count-1 (codes, scales, biases) to be fetched
-// into the cache, so the next panel's unpacking does not wait on memory.
-WENDLOW_AVX512_VNNI inline void prefetchPanel(const QuantizedMatrix &w, int r0, int rows, int g0, int count)
-{
-    const size_t groups = w.groups();
-    for (int r = r0; r < r0 + rows; ++r) {
-        const unsigned char *codes = w.rowPacked(r) + g0 * 32;
-        for (int offset = 0; offset < count * 32; offset += 64)
-            _mm_prefetch(reinterpret_cast<const char *>(codes + offset), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(codes + count * 32 - 1), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(w.scales + (r * groups + g0) * 2), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(w.biases + (r * groups + g0) * 2), _MM_HINT_T0);
-    }
-}
-
-// Asks for slice `part` of `parts` of the bytes [begin, end) to be fetched into the second-level
-// cache.
-WENDLOW_AVX512_VNNI inline void prefetchSlice(const unsigned char *begin, const unsigned char *end, int part, int parts)
-{
-    const size_t bytes = static_cast<size_t>(end - begin);
-    const size_t from = bytes * part / parts, to = bytes * (part + 1) / parts;
-    for (size_t offset = from; offset < to; offset += 64)
-        _mm_prefetch(reinterpret_cast<const char *>(begin + offset), _MM_HINT_T1);
-}
-
 // The integer sums of one group for T tokens and 32 rows: 32 steps of two weight vectors and T
 // broadcast input pairs.
 template <int T>
@@ -195,7 +170,7 @@ constexpr auto kernelFor = panelKernels(std::make_integer_sequence<int, blockTok
 WENDLOW_AVX512_VNNI void prepareBatchVnni(const float *x, int count, int cols, void *packed)
 {
     const int groups = cols / 64;
-    const size_t tokenBytes = vnniPreparedBytes(cols);
+    const size_t tokenBytes = integerPreparedBytes(cols);
     // Of 32 elements, those at nibble m and m + 4 of words 0–3 (see the layout).
     const __m512i nibbleM = _mm512_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
     const __m512i nibbleM4 = _mm512_add_epi32(nibbleM, _mm512_set1_epi32(4));
@@ -228,7 +203,7 @@ WENDLOW_AVX512_VNNI void gemmVnni(const QuantizedMatrix &w, int rowBegin, int ro
 {
     alignas(64) unsigned char panel[panelGroups * panelGroupBytes];
     const int groups = w.groups();
-    const size_t tokenBytes = vnniPreparedBytes(w.cols);
+    const size_t tokenBytes = integerPreparedBytes(w.cols);
     for (int r0 = rowBegin; r0 < rowEnd; r0 += tileRows) {
         const int rows = std::min(tileRows, rowEnd - r0);
         const __mmask16 low = laneMask16(rows), high = laneMask16(rows - 16);

@@ -39,12 +39,12 @@ long virtualKilobytes()
 // Whether the set rounds its inputs to 16-bit integers, group by group, before multiplying.
 bool roundsInputs(const Kernels::Set *set)
 {
-    return set == Kernels::avx512Vnni();
+    return set == Kernels::avx512Vnni() || set == Kernels::avx2Integer();
 }
 
 // The error a set may make on Σ_k w_k · x_k against the double-precision sum. The float sets
-// only round their float32 products and sums: 1e-5 of Σ |w_k · x_k|. The integer set first
-// rounds each group's inputs to steps of max |x| / 32639, so each input is off by at most half
+// only round their float32 products and sums: 1e-5 of Σ |w_k · x_k|. The integer sets first
+// round each group's inputs to steps of max |x| / 32639, so each input is off by at most half
 // a step, and the sum by at most Σ_k |w_k| · step / 2 more.
 double allowedError(const Kernels::Set *set, const float *w, const float *x, int cols)
 {
@@ -62,7 +62,7 @@ double allowedError(const Kernels::Set *set, const float *w, const float *x, int
 }
 
 // The logit tolerance of a set: absolute, and relative to the reference logit. The float sets
-// round float32 products and sums only. The integer set rounds every product's inputs to
+// round float32 products and sums only. The integer sets round every product's inputs to
 // steps of max |x| / 32639 per group: about 2.5e-5 of a product's size as a root mean square,
 // which reaches these logits (up to 127) as errors of up to 0.014, so ten times the float
 // sets' absolute tolerance leaves a margin of 1.4 before the relative term.

@@ -1,0 +1,207 @@
+// The batched product y = x · Wᵀ of the avx2-integer set, the avx512-vnni set's batched product
+// on half as many rows at a time: a tile of 16 weight rows is unpacked a few groups at a time
+// into a panel of 16-bit codes (per step of two inputs, 16 rows × 2 codes) with the rows'
+// scales and biases, and a register-blocked kernel multiplies it with up to 6 tokens at a time:
+// 12 integer sums per step (vpmaddwd and vpaddd, the token's two inputs broadcast), turned into
+// floats and scaled once per group with the float steps of the avx512-vnni set, so that both
+// give the same bits. The prepared batch is the avx512-vnni set's.
+#include "Kernels.h"
+#include "KernelsAvx2Integer.h"
+#include "KernelsInternal.h"
+#include "KernelsPrefetch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace Kernels::Internal {
+
+namespace {
+
+constexpr int tileRows = 16;
+constexpr int blockTokens = gemmBlockTokens;
+static_assert(batchPieceTokens % blockTokens == 0, "pieces of a batch hold whole blocks");
+constexpr int panelGroups = 4;
+// Per group: 32 steps × 16 rows × 2 codes of 16 bits, then 16 scales and 16 biases.
+constexpr int steps = 32;
+constexpr int panelCodeBytes = steps * tileRows * 4;
+constexpr int panelGroupBytes = panelCodeBytes + 2 * tileRows * 4;
+
+// Rows r0 .. r0+rows-1 of W, groups g0 .. g0+count-1 → panel. Rows past the end repeat the
+// last row, so the kernel may run all 16 lanes.
+WENDLOW_AVX2 void unpackPanel(const QuantizedMatrix &w, int r0, int rows, int g0, int count, unsigned char *panel)
+{
+    const __m256i nibbles = _mm256_set1_epi32(0x000F000F);
+    for (int h = 0; h < 2; ++h) {
+        const unsigned char *rowPointers[8], *rowScales[8], *rowBiases[8];
+        for (int lane = 0; lane < 8; ++lane) {
+            const int row = r0 + std::min(8 * h + lane, rows - 1);
+            rowPointers[lane] = w.rowPacked(row);
+            rowScales[lane] = w.scales + static_cast<size_t>(row) * w.groups() * 2;
+            rowBiases[lane] = w.biases + static_cast<size_t>(row) * w.groups() * 2;
+        }
+        for (int i = 0; i < count; ++i) {
+            const int g = g0 + i;
+            unsigned char *group = panel + i * panelGroupBytes;
+            float *scales = reinterpret_cast<float *>(group + panelCodeBytes);
+            for (int lane = 0; lane < 8; ++lane) {
+                scales[8 * h + lane] = QuantizedMatrix::bf16At(rowScales[lane], g);
+                scales[tileRows + 8 * h + lane] = QuantizedMatrix::bf16At(rowBiases[lane], g);
+            }
+            __m256i words[8];
+            transposeGroup(rowPointers, g * 32, words);
+            for (int j = 0; j < 8; ++j) {
+                // Nibbles m and m + 4 of word j of 8 rows.
+                for (int m = 0; m < 4; ++m)
+                    _mm256_store_si256(reinterpret_cast<__m256i *>(group + (4 * j + m) * 64 + 32 * h),
+                                       _mm256_and_si256(_mm256_srli_epi32(words[j], 4 * m), nibbles));
+            }
+        }
+    }
+}
+
+// The integer sums of one group for T tokens and 16 rows: 32 steps of two weight vectors and T
+// broadcast input pairs.
+template <int T>
+WENDLOW_AVX2 inline void groupSums(const unsigned char *inputs, const unsigned char *group, __m256i (&sum)[T][2])
+{
+#pragma GCC unroll 6
+    for (int t = 0; t < T; ++t) {
+        sum[t][0] = _mm256_setzero_si256();
+        sum[t][1] = _mm256_setzero_si256();
+    }
+#pragma GCC unroll 32
+    for (int step = 0; step < steps; ++step) {
+        const __m256i w0 = _mm256_load_si256(reinterpret_cast<const __m256i *>(group + step * 64));
+        const __m256i w1 = _mm256_load_si256(reinterpret_cast<const __m256i *>(group + step * 64 + 32));
+#pragma GCC unroll 6
+        for (int t = 0; t < T; ++t) {
+            int two;
+            std::memcpy(&two, inputs + (step * T + t) * 4, 4);
+            const __m256i v = _mm256_set1_epi32(two);
+            sum[t][0] = _mm256_add_epi32(sum[t][0], _mm256_madd_epi16(w0, v));
+            sum[t][1] = _mm256_add_epi32(sum[t][1], _mm256_madd_epi16(w1, v));
+        }
+    }
+}
+
+// y[t · ldy + lane] (+)= Σ over the panel's groups of T tokens' products with 16 rows, for the
+// first `lanes` rows (fewer at the end of a matrix). x points at the first group's inputs. The
+// float sums stay in a small buffer that each group updates once.
+template <int T>
+WENDLOW_AVX2 void multiplyPanel(const unsigned char *x, const unsigned char *panel, int groups, float *y, int ldy,
+                                int lanes, bool accumulate)
+{
+    const __m256i rowMask[2] = {firstLanes(lanes), firstLanes(lanes - 8)};
+    alignas(32) float c[T][tileRows];
+    for (int t = 0; t < T; ++t) {
+        for (int h = 0; h < 2; ++h)
+            _mm256_store_ps(c[t] + 8 * h, accumulate ? _mm256_maskload_ps(y + static_cast<size_t>(t) * ldy + 8 * h, rowMask[h])
+                                                     : _mm256_setzero_ps());
+    }
+    for (int i = 0; i < groups; ++i) {
+        const unsigned char *inputs = x + i * groupBytesPerToken * T;
+        const unsigned char *group = panel + i * panelGroupBytes;
+        __m256i sum[T][2];
+        groupSums<T>(inputs, group, sum);
+        const float *inputScales = reinterpret_cast<const float *>(inputs + steps * 4 * T);
+        const float *inputSums = inputScales + T;
+        const float *scales = reinterpret_cast<const float *>(group + panelCodeBytes);
+#pragma GCC unroll 6
+        for (int t = 0; t < T; ++t) {
+            const __m256 inputScale = _mm256_set1_ps(inputScales[t]);
+            const __m256 inputSum = _mm256_set1_ps(inputSums[t]);
+#pragma GCC unroll 2
+            for (int h = 0; h < 2; ++h) {
+                __m256 v = _mm256_fmadd_ps(_mm256_cvtepi32_ps(sum[t][h]),
+                                           _mm256_mul_ps(_mm256_load_ps(scales + 8 * h), inputScale),
+                                           _mm256_load_ps(c[t] + 8 * h));
+                v = _mm256_fmadd_ps(_mm256_load_ps(scales + tileRows + 8 * h), inputSum, v);
+                _mm256_store_ps(c[t] + 8 * h, v);
+            }
+        }
+    }
+    for (int t = 0; t < T; ++t) {
+        for (int h = 0; h < 2; ++h)
+            _mm256_maskstore_ps(y + static_cast<size_t>(t) * ldy + 8 * h, rowMask[h], _mm256_load_ps(c[t] + 8 * h));
+    }
+}
+
+using PanelKernel = void (*)(const unsigned char *, const unsigned char *, int, float *, int, int, bool);
+
+template <int... T>
+constexpr auto panelKernels(std::integer_sequence<int, T...>)
+{
+    return std::array<PanelKernel, sizeof...(T)>{multiplyPanel<T + 1>...};
+}
+
+constexpr auto kernelFor = panelKernels(std::make_integer_sequence<int, blockTokens>());
+
+} // namespace
+
+WENDLOW_AVX2 void prepareBatchAvx2Integer(const float *x, int count, int cols, void *packed)
+{
+    const int groups = cols / 64;
+    const size_t tokenBytes = integerPreparedBytes(cols);
+    alignas(32) int32_t twos[steps];
+    for (int first = 0; first < count; first += blockTokens) {
+        const int T = std::min(blockTokens, count - first);
+        unsigned char *block = static_cast<unsigned char *>(packed) + first * tokenBytes;
+        for (int t = 0; t < T; ++t) {
+            for (int g = 0; g < groups; ++g) {
+                const RoundedGroupAvx2 rounded = roundGroupAvx2(x + static_cast<size_t>(first + t) * cols + g * 64);
+                // Step 4·j + m: element 8·j + m in the low half, 8·j + m + 4 in the high half.
+                for (int j = 0; j < 8; ++j) {
+                    const __m256i n = rounded.values[j];
+                    const __m128i low = _mm_and_si128(_mm256_castsi256_si128(n), _mm_set1_epi32(0xFFFF));
+                    const __m128i high = _mm_slli_epi32(_mm256_extracti128_si256(n, 1), 16);
+                    _mm_store_si128(reinterpret_cast<__m128i *>(twos + 4 * j), _mm_or_si128(low, high));
+                }
+                unsigned char *out = block + g * groupBytesPerToken * T;
+                for (int step = 0; step < steps; ++step)
+                    std::memcpy(out + (step * T + t) * 4, twos + step, 4);
+                float *scales = reinterpret_cast<float *>(out + steps * 4 * T);
+                scales[t] = rounded.scale;
+                scales[T + t] = rounded.sum;
+            }
+        }
+    }
+}
+
+WENDLOW_AVX2 void gemmAvx2Integer(const QuantizedMatrix &w, int rowBegin, int rowEnd, const void *packed, int count,
+                                  float *y, int ldy)
+{
+    alignas(32) unsigned char panel[panelGroups * panelGroupBytes];
+    const int groups = w.groups();
+    const size_t tokenBytes = integerPreparedBytes(w.cols);
+    for (int r0 = rowBegin; r0 < rowEnd; r0 += tileRows) {
+        const int rows = std::min(tileRows, rowEnd - r0);
+        // The next tile's rows are one stretch of codes, scales and biases each: a slice of
+        // them is fetched with every panel of this tile.
+        const int next = std::min(rowEnd, r0 + tileRows), nextEnd = std::min(rowEnd, r0 + 2 * tileRows);
+        const size_t scaleBytes = static_cast<size_t>(groups) * 2;
+        const int panels = (groups + panelGroups - 1) / panelGroups;
+        for (int g0 = 0; g0 < groups; g0 += panelGroups) {
+            const int n = std::min(panelGroups, groups - g0);
+            unpackPanel(w, r0, rows, g0, n, panel);
+            if (g0 + n < groups)
+                prefetchPanel(w, r0, rows, g0 + n, std::min(panelGroups, groups - g0 - n));
+            else if (next < nextEnd)
+                prefetchPanel(w, next, nextEnd - next, 0, std::min(panelGroups, groups));
+            const int part = g0 / panelGroups;
+            prefetchSlice(w.rowPacked(next), w.rowPacked(next) + (nextEnd - next) * (w.cols / 2), part, panels);
+            prefetchSlice(w.scales + next * scaleBytes, w.scales + nextEnd * scaleBytes, part, panels);
+            prefetchSlice(w.biases + next * scaleBytes, w.biases + nextEnd * scaleBytes, part, panels);
+            for (int first = 0; first < count; first += blockTokens) {
+                const int T = std::min(blockTokens, count - first);
+                const unsigned char *x = static_cast<const unsigned char *>(packed) + first * tokenBytes
+                    + g0 * groupBytesPerToken * T;
+                kernelFor[T - 1](x, panel, n, y + static_cast<size_t>(first) * ldy + r0, ldy, rows, g0 > 0);
+            }
+        }
+    }
+}
+
+} // namespace Kernels::Internal
