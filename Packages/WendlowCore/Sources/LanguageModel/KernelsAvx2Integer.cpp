@@ -138,9 +138,9 @@ WENDLOW_AVX2 inline __m256 bf16x8(const unsigned char *p, int count)
     return _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_cvtepu16_epi32(bits), 16));
 }
 
-// Rows r .. r + R - 1, so each prepared input is loaded once for R rows. acc[k][h] holds what
-// lanes 8·h .. 8·h + 7 of the avx512-vnni set's sums hold, each step the same. While it works,
-// the rows `ahead` further on are fetched into the cache (see RowBlock).
+// Rows r .. r + R - 1, a group at a time, so each prepared input is loaded once for R rows.
+// acc[k][h] holds what lanes 8·h .. 8·h + 7 of the avx512-vnni set's sums hold, each step the
+// same. While it works, the rows `ahead` further on are fetched into the cache (see RowBlock).
 template <int R>
 WENDLOW_AVX2 inline void rowBlock(const QuantizedMatrix &w, const unsigned char *prepared, float *out, int r,
                                   int ahead)
@@ -149,22 +149,23 @@ WENDLOW_AVX2 inline void rowBlock(const QuantizedMatrix &w, const unsigned char 
     const int pairs = groups / 2;
     const size_t rowBytes = static_cast<size_t>(w.cols) / 2;
     const RowBlock<R> rows = rowBlockOf<R>(w, r, ahead);
-    const unsigned char *const *p = rows.codes, *const *s = rows.scales, *next = rows.next;
+    const unsigned char *const *p = rows.codes, *const *s = rows.scales;
+    // Without rows ahead, the block's own rows are "fetched" again: no branch in the loop.
+    const unsigned char *next = rows.next ? rows.next : p[0];
     __m256 acc[R][2];
     WENDLOW_UNROLL for (int k = 0; k < R; ++k)
         acc[k][0] = acc[k][1] = _mm256_setzero_ps();
     for (int q = 0; q < pairs; ++q) {
-        const unsigned char *x = prepared + q * pairBytes;
-        const __m256 inputScale0 = _mm256_loadu_ps(reinterpret_cast<const float *>(x + 256));
-        const __m256 inputScale1 = _mm256_loadu_ps(reinterpret_cast<const float *>(x + 288));
-        WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
-            if (next)
-                _mm_prefetch(reinterpret_cast<const char *>(next + k * rowBytes + q * 64), _MM_HINT_T0);
-            const PairScales scales = pairScales(s[k], q);
-            const __m256 dot0 = _mm256_cvtepi32_ps(groupDot(groupCodes(p[k] + q * 64), x));
-            acc[k][0] = _mm256_fmadd_ps(dot0, _mm256_mul_ps(scales.first, inputScale0), acc[k][0]);
-            const __m256 dot1 = _mm256_cvtepi32_ps(groupDot(groupCodes(p[k] + q * 64 + 32), x + 32));
-            acc[k][1] = _mm256_fmadd_ps(dot1, _mm256_mul_ps(scales.second, inputScale1), acc[k][1]);
+        WENDLOW_UNROLL for (int h = 0; h < 2; ++h) {
+            const unsigned char *x = prepared + q * pairBytes + 32 * h;
+            const __m256 inputScale = _mm256_loadu_ps(reinterpret_cast<const float *>(x + 256));
+            WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
+                if (h == 0)
+                    _mm_prefetch(reinterpret_cast<const char *>(next + k * rowBytes + q * 64), _MM_HINT_T0);
+                const PairScales scales = pairScales(s[k], q);
+                const __m256 dot = _mm256_cvtepi32_ps(groupDot(groupCodes(p[k] + q * 64 + 32 * h), x));
+                acc[k][h] = _mm256_fmadd_ps(dot, _mm256_mul_ps(h ? scales.second : scales.first, inputScale), acc[k][h]);
+            }
         }
     }
     if (groups % 2) {

@@ -83,6 +83,9 @@ WENDLOW_AVX2 inline void groupSums(const unsigned char *inputs, const unsigned c
             const __m256i v = _mm256_set1_epi32(two);
             sum[t][0] = _mm256_add_epi32(sum[t][0], _mm256_madd_epi16(w0, v));
             sum[t][1] = _mm256_add_epi32(sum[t][1], _mm256_madd_epi16(w1, v));
+            // Integer sums may be regrouped freely, and the compiler would otherwise keep every
+            // product of the group alive to add them as a tree: the sums stay in registers.
+            asm("" : "+x"(sum[t][0]), "+x"(sum[t][1]));
         }
     }
 }
