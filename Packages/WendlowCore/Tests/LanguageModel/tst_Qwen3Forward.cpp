@@ -1,4 +1,5 @@
 #include "KernelSets.h"
+#include "RandomMatrix.h"
 #include "LanguageModel/Kernels.h"
 #include "LanguageModel/LanguageModelError.h"
 #include "LanguageModel/Qwen3Model.h"
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <bit>
 #include <fstream>
 #include <new>
 #include <string>
@@ -93,33 +93,6 @@ double worst(const float *a, const std::vector<Expected> &b, double absolute, do
         result = std::max(result, std::abs(a[i] - double(b[i])) / (absolute + relative * std::abs(double(b[i]))));
     return result;
 }
-
-// A random 4-bit matrix wider than the tiny model's, so products run over several k-blocks.
-struct RandomMatrix
-{
-    std::vector<unsigned char> packed, scales, biases;
-    QuantizedMatrix w;
-
-    RandomMatrix(int rows, int cols, quint32 seed)
-    {
-        QRandomGenerator random(seed);
-        packed.resize(size_t(rows) * cols / 2);
-        for (unsigned char &b : packed)
-            b = static_cast<unsigned char>(random.bounded(256));
-        const size_t groups = size_t(rows) * cols / 64;
-        scales.resize(2 * groups);
-        biases.resize(2 * groups);
-        for (size_t g = 0; g < groups; ++g) {
-            const float scale = static_cast<float>(0.001 + 0.02 * random.generateDouble());
-            const float bias = -7.5f * scale * static_cast<float>(0.5 + random.generateDouble());
-            const uint16_t s = static_cast<uint16_t>(std::bit_cast<uint32_t>(scale) >> 16);
-            const uint16_t b = static_cast<uint16_t>(std::bit_cast<uint32_t>(bias) >> 16);
-            std::memcpy(scales.data() + 2 * g, &s, 2);
-            std::memcpy(biases.data() + 2 * g, &b, 2);
-        }
-        w = {packed.data(), scales.data(), biases.data(), rows, cols};
-    }
-};
 
 } // namespace
 
