@@ -1,5 +1,5 @@
 // The batched product y = x · Wᵀ of the avx2-integer set, the avx512-vnni set's batched product
-// on half as many rows at a time: a tile of 16 weight rows is unpacked a few groups at a time
+// on half as many rows at a time: a tile of 16 weight rows is unpacked 16 groups at a time
 // into a panel of 16-bit codes (per step of two inputs, 16 rows × 2 codes) with the rows'
 // scales and biases, and a register-blocked kernel multiplies it with up to 6 tokens at a time:
 // 12 integer sums per step (vpmaddwd and vpaddd, the token's two inputs broadcast), turned into
@@ -23,7 +23,7 @@ namespace {
 constexpr int tileRows = 16;
 constexpr int blockTokens = gemmBlockTokens;
 static_assert(batchPieceTokens % blockTokens == 0, "pieces of a batch hold whole blocks");
-constexpr int panelGroups = 4;
+constexpr int panelGroups = 16; // 35 KB: more groups a panel measured faster, up to 16
 // Per group: 32 steps × 16 rows × 2 codes of 16 bits, then 16 scales and 16 biases.
 constexpr int steps = 32;
 constexpr int panelCodeBytes = steps * tileRows * 4;
