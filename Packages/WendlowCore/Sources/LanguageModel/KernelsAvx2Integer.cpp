@@ -138,12 +138,15 @@ WENDLOW_AVX2 inline __m256 bf16x8(const unsigned char *p, int count)
     return _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_cvtepu16_epi32(bits), 16));
 }
 
-// Rows r .. r + R - 1, a group at a time, so each prepared input is loaded once for R rows.
-// acc[k][h] holds what lanes 8·h .. 8·h + 7 of the avx512-vnni set's sums hold, each step the
-// same. While it works, the rows `ahead` further on are fetched into the cache (see RowBlock).
-template <int R>
-WENDLOW_AVX2 inline void rowBlock(const QuantizedMatrix &w, const unsigned char *prepared, float *out, int r,
-                                  int ahead)
+// Rows r .. r + R - 1 for tokens 0 .. T - 1 at once (token t's prepared inputs at prepared[t],
+// its products into out[t]), a group at a time, so each prepared input is loaded once for R
+// rows and each code taken apart once for T tokens. acc[t][k][h] holds what lanes
+// 8·h .. 8·h + 7 of the avx512-vnni set's sums hold, each step the same: one token alone gets
+// the same bits as among others. While it works, the rows `ahead` further on are fetched into
+// the cache (see RowBlock).
+template <int R, int T>
+WENDLOW_AVX2 inline void rowBlock(const QuantizedMatrix &w, const unsigned char *const *prepared, float *const *out,
+                                  int r, int ahead)
 {
     const int groups = w.groups();
     const int pairs = groups / 2;
@@ -152,71 +155,128 @@ WENDLOW_AVX2 inline void rowBlock(const QuantizedMatrix &w, const unsigned char 
     const unsigned char *const *p = rows.codes, *const *s = rows.scales;
     // Without rows ahead, the block's own rows are "fetched" again: no branch in the loop.
     const unsigned char *next = rows.next ? rows.next : p[0];
-    __m256 acc[R][2];
-    WENDLOW_UNROLL for (int k = 0; k < R; ++k)
-        acc[k][0] = acc[k][1] = _mm256_setzero_ps();
+    __m256 acc[T][R][2];
+    WENDLOW_UNROLL for (int t = 0; t < T; ++t)
+        WENDLOW_UNROLL for (int k = 0; k < R; ++k)
+            acc[t][k][0] = acc[t][k][1] = _mm256_setzero_ps();
     for (int q = 0; q < pairs; ++q) {
         WENDLOW_UNROLL for (int h = 0; h < 2; ++h) {
-            const unsigned char *x = prepared + q * pairBytes + 32 * h;
-            const __m256 inputScale = _mm256_loadu_ps(reinterpret_cast<const float *>(x + 256));
             WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
                 if (h == 0)
                     _mm_prefetch(reinterpret_cast<const char *>(next + k * rowBytes + q * 64), _MM_HINT_T0);
                 const PairScales scales = pairScales(s[k], q);
-                const __m256 dot = _mm256_cvtepi32_ps(groupDot(groupCodes(p[k] + q * 64 + 32 * h), x));
-                acc[k][h] = _mm256_fmadd_ps(dot, _mm256_mul_ps(h ? scales.second : scales.first, inputScale), acc[k][h]);
+                const GroupCodes codes = groupCodes(p[k] + q * 64 + 32 * h);
+                WENDLOW_UNROLL for (int t = 0; t < T; ++t) {
+                    const unsigned char *x = prepared[t] + q * pairBytes + 32 * h;
+                    const __m256 inputScale = _mm256_loadu_ps(reinterpret_cast<const float *>(x + 256));
+                    const __m256 dot = _mm256_cvtepi32_ps(groupDot(codes, x));
+                    acc[t][k][h] = _mm256_fmadd_ps(dot, _mm256_mul_ps(h ? scales.second : scales.first, inputScale),
+                                                   acc[t][k][h]);
+                }
             }
         }
     }
     if (groups % 2) {
         // The last group alone; the second lanes take the zero products the avx512-vnni set adds.
-        const unsigned char *x = prepared + pairs * pairBytes;
-        const __m256 inputScale = _mm256_loadu_ps(reinterpret_cast<const float *>(x + 256));
         WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
-            const __m256 dot = _mm256_cvtepi32_ps(groupDot(groupCodes(p[k] + pairs * 64), x));
+            const GroupCodes codes = groupCodes(p[k] + pairs * 64);
             const __m256 scale = _mm256_set1_ps(w.scale(r + k, groups - 1));
-            acc[k][0] = _mm256_fmadd_ps(dot, _mm256_mul_ps(scale, inputScale), acc[k][0]);
-            acc[k][1] = _mm256_fmadd_ps(_mm256_setzero_ps(), _mm256_setzero_ps(), acc[k][1]);
+            WENDLOW_UNROLL for (int t = 0; t < T; ++t) {
+                const unsigned char *x = prepared[t] + pairs * pairBytes;
+                const __m256 inputScale = _mm256_loadu_ps(reinterpret_cast<const float *>(x + 256));
+                const __m256 dot = _mm256_cvtepi32_ps(groupDot(codes, x));
+                acc[t][k][0] = _mm256_fmadd_ps(dot, _mm256_mul_ps(scale, inputScale), acc[t][k][0]);
+                acc[t][k][1] = _mm256_fmadd_ps(_mm256_setzero_ps(), _mm256_setzero_ps(), acc[t][k][1]);
+            }
         }
     }
     // The bias terms join the lanes before the one reduction of each row, 16 groups a step as
     // in the avx512-vnni set (lanes past the last group add zero products).
     const unsigned char *biases = w.biases + static_cast<size_t>(r) * groups * 2;
-    const float *sums = reinterpret_cast<const float *>(prepared + (groups + 1) / 2 * pairBytes);
+    const size_t sumsAt = (groups + 1) / 2 * pairBytes;
     for (int c = 0; c < groups; c += 16) {
         const int count = std::min(16, groups - c);
-        const __m256 groupSums[2] = {_mm256_maskload_ps(sums + c, firstLanes(count)),
-                                     _mm256_maskload_ps(sums + c + 8, firstLanes(count - 8))};
+        __m256 rowBiases[R][2];
         WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
             const unsigned char *row = biases + (static_cast<size_t>(k) * groups + c) * 2;
-            acc[k][0] = _mm256_fmadd_ps(bf16x8(row, count), groupSums[0], acc[k][0]);
-            acc[k][1] = _mm256_fmadd_ps(bf16x8(row + 16, count - 8), groupSums[1], acc[k][1]);
+            rowBiases[k][0] = bf16x8(row, count);
+            rowBiases[k][1] = bf16x8(row + 16, count - 8);
+        }
+        WENDLOW_UNROLL for (int t = 0; t < T; ++t) {
+            const float *sums = reinterpret_cast<const float *>(prepared[t] + sumsAt);
+            const __m256 groupSums[2] = {_mm256_maskload_ps(sums + c, firstLanes(count)),
+                                         _mm256_maskload_ps(sums + c + 8, firstLanes(count - 8))};
+            WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
+                acc[t][k][0] = _mm256_fmadd_ps(rowBiases[k][0], groupSums[0], acc[t][k][0]);
+                acc[t][k][1] = _mm256_fmadd_ps(rowBiases[k][1], groupSums[1], acc[t][k][1]);
+            }
         }
     }
     // The avx512-vnni set's reduction: the two halves of the 16 lanes added, then pairs of lanes.
-    __m256 folded[R];
-    WENDLOW_UNROLL for (int k = 0; k < R; ++k)
-        folded[k] = _mm256_add_ps(acc[k][0], acc[k][1]);
-    if constexpr (R == 4) {
-        _mm_storeu_ps(out + r, sum4(folded[0], folded[1], folded[2], folded[3]));
-    } else {
+    WENDLOW_UNROLL for (int t = 0; t < T; ++t) {
+        __m256 folded[R];
         WENDLOW_UNROLL for (int k = 0; k < R; ++k)
-            out[r + k] = _mm_cvtss_f32(sum4(folded[k], folded[k], folded[k], folded[k]));
+            folded[k] = _mm256_add_ps(acc[t][k][0], acc[t][k][1]);
+        if constexpr (R == 4) {
+            _mm_storeu_ps(out[t] + r, sum4(folded[0], folded[1], folded[2], folded[3]));
+        } else {
+            WENDLOW_UNROLL for (int k = 0; k < R; ++k)
+                out[t][r + k] = _mm_cvtss_f32(sum4(folded[k], folded[k], folded[k], folded[k]));
+        }
     }
 }
 
-// Rows rowBegin .. rowEnd - 1. Fetching the next block of rows (which may belong to the next
-// task) keeps memory busy while this block is multiplied.
+// Rows rowBegin .. rowEnd - 1 for T tokens. Fetching the next block of rows (which may belong
+// to the next task) keeps memory busy while this block is multiplied.
+template <int T>
+WENDLOW_AVX2 void rowsOf(const QuantizedMatrix &w, const unsigned char *const *prepared, float *const *out,
+                         int rowBegin, int rowEnd)
+{
+    constexpr int rows = 4;
+    int r = rowBegin;
+    for (; r + rows <= rowEnd; r += rows)
+        rowBlock<rows, T>(w, prepared, out, r, r + 2 * rows <= w.rows ? rows : 0);
+    for (; r < rowEnd; ++r)
+        rowBlock<1, T>(w, prepared, out, r, 0);
+}
+
 WENDLOW_AVX2 void matvecAvx2Integer(const QuantizedMatrix &w, const void *input, float *out, int rowBegin,
                                     int rowEnd)
 {
     const unsigned char *prepared = static_cast<const unsigned char *>(input);
-    constexpr int rows = 4;
-    int r = rowBegin;
-    for (; r + rows <= rowEnd; r += rows)
-        rowBlock<rows>(w, prepared, out, r, r + 2 * rows <= w.rows ? rows : 0);
-    for (; r < rowEnd; ++r)
-        rowBlock<1>(w, prepared, out, r, 0);
+    rowsOf<1>(w, &prepared, &out, rowBegin, rowEnd);
+}
+
+// Tokens taken together by the product of several: their codes are taken apart once.
+constexpr int tokensAtOnce = 3;
+
+// Blocks of rows small enough to stay in the core's cache run every token in turn, the first
+// fetching them from memory.
+WENDLOW_AVX2 void matvecTokensAvx2Integer(const QuantizedMatrix &w, const void *input, int count, float *y, int ldy,
+                                          int rowBegin, int rowEnd)
+{
+    const size_t tokenBytes = integerPreparedBytes(w.cols);
+    const int blockRows = std::max(4, static_cast<int>((16 << 10) / (w.cols / 2)) / 4 * 4);
+    for (int begin = rowBegin; begin < rowEnd; begin += blockRows) {
+        const int end = std::min(rowEnd, begin + blockRows);
+        // The tokens in runs of as even a length as can be (4 as 2 and 2, not 3 and 1).
+        const int runs = (count + tokensAtOnce - 1) / tokensAtOnce;
+        for (int run = 0, first = 0; run < runs; ++run) {
+            const unsigned char *prepared[tokensAtOnce];
+            float *out[tokensAtOnce];
+            const int T = count / runs + (run < count % runs ? 1 : 0);
+            for (int t = 0; t < T; ++t) {
+                prepared[t] = static_cast<const unsigned char *>(input) + (first + t) * tokenBytes;
+                out[t] = y + static_cast<size_t>(first + t) * ldy;
+            }
+            switch (T) {
+            case 1: rowsOf<1>(w, prepared, out, begin, end); break;
+            case 2: rowsOf<2>(w, prepared, out, begin, end); break;
+            default: rowsOf<tokensAtOnce>(w, prepared, out, begin, end); break;
+            }
+            first += T;
+        }
+    }
 }
 
 } // namespace
@@ -227,7 +287,7 @@ const Set &avx2IntegerSet()
     const Set &base = avx2Set();
     static const Set set{"avx2-integer", integerPreparedBytes, prepareAvx2Integer, matvecAvx2Integer,
                          base.dequantizeNibbleMajor, prepareBatchAvx2Integer, gemmAvx2Integer,
-                         matvecTokensOf<matvecAvx2Integer, integerPreparedBytes>, base.scores, base.weightedSum,
+                         matvecTokensAvx2Integer, base.scores, base.weightedSum,
                          base.softmax, base.gatedSilu};
     return set;
 }
