@@ -8,7 +8,6 @@
 #include "Kernels.h"
 #include "KernelsAvx2Integer.h"
 #include "KernelsInternal.h"
-#include "KernelsPrefetch.h"
 
 #include <algorithm>
 #include <array>
@@ -177,34 +176,8 @@ WENDLOW_AVX2 void gemmAvx2Integer(const QuantizedMatrix &w, int rowBegin, int ro
                                   float *y, int ldy)
 {
     alignas(32) unsigned char panel[panelGroups * panelGroupBytes];
-    const int groups = w.groups();
-    const size_t tokenBytes = integerPreparedBytes(w.cols);
-    for (int r0 = rowBegin; r0 < rowEnd; r0 += tileRows) {
-        const int rows = std::min(tileRows, rowEnd - r0);
-        // The next tile's rows are one stretch of codes, scales and biases each: a slice of
-        // them is fetched with every panel of this tile.
-        const int next = std::min(rowEnd, r0 + tileRows), nextEnd = std::min(rowEnd, r0 + 2 * tileRows);
-        const size_t scaleBytes = static_cast<size_t>(groups) * 2;
-        const int panels = (groups + panelGroups - 1) / panelGroups;
-        for (int g0 = 0; g0 < groups; g0 += panelGroups) {
-            const int n = std::min(panelGroups, groups - g0);
-            unpackPanel(w, r0, rows, g0, n, panel);
-            if (g0 + n < groups)
-                prefetchPanel(w, r0, rows, g0 + n, std::min(panelGroups, groups - g0 - n));
-            else if (next < nextEnd)
-                prefetchPanel(w, next, nextEnd - next, 0, std::min(panelGroups, groups));
-            const int part = g0 / panelGroups;
-            prefetchSlice(w.rowPacked(next), w.rowPacked(next) + (nextEnd - next) * (w.cols / 2), part, panels);
-            prefetchSlice(w.scales + next * scaleBytes, w.scales + nextEnd * scaleBytes, part, panels);
-            prefetchSlice(w.biases + next * scaleBytes, w.biases + nextEnd * scaleBytes, part, panels);
-            for (int first = 0; first < count; first += blockTokens) {
-                const int T = std::min(blockTokens, count - first);
-                const unsigned char *x = static_cast<const unsigned char *>(packed) + first * tokenBytes
-                    + g0 * groupBytesPerToken * T;
-                kernelFor[T - 1](x, panel, n, y + static_cast<size_t>(first) * ldy + r0, ldy, rows, g0 > 0);
-            }
-        }
-    }
+    gemmByPanels({tileRows, panelGroups, unpackPanel, kernelFor.data()}, panel, w, rowBegin, rowEnd, packed, count, y,
+                 ldy);
 }
 
 } // namespace Kernels::Internal

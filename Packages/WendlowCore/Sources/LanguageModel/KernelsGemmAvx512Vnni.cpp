@@ -112,13 +112,14 @@ WENDLOW_AVX512_VNNI inline void groupSums(const unsigned char *inputs, const uns
     }
 }
 
-// y[t · ldy + lane] (+)= Σ over the panel's groups of T tokens' products with 32 rows; masks
-// limit the lanes written at the end of a matrix. x points at the first group's inputs. The
+// y[t · ldy + lane] (+)= Σ over the panel's groups of T tokens' products with 32 rows, for the
+// first `rows` rows (fewer at the end of a matrix). x points at the first group's inputs. The
 // float sums stay in a small buffer that each group updates once.
 template <int T>
 WENDLOW_AVX512_VNNI void multiplyPanel(const unsigned char *x, const unsigned char *panel, int groups, float *y,
-                                       int ldy, __mmask16 lowRows, __mmask16 highRows, bool accumulate)
+                                       int ldy, int rows, bool accumulate)
 {
+    const __mmask16 lowRows = laneMask16(rows), highRows = laneMask16(rows - 16);
     alignas(64) float c[T][tileRows];
     for (int t = 0; t < T; ++t) {
         _mm512_store_ps(c[t], accumulate ? _mm512_maskz_loadu_ps(lowRows, y + static_cast<size_t>(t) * ldy)
@@ -154,8 +155,7 @@ WENDLOW_AVX512_VNNI void multiplyPanel(const unsigned char *x, const unsigned ch
     }
 }
 
-using PanelKernel = void (*)(const unsigned char *, const unsigned char *, int, float *, int, __mmask16, __mmask16,
-                             bool);
+using PanelKernel = void (*)(const unsigned char *, const unsigned char *, int, float *, int, int, bool);
 
 template <int... T>
 constexpr auto panelKernels(std::integer_sequence<int, T...>)
@@ -202,35 +202,8 @@ WENDLOW_AVX512_VNNI void gemmVnni(const QuantizedMatrix &w, int rowBegin, int ro
                                   float *y, int ldy)
 {
     alignas(64) unsigned char panel[panelGroups * panelGroupBytes];
-    const int groups = w.groups();
-    const size_t tokenBytes = integerPreparedBytes(w.cols);
-    for (int r0 = rowBegin; r0 < rowEnd; r0 += tileRows) {
-        const int rows = std::min(tileRows, rowEnd - r0);
-        const __mmask16 low = laneMask16(rows), high = laneMask16(rows - 16);
-        // The next tile's rows are one stretch of codes, scales and biases each: a slice of
-        // them is fetched with every panel of this tile.
-        const int next = std::min(rowEnd, r0 + tileRows), nextEnd = std::min(rowEnd, r0 + 2 * tileRows);
-        const size_t scaleBytes = static_cast<size_t>(groups) * 2;
-        const int panels = (groups + panelGroups - 1) / panelGroups;
-        for (int g0 = 0; g0 < groups; g0 += panelGroups) {
-            const int n = std::min(panelGroups, groups - g0);
-            unpackPanel(w, r0, rows, g0, n, panel);
-            if (g0 + n < groups)
-                prefetchPanel(w, r0, rows, g0 + n, std::min(panelGroups, groups - g0 - n));
-            else if (next < nextEnd)
-                prefetchPanel(w, next, nextEnd - next, 0, std::min(panelGroups, groups));
-            const int part = g0 / panelGroups;
-            prefetchSlice(w.rowPacked(next), w.rowPacked(next) + (nextEnd - next) * (w.cols / 2), part, panels);
-            prefetchSlice(w.scales + next * scaleBytes, w.scales + nextEnd * scaleBytes, part, panels);
-            prefetchSlice(w.biases + next * scaleBytes, w.biases + nextEnd * scaleBytes, part, panels);
-            for (int first = 0; first < count; first += blockTokens) {
-                const int T = std::min(blockTokens, count - first);
-                const unsigned char *x = static_cast<const unsigned char *>(packed) + first * tokenBytes
-                    + g0 * groupBytesPerToken * T;
-                kernelFor[T - 1](x, panel, n, y + static_cast<size_t>(first) * ldy + r0, ldy, low, high, g0 > 0);
-            }
-        }
-    }
+    gemmByPanels({tileRows, panelGroups, unpackPanel, kernelFor.data()}, panel, w, rowBegin, rowEnd, packed, count, y,
+                 ldy);
 }
 
 } // namespace Kernels::Internal

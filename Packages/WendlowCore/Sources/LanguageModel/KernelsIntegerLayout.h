@@ -1,7 +1,7 @@
 #pragma once
 
 // The prepared forms of the integer sets (avx512-vnni, avx2-integer), which both read, so that
-// the sets round and lay out their inputs alike. Inputs are rounded group by group to 16-bit
+// the sets round and lay out their inputs alike, and the loops both run their kernels in. Inputs are rounded group by group to 16-bit
 // integers: x ≈ scale · n with scale = max |x| / 32639 and |n| <= 32639, so n = 256 · high + low
 // with both halves signed bytes. The group's sum is Σ scale · n, the sum of the rounded values
 // (the bias term is then exact for the rounded inputs, which halves the error of centred weights
@@ -11,6 +11,7 @@
 // moves the tiny model's logits by up to 2.7 and changes its greedy tokens; bfloat16 inputs
 // still move them by 0.7. At 16 bits the products are as close as float32 sums.
 #include "KernelsInternal.h"
+#include "QuantizedMatrix.h"
 
 #include <cstddef>
 
@@ -38,5 +39,33 @@ inline size_t integerPreparedBytes(int cols)
 // group.
 constexpr int gemmBlockTokens = 6;
 constexpr size_t groupBytesPerToken = 136;
+
+// An integer set's batched product: a tile of tileRows weight rows is unpacked panelGroups
+// groups at a time into a panel, and multiply[T - 1] multiplies the panel with a block of
+// T <= gemmBlockTokens tokens: y[t · ldy + row] (+)= Σ over the panel's groups for the tile's
+// first `rows` rows (fewer at the end of a matrix), x at the block's inputs of the panel's first
+// group.
+struct PanelKernels
+{
+    int tileRows;
+    int panelGroups;
+    void (*unpack)(const QuantizedMatrix &w, int r0, int rows, int g0, int count, unsigned char *panel);
+    void (*const *multiply)(const unsigned char *x, const unsigned char *panel, int groups, float *y, int ldy,
+                            int rows, bool accumulate);
+};
+// The set's gemm over rows rowBegin .. rowEnd - 1 with panel (room for panelGroups groups), the
+// next panel's and the next tile's weights fetched while one is multiplied.
+void gemmByPanels(const PanelKernels &kernels, unsigned char *panel, const QuantizedMatrix &w, int rowBegin,
+                  int rowEnd, const void *packed, int count, float *y, int ldy);
+
+// An integer set's matvecTokens: rows[T - 1] multiplies rows rowBegin .. rowEnd - 1 with T of
+// the tokens at once (T <= integerTokensAtOnce), their codes taken apart once; blocks of rows
+// small enough to stay in the core's cache run every token in turn, the first fetching them from
+// memory.
+constexpr int integerTokensAtOnce = 3;
+using TokenRows = void (*)(const QuantizedMatrix &w, const unsigned char *const *prepared, float *const *out,
+                           int rowBegin, int rowEnd);
+void matvecTokensInRuns(const TokenRows *rows, const QuantizedMatrix &w, const void *input, int count, float *y,
+                        int ldy, int rowBegin, int rowEnd);
 
 } // namespace Kernels::Internal
