@@ -249,7 +249,8 @@ WENDLOW_AVX2 void matvecAvx2Integer(const QuantizedMatrix &w, const void *input,
 
 constexpr TokenRows rowsOfTokens[integerTokensAtOnce] = {rowsOf<1>, rowsOf<2>, rowsOf<3>};
 
-void matvecTokensAvx2Integer(const QuantizedMatrix &w, const void *input, int count, float *y, int ldy, int rowBegin, int rowEnd)
+void matvecTokensAvx2Integer(const QuantizedMatrix &w, const void *input, int count, float *y, int ldy, int rowBegin,
+                             int rowEnd)
 {
     matvecTokensInRuns(rowsOfTokens, w, input, count, y, ldy, rowBegin, rowEnd);
 }

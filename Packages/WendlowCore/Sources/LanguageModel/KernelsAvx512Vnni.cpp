@@ -199,7 +199,8 @@ WENDLOW_AVX512_VNNI void matvecVnni(const QuantizedMatrix &w, const void *input,
 
 constexpr TokenRows rowsOfTokens[integerTokensAtOnce] = {rowsOf<1>, rowsOf<2>, rowsOf<3>};
 
-void matvecTokensVnni(const QuantizedMatrix &w, const void *input, int count, float *y, int ldy, int rowBegin, int rowEnd)
+void matvecTokensVnni(const QuantizedMatrix &w, const void *input, int count, float *y, int ldy, int rowBegin,
+                      int rowEnd)
 {
     matvecTokensInRuns(rowsOfTokens, w, input, count, y, ldy, rowBegin, rowEnd);
 }
