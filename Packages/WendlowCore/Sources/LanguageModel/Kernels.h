@@ -5,7 +5,8 @@
 #include <cstddef>
 
 // The inner loops of the forward pass, in one portable form and in SIMD forms compiled with
-// per-function target attributes. Kernels::best() picks the widest set this CPU runs.
+// per-function target attributes. Kernels::best() picks the fastest set this CPU runs, in the
+// order avx512-vnni, avx512, avx2-integer, avx2, portable.
 //
 // Products read their inputs in a "prepared" form of the set's own: the float sets lay out a
 // group's 64 inputs to match the nibbles they extract, the integer sets round each group of

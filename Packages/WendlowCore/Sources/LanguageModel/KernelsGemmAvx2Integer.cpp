@@ -99,9 +99,10 @@ WENDLOW_AVX2 void multiplyPanel(const unsigned char *x, const unsigned char *pan
     const __m256i rowMask[2] = {firstLanes(lanes), firstLanes(lanes - 8)};
     alignas(32) float c[T][tileRows];
     for (int t = 0; t < T; ++t) {
-        for (int h = 0; h < 2; ++h)
-            _mm256_store_ps(c[t] + 8 * h, accumulate ? _mm256_maskload_ps(y + static_cast<size_t>(t) * ldy + 8 * h, rowMask[h])
-                                                     : _mm256_setzero_ps());
+        for (int h = 0; h < 2; ++h) {
+            const float *row = y + static_cast<size_t>(t) * ldy + 8 * h;
+            _mm256_store_ps(c[t] + 8 * h, accumulate ? _mm256_maskload_ps(row, rowMask[h]) : _mm256_setzero_ps());
+        }
     }
     for (int i = 0; i < groups; ++i) {
         const unsigned char *inputs = x + i * groupBytesPerToken * T;

@@ -195,11 +195,15 @@ private Q_SLOTS:
         for (int t = 0; t < count; ++t) {
             const std::vector<RoundedGroup> rounded = roundInputs(x.data() + size_t(t) * cols, cols);
             for (int r = 0; r < rows; ++r) {
-                const float expected = product == Product::Batch ? gemmRow(m.w, r, rounded) : matvecRow(m.w, r, rounded);
+                const float expected
+                    = product == Product::Batch ? gemmRow(m.w, r, rounded) : matvecRow(m.w, r, rounded);
                 const float actual = y[size_t(t) * rows + r];
                 QVERIFY2(std::memcmp(&actual, &expected, sizeof(float)) == 0,
                          qPrintable(QStringLiteral("token %1, row %2: %3 instead of %4")
-                                        .arg(t).arg(r).arg(double(actual), 0, 'g', 9).arg(double(expected), 0, 'g', 9)));
+                                        .arg(t)
+                                        .arg(r)
+                                        .arg(double(actual), 0, 'g', 9)
+                                        .arg(double(expected), 0, 'g', 9)));
             }
         }
     }
@@ -218,7 +222,8 @@ private Q_SLOTS:
         QFETCH(int, cols);
         const Kernels::Set *avx2 = Kernels::avx2Integer(), *vnni = Kernels::avx512Vnni();
         if (!vnni || !avx2)
-            QSKIP("this CPU lacks AVX-512 VNNI: both sets are held to the same steps by integerSetsFollowOneOrderOfFloatSteps");
+            QSKIP("this CPU lacks AVX-512 VNNI: both sets are held to the same steps by "
+                  "integerSetsFollowOneOrderOfFloatSteps");
         const int rows = 45, count = 13;
         const RandomMatrix m(rows, cols, 31);
         const std::vector<float> x = inputs(count, cols, 37);
