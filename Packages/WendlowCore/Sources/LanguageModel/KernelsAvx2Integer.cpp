@@ -159,15 +159,19 @@ WENDLOW_AVX2 inline void rowBlock(const QuantizedMatrix &w, const unsigned char 
     WENDLOW_UNROLL for (int t = 0; t < T; ++t)
         WENDLOW_UNROLL for (int k = 0; k < R; ++k)
             acc[t][k][0] = acc[t][k][1] = _mm256_setzero_ps();
-    for (int q = 0; q < pairs; ++q) {
+    // One pointer each to the codes, scales and rows ahead, the rows at fixed offsets from it.
+    const size_t scaleBytes = static_cast<size_t>(groups) * 2;
+    const unsigned char *codesAt = p[0], *scalesAt = s[0], *nextAt = next;
+    size_t inputAt = 0;
+    for (int q = 0; q < pairs; ++q, codesAt += 64, scalesAt += 4, nextAt += 64, inputAt += pairBytes) {
         WENDLOW_UNROLL for (int h = 0; h < 2; ++h) {
             WENDLOW_UNROLL for (int k = 0; k < R; ++k) {
                 if (h == 0)
-                    _mm_prefetch(reinterpret_cast<const char *>(next + k * rowBytes + q * 64), _MM_HINT_T0);
-                const PairScales scales = pairScales(s[k], q);
-                const GroupCodes codes = groupCodes(p[k] + q * 64 + 32 * h);
+                    _mm_prefetch(reinterpret_cast<const char *>(nextAt + k * rowBytes), _MM_HINT_T0);
+                const PairScales scales = pairScales(scalesAt + k * scaleBytes, 0);
+                const GroupCodes codes = groupCodes(codesAt + k * rowBytes + 32 * h);
                 WENDLOW_UNROLL for (int t = 0; t < T; ++t) {
-                    const unsigned char *x = prepared[t] + q * pairBytes + 32 * h;
+                    const unsigned char *x = prepared[t] + inputAt + 32 * h;
                     const __m256 inputScale = _mm256_loadu_ps(reinterpret_cast<const float *>(x + 256));
                     const __m256 dot = _mm256_cvtepi32_ps(groupDot(codes, x));
                     acc[t][k][h] = _mm256_fmadd_ps(dot, _mm256_mul_ps(h ? scales.second : scales.first, inputScale),
