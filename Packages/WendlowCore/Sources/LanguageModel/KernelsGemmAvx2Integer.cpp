@@ -34,23 +34,14 @@ WENDLOW_AVX2 void unpackPanel(const QuantizedMatrix &w, int r0, int rows, int g0
 {
     const __m256i nibbles = _mm256_set1_epi32(0x000F000F);
     for (int h = 0; h < 2; ++h) {
-        const unsigned char *rowPointers[8], *rowScales[8], *rowBiases[8];
-        for (int lane = 0; lane < 8; ++lane) {
-            const int row = r0 + std::min(8 * h + lane, rows - 1);
-            rowPointers[lane] = w.rowPacked(row);
-            rowScales[lane] = w.scales + static_cast<size_t>(row) * w.groups() * 2;
-            rowBiases[lane] = w.biases + static_cast<size_t>(row) * w.groups() * 2;
-        }
+        const PanelRows panelRows = panelRowsOf(w, r0, rows, 8 * h, 8);
         for (int i = 0; i < count; ++i) {
             const int g = g0 + i;
             unsigned char *group = panel + i * panelGroupBytes;
             float *scales = reinterpret_cast<float *>(group + panelCodeBytes);
-            for (int lane = 0; lane < 8; ++lane) {
-                scales[8 * h + lane] = QuantizedMatrix::bf16At(rowScales[lane], g);
-                scales[tileRows + 8 * h + lane] = QuantizedMatrix::bf16At(rowBiases[lane], g);
-            }
+            panelScales(panelRows, 8, g, scales + 8 * h, scales + tileRows + 8 * h);
             __m256i words[8];
-            transposeGroup(rowPointers, g * 32, words);
+            transposeGroup(panelRows.codes, g * 32, words);
             for (int j = 0; j < 8; ++j) {
                 // Nibbles m and m + 4 of word j of 8 rows.
                 for (int m = 0; m < 4; ++m)

@@ -60,23 +60,14 @@ WENDLOW_AVX512_VNNI void unpackPanel(const QuantizedMatrix &w, int r0, int rows,
 {
     const __m512i nibbles = _mm512_set1_epi32(0x000F000F);
     for (int h = 0; h < 2; ++h) {
-        const unsigned char *rowPointers[16], *rowScales[16], *rowBiases[16];
-        for (int lane = 0; lane < 16; ++lane) {
-            const int row = r0 + std::min(16 * h + lane, rows - 1);
-            rowPointers[lane] = w.rowPacked(row);
-            rowScales[lane] = w.scales + static_cast<size_t>(row) * w.groups() * 2;
-            rowBiases[lane] = w.biases + static_cast<size_t>(row) * w.groups() * 2;
-        }
+        const PanelRows panelRows = panelRowsOf(w, r0, rows, 16 * h, 16);
         for (int i = 0; i < count; ++i) {
             const int g = g0 + i;
             unsigned char *group = panel + i * panelGroupBytes;
             float *scales = reinterpret_cast<float *>(group + panelCodeBytes);
-            for (int lane = 0; lane < 16; ++lane) {
-                scales[16 * h + lane] = QuantizedMatrix::bf16At(rowScales[lane], g);
-                scales[tileRows + 16 * h + lane] = QuantizedMatrix::bf16At(rowBiases[lane], g);
-            }
+            panelScales(panelRows, 16, g, scales + 16 * h, scales + tileRows + 16 * h);
             __m512i words[8];
-            transposeGroup(rowPointers, g * 32, words);
+            transposeGroup(panelRows.codes, g * 32, words);
             for (int j = 0; j < 8; ++j) {
                 // Nibbles m and m + 4 of word j of 16 rows.
                 for (int m = 0; m < 4; ++m)

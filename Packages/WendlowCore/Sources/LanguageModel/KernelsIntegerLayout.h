@@ -13,6 +13,7 @@
 #include "KernelsInternal.h"
 #include "QuantizedMatrix.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace Kernels::Internal {
@@ -53,6 +54,34 @@ struct PanelKernels
     void (*const *multiply)(const unsigned char *x, const unsigned char *panel, int groups, float *y, int ldy,
                             int rows, bool accumulate);
 };
+// Rows first .. first + lanes - 1 (lanes <= 16) of a tile of `rows` rows from row r0, those past
+// the tile's end repeating its last row, for unpacking into a panel: their codes, scales and
+// biases.
+struct PanelRows
+{
+    const unsigned char *codes[16], *scales[16], *biases[16];
+};
+inline PanelRows panelRowsOf(const QuantizedMatrix &w, int r0, int rows, int first, int lanes)
+{
+    PanelRows panelRows;
+    const size_t scaleBytes = static_cast<size_t>(w.groups()) * 2;
+    for (int lane = 0; lane < lanes; ++lane) {
+        const int row = r0 + std::min(first + lane, rows - 1);
+        panelRows.codes[lane] = w.rowPacked(row);
+        panelRows.scales[lane] = w.scales + row * scaleBytes;
+        panelRows.biases[lane] = w.biases + row * scaleBytes;
+    }
+    return panelRows;
+}
+// Group g's scales and biases of the rows as floats: scales[lane], biases[lane].
+inline void panelScales(const PanelRows &panelRows, int lanes, int g, float *scales, float *biases)
+{
+    for (int lane = 0; lane < lanes; ++lane) {
+        scales[lane] = QuantizedMatrix::bf16At(panelRows.scales[lane], g);
+        biases[lane] = QuantizedMatrix::bf16At(panelRows.biases[lane], g);
+    }
+}
+
 // The set's gemm over rows rowBegin .. rowEnd - 1 with panel (room for panelGroups groups), the
 // next panel's and the next tile's weights fetched while one is multiplied.
 void gemmByPanels(const PanelKernels &kernels, unsigned char *panel, const QuantizedMatrix &w, int rowBegin,
