@@ -772,7 +772,7 @@ void BM_PromptCopyHits(benchmark::State &state)
 std::vector<const Kernels::Set *> kernelSets()
 {
     std::vector<const Kernels::Set *> sets{&Kernels::portable()};
-    for (const Kernels::Set *set : {Kernels::avx2(), Kernels::avx512(), Kernels::avx512Vnni()}) {
+    for (const Kernels::Set *set : {Kernels::avx2(), Kernels::avx2Integer(), Kernels::avx512(), Kernels::avx512Vnni()}) {
         if (set)
             sets.push_back(set);
     }

@@ -5,11 +5,12 @@
 #include <cstddef>
 
 // The inner loops of the forward pass, in one portable form and in SIMD forms compiled with
-// per-function target attributes. Kernels::best() picks the widest set this CPU runs.
+// per-function target attributes. Kernels::best() picks the fastest set this CPU runs, in the
+// order avx512-vnni, avx512, avx2-integer, avx2, portable.
 //
 // Products read their inputs in a "prepared" form of the set's own: the float sets lay out a
-// group's 64 inputs to match the nibbles they extract, the integer set rounds each group of
-// inputs to 8-bit integers with one scale and multiplies them with the 4-bit codes directly
+// group's 64 inputs to match the nibbles they extract, the integer sets round each group of
+// inputs to 16-bit integers with one scale and multiply them with the 4-bit codes directly
 // (for one group, Σ w·x = scale·Σ q·x + bias·Σ x). A prepared form holds the sum of each group
 // for the bias term. The portable set dequantizes rows in the shared "nibble-major" order
 // (within each group, position 8·i + j holds element 8·j + i, i.e. nibble i of word j) with
@@ -67,6 +68,7 @@ const Set &portable();
 const Set *avx2();       // nullptr when the CPU lacks AVX2 and FMA
 const Set *avx512();     // nullptr when the CPU lacks AVX-512 F/BW/DQ/VL
 const Set *avx512Vnni(); // nullptr when the CPU also lacks AVX-512 VNNI
+const Set *avx2Integer(); // nullptr when the CPU lacks AVX2 and FMA
 const Set &best();
 
 // One row of W in natural element order (embedding lookups, tests).

@@ -1,25 +1,17 @@
 // AVX2 + FMA kernels. Only these functions are compiled for AVX2; the rest of the program
 // stays portable and reaches them through Kernels::avx2() after a CPU check.
 #include "Kernels.h"
+#include "KernelsAvx2Inline.h"
 #include "KernelsInternal.h"
-
-#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
-
-#define WENDLOW_AVX2 __attribute__((target("avx2,fma")))
 
 namespace Kernels {
 
 namespace {
 
-WENDLOW_AVX2 inline float horizontalSum(__m256 v)
-{
-    const __m128 sum4 = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-    const __m128 sum2 = _mm_add_ps(sum4, _mm_movehl_ps(sum4, sum4));
-    return _mm_cvtss_f32(_mm_add_ss(sum2, _mm_shuffle_ps(sum2, sum2, 1)));
-}
+using namespace Internal;
 
 // Nibble-major order with nibble i's inputs scaled by 16^-i: the kernel then masks nibble i
 // in place (q · 16^i) and skips the shift. Scaling by a power of two is exact.
@@ -125,19 +117,6 @@ WENDLOW_AVX2 void dequantizeAvx2(const QuantizedMatrix &w, int rowBegin, int row
             }
         }
     }
-}
-
-// Lanes below `lanes` set (all ones), the rest clear.
-WENDLOW_AVX2 inline __m256i firstLanes(int lanes)
-{
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
-
-// The sums of a, b, c and d in lanes 0–3.
-WENDLOW_AVX2 inline __m128 sum4(__m256 a, __m256 b, __m256 c, __m256 d)
-{
-    const __m256 all = _mm256_hadd_ps(_mm256_hadd_ps(a, b), _mm256_hadd_ps(c, d));
-    return _mm_add_ps(_mm256_castps256_ps128(all), _mm256_extractf128_ps(all, 1));
 }
 
 // Up to four heads (G) at a time, so each key is loaded once for all of them.

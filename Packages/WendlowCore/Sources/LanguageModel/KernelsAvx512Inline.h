@@ -2,6 +2,7 @@
 
 // Small AVX-512 helpers shared by the translation units compiled for AVX-512. Include only
 // from those units: every function carries the target attribute and runs after a CPU check.
+#include "KernelsPrefetch.h"
 #include "QuantizedMatrix.h"
 
 // GCC 12 warns about the deliberately undefined lanes inside its own AVX-512 headers.
@@ -66,41 +67,6 @@ WENDLOW_AVX512 inline __m512 pairScales(const unsigned char *scales, int q)
                                            0, 0, 0, 0, 0, 0, 0, 0);
     return _mm512_castsi512_ps(
         _mm512_maskz_permutexvar_epi16(0xAAAAAAAAu, index, _mm512_set1_epi32(static_cast<int>(two))));
-}
-
-WENDLOW_AVX512 inline void prefetchBytes(const unsigned char *begin, size_t bytes)
-{
-    for (size_t i = 0; i < bytes; i += 64)
-        _mm_prefetch(reinterpret_cast<const char *>(begin + i), _MM_HINT_T0);
-}
-
-// The codes and scales of rows r .. r + R - 1 of W, and the codes of the rows `ahead` further on
-// (null when ahead is 0), whose scales and biases rowBlockOf() fetches into the cache at once:
-// the hardware prefetcher alone does not follow the jump from one block of rows to the next.
-template <int R>
-struct RowBlock
-{
-    const unsigned char *codes[R];
-    const unsigned char *scales[R];
-    const unsigned char *next;
-};
-
-template <int R>
-WENDLOW_AVX512 inline RowBlock<R> rowBlockOf(const QuantizedMatrix &w, int r, int ahead)
-{
-    const size_t scaleBytes = static_cast<size_t>(w.groups()) * 2;
-    RowBlock<R> rows;
-#pragma GCC unroll 8
-    for (int k = 0; k < R; ++k) {
-        rows.codes[k] = w.rowPacked(r + k);
-        rows.scales[k] = w.scales + (r + k) * scaleBytes;
-    }
-    rows.next = ahead ? w.rowPacked(r + ahead) : nullptr;
-    if (rows.next) {
-        prefetchBytes(w.scales + (r + ahead) * scaleBytes, R * scaleBytes);
-        prefetchBytes(w.biases + (r + ahead) * scaleBytes, R * scaleBytes);
-    }
-    return rows;
 }
 
 } // namespace Kernels::Internal

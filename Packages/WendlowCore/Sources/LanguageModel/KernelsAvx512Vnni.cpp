@@ -197,36 +197,12 @@ WENDLOW_AVX512_VNNI void matvecVnni(const QuantizedMatrix &w, const void *input,
     rowsOf<1>(w, &prepared, &out, rowBegin, rowEnd);
 }
 
-// Tokens taken together by the product of several: their codes are taken apart once.
-constexpr int tokensAtOnce = 3;
+constexpr TokenRows rowsOfTokens[integerTokensAtOnce] = {rowsOf<1>, rowsOf<2>, rowsOf<3>};
 
-// Blocks of rows small enough to stay in the core's cache run every token in turn, the first
-// fetching them from memory.
-WENDLOW_AVX512_VNNI void matvecTokensVnni(const QuantizedMatrix &w, const void *input, int count, float *y, int ldy,
-                                          int rowBegin, int rowEnd)
+void matvecTokensVnni(const QuantizedMatrix &w, const void *input, int count, float *y, int ldy, int rowBegin,
+                      int rowEnd)
 {
-    const size_t tokenBytes = vnniPreparedBytes(w.cols);
-    const int blockRows = std::max(4, static_cast<int>((16 << 10) / (w.cols / 2)) / 4 * 4);
-    for (int begin = rowBegin; begin < rowEnd; begin += blockRows) {
-        const int end = std::min(rowEnd, begin + blockRows);
-        // The tokens in runs of as even a length as can be (4 as 2 and 2, not 3 and 1).
-        const int runs = (count + tokensAtOnce - 1) / tokensAtOnce;
-        for (int run = 0, first = 0; run < runs; ++run) {
-            const unsigned char *prepared[tokensAtOnce];
-            float *out[tokensAtOnce];
-            const int T = count / runs + (run < count % runs ? 1 : 0);
-            for (int t = 0; t < T; ++t) {
-                prepared[t] = static_cast<const unsigned char *>(input) + (first + t) * tokenBytes;
-                out[t] = y + static_cast<size_t>(first + t) * ldy;
-            }
-            switch (T) {
-            case 1: rowsOf<1>(w, prepared, out, begin, end); break;
-            case 2: rowsOf<2>(w, prepared, out, begin, end); break;
-            default: rowsOf<tokensAtOnce>(w, prepared, out, begin, end); break;
-            }
-            first += T;
-        }
-    }
+    matvecTokensInRuns(rowsOfTokens, w, input, count, y, ldy, rowBegin, rowEnd);
 }
 
 } // namespace
@@ -235,7 +211,7 @@ namespace Internal {
 const Set &avx512VnniSet()
 {
     const Set &base = avx512Set();
-    static const Set set{"avx512-vnni", vnniPreparedBytes, prepareVnni, matvecVnni, base.dequantizeNibbleMajor,
+    static const Set set{"avx512-vnni", integerPreparedBytes, prepareVnni, matvecVnni, base.dequantizeNibbleMajor,
                          prepareBatchVnni, gemmVnni, matvecTokensVnni, base.scores, base.weightedSum, base.softmax, base.gatedSilu};
     return set;
 }

@@ -3,15 +3,12 @@
 // and a register-blocked kernel multiplies it with up to 6 tokens at a time (12 accumulators,
 // one broadcast input per token and k). Only these functions are compiled for AVX2.
 #include "Kernels.h"
+#include "KernelsAvx2Inline.h"
 #include "KernelsInternal.h"
-
-#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
 #include <utility>
-
-#define WENDLOW_AVX2 __attribute__((target("avx2,fma")))
 
 namespace Kernels::Internal {
 
@@ -21,27 +18,6 @@ constexpr int tileRows = 16;
 constexpr int blockTokens = 6;
 static_assert(batchPieceTokens % blockTokens == 0, "pieces of a batch hold whole blocks");
 constexpr int kBlock = 256; // a multiple of the group size; the panel is kBlock × 16 floats
-
-// The eight words of one group in 8 rows → words[j] holds word j of each row (lane = row).
-WENDLOW_AVX2 inline void transposeGroup(const unsigned char *const *rows, int offset, __m256i words[8])
-{
-    __m256i r[8];
-    for (int i = 0; i < 8; ++i)
-        r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows[i] + offset));
-    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
-    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
-    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
-    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
-    // u[j] holds word j (low 128 bits) and word j + 4 (high 128 bits) of four rows.
-    const __m256i u[8] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2),
-                          _mm256_unpacklo_epi64(t1, t3), _mm256_unpackhi_epi64(t1, t3),
-                          _mm256_unpacklo_epi64(t4, t6), _mm256_unpackhi_epi64(t4, t6),
-                          _mm256_unpacklo_epi64(t5, t7), _mm256_unpackhi_epi64(t5, t7)};
-    for (int j = 0; j < 4; ++j) {
-        words[j] = _mm256_permute2x128_si256(u[j], u[j + 4], 0x20);
-        words[j + 4] = _mm256_permute2x128_si256(u[j], u[j + 4], 0x31);
-    }
-}
 
 // Rows r0 .. r0+rows-1 of W, columns k0 .. k0+kn-1 (whole groups) → panel[(k - k0) · 16 + row]
 // in nibble-major order. Rows past the end repeat the last row, so the kernel may run all
@@ -79,19 +55,13 @@ WENDLOW_AVX2 void dequantizePanel(const QuantizedMatrix &w, int r0, int rows, in
     }
 }
 
-// Lanes below `lanes` set (all ones), the rest clear.
-WENDLOW_AVX2 __m256i laneMask(int lanes)
-{
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
-
 // y[t · ldy + lane] (+)= Σ_k x[k · T + t] · panel[k · 16 + lane] for T tokens and the first
 // `lanes` of 16 lanes (fewer at the end of a matrix).
 template <int T>
 WENDLOW_AVX2 void multiplyPanel(const float *x, const float *panel, int kn, float *y, int ldy, int lanes,
                                 bool accumulate)
 {
-    const __m256i low = laneMask(lanes), high = laneMask(lanes - 8);
+    const __m256i low = firstLanes(lanes), high = firstLanes(lanes - 8);
     __m256 c[T][2];
 #pragma GCC unroll 6
     for (int t = 0; t < T; ++t) {

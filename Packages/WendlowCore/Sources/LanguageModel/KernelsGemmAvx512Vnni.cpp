@@ -60,23 +60,14 @@ WENDLOW_AVX512_VNNI void unpackPanel(const QuantizedMatrix &w, int r0, int rows,
 {
     const __m512i nibbles = _mm512_set1_epi32(0x000F000F);
     for (int h = 0; h < 2; ++h) {
-        const unsigned char *rowPointers[16], *rowScales[16], *rowBiases[16];
-        for (int lane = 0; lane < 16; ++lane) {
-            const int row = r0 + std::min(16 * h + lane, rows - 1);
-            rowPointers[lane] = w.rowPacked(row);
-            rowScales[lane] = w.scales + static_cast<size_t>(row) * w.groups() * 2;
-            rowBiases[lane] = w.biases + static_cast<size_t>(row) * w.groups() * 2;
-        }
+        const PanelRows panelRows = panelRowsOf(w, r0, rows, 16 * h, 16);
         for (int i = 0; i < count; ++i) {
             const int g = g0 + i;
             unsigned char *group = panel + i * panelGroupBytes;
             float *scales = reinterpret_cast<float *>(group + panelCodeBytes);
-            for (int lane = 0; lane < 16; ++lane) {
-                scales[16 * h + lane] = QuantizedMatrix::bf16At(rowScales[lane], g);
-                scales[tileRows + 16 * h + lane] = QuantizedMatrix::bf16At(rowBiases[lane], g);
-            }
+            panelScales(panelRows, 16, g, scales + 16 * h, scales + tileRows + 16 * h);
             __m512i words[8];
-            transposeGroup(rowPointers, g * 32, words);
+            transposeGroup(panelRows.codes, g * 32, words);
             for (int j = 0; j < 8; ++j) {
                 // Nibbles m and m + 4 of word j of 16 rows.
                 for (int m = 0; m < 4; ++m)
@@ -85,31 +76,6 @@ WENDLOW_AVX512_VNNI void unpackPanel(const QuantizedMatrix &w, int r0, int rows,
             }
         }
     }
-}
-
-// Asks for rows r0 .. r0+rows-1, groups g0 .. g0+count-1 (codes, scales, biases) to be fetched
-// into the cache, so the next panel's unpacking does not wait on memory.
-WENDLOW_AVX512_VNNI inline void prefetchPanel(const QuantizedMatrix &w, int r0, int rows, int g0, int count)
-{
-    const size_t groups = w.groups();
-    for (int r = r0; r < r0 + rows; ++r) {
-        const unsigned char *codes = w.rowPacked(r) + g0 * 32;
-        for (int offset = 0; offset < count * 32; offset += 64)
-            _mm_prefetch(reinterpret_cast<const char *>(codes + offset), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(codes + count * 32 - 1), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(w.scales + (r * groups + g0) * 2), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(w.biases + (r * groups + g0) * 2), _MM_HINT_T0);
-    }
-}
-
-// Asks for slice `part` of `parts` of the bytes [begin, end) to be fetched into the second-level
-// cache.
-WENDLOW_AVX512_VNNI inline void prefetchSlice(const unsigned char *begin, const unsigned char *end, int part, int parts)
-{
-    const size_t bytes = static_cast<size_t>(end - begin);
-    const size_t from = bytes * part / parts, to = bytes * (part + 1) / parts;
-    for (size_t offset = from; offset < to; offset += 64)
-        _mm_prefetch(reinterpret_cast<const char *>(begin + offset), _MM_HINT_T1);
 }
 
 // The integer sums of one group for T tokens and 32 rows: 32 steps of two weight vectors and T
@@ -137,13 +103,14 @@ WENDLOW_AVX512_VNNI inline void groupSums(const unsigned char *inputs, const uns
     }
 }
 
-// y[t · ldy + lane] (+)= Σ over the panel's groups of T tokens' products with 32 rows; masks
-// limit the lanes written at the end of a matrix. x points at the first group's inputs. The
+// y[t · ldy + lane] (+)= Σ over the panel's groups of T tokens' products with 32 rows, for the
+// first `rows` rows (fewer at the end of a matrix). x points at the first group's inputs. The
 // float sums stay in a small buffer that each group updates once.
 template <int T>
 WENDLOW_AVX512_VNNI void multiplyPanel(const unsigned char *x, const unsigned char *panel, int groups, float *y,
-                                       int ldy, __mmask16 lowRows, __mmask16 highRows, bool accumulate)
+                                       int ldy, int rows, bool accumulate)
 {
+    const __mmask16 lowRows = laneMask16(rows), highRows = laneMask16(rows - 16);
     alignas(64) float c[T][tileRows];
     for (int t = 0; t < T; ++t) {
         _mm512_store_ps(c[t], accumulate ? _mm512_maskz_loadu_ps(lowRows, y + static_cast<size_t>(t) * ldy)
@@ -179,8 +146,7 @@ WENDLOW_AVX512_VNNI void multiplyPanel(const unsigned char *x, const unsigned ch
     }
 }
 
-using PanelKernel = void (*)(const unsigned char *, const unsigned char *, int, float *, int, __mmask16, __mmask16,
-                             bool);
+using PanelKernel = void (*)(const unsigned char *, const unsigned char *, int, float *, int, int, bool);
 
 template <int... T>
 constexpr auto panelKernels(std::integer_sequence<int, T...>)
@@ -195,7 +161,7 @@ constexpr auto kernelFor = panelKernels(std::make_integer_sequence<int, blockTok
 WENDLOW_AVX512_VNNI void prepareBatchVnni(const float *x, int count, int cols, void *packed)
 {
     const int groups = cols / 64;
-    const size_t tokenBytes = vnniPreparedBytes(cols);
+    const size_t tokenBytes = integerPreparedBytes(cols);
     // Of 32 elements, those at nibble m and m + 4 of words 0–3 (see the layout).
     const __m512i nibbleM = _mm512_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
     const __m512i nibbleM4 = _mm512_add_epi32(nibbleM, _mm512_set1_epi32(4));
@@ -227,35 +193,8 @@ WENDLOW_AVX512_VNNI void gemmVnni(const QuantizedMatrix &w, int rowBegin, int ro
                                   float *y, int ldy)
 {
     alignas(64) unsigned char panel[panelGroups * panelGroupBytes];
-    const int groups = w.groups();
-    const size_t tokenBytes = vnniPreparedBytes(w.cols);
-    for (int r0 = rowBegin; r0 < rowEnd; r0 += tileRows) {
-        const int rows = std::min(tileRows, rowEnd - r0);
-        const __mmask16 low = laneMask16(rows), high = laneMask16(rows - 16);
-        // The next tile's rows are one stretch of codes, scales and biases each: a slice of
-        // them is fetched with every panel of this tile.
-        const int next = std::min(rowEnd, r0 + tileRows), nextEnd = std::min(rowEnd, r0 + 2 * tileRows);
-        const size_t scaleBytes = static_cast<size_t>(groups) * 2;
-        const int panels = (groups + panelGroups - 1) / panelGroups;
-        for (int g0 = 0; g0 < groups; g0 += panelGroups) {
-            const int n = std::min(panelGroups, groups - g0);
-            unpackPanel(w, r0, rows, g0, n, panel);
-            if (g0 + n < groups)
-                prefetchPanel(w, r0, rows, g0 + n, std::min(panelGroups, groups - g0 - n));
-            else if (next < nextEnd)
-                prefetchPanel(w, next, nextEnd - next, 0, std::min(panelGroups, groups));
-            const int part = g0 / panelGroups;
-            prefetchSlice(w.rowPacked(next), w.rowPacked(next) + (nextEnd - next) * (w.cols / 2), part, panels);
-            prefetchSlice(w.scales + next * scaleBytes, w.scales + nextEnd * scaleBytes, part, panels);
-            prefetchSlice(w.biases + next * scaleBytes, w.biases + nextEnd * scaleBytes, part, panels);
-            for (int first = 0; first < count; first += blockTokens) {
-                const int T = std::min(blockTokens, count - first);
-                const unsigned char *x = static_cast<const unsigned char *>(packed) + first * tokenBytes
-                    + g0 * groupBytesPerToken * T;
-                kernelFor[T - 1](x, panel, n, y + static_cast<size_t>(first) * ldy + r0, ldy, low, high, g0 > 0);
-            }
-        }
-    }
+    gemmByPanels({tileRows, panelGroups, unpackPanel, kernelFor.data()}, panel, w, rowBegin, rowEnd, packed, count, y,
+                 ldy);
 }
 
 } // namespace Kernels::Internal

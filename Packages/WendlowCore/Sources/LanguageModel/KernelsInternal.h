@@ -11,6 +11,7 @@ namespace Kernels::Internal {
 const Set &avx2Set();
 const Set &avx512Set();
 const Set &avx512VnniSet();
+const Set &avx2IntegerSet();
 
 constexpr size_t roundUp64(size_t bytes)
 {
@@ -85,7 +86,8 @@ inline void inRunsOfFourHeads(int group, Kernel &&kernel)
     }
 }
 
-// The fused batched products (KernelsGemmAvx512.cpp, KernelsGemmAvx512Vnni.cpp, KernelsGemmAvx2.cpp).
+// The fused batched products (KernelsGemmAvx512.cpp, KernelsGemmAvx512Vnni.cpp, KernelsGemmAvx2.cpp,
+// KernelsGemmAvx2Integer.cpp).
 void prepareBatchAvx512(const float *x, int count, int cols, void *packed);
 void gemmAvx512(const QuantizedMatrix &w, int rowBegin, int rowEnd, const void *packed, int count, float *y,
                 int ldy);
@@ -94,5 +96,8 @@ void gemmVnni(const QuantizedMatrix &w, int rowBegin, int rowEnd, const void *pa
 void prepareBatchAvx2(const float *x, int count, int cols, void *packed);
 void gemmAvx2(const QuantizedMatrix &w, int rowBegin, int rowEnd, const void *packed, int count, float *y,
               int ldy);
+void prepareBatchAvx2Integer(const float *x, int count, int cols, void *packed);
+void gemmAvx2Integer(const QuantizedMatrix &w, int rowBegin, int rowEnd, const void *packed, int count, float *y,
+                     int ldy);
 
 } // namespace Kernels::Internal

@@ -149,6 +149,8 @@ const Set &best()
             return set;
         if (const Set *set = avx512())
             return set;
+        if (const Set *set = avx2Integer())
+            return set;
         if (const Set *set = avx2())
             return set;
         return &portable();

@@ -1,4 +1,5 @@
 #include "KernelSets.h"
+#include "RandomMatrix.h"
 #include "LanguageModel/Kernels.h"
 #include "LanguageModel/LanguageModelError.h"
 #include "LanguageModel/Qwen3Model.h"
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <bit>
 #include <fstream>
 #include <new>
 #include <string>
@@ -39,12 +39,12 @@ long virtualKilobytes()
 // Whether the set rounds its inputs to 16-bit integers, group by group, before multiplying.
 bool roundsInputs(const Kernels::Set *set)
 {
-    return set == Kernels::avx512Vnni();
+    return set == Kernels::avx512Vnni() || set == Kernels::avx2Integer();
 }
 
 // The error a set may make on Σ_k w_k · x_k against the double-precision sum. The float sets
-// only round their float32 products and sums: 1e-5 of Σ |w_k · x_k|. The integer set first
-// rounds each group's inputs to steps of max |x| / 32639, so each input is off by at most half
+// only round their float32 products and sums: 1e-5 of Σ |w_k · x_k|. The integer sets first
+// round each group's inputs to steps of max |x| / 32639, so each input is off by at most half
 // a step, and the sum by at most Σ_k |w_k| · step / 2 more.
 double allowedError(const Kernels::Set *set, const float *w, const float *x, int cols)
 {
@@ -62,7 +62,7 @@ double allowedError(const Kernels::Set *set, const float *w, const float *x, int
 }
 
 // The logit tolerance of a set: absolute, and relative to the reference logit. The float sets
-// round float32 products and sums only. The integer set rounds every product's inputs to
+// round float32 products and sums only. The integer sets round every product's inputs to
 // steps of max |x| / 32639 per group: about 2.5e-5 of a product's size as a root mean square,
 // which reaches these logits (up to 127) as errors of up to 0.014, so ten times the float
 // sets' absolute tolerance leaves a margin of 1.4 before the relative term.
@@ -93,33 +93,6 @@ double worst(const float *a, const std::vector<Expected> &b, double absolute, do
         result = std::max(result, std::abs(a[i] - double(b[i])) / (absolute + relative * std::abs(double(b[i]))));
     return result;
 }
-
-// A random 4-bit matrix wider than the tiny model's, so products run over several k-blocks.
-struct RandomMatrix
-{
-    std::vector<unsigned char> packed, scales, biases;
-    QuantizedMatrix w;
-
-    RandomMatrix(int rows, int cols, quint32 seed)
-    {
-        QRandomGenerator random(seed);
-        packed.resize(size_t(rows) * cols / 2);
-        for (unsigned char &b : packed)
-            b = static_cast<unsigned char>(random.bounded(256));
-        const size_t groups = size_t(rows) * cols / 64;
-        scales.resize(2 * groups);
-        biases.resize(2 * groups);
-        for (size_t g = 0; g < groups; ++g) {
-            const float scale = static_cast<float>(0.001 + 0.02 * random.generateDouble());
-            const float bias = -7.5f * scale * static_cast<float>(0.5 + random.generateDouble());
-            const uint16_t s = static_cast<uint16_t>(std::bit_cast<uint32_t>(scale) >> 16);
-            const uint16_t b = static_cast<uint16_t>(std::bit_cast<uint32_t>(bias) >> 16);
-            std::memcpy(scales.data() + 2 * g, &s, 2);
-            std::memcpy(biases.data() + 2 * g, &b, 2);
-        }
-        w = {packed.data(), scales.data(), biases.data(), rows, cols};
-    }
-};
 
 } // namespace
 
