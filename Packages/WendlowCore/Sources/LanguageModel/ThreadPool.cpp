@@ -146,7 +146,9 @@ void ThreadPool::workerLoop(int index)
 {
     uint32_t seen = 0;
     for (;;) {
-        const auto fresh = [&] { return generationOf(m_work.load()) != seen; };
+        // The end counts as news: a worker that woke for a run the others had taken may look at
+        // the work word only after the end moved it on, and would then wait for a run to come.
+        const auto fresh = [&] { return m_stop.load() || generationOf(m_work.load()) != seen; };
         if (!spinBriefly(fresh)) {
             std::unique_lock lock(m_sleep);
             m_sleepingWorkers.fetch_add(1);

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -106,6 +107,21 @@ private Q_SLOTS:
             }
         });
         QCOMPARE(int(seen.size()), 4);
+    }
+
+    // A pool that ends right after a run ends, however its end meets the workers: one may wake
+    // for the last run after the others took it, and look at the pool as it is being ended.
+    void aPoolEndsRightAfterARun()
+    {
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::thread([ended] {
+            for (int round = 0; round < 3000; ++round) {
+                ThreadPool pool(8);
+                pool.run(3, [](int) {});
+            }
+            *ended = true;
+        }).detach();
+        QTRY_VERIFY_WITH_TIMEOUT(ended->load(), 120000);
     }
 
     // Pools end while their workers sleep, after runs in which the caller slept too (a task
