@@ -183,8 +183,7 @@ constexpr int positionsAhead = 8;
 
 WENDLOW_AVX512 inline void prefetchPosition(const float *rows, int position, int dim)
 {
-    prefetchBytes(reinterpret_cast<const unsigned char *>(rows + static_cast<size_t>(position) * dim),
-                  sizeof(float) * dim);
+    prefetchBytes(rows + static_cast<size_t>(position) * dim, sizeof(float) * dim);
 }
 
 // Written out in full, so the sums stay in registers: a loop GCC leaves rolled keeps them on

@@ -1,6 +1,7 @@
 #pragma once
 
-// Fetching weights ahead of the kernels that read them, shared by the SIMD translation units.
+// Fetching weights ahead of the kernels that read them, shared by the SIMD translation units and
+// the attention's walk over the cached keys and values.
 // Only _mm_prefetch, which every x86-64 CPU runs: these compile without a target attribute and
 // inline into the kernels of every set.
 #include "QuantizedMatrix.h"
@@ -11,10 +12,12 @@
 
 namespace Kernels::Internal {
 
-inline void prefetchBytes(const unsigned char *begin, size_t bytes)
+template <auto Hint = _MM_HINT_T0>
+inline void prefetchBytes(const void *begin, size_t bytes)
 {
+    const char *at = static_cast<const char *>(begin);
     for (size_t i = 0; i < bytes; i += 64)
-        _mm_prefetch(reinterpret_cast<const char *>(begin + i), _MM_HINT_T0);
+        _mm_prefetch(at + i, Hint);
 }
 
 // The codes and scales of rows r .. r + R - 1 of W, and the codes of the rows `ahead` further on

@@ -1,5 +1,6 @@
 #include "Qwen3Session.h"
 
+#include "KernelsPrefetch.h"
 #include "LanguageModelError.h"
 #include "Qwen3Model.h"
 #include "ThreadPool.h"
@@ -23,14 +24,6 @@ constexpr int attentionBlockTokens = 8;
 // the values across their rows.
 constexpr int scoreStretch = 4;
 constexpr size_t serialPrepareInputs = 4 * 2560;
-
-template <auto Hint>
-void prefetchFloats(const float *begin, size_t count)
-{
-    const char *bytes = reinterpret_cast<const char *>(begin);
-    for (size_t offset = 0; offset < count * sizeof(float); offset += 64)
-        _mm_prefetch(bytes + offset, Hint);
-}
 
 void rmsNorm(const float *x, const float *weight, int n, double eps, float *out)
 {
@@ -366,8 +359,9 @@ void Qwen3Session::attend(int layer, int start, int count, int block, int kvHead
     for (int p = 0; p < positions; p += scoreStretch) {
         const int stretch = std::min(scoreStretch, positions - p);
         const int next = std::min(scoreStretch, positions - p - stretch);
-        prefetchFloats<_MM_HINT_T0>(keys + static_cast<size_t>(p + stretch) * hd, static_cast<size_t>(next) * hd);
-        prefetchFloats<_MM_HINT_T1>(values + static_cast<size_t>(p) * hd, static_cast<size_t>(stretch) * hd);
+        Kernels::Internal::prefetchBytes(keys + static_cast<size_t>(p + stretch) * hd, sizeof(float) * next * hd);
+        Kernels::Internal::prefetchBytes<_MM_HINT_T1>(values + static_cast<size_t>(p) * hd,
+                                                      sizeof(float) * stretch * hd);
         m_kernels.scores(queries.data(), tokens * heads, keys + static_cast<size_t>(p) * hd, stretch, hd, scale,
                          scores.data() + p, positions);
     }
